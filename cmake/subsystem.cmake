@@ -1,0 +1,45 @@
+# rq_subsystem(NAME [LINKS lib...]): a static library from every *.cpp/*.c in
+# the calling folder (files ending in _main.cpp hold program entries and are
+# left out). A folder with no sources yet gives an interface library so that
+# dependents link regardless.
+function(rq_subsystem name)
+  cmake_parse_arguments(ARG "" "" "LINKS;INCLUDES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} SYSTEM PUBLIC ${ARG_INCLUDES})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} SYSTEM INTERFACE ${ARG_INCLUDES})
+    target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+  endif()
+endfunction()
+
+# rq_test_suite(NAME LINKS lib...): one GoogleTest program from every *.cpp in
+# the calling folder, registered with CTest test by test.
+function(rq_test_suite name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest_main GTest::gtest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "RQ_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
+# Adds every subfolder of the calling folder that has a CMakeLists.txt.
+function(rq_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(entry ${entries})
+    if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+      add_subdirectory(${entry})
+    endif()
+  endforeach()
+endfunction()

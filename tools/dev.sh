@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Set-up, build and test entry for the project.
+#   tools/dev.sh run [ARGS...]  install missing packages, build (release), run the program
+#   tools/dev.sh test           install missing packages, build (release), run every test
+#   tools/dev.sh sanitize       the tests again under AddressSanitizer + UBSan
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+# Every Debian package the build and the tests need.
+packages=(
+  g++ cmake ninja-build pkg-config libgtest-dev
+  zlib1g-dev libzip-dev libsdl2-dev libtcc-dev
+  binutils-sh4-linux-gnu gcc-sh4-linux-gnu
+)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+}
+
+build() {  # build DIR [cmake options...]
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_tests() {  # run_tests DIR
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600
+}
+
+cmd="${1:-}"
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  run)
+    install_missing
+    build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DRQ_BUILD_TESTS=OFF
+    exec "$root/build/release/board/rq7k" "$@"
+    ;;
+  test)
+    install_missing
+    build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DRQ_BUILD_TESTS=ON
+    run_tests "$root/build/release"
+    ;;
+  sanitize)
+    install_missing
+    build "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRQ_SANITIZE=ON -DRQ_BUILD_TESTS=ON
+    ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      run_tests "$root/build/sanitize"
+    ;;
+  *)
+    echo "usage: tools/dev.sh run [ARGS...] | test | sanitize" >&2
+    exit 2
+    ;;
+esac
