@@ -1,0 +1,17 @@
+// The program's log: every line goes to stderr as "[HH:MM:SS] message" and,
+// once log_open has succeeded, to the log file as well, flushed after each
+// line so the file is complete up to the last line even if the process dies.
+// Main thread only.
+#pragma once
+
+// Longest message kept; longer ones are cut to this many bytes.
+inline constexpr int log_message_max = 2047;
+
+// Closes any open log file, then opens (and empties) the file at path. When
+// that fails, logging goes on to stderr only.
+void log_open(const char* path);
+void log_close();
+
+// Writes one line; the message is given without a line end. Outside text
+// (paths, messages) belongs in the arguments, never in the format.
+void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,89 @@
+// The file-system layer: opening files by path, taking paths apart, whole-file
+// reads and atomic whole-file writes, folder and drive listings.
+//
+// Paths are UTF-8 byte strings of at most path_capacity bytes including the
+// terminator; "/" is the separator written and recognised. A path that does
+// not fit is a failure wherever a file is opened, written, moved or created.
+// None of these functions logs or shows anything: they report by their result
+// (flags are 1 for success, 0 for failure) and the caller words the message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+inline constexpr size_t path_capacity = 2048;
+
+// One entry of a listing. In a drive listing the name is the full path of
+// the location ("/" or a mounted folder).
+struct dir_entry {
+    char name[512];
+    int32_t is_dir;
+};
+
+// fopen by path; null when the path or the mode (at most 7 bytes) is too
+// long, or the open fails.
+FILE* fopen_utf8(const char* path, const char* mode);
+
+// Opens an existing regular file for binary reading. Never blocks: a FIFO,
+// device or folder at the path gives null at once.
+FILE* fopen_read_regular(const char* path);
+
+// out = folder + "/" + name (no separator added when the folder ends with one;
+// the bare name when the folder is empty). 1 when it fitted, 0 when cut.
+int path_join(char* out, size_t size, const char* folder, const char* name);
+
+// The part behind the last separator (a pointer into path): the whole path
+// when it has none, the empty text when it ends with one.
+const char* path_basename(const char* path);
+
+// The folder part: "" when the path has no separator, "/" when the only one
+// leads the path, else the text before the last separator.
+void path_dirname(const char* path, char* out, size_t size);
+
+int path_is_file(const char* path);  // something exists there, not a folder
+int path_is_dir(const char* path);   // a folder exists there
+
+// The absolute form of the path, made lexically (working folder + path, "."
+// and ".." folded, no trailing separator but for "/"), so it works for paths
+// that do not exist yet. When it cannot be formed (empty path, no working
+// folder, too long) the path is copied unchanged (nothing is copied when out
+// is path itself) and the result is 0.
+int path_full(const char* path, char* out, size_t size);
+
+// Creates the folder and every missing parent; 1 when the folder exists at
+// the end.
+int make_dirs(const char* path);
+
+// The whole regular file plus one NUL byte behind it, in a malloc'd buffer
+// the caller frees; *size is the length without the NUL. Null for anything
+// that is not a regular file, for files of 2 GiB and more, when memory runs
+// out or the file cannot be read whole.
+char* read_whole_file(const char* path, size_t* size);
+
+// Replaces the file at path with the data: writes "<path>.tmp" beside it,
+// flushes and syncs it, then renames it over the target and syncs the folder.
+// On any failure the temporary file is removed and the target keeps its
+// previous contents; result 1 on success.
+int write_file_atomic(const char* path, const void* data, size_t length);
+
+// $HOME, else the password database's home folder. 0 (buffer untouched) when
+// there is none or it does not fit.
+int home_dir(char* out, size_t size);
+
+// Lists the folder: regular files and folders (links followed), without
+// dot-files, sockets, FIFOs, devices or broken links; sorted folders first,
+// then by name with ASCII letters folded. Returns the count and sets *out to
+// a malloc'd array (also for 0 entries) that the caller frees, or -1 when the
+// folder cannot be listed. Running out of memory while growing ends the
+// listing early.
+int list_dir(const char* folder, dir_entry** out);
+
+// The locations to browse from: "/" first, then the folders under
+// /media/$USER, /run/media/$USER and /mnt (each group sorted as list_dir
+// sorts), all marked as folders. Returns the count with a malloc'd array in
+// *out, or -1 when no memory is left.
+int list_drives(dir_entry** out);
+
+// The listing order, as a qsort comparator over dir_entry.
+int dir_entry_compare(const void* a, const void* b);
