@@ -73,3 +73,8 @@ void exec_sleep_for(execute_state& cpu, sim_time duration);
 void exec_trigger(execute_state& cpu, int32_t id);
 int32_t exec_sleep_counter_get();
 void exec_sleep_counter_set(int32_t value);
+
+// Checks for loaded states: every line's queue_count within 0..32, and a line
+// number (such as a restored input-line timer's param) within 0..34.
+bool exec_lines_valid(const execute_state& cpu);
+bool exec_line_index_valid(int32_t line);

@@ -62,12 +62,22 @@ sim_time timer_remaining(const sim_timer* timer);
 sim_time timer_elapsed(const sim_timer* timer);
 // Frees a timer that is no longer in any list (board teardown, state loads).
 void timer_free(sim_timer* timer);
+// Frees every timer in the active and inactive lists and in free_timers and
+// leaves the lists empty (board teardown).
+void scheduler_release_timers(scheduler& s);
 
 void scheduler_add_quantum(scheduler& s, int64_t quantum, sim_time duration);
 void scheduler_set_min_quantum(scheduler& s, int64_t attoseconds);
 void scheduler_rebuild_cpu_list(scheduler& s);
+// Runs the CPUs up to the next due timer and fires what is due. Requires a
+// non-empty active list and at least one quantum (without a quantum it does
+// nothing); a running CPU (suspend 0) must have run and icount_ptr set.
 void scheduler_timeslice(scheduler& s);
 void scheduler_fire_timers(scheduler& s);
+
+// Whether loaded quanta keep the timeslice sound: min_quantum > 0 and every
+// entry with requested > 0 and actual == max(requested, min_quantum).
+bool scheduler_quanta_valid(const scheduler& s);
 
 // List maintenance, also used by the board's state loader.
 void scheduler_insert_timer(scheduler& s, sim_timer* timer);
