@@ -299,3 +299,60 @@ TEST(SchedulerLoadChecks, RefuseQuantaThatWouldSpin)
         EXPECT_EQ(scheduler_quanta_valid(s), c.valid) << c.min_quantum << " " << c.requested;
     }
 }
+
+TEST_F(SchedulerFixture, CpuListPutsRunningCpusFirstAndCommitsTwice)
+{
+    fake_cpu a, b, c;
+    start_cpu(a);
+    start_cpu(b);
+    start_cpu(c);
+    b.exec.next_suspend = SUSPEND_HALT;  // stays suspended, without eating its cycles
+    timer_adjust(frame_timer, micros(1000), 0, micros(1000));
+
+    scheduler_timeslice(s);
+    EXPECT_EQ(s.cpu_list, &a.exec);
+    EXPECT_EQ(a.exec.next, &c.exec);
+    EXPECT_EQ(c.exec.next, &b.exec);
+    EXPECT_EQ(b.exec.next, nullptr);
+    EXPECT_EQ(s.suspend_changes, 1);  // a change keeps the flag for one more pass
+    scheduler_timeslice(s);
+    EXPECT_EQ(s.suspend_changes, 0);
+
+    EXPECT_EQ(a.exec.local_time, micros(2000));
+    EXPECT_EQ(c.exec.local_time, micros(2000));
+    EXPECT_EQ(b.exec.local_time, sim_time{});
+    EXPECT_EQ(b.executed, 0u);
+}
+
+TEST_F(SchedulerFixture, TimerQueriesFollowTheRunningCpu)
+{
+    fake_cpu cpu;
+    start_cpu(cpu);
+    sim_time remaining, elapsed;
+    cpu.on_instruction = [&](fake_cpu& c) {
+        if (c.executed == 1024) {
+            remaining = timer_remaining(frame_timer);
+            elapsed = timer_elapsed(frame_timer);
+        }
+    };
+    run_until_frame();
+    EXPECT_EQ(remaining, micros(990));
+    EXPECT_EQ(elapsed, micros(10));
+}
+
+TEST_F(SchedulerFixture, PrepareResetReleasesOrDisablesTheCpu)
+{
+    fake_cpu running, disabled;
+    start_cpu(running);
+    running.exec.total_cycles = 99;
+    running.exec.next_suspend = SUSPEND_HALT | SUSPEND_TRIGGER;
+    exec_prepare_reset(running.exec);
+    EXPECT_EQ(running.exec.next_suspend, 0u);
+    EXPECT_EQ(running.exec.total_cycles, 0u);
+
+    start_cpu(disabled);
+    disabled.exec.disabled = 1;
+    exec_prepare_reset(disabled.exec);
+    EXPECT_EQ(disabled.exec.next_suspend, SUSPEND_DISABLE);
+    EXPECT_TRUE(disabled.exec.next_eat_cycles);
+}
