@@ -1,5 +1,6 @@
 #include "recompiler/recomp_decode.h"
 
+#include <cstddef>
 #include <initializer_list>
 
 recomp_decode_entry recomp_decode_table[RECOMP_OPCODE_COUNT];
@@ -129,7 +130,7 @@ const low_byte_pattern group4_patterns[] = {
     {0xFF, 0xF2, H::STCMDBR},   {0xFF, 0xF6, H::LDCMDBR},   {0xFF, 0xFA, H::LDCDBR},
 };
 
-template <size_t N>
+template <std::size_t N>
 H match_low_byte(const low_byte_pattern (&patterns)[N], uint16_t opcode) {
     const uint8_t low = opcode & 0xFF;
     for (const low_byte_pattern& p : patterns)

@@ -113,18 +113,18 @@ bool sh3_recompiler::translate_now(const std::vector<uint32_t>& batch, std::stri
 
 bool sh3_recompiler::translate_misses(std::string& error) {
     try {
-        if (job) {
-            if (!job_done.load()) return true;
-            if (!collect_job(error)) return false;
-        }
-        release_invalidated_code();
+        if (job && !job_done.load()) return true;
+        // Directory and entries only grow between flushes; past the bound start over.
         if (modules.size() >= RECOMP_MODULE_LIMIT || ents.size() >= RECOMP_ENTRY_LIMIT) {
             if (!growth_flush_logged)
                 std::fprintf(stderr, "SH-3 recompiler: %zu modules, %zu entries; dropping all translations\n",
                              modules.size(), ents.size());
             growth_flush_logged = true;
             flush_translations();
+            return true;
         }
+        if (job && !collect_job(error)) return false;
+        release_invalidated_code();
         if (miss_queue.empty()) return true;
         std::vector<uint32_t> batch;
         batch.swap(miss_queue);
@@ -151,7 +151,7 @@ bool sh3_recompiler::translate_misses(std::string& error) {
 }
 
 bool sh3_recompiler::collect_job(std::string& error) {
-    compile_thread.join();
+    if (compile_thread.joinable()) compile_thread.join();
     std::unique_ptr<recomp_job> done(job);
     job = nullptr;
     job_done = 0;

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tests/recompiler/recomp_fixture.h"
+
+namespace {
+
+std::vector<uint32_t> even_addresses(uint32_t first, size_t count) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < count; ++i) out.push_back(first + 2 * static_cast<uint32_t>(i));
+    return out;
+}
+
+bool all_zero(const std::vector<uint32_t>& v) {
+    return std::all_of(v.begin(), v.end(), [](uint32_t x) { return x == 0; });
+}
+
+bool all_zero(const std::vector<uint8_t>& v) {
+    return std::all_of(v.begin(), v.end(), [](uint8_t x) { return x == 0; });
+}
+
+TEST(find_native_test, addresses_outside_the_code_space_return_null_and_queue_nothing) {
+    test_recompiler t;
+    for (uint32_t pc : {0x101u, 0x0C000FFFu, 0xFFFFD000u, 0x04000000u, 0x0C001000u, 0x00001000u}) {
+        int32_t label = -7;
+        t.rec.ctx.exit_req = 1;
+        EXPECT_EQ(t.rec.find_native(pc, &label), nullptr) << std::hex << pc;
+        EXPECT_EQ(t.rec.ctx.exit_req, 0);
+        EXPECT_EQ(label, -7);
+    }
+    EXPECT_TRUE(t.rec.miss_queue.empty());
+    EXPECT_TRUE(all_zero(t.rec.miss_marks));
+}
+
+TEST(find_native_test, a_miss_is_queued_once_and_each_alias_on_its_own) {
+    test_recompiler t;
+    int32_t label;
+    for (int i = 0; i < 3; ++i) {
+        t.rec.ctx.exit_req = 1;
+        EXPECT_EQ(t.rec.find_native(0x100, &label), nullptr);
+        EXPECT_EQ(t.rec.ctx.exit_req, 0);
+    }
+    t.rec.find_native(0xA0000100, &label);  // same halfword, already marked
+    t.rec.find_native(0x8C000010, &label);
+    t.rec.find_native(0x0C000010, &label);
+    EXPECT_EQ(t.rec.miss_queue, (std::vector<uint32_t>{0x100, 0x8C000010}));
+}
+
+TEST(find_native_test, a_hit_returns_the_entry_and_its_label_for_the_exact_alias) {
+    test_recompiler t;
+    t.images.put(0x0C000100, OP_NOP);
+    t.images.put(0x0C000102, OP_NOP);
+    t.translate({0x8C000100});
+    ASSERT_EQ(t.rec.modules.size(), 1u);
+    EXPECT_EQ(host_backend.setup_context, &t.rec.ctx);
+    EXPECT_EQ(host_backend.setup_numbers, std::vector<uint32_t>{0});
+    EXPECT_EQ(t.rec.ctx.ents, t.rec.ents.data());
+    EXPECT_EQ(t.rec.ctx.dir, t.rec.dir.data());
+
+    int32_t label = -1;
+    t.rec.ctx.exit_req = 1;
+    EXPECT_EQ(t.rec.find_native(0x8C000104, &label), &host_entry);
+    EXPECT_EQ(label, 2);
+    EXPECT_EQ(t.rec.ctx.exit_req, 0);
+    EXPECT_EQ(t.rec.find_native(0x8C000100, &label), &host_entry);
+    EXPECT_EQ(label, 0);
+    EXPECT_EQ(t.rec.find_native(0xAC000100, &label), nullptr);
+    EXPECT_EQ(t.rec.find_native(0x0C000104, &label), nullptr);
+    EXPECT_EQ(t.rec.miss_queue, (std::vector<uint32_t>{0xAC000100, 0x0C000104}));
+    EXPECT_EQ(t.rec.translated_insns, 3u);
+    EXPECT_EQ(t.rec.installed_modules, 1u);
+    EXPECT_EQ(t.rec.compile_ms_total, 1.5);
+}
+
+TEST(translate_misses_test, a_batch_takes_2000_misses_and_puts_the_rest_back_in_order) {
+    test_recompiler t(0x4000, 0x1000);
+    const std::vector<uint32_t> misses = even_addresses(0x0, 2500);
+    int32_t label;
+    for (uint32_t a : misses) t.rec.find_native(a, &label);
+    std::string error;
+    ASSERT_TRUE(t.rec.translate_misses(error));
+    ASSERT_NE(t.rec.job, nullptr);
+    EXPECT_EQ(t.rec.job->batch, std::vector<uint32_t>(misses.begin(), misses.begin() + 2000));
+    EXPECT_EQ(t.rec.miss_queue, std::vector<uint32_t>(misses.begin() + 2000, misses.end()));
+    EXPECT_TRUE(all_zero(t.rec.miss_marks));
+
+    ASSERT_TRUE(t.collect(error));
+    ASSERT_NE(t.rec.job, nullptr);
+    EXPECT_EQ(t.rec.job->batch.size(), 500u);
+    EXPECT_TRUE(t.rec.miss_queue.empty());
+    ASSERT_TRUE(t.collect(error));
+    EXPECT_EQ(t.rec.job, nullptr);
+    EXPECT_EQ(t.rec.installed_modules, 2u);
+    EXPECT_EQ(t.rec.translated_insns, 2500u);
+    EXPECT_EQ(t.rec.batch_history, misses);
+}
+
+TEST(translate_misses_test, nothing_happens_while_a_compile_is_in_flight) {
+    test_recompiler t;
+    int32_t label;
+    t.rec.find_native(0x100, &label);
+    host_backend.hold = true;
+    std::string error;
+    ASSERT_TRUE(t.rec.translate_misses(error));
+    ASSERT_NE(t.rec.job, nullptr);
+    EXPECT_TRUE(t.rec.pending_work());
+    t.rec.find_native(0x200, &label);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(t.rec.translate_misses(error));
+    EXPECT_EQ(t.rec.miss_queue, std::vector<uint32_t>{0x200});
+    EXPECT_TRUE(t.rec.modules.empty());
+
+    host_backend.hold = false;
+    ASSERT_TRUE(t.collect(error));
+    EXPECT_EQ(t.rec.modules.size(), 1u);
+    ASSERT_NE(t.rec.job, nullptr);
+    EXPECT_EQ(t.rec.job->batch, std::vector<uint32_t>{0x200});
+    ASSERT_TRUE(t.collect(error));
+    EXPECT_EQ(t.rec.modules.size(), 2u);
+    EXPECT_FALSE(t.rec.pending_work());
+}
+
+TEST(translate_misses_test, debug_variable_lists_the_first_eight_misses) {
+    test_recompiler t;
+    int32_t label;
+    for (uint32_t a : even_addresses(0x100, 10)) t.rec.find_native(a, &label);
+    std::string error;
+    setenv("RQ7K_RECOMP_DEBUG", "", 1);
+    testing::internal::CaptureStderr();
+    t.rec.translate_misses(error);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    unsetenv("RQ7K_RECOMP_DEBUG");
+    EXPECT_EQ(logged, "translate 10 misses: 00000100 00000102 00000104 00000106 00000108 0000010A 0000010C 0000010E\n");
+
+    t.collect(error);
+    t.rec.find_native(0x300, &label);
+    testing::internal::CaptureStderr();
+    t.rec.translate_misses(error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(translate_misses_test, a_compile_error_is_returned) {
+    test_recompiler t;
+    int32_t label;
+    t.rec.find_native(0x100, &label);
+    host_backend.next_error = "TinyCC: <string>:1: error: oops\n";
+    std::string error;
+    ASSERT_TRUE(t.rec.translate_misses(error));
+    EXPECT_FALSE(t.collect(error));
+    EXPECT_EQ(error, "TinyCC: <string>:1: error: oops\n");
+    EXPECT_EQ(t.rec.job, nullptr);
+    EXPECT_TRUE(t.rec.modules.empty());
+}
+
+TEST(translate_misses_test, nothing_to_trace_starts_no_job) {
+    test_recompiler t;
+    t.images.put(0x100, op_bra(2));
+    t.images.put(0x102, OP_RTS);
+    int32_t label;
+    t.rec.find_native(0x100, &label);
+    std::string error;
+    EXPECT_TRUE(t.rec.translate_misses(error));
+    EXPECT_EQ(t.rec.job, nullptr);
+    EXPECT_EQ(t.rec.generated_count, 0u);
+    EXPECT_EQ(t.rec.find_native(0x100, &label), nullptr);
+    EXPECT_TRUE(t.rec.miss_queue.empty());  // marked untranslatable
+}
+
+TEST(translate_list_test, translates_in_chunks_and_stops_at_the_first_error) {
+    test_recompiler t(0x4000, 0x1000);
+    std::string error;
+    EXPECT_TRUE(t.rec.translate_list({}, error));
+    ASSERT_TRUE(t.rec.translate_list(even_addresses(0, 2500), error));
+    EXPECT_EQ(t.rec.installed_modules, 2u);
+    EXPECT_EQ(t.rec.translated_insns, 2500u);
+    EXPECT_EQ(t.rec.compile_thread.joinable(), false);
+
+    host_backend.next_error = "TinyCC could not start";
+    EXPECT_FALSE(t.rec.translate_list(even_addresses(0x2000, 2500), error));
+    EXPECT_EQ(error, "TinyCC could not start");
+    EXPECT_EQ(t.rec.generated_count, 3u);  // the second chunk was never generated
+}
+
+// A RAM routine whose code changes while its unit compiles is not installed.
+TEST(install_test, a_unit_whose_memory_changed_during_its_compile_is_discarded) {
+    const uint32_t changed[] = {0x0C000102, 0x0C000106};  // an instruction, a delay slot
+    for (uint32_t where : changed) {
+        SCOPED_TRACE(where);
+        test_recompiler t;
+        t.images.put(0x0C000100, OP_NOP);
+        t.images.put(0x0C000102, OP_NOP);
+        t.images.put(0x0C000104, OP_RTS);
+        t.images.put(0x0C000106, OP_NOP);
+        int32_t label;
+        t.rec.find_native(0x0C000100, &label);
+        host_backend.hold = true;
+        std::string error;
+        ASSERT_TRUE(t.rec.translate_misses(error));
+        t.images.put(where, 0x7001);  // ADD #1,R0
+        host_backend.hold = false;
+        ASSERT_TRUE(t.collect(error));
+        EXPECT_EQ(t.rec.discarded_count, 1u);
+        EXPECT_TRUE(t.rec.modules.empty());
+        EXPECT_TRUE(all_zero(t.rec.dir));
+        EXPECT_TRUE(all_zero(t.rec.codemap));
+        EXPECT_TRUE(host_backend.setup_numbers.empty());
+        EXPECT_EQ(t.rec.find_native(0x0C000100, &label), nullptr);
+        EXPECT_EQ(t.rec.miss_queue, std::vector<uint32_t>{0x0C000100});
+    }
+}
+
+TEST(install_test, a_unit_overlapping_installed_code_is_discarded) {
+    test_recompiler t;
+    t.images.put(0x100, OP_NOP);
+    sh3_recompiler& rec = t.rec;
+    std::vector<recomp_insn> records = rec.trace({0x100});
+    t.translate({0x100});
+    recomp_job again;
+    again.records = records;
+    again.m = host_entry;
+    EXPECT_FALSE(rec.install_module(again));
+    EXPECT_EQ(rec.discarded_count, 1u);
+    EXPECT_EQ(rec.modules.size(), 1u);
+}
+
+// Two RAM modules and a ROM one: A covers 0x100, 0x102 (RTS) and its slot 0x104;
+// B covers 0x200 and 0x202; C lies in ROM.
+struct code_write_fixture {
+    test_recompiler t;
+    code_write_fixture() {
+        t.images.put(0x0C000100, OP_NOP);
+        t.images.put(0x0C000102, OP_RTS);
+        t.images.put(0x0C000104, OP_NOP);
+        t.images.put(0x0C000200, OP_NOP);
+        t.images.put(0x100, OP_NOP);
+        t.translate({0x8C000100});
+        t.translate({0x8C000200});
+        t.translate({0x100});
+    }
+    const recomp_module& a() const { return t.rec.modules[0]; }
+    const recomp_module& b() const { return t.rec.modules[1]; }
+    const recomp_module& c() const { return t.rec.modules[2]; }
+};
+
+TEST(code_write_test, writes_invalidate_exactly_the_covering_modules) {
+    struct write_case {
+        uint32_t address, size;
+        bool a, b;  // invalidated
+    };
+    const write_case cases[] = {
+        {0x0C000105, 1, true, false},   // a byte of A's delay slot
+        {0x0C000106, 2, false, false},  // just after A
+        {0x0C0000FC, 4, false, false},
+        {0x0C0000FE, 4, true, false},   // second halfword of the word
+        {0x0C0001F8, 8, false, false},
+        {0x0C0001FA, 8, false, true},   // fourth halfword
+        {0x0C000100, 8, true, false},
+        {0x0C000102, 0x100, true, true},
+        {0x00000100, 2, false, false},  // ROM is never written
+        {0x0C000FFF, 1, false, false},
+    };
+    for (const write_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.address << " size " << c.size);
+        code_write_fixture f;
+        sh3_recompiler& rec = f.t.rec;
+        rec.ctx.exit_req = 0;
+        rec.on_code_write(c.address, c.size);
+        EXPECT_EQ(f.a().valid, !c.a);
+        EXPECT_EQ(f.b().valid, !c.b);
+        EXPECT_EQ(f.c().valid, 1);
+        EXPECT_EQ(rec.ctx.exit_req, (c.a || c.b) ? 1 : 0);
+        EXPECT_EQ(rec.invalidations, unsigned(c.a) + unsigned(c.b));
+        int32_t label;
+        EXPECT_EQ(rec.find_native(0x8C000100, &label) == nullptr, c.a);
+        EXPECT_EQ(rec.find_native(0x8C000200, &label) == nullptr, c.b);
+        EXPECT_EQ(f.t.codemap_at(0x0C000104), c.a ? 0 : 1);
+        EXPECT_EQ(f.t.codemap_at(0x0C000202), c.b ? 0 : 1);
+    }
+}
+
+TEST(code_write_test, invalidated_code_is_released_at_the_next_batch_and_numbers_stay) {
+    code_write_fixture f;
+    sh3_recompiler& rec = f.t.rec;
+    rec.on_code_write(0x0C000200, 2);
+    EXPECT_EQ(f.b().m, &host_entry);  // the code may still be running
+    EXPECT_EQ(rec.ents[rec.ents.size() - 3].vaddr, 1u);  // B's first entry is dead
+    int32_t label;
+    EXPECT_EQ(rec.find_native(0x8C000200, &label), nullptr);  // queued again
+    std::string error;
+    ASSERT_TRUE(rec.translate_misses(error));
+    EXPECT_EQ(f.b().m, nullptr);
+    EXPECT_TRUE(f.b().addrs.empty());
+    ASSERT_TRUE(f.t.collect(error));
+    ASSERT_EQ(rec.modules.size(), 4u);
+    EXPECT_EQ(host_backend.setup_numbers.back(), 3u);
+    EXPECT_EQ(rec.find_native(0x8C000200, &label), &host_entry);
+}
+
+TEST(code_write_test, the_code_map_count_saturates_instead_of_wrapping) {
+    test_recompiler t;
+    t.images.put(0x0C000300, OP_NOP);
+    // Alternating aliases: each install replaces the other alias's directory slot.
+    for (int i = 0; i < 256; ++i) t.translate({(i & 1) ? 0x8C000300u : 0x0C000300u});
+    ASSERT_EQ(t.rec.modules.size(), 256u);
+    EXPECT_EQ(t.codemap_at(0x0C000300), 255);
+    t.rec.on_code_write(0x0C000300, 2);
+    for (const recomp_module& m : t.rec.modules) EXPECT_EQ(m.valid, 0);
+    EXPECT_EQ(t.codemap_at(0x0C000300), 255);  // left until the next flush
+    t.rec.attach_memory(t.images.desc());
+    EXPECT_EQ(t.codemap_at(0x0C000300), 0);
+}
+
+TEST(revalidate_test, drops_exactly_the_modules_whose_code_changed) {
+    code_write_fixture f;
+    sh3_recompiler& rec = f.t.rec;
+    f.t.images.put(0x0C000202, OP_NOP);  // B's RTE
+    rec.ctx.exit_req = 0;
+    rec.revalidate_modules();
+    EXPECT_EQ(f.a().valid, 1);
+    EXPECT_EQ(f.b().valid, 0);
+    EXPECT_EQ(f.c().valid, 1);
+    EXPECT_EQ(rec.ctx.exit_req, 1);
+
+    f.t.images.put(0x0C000202, OP_RTE);  // restored code does not revive a module
+    rec.ctx.exit_req = 0;
+    rec.revalidate_modules();
+    EXPECT_EQ(f.b().valid, 0);
+    EXPECT_EQ(rec.invalidations, 1u);
+    EXPECT_EQ(rec.ctx.exit_req, 1);
+}
+
+TEST(flush_test, reattaching_drops_everything_but_the_generated_and_discarded_counts) {
+    code_write_fixture f;
+    sh3_recompiler& rec = f.t.rec;
+    int32_t label;
+    rec.find_native(0x0C000300, &label);
+    rec.on_code_write(0x0C000100, 2);
+    recomp_job stale;
+    stale.records = {{0x0C000200, 0x1234, 0, 0, 0, 0, 0}};
+    rec.install_module(stale);
+    rec.find_native(0x200, &label);
+    host_backend.hold = true;
+    std::string error;
+    rec.translate_misses(error);  // a job in flight
+    host_backend.hold = false;
+    ASSERT_EQ(rec.generated_count, 4u);
+    ASSERT_EQ(rec.discarded_count, 1u);
+
+    rec.attach_memory(f.t.images.desc());
+    EXPECT_EQ(rec.job, nullptr);
+    EXPECT_FALSE(rec.compile_thread.joinable());
+    EXPECT_TRUE(rec.modules.empty());
+    EXPECT_EQ(rec.ents.size(), 1u);
+    EXPECT_TRUE(all_zero(rec.dir));
+    EXPECT_TRUE(all_zero(rec.miss_marks));
+    EXPECT_TRUE(all_zero(rec.codemap));
+    EXPECT_TRUE(rec.miss_queue.empty());
+    EXPECT_TRUE(rec.batch_history.empty());
+    EXPECT_EQ(rec.translated_insns, 0u);
+    EXPECT_EQ(rec.installed_modules, 0u);
+    EXPECT_EQ(rec.invalidations, 0u);
+    EXPECT_EQ(rec.compile_ms_total, 0.0);
+    EXPECT_EQ(rec.c_text_bytes, 0u);
+    EXPECT_EQ(rec.generated_count, 4u);
+    EXPECT_EQ(rec.discarded_count, 1u);
+
+    f.t.translate({0x8C000100});
+    EXPECT_EQ(host_backend.setup_numbers.back(), 0u);
+    EXPECT_EQ(rec.find_native(0x8C000100, &label), &host_entry);
+}
+
+TEST(growth_test, too_many_modules_drop_all_translations_and_say_so_once) {
+    test_recompiler t(0x4000, 0x1000);
+    t.rec.async_compile = 0;
+    std::string logged;
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t a : even_addresses(0, RECOMP_MODULE_LIMIT)) t.translate({a});
+        ASSERT_EQ(t.rec.modules.size(), RECOMP_MODULE_LIMIT);
+        int32_t label;
+        t.rec.find_native(0x3000, &label);
+        std::string error;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(t.rec.translate_misses(error));
+        logged += testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(t.rec.modules.empty());
+        EXPECT_TRUE(t.rec.miss_queue.empty());
+    }
+    EXPECT_EQ(logged, "SH-3 recompiler: 4096 modules, 4097 entries; dropping all translations\n");
+}
+
+TEST(recompiler_object_test, the_current_pointer_follows_the_last_one_made) {
+    {
+        sh3_recompiler first;
+        EXPECT_EQ(recomp_current, &first);
+        {
+            sh3_recompiler second;
+            EXPECT_EQ(recomp_current, &second);
+        }
+        EXPECT_EQ(recomp_current, nullptr);
+    }
+    EXPECT_EQ(recomp_current, nullptr);
+    EXPECT_TRUE(recomp_decode_ready);
+}
+
+}  // namespace
