@@ -285,7 +285,6 @@ void increment_rtc_time(sh3_core& cpu);
 void sh4_rtc_timer_callback(void* user, int32_t param);
 void sh4_set_frt_input(sh3_core& cpu, int32_t state);
 void sh4_set_irln_input(sh3_core& cpu, int32_t value);
-uint32_t sh4_refresh_counter(sh3_core& cpu);
 void sh4_dma_ddt(sh3_core& cpu);
 
 // Timer unit.
@@ -304,10 +303,5 @@ int dmac_transfer(sh3_core& cpu, int channel, int timing_mode, uint32_t chcr, ui
                   uint32_t* count);
 int dmac_request_external(sh3_core& cpu, int channel, uint32_t chcr, uint32_t* sar, uint32_t* dar, uint32_t* count);
 void dmac_end(void* user, int32_t channel);
-// Device side of an announced external request: moves up to `units` units
-// between the device buffer and memory in the channel's unit size and
-// address modes (to_memory: device -> memory), decrementing the stored
-// count. Returns the number of units moved.
-int32_t dmac_external_move(sh3_core& cpu, int channel, void* buffer, int32_t units, bool to_memory);
 // NMI on the SH-4: sets NMIF and stops the active channels.
 void dmac_nmi_abort(sh3_core& cpu);
