@@ -227,12 +227,14 @@ int path_full(const char* path, char* out, size_t size)
             if (part == "..") {
                 const size_t last = folded.rfind('/');
                 folded.resize(last == std::string::npos ? 0 : last);
-            } else if (!part.empty() && part != ".")
-                folded.append("/").append(part);
+            } else if (!part.empty() && part != ".") {
+                folded.push_back('/');
+                folded.append(part);
+            }
             pos = end + 1;
         }
         if (folded.empty())
-            folded = "/";
+            folded.push_back('/');
         ok = folded.size() < size && folded.size() < path_capacity;
     }
     if (ok) {

@@ -1,0 +1,199 @@
+#include "board/rom_source.h"
+
+#include "frontend/platform_files.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+namespace {
+
+uint32_t crc_of(const std::vector<uint8_t>& data)
+{
+    return uint32_t(crc32_z(0, data.data(), data.size()));
+}
+
+std::string folder_file_path(const rom_source& source, const std::string& name)
+{
+    char full[path_capacity];
+    return path_join(full, sizeof full, source.path.c_str(), name.c_str()) ? full : "";
+}
+
+// The regular file's size, or false when it is not one.
+bool regular_file_size(const char* path, uint64_t& size)
+{
+    FILE* file = fopen_read_regular(path);
+    if (!file)
+        return false;
+    struct stat st;
+    const bool ok = fstat(fileno(file), &st) == 0;
+    std::fclose(file);
+    size = ok ? uint64_t(st.st_size) : 0;
+    return ok;
+}
+
+void open_folder(rom_source& source, const char* path)
+{
+    source.path = path;
+    source.opened = 1;
+    dir_entry* listing = nullptr;
+    const int count = list_dir(path, &listing);
+    for (int i = 0; i < count; ++i) {
+        if (listing[i].is_dir)
+            continue;
+        const std::string full = folder_file_path(source, listing[i].name);
+        uint64_t size = 0;
+        if (full.empty() || !regular_file_size(full.c_str(), size) || size > rom_folder_file_limit)
+            continue;
+        source.entries.push_back({listing[i].name, uint32_t(size), 0, -1, 0});
+    }
+    std::free(listing);
+}
+
+void open_zip(rom_source& source, const char* path)
+{
+    if (!rom_read_file(path, source.archive_data) || source.archive_data.empty())
+        return;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* memory = zip_source_buffer_create(source.archive_data.data(), source.archive_data.size(), 0, &error);
+    if (memory) {
+        source.zip = zip_open_from_source(memory, ZIP_RDONLY, &error);
+        if (!source.zip)
+            zip_source_free(memory);
+    }
+    zip_error_fini(&error);
+    if (!source.zip)
+        return;
+    source.is_zip = 1;
+    source.opened = 1;
+
+    const zip_int64_t count = zip_get_num_entries(source.zip, 0);
+    for (zip_int64_t i = 0; i < count && i <= INT32_MAX; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC;
+        if (zip_stat_index(source.zip, zip_uint64_t(i), 0, &st) != 0 || (st.valid & needed) != needed)
+            continue;
+        const char* stored = st.name;
+        const size_t len = std::strlen(stored);
+        if (len == 0 || stored[len - 1] == '/')
+            continue;  // a folder record
+        const char* base = std::strrchr(stored, '/');
+        if (!base)
+            base = std::strrchr(stored, '\\');
+        base = base ? base + 1 : stored;
+        const uint32_t size = st.size > UINT32_MAX ? UINT32_MAX : uint32_t(st.size);
+        source.entries.push_back({base, size, st.crc, int32_t(i), 1});
+    }
+}
+
+bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t size, std::vector<uint8_t>& out)
+{
+    zip_file_t* file = zip_fopen_index(source.zip, zip_uint64_t(entry.zip_index), 0);
+    if (!file)
+        return false;
+    out.assign(size, 0);
+    uint64_t got = 0;
+    bool ok = true;
+    while (ok && got < size) {
+        const zip_int64_t n = zip_fread(file, out.data() + got, size - got);
+        ok = n > 0;
+        got += ok ? uint64_t(n) : 0;
+    }
+    // The entry must end here; reading on to its end also makes the reader
+    // check the data against the directory's CRC-32.
+    uint8_t beyond;
+    ok = ok && zip_fread(file, &beyond, 1) == 0;
+    ok = zip_fclose(file) == 0 && ok;
+    return ok;
+}
+
+}  // namespace
+
+rom_source::~rom_source()
+{
+    if (zip)
+        zip_discard(zip);
+}
+
+bool rom_read_file(const char* path, std::vector<uint8_t>& out)
+{
+    out.clear();
+    FILE* file = fopen_read_regular(path);
+    if (!file)
+        return false;
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || uint64_t(st.st_size) > rom_read_limit) {
+        std::fclose(file);
+        return false;
+    }
+    constexpr size_t chunk = 65536;
+    out.reserve(size_t(st.st_size) + chunk);
+    bool ok = true;
+    for (;;) {
+        const size_t have = out.size();
+        out.resize(have + chunk);
+        const size_t n = std::fread(out.data() + have, 1, chunk, file);
+        out.resize(have + n);
+        if (n == 0) {
+            ok = !std::ferror(file);
+            break;
+        }
+        if (out.size() > rom_read_limit) {  // the file grew while being read
+            ok = false;
+            break;
+        }
+    }
+    std::fclose(file);
+    if (!ok)
+        out.clear();
+    return ok;
+}
+
+std::string rom_parent_dir(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+void open_rom_source(rom_source& source, const char* path)
+{
+    if (source.zip)
+        zip_discard(source.zip);
+    source.zip = nullptr;
+    source.is_zip = 0;
+    source.opened = 0;
+    source.path.clear();
+    source.archive_data.clear();
+    source.entries.clear();
+    if (!path || !*path)
+        return;
+    if (path_is_dir(path))
+        open_folder(source, path);
+    else
+        open_zip(source, path);
+}
+
+uint32_t rom_source_entry_crc(rom_source& source, rom_source_entry& entry)
+{
+    // Zip entries carry their CRC-32 from the directory.
+    if (!entry.crc_known) {
+        std::vector<uint8_t> data;
+        const std::string full = folder_file_path(source, entry.name);
+        entry.crc32 = !full.empty() && rom_read_file(full.c_str(), data) ? crc_of(data) : 0;
+        entry.crc_known = 1;
+    }
+    return entry.crc32;
+}
+
+bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, std::vector<uint8_t>& out)
+{
+    if (source.is_zip)
+        return read_zip_entry(source, entry, size, out);
+    const std::string full = folder_file_path(source, entry.name);
+    return !full.empty() && rom_read_file(full.c_str(), out) && out.size() == size;
+}

@@ -1,0 +1,60 @@
+// A ROM set's files as found in a zip archive (read whole into memory) or in
+// a folder of unzipped files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <zip.h>
+
+// Largest file read whole (a zip archive, or a folder file for its CRC-32).
+inline constexpr uint64_t rom_read_limit = 0x20000000;
+// Largest folder file taken as an entry.
+inline constexpr uint64_t rom_folder_file_limit = 0x10000000;
+
+struct rom_source_entry {
+    std::string name;  // base name; only ever compared with table names
+    // Uncompressed size; a size beyond 32 bits reads as 0xFFFFFFFF so that it
+    // never passes for a table size.
+    uint32_t size = 0;
+    uint32_t crc32 = 0;
+    int32_t zip_index = -1;  // -1 for a folder file
+    uint8_t crc_known = 0;   // zip entries: from the directory; folder files: once computed
+};
+
+struct rom_source {
+    rom_source() = default;
+    rom_source(const rom_source&) = delete;
+    rom_source& operator=(const rom_source&) = delete;
+    ~rom_source();
+
+    uint8_t is_zip = 0;
+    uint8_t opened = 0;
+    std::string path;                   // folder sources
+    std::vector<uint8_t> archive_data;  // zip sources: the whole archive
+    zip_t* zip = nullptr;               // reader over archive_data
+    std::vector<rom_source_entry> entries;  // directory or listing order
+};
+
+// The whole regular file into out; false for anything else, for read errors
+// and for files over rom_read_limit (refused before reading).
+bool rom_read_file(const char* path, std::vector<uint8_t>& out);
+
+// The text before the last "/" ("" when that is the first character), or "."
+// when the path has none.
+std::string rom_parent_dir(const std::string& path);
+
+// Opens a folder (its regular files up to rom_folder_file_limit, sub-folders
+// skipped) or a zip archive (its files, matched by base name). Failure shows
+// as opened 0. A folder is opened even when it cannot be listed.
+void open_rom_source(rom_source& source, const char* path);
+
+// The entry's CRC-32, computed from the folder file on first use. A file that
+// cannot be read keeps CRC 0 and is not read again.
+uint32_t rom_source_entry_crc(rom_source& source, rom_source_entry& entry);
+
+// The entry's bytes into out, which must come to exactly size bytes: a zip
+// entry that is shorter, longer, fails to decompress or does not match its
+// directory CRC-32 gives false, as does a folder file of another size.
+bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, std::vector<uint8_t>& out);

@@ -1,0 +1,140 @@
+#include "rom_set_fixture.h"
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<zip_member> members_of(const std::map<std::string, bytes>& set, bool deflate)
+{
+    std::vector<zip_member> members;
+    for (const auto& [name, data] : set)
+        members.push_back({name, data, deflate, {}, {}, {}});
+    return members;
+}
+
+zip_member& member(std::vector<zip_member>& members, const std::string& name)
+{
+    for (zip_member& m : members)
+        if (m.name == name)
+            return m;
+    throw std::runtime_error("no member " + name);
+}
+
+// Damaged archives never crash or over-allocate: either the archive does not
+// open, or its directory passes and the load fails on the damaged file.
+TEST_F(RomSetTest, DamagedArchivesAreRefused)
+{
+    const bytes good = make_zip(members_of(content[0], true));
+    bytes lying_directory = good;
+    // The end record places the directory beyond the end of the file.
+    lying_directory[lying_directory.size() - 6] = 0xF0;
+
+    struct damage {
+        std::string name;
+        int edition;
+        std::function<void(std::vector<zip_member>&)> change;
+        std::string verify_message;  // empty: verification passes
+        std::string load_message;
+    };
+    const std::vector<damage> cases = {
+        {"short-data", 0,
+         [&](auto& m) {
+             member(m, "alpha_u2").data.resize(nand_size - 16);
+             member(m, "alpha_u2").stated_size = nand_size;
+             member(m, "alpha_u2").stated_crc = crc_of(content[0]["alpha_u2"]);
+         },
+         "", "cannot read alpha_u2"},
+        {"long-data", 0,
+         [&](auto& m) {
+             member(m, "u23").data.resize(sound_size / 2 + 16);
+             member(m, "u23").stated_size = sound_size / 2;
+             member(m, "u23").stated_crc = crc_of(content[0]["u23"]);
+         },
+         "", "cannot read u23"},
+        {"corrupt-stored", 0,
+         [&](auto& m) {
+             member(m, "alpha_u4").deflate = false;
+             member(m, "alpha_u4").flip_byte = 100;
+         },
+         "", "cannot read alpha_u4"},
+        {"corrupt-deflated", 0, [&](auto& m) { member(m, "alpha_u4").flip_byte = 40; }, "", "cannot read alpha_u4"},
+        // The checksum is unknown to the table, so only the directory's own
+        // CRC-32 shows the damage.
+        {"corrupt-unknown-crc", 2,
+         [&](auto& m) {
+             member(m, "u2").deflate = false;
+             member(m, "u2").flip_byte = 7;
+         },
+         "", "cannot read u2"},
+        {"zip64-size", 0, [&](auto& m) { member(m, "alpha_u2").stated_size = (uint64_t(1) << 32) + nand_size; },
+         "Alpha (Tavu set 'alpha'): wrong size or CRC: alpha_u2", ""},
+    };
+    for (const damage& c : cases) {
+        std::vector<zip_member> members = members_of(content[c.edition], true);
+        c.change(members);
+        const std::string path = at(c.name + ".zip");
+        write_file(path, make_zip(members));
+
+        std::string message;
+        const bool verified = verify_rom_set(catalog, c.edition, path.c_str(), message, nullptr);
+        EXPECT_EQ(verified, c.verify_message.empty()) << c.name;
+        if (!verified) {
+            EXPECT_EQ(message, c.verify_message) << c.name;
+            continue;
+        }
+        rom_images images;
+        EXPECT_FALSE(load_rom_set(catalog, c.edition, path.c_str(), images, message)) << c.name;
+        EXPECT_EQ(message, c.load_message) << c.name;
+        EXPECT_TRUE(images.program.empty() && images.nand.empty() && images.sound.empty()) << c.name;
+    }
+
+    const struct {
+        std::string name;
+        bytes data;
+    } unreadable[] = {
+        {"truncated", bytes(good.begin(), good.begin() + good.size() / 2)},
+        {"tail-only", bytes(good.end() - 30, good.end())},
+        {"lying-directory", lying_directory},
+        {"noise", pattern_bytes(42, 5000)},
+    };
+    for (const auto& c : unreadable) {
+        const std::string path = at(c.name + ".zip");
+        write_file(path, c.data);
+        std::string message;
+        EXPECT_FALSE(verify_rom_set(catalog, 0, path.c_str(), message, nullptr)) << c.name;
+        EXPECT_EQ(message, "cannot open " + path) << c.name;
+    }
+}
+
+TEST_F(RomSetTest, SpecialAndHugeFilesAreLeftAlone)
+{
+    // In a folder: a FIFO, a device and a file over 256 MiB under needed
+    // names count as missing, without blocking or reading them.
+    std::map<std::string, bytes> set = content[0];
+    set.erase("alpha_u4");
+    set.erase("alpha_u2");
+    set.erase("u23");
+    const std::string dir = write_folder("alpha", set);
+    ASSERT_EQ(mkfifo((dir + "/alpha_u4").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir + "/alpha_u2");
+    std::ofstream(dir + "/u23").close();
+    fs::resize_file(dir + "/u23", 300u << 20);  // sparse
+    std::string message;
+    EXPECT_FALSE(verify_rom_set(catalog, 0, dir.c_str(), message, nullptr));
+    EXPECT_EQ(message, "Alpha (Tavu set 'alpha'): missing alpha_u4, alpha_u2, u23");
+
+    // As the set itself: a FIFO, a device and an archive over 512 MiB.
+    const std::string fifo = at("set.zip");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = at("huge.zip");
+    write_file(huge, make_zip(members_of(content[0], true)));
+    fs::resize_file(huge, 600u << 20);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), huge}) {
+        EXPECT_FALSE(verify_rom_set(catalog, 0, path.c_str(), message, nullptr));
+        EXPECT_EQ(message, "cannot open " + path);
+    }
+}
+
+}  // namespace
