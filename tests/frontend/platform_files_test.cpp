@@ -202,6 +202,16 @@ TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
     EXPECT_TRUE(fs::is_directory(at("busy/inner")));
     EXPECT_FALSE(fs::exists(at("busy.tmp")));
 
+    // A folder without write permission (root is never refused).
+    if (geteuid() != 0) {
+        fs::create_directory(at("locked"));
+        write_text(at("locked/slot.fest"), "kept");
+        fs::permissions(at("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(write_file_atomic(at("locked/slot.fest").c_str(), "x", 1), 0);
+        EXPECT_EQ(read_text(at("locked/slot.fest")), "kept");
+        fs::permissions(at("locked"), fs::perms::owner_all);
+    }
+
     // The disk fills up: a file size limit makes the writes fail part way.
     write_text(target, "previous");
     signal(SIGXFSZ, SIG_IGN);
