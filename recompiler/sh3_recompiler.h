@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -43,6 +44,10 @@ struct C_ {
     const E_* ents;
     volatile int32_t exit_req;  // set by code writes: running native code returns at its next check
 };
+
+// The generated prelude relies on these layouts.
+static_assert(sizeof(E_) == 12 && offsetof(E_, index) == 8);
+static_assert(offsetof(C_, dir) == 24 && offsetof(C_, ents) == 32 && offsetof(C_, exit_req) == 40);
 
 // One traced instruction.
 struct recomp_insn {

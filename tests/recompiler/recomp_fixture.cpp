@@ -1,5 +1,6 @@
 #include "tests/recompiler/recomp_fixture.h"
 
+#include <new>
 #include <thread>
 
 host_backend_state host_backend;
@@ -14,6 +15,7 @@ void host_setup(C_* context, uint32_t module_number) {
 }
 
 void host_write_unit(sh3_recompiler&, const std::vector<recomp_insn>& records, std::string& text) {
+    if (host_backend.out_of_memory) throw std::bad_alloc();
     text = "unit of " + std::to_string(records.size()) + " records\n";
 }
 

@@ -45,6 +45,7 @@ struct host_backend_state {
     C_* setup_context = nullptr;
     std::string next_error;               // the next compile fails with this text
     std::atomic<bool> hold{false};        // the compile waits while this is set
+    bool out_of_memory = false;           // writing a unit throws std::bad_alloc
 };
 extern host_backend_state host_backend;
 extern const recomp_backend host_recomp_backend;
@@ -69,6 +70,7 @@ struct test_recompiler {
         host_backend.setup_context = nullptr;
         host_backend.next_error.clear();
         host_backend.hold = false;
+        host_backend.out_of_memory = false;
         rec.backend = &host_recomp_backend;
         rec.attach_memory(images.desc());
     }

@@ -153,6 +153,17 @@ TEST(translate_misses_test, a_compile_error_is_returned) {
     EXPECT_TRUE(t.rec.modules.empty());
 }
 
+TEST(translate_misses_test, running_out_of_memory_is_reported_not_thrown) {
+    test_recompiler t;
+    int32_t label;
+    t.rec.find_native(0x100, &label);
+    host_backend.out_of_memory = true;
+    std::string error;
+    EXPECT_FALSE(t.rec.translate_misses(error));
+    EXPECT_EQ(error, "out of memory");
+    EXPECT_EQ(t.rec.job, nullptr);
+}
+
 TEST(translate_misses_test, nothing_to_trace_starts_no_job) {
     test_recompiler t;
     t.images.put(0x100, op_bra(2));
