@@ -138,12 +138,12 @@ public:
     // The instruction word at a physical address in ROM or RAM.
     uint16_t read_opcode(uint32_t physical) const;
 
-    uint8_t async_compile = 1;
-    recomp_job* job = nullptr;
+    uint8_t async_compile = 1;        // 0: translate_misses compiles on the calling thread
+    recomp_job* job = nullptr;        // owned; the unit compiling or compiled, not yet collected
     std::thread compile_thread;
     std::atomic<uint8_t> job_done{0};
-    uint32_t generated_count = 0;
-    uint32_t discarded_count = 0;
+    uint32_t generated_count = 0;     // never reset
+    uint32_t discarded_count = 0;     // units rejected at install; never reset
     const uint64_t* rom_words = nullptr;
     uint32_t rom_size = 0;
     uint64_t* ram_words = nullptr;
@@ -157,7 +157,7 @@ public:
     std::vector<uint8_t> miss_marks; // 0 none, 1 untranslatable start, 2 queued miss
     std::vector<recomp_module> modules;
     std::vector<uint32_t> miss_queue;
-    std::vector<uint32_t> batch_history;
+    std::vector<uint32_t> batch_history;  // batch addresses of every installed module
     uint32_t translated_insns = 0;
     uint32_t installed_modules = 0;
     uint32_t invalidations = 0;
@@ -165,9 +165,9 @@ public:
     uint64_t c_text_bytes = 0;
 
     const recomp_backend* backend = nullptr;  // none: nothing is generated
-    bool growth_flush_logged = false;
 
 private:
+    bool growth_flush_logged = false;
     void release_invalidated_code();
     bool collect_job(std::string& error);
     bool start_job(const std::vector<uint32_t>& batch, std::string& error);

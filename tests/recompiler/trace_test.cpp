@@ -51,7 +51,7 @@ TEST(trace_test, paths_follow_the_control_flow_rules) {
         {"SLEEP in a delay slot marks the branch", {{0x100, OP_RTS}, {0x102, OP_SLEEP}}, {0x100}, {}, {0x100}},
         {"mirrors are traced apart", {{0x0C000010, OP_NOP}}, {0x8C000010, 0x0C000010},
          {0x0C000010, 0x0C000012, 0x8C000010, 0x8C000012}, {}},
-        {"ROM code calling into RAM", {{0x100, op_jsr(1)}, {0x102, OP_NOP}, {0x104, op_bra(-3)}, {0x106, OP_NOP}},
+        {"a branch back into a slot, and a RAM start", {{0x100, op_jsr(1)}, {0x102, OP_NOP}, {0x104, op_bra(-3)}, {0x106, OP_NOP}},
          {0x100, 0xAC000000}, {0x100, 0x104, 0x102, 0xAC000000}, {}},
     };
     for (const trace_case& c : cases) {
