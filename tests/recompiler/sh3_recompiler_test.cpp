@@ -193,6 +193,23 @@ TEST(translate_list_test, translates_in_chunks_and_stops_at_the_first_error) {
     EXPECT_EQ(t.rec.generated_count, 3u);  // the second chunk was never generated
 }
 
+TEST(translate_list_test, two_boots_leave_only_the_second_translation) {
+    test_recompiler t;
+    t.images.put(0x0, OP_NOP);
+    std::string error;
+    for (int boot = 0; boot < 2; ++boot) {
+        t.rec.attach_memory(t.images.desc());
+        ASSERT_TRUE(t.rec.translate_list({0xA0000000}, error));
+    }
+    ASSERT_EQ(t.rec.modules.size(), 1u);
+    EXPECT_EQ(t.rec.installed_modules, 1u);
+    EXPECT_EQ(t.rec.generated_count, 2u);
+    EXPECT_EQ(t.rec.ents.size(), 3u);
+    int32_t label;
+    EXPECT_EQ(t.rec.find_native(0xA0000002, &label), &host_entry);
+    EXPECT_EQ(label, 1);
+}
+
 // A RAM routine whose code changes while its unit compiles is not installed.
 TEST(install_test, a_unit_whose_memory_changed_during_its_compile_is_discarded) {
     const uint32_t changed[] = {0x0C000102, 0x0C000106};  // an instruction, a delay slot
