@@ -25,7 +25,7 @@ void reserve_more(Vector& v, size_t extra) {
     if (v.capacity() < need) v.reserve(std::max(need, v.capacity() * 2));
 }
 
-void compile_thread_body(sh3_recompiler* rec, recomp_job* job) {
+void recomp_compile_thread(sh3_recompiler* rec, recomp_job* job) {
     rec->backend->compile(*job);
     rec->job_done.exchange(1);
 }
@@ -174,7 +174,7 @@ bool sh3_recompiler::start_job(const std::vector<uint32_t>& batch, std::string& 
         return true;
     }
     try {
-        compile_thread = std::thread(compile_thread_body, this, fresh.get());
+        compile_thread = std::thread(recomp_compile_thread, this, fresh.get());
     } catch (const std::system_error&) {
         error = "could not start the compile thread";
         return false;
