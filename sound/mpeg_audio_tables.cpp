@@ -48,6 +48,7 @@ constexpr class_list rows_d = {2, {0, 1, 2, 17}};
 constexpr class_list rows_e = {4, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
 constexpr class_list rows_f = {3, {0, 1, 2, 4, 5, 6, 7, 8}};
 constexpr class_list rows_g = {2, {0, 1, 2, 4}};
+constexpr class_list rows_h = {4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};  // B.1 only
 
 // A run of subbands [first, last] that share one class list.
 struct band_range {
@@ -61,7 +62,7 @@ constexpr band_range table_ranges[5][4] = {
     {{0, 2, &rows_a}, {3, 10, &rows_b}, {11, 22, &rows_c}, {23, 29, &rows_d}},  // 3-B.2b
     {{0, 1, &rows_e}, {2, 7, &rows_f}},                                          // 3-B.2c
     {{0, 1, &rows_e}, {2, 11, &rows_f}},                                         // 3-B.2d
-    {{0, 3, &rows_e}, {4, 10, &rows_f}, {11, 29, &rows_g}},                      // B.1
+    {{0, 3, &rows_h}, {4, 10, &rows_f}, {11, 29, &rows_g}},                      // B.1
 };
 
 struct allocation_tables {
