@@ -1,0 +1,152 @@
+#include "blitter/ep1c12_state.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little,
+              "tiles are stored as little-endian pixel words straight from memory");
+
+namespace {
+
+constexpr size_t TILE_BYTES = 32 * 32 * sizeof(uint32_t);
+constexpr size_t MAP_BYTES = EP1C12_TILE_COUNT / 8;
+constexpr uint64_t VRAM_BYTES = uint64_t(EP1C12_VRAM_WIDTH) * EP1C12_VRAM_HEIGHT * 4;
+
+// Row r of tile t.
+uint32_t* tile_row(pixel_bitmap& vram, int32_t t, int32_t r)
+{
+    const size_t x = size_t(t & 255) * 32, y = size_t(t >> 8) * 32 + size_t(r);
+    return vram.pixels + y * size_t(vram.pitch) + x;
+}
+
+bool tile_is_empty(pixel_bitmap& vram, int32_t t)
+{
+    for (int32_t r = 0; r < 32; ++r) {
+        const uint32_t* row = tile_row(vram, t, r);
+        for (int32_t x = 0; x < 32; ++x)
+            if (row[x])
+                return false;
+    }
+    return true;
+}
+
+void fail(state_reader& in) { in.failed = 1; }
+
+}  // namespace
+
+bool ep1c12_state_write(ep1c12_device& d, state_stream& out, bool full)
+{
+    ep1c12_wait_idle(d);
+    state_put_u32(out, d.list_addr);
+    state_put_i32(out, d.scroll_x);
+    state_put_i32(out, d.scroll_y);
+    state_put_i32(out, d.clip_x);
+    state_put_i32(out, d.clip_y);
+    state_put_u32(out, d.run_addr);
+    state_put_i32(out, d.run_clip_x);
+    state_put_i32(out, d.run_clip_y);
+    state_put_i32(out, d.clip.min_x);
+    state_put_i32(out, d.clip.max_x);
+    state_put_i32(out, d.clip.min_y);
+    state_put_i32(out, d.clip.max_y);
+    state_put_u32(out, d.busy);
+    state_put_u64(out, d.busy_ns);
+    state_put_u16(out, d.cheap_count);
+    state_put_u32(out, d.config_count);
+    state_put_u8(out, d.config_last);
+    state_put_i32(out, d.fpga_revision);
+    std::vector<uint8_t> config(EP1C12_CONFIG_BYTES, 0);
+    std::copy_n(d.config_bits.begin(), std::min(d.config_bits.size(), config.size()), config.begin());
+    state_put_bytes(out, config.data(), config.size());
+    if (!full)
+        return true;
+
+    pixel_bitmap& vram = *d.vram;
+    std::vector<uint8_t> map(MAP_BYTES, 0);
+    std::vector<uint8_t> raw;
+    for (int32_t t = 0; t < EP1C12_TILE_COUNT; ++t) {
+        if (tile_is_empty(vram, t))
+            continue;
+        map[size_t(t) >> 3] |= uint8_t(1u << (t & 7));
+        for (int32_t r = 0; r < 32; ++r) {
+            const auto* row = reinterpret_cast<const uint8_t*>(tile_row(vram, t, r));
+            raw.insert(raw.end(), row, row + 32 * sizeof(uint32_t));
+        }
+    }
+    uLongf packed_size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), uLong(raw.size()), 1) != Z_OK)
+        return false;
+    state_put_bytes(out, map.data(), map.size());
+    state_put_u64(out, raw.size());
+    state_put_u64(out, packed_size);
+    state_put_bytes(out, packed.data(), packed_size);
+    return true;
+}
+
+void ep1c12_state_read(ep1c12_device& d, state_reader& in, bool full)
+{
+    ep1c12_wait_idle(d);
+    state_reader_u32(in, d.list_addr);
+    state_reader_i32(in, d.scroll_x);
+    state_reader_i32(in, d.scroll_y);
+    state_reader_i32(in, d.clip_x);
+    state_reader_i32(in, d.clip_y);
+    state_reader_u32(in, d.run_addr);
+    state_reader_i32(in, d.run_clip_x);
+    state_reader_i32(in, d.run_clip_y);
+    state_reader_i32(in, d.clip.min_x);
+    state_reader_i32(in, d.clip.max_x);
+    state_reader_i32(in, d.clip.min_y);
+    state_reader_i32(in, d.clip.max_y);
+    state_reader_u32(in, d.busy);
+    state_reader_u64(in, d.busy_ns);
+    state_reader_u16(in, d.cheap_count);
+    state_reader_u32(in, d.config_count);
+    state_reader_u8(in, d.config_last);
+    state_reader_i32(in, d.fpga_revision);
+    d.config_bits.resize(EP1C12_CONFIG_BYTES);
+    state_reader_bytes(in, d.config_bits.data(), EP1C12_CONFIG_BYTES);
+    if (!full)
+        return;
+
+    std::vector<uint8_t> map(MAP_BYTES, 0);
+    state_reader_bytes(in, map.data(), map.size());
+    uint64_t raw_size = 0, packed_size = 0;
+    state_reader_u64(in, raw_size);
+    state_reader_u64(in, packed_size);
+    uint64_t stored = 0;
+    for (uint8_t byte : map)
+        stored += uint64_t(std::popcount(byte));
+    if (in.failed || raw_size > VRAM_BYTES || raw_size != stored * TILE_BYTES ||
+        packed_size > in.size - in.pos || !d.vram)
+        return fail(in);
+
+    std::vector<uint8_t> raw(size_t(raw_size) + 1, 0);  // + 1: never a null buffer
+    uLongf unpacked = uLongf(raw_size);
+    if (uncompress(raw.data(), &unpacked, in.data + in.pos, uLong(packed_size)) != Z_OK ||
+        unpacked != raw_size)
+        return fail(in);
+    in.pos += packed_size;
+
+    pixel_bitmap& vram = *d.vram;
+    const uint8_t* from = raw.data();
+    for (int32_t t = 0; t < EP1C12_TILE_COUNT; ++t) {
+        const bool present = map[size_t(t) >> 3] & (1u << (t & 7));
+        if (!present && tile_is_empty(vram, t))
+            continue;  // already zero: leave untouched pages unmapped
+        for (int32_t r = 0; r < 32; ++r) {
+            uint32_t* row = tile_row(vram, t, r);
+            if (present) {
+                std::memcpy(row, from, 32 * sizeof(uint32_t));
+                from += 32 * sizeof(uint32_t);
+            } else {
+                std::memset(row, 0, 32 * sizeof(uint32_t));
+            }
+        }
+    }
+}

@@ -1,0 +1,23 @@
+// The blitter's section of a save state: registers, latched values, clip,
+// busy model and FPGA configuration (290,476 bytes), then in full states the
+// non-empty 32 x 32 tiles of video memory, compressed:
+//   tile map (4,096 bytes, bit t set when tile t is stored)
+//   raw size (u64, 4,096 per stored tile), packed size (u64), zlib stream.
+// Both first wait for the list in flight.
+#pragma once
+
+#include <cstddef>
+
+#include "blitter/ep1c12_device.h"
+#include "core/state_stream.h"
+
+inline constexpr size_t EP1C12_STATE_FIXED_BYTES = 290476;
+
+// False when the video memory cannot be compressed; the stream then holds
+// no usable section and the save must fail.
+bool ep1c12_state_write(ep1c12_device& device, state_stream& out, bool full);
+// Trouble sets the reader's failed flag. Video memory is replaced only when
+// the fixed fields, the map and both sizes are all there and agree (raw size
+// = 4,096 x stored tiles, at most all of video memory; packed size within
+// what remains) and the data decompresses to exactly the raw size.
+void ep1c12_state_read(ep1c12_device& device, state_reader& in, bool full);
