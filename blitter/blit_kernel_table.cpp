@@ -65,34 +65,63 @@ constexpr const uint8_t* alpha_row(int mode, uint32_t alpha)
     return (mode == 4 ? inv_table : mul_table) + (alpha & 31) * 64;
 }
 
+// Source modes other than 2 and 6 depend on the (tinted) source channel
+// alone, so each draw tabulates its source term, tint folded in and already
+// scaled to its row of the add table: one lookup a channel.
+template <int S>
+constexpr bool source_term_reads_destination = S == 2 || S == 6;
+template <int D>
+constexpr bool destination_term_reads_source = D == 1 || D == 5;
+
 template <bool Tint, bool Transparent, int S, int D>
 struct blend_pixel {
-    blit_tint_lut lut;
+    static constexpr bool tabulated = !source_term_reads_destination<S>;
+    static constexpr bool needs_tinted_source = !tabulated || destination_term_reads_source<D>;
+
+    blit_tint_lut lut;           // tinted source channels
+    uint16_t add_row[3][32];     // tabulated: 32 x source term, per channel (red, green, blue)
     const uint8_t* src_alpha_row;
     const uint8_t* dst_alpha_row;
 
+    void tabulate()
+    {
+        const uint8_t* tinted[3] = {lut.red, lut.green, lut.blue};
+        for (int c = 0; c < 3; ++c)
+            for (uint32_t v = 0; v < 32; ++v) {
+                const uint32_t ts = Tint ? tinted[c][v] : v;
+                add_row[c][v] = uint16_t(source_term<S>(ts, 0, src_alpha_row) * 32);
+            }
+    }
+
+    // 32 x the source term of one channel.
+    uint32_t source_row(int c, uint32_t s_c, uint32_t ts_c, uint32_t d_c) const
+    {
+        if constexpr (tabulated)
+            return add_row[c][s_c];
+        else
+            return source_term<S>(ts_c, d_c, src_alpha_row) * 32;
+    }
+
     uint32_t operator()(uint32_t s, uint32_t d) const
     {
-        uint32_t sr = pixel_red(s), sg = pixel_green(s), sb = pixel_blue(s);
-        if constexpr (Tint) {
-            sr = lut.red[sr];
-            sg = lut.green[sg];
-            sb = lut.blue[sb];
+        const uint32_t sr = pixel_red(s), sg = pixel_green(s), sb = pixel_blue(s);
+        uint32_t tr = sr, tg = sg, tb = sb;
+        if constexpr (Tint && needs_tinted_source) {
+            tr = lut.red[sr];
+            tg = lut.green[sg];
+            tb = lut.blue[sb];
         }
         const uint32_t dr = pixel_red(d), dg = pixel_green(d), db = pixel_blue(d);
         uint32_t r, g, b;
         if constexpr (D == 2) {
-            const uint32_t term = source_term<S>(sr, dr, src_alpha_row) * 32;
-            r = add_table[term + mul_table[dr * 64 + dr]];
-            g = add_table[term + mul_table[dg * 64 + dg]];
-            b = add_table[term + mul_table[db * 64 + db]];
+            const uint32_t row = source_row(0, sr, tr, dr);
+            r = add_table[row + mul_table[dr * 64 + dr]];
+            g = add_table[row + mul_table[dg * 64 + dg]];
+            b = add_table[row + mul_table[db * 64 + db]];
         } else {
-            r = add_table[source_term<S>(sr, dr, src_alpha_row) * 32 +
-                          destination_term<D>(sr, dr, dst_alpha_row)];
-            g = add_table[source_term<S>(sg, dg, src_alpha_row) * 32 +
-                          destination_term<D>(sg, dg, dst_alpha_row)];
-            b = add_table[source_term<S>(sb, db, src_alpha_row) * 32 +
-                          destination_term<D>(sb, db, dst_alpha_row)];
+            r = add_table[source_row(0, sr, tr, dr) + destination_term<D>(tr, dr, dst_alpha_row)];
+            g = add_table[source_row(1, sg, tg, dg) + destination_term<D>(tg, dg, dst_alpha_row)];
+            b = add_table[source_row(2, sb, tb, db) + destination_term<D>(tb, db, dst_alpha_row)];
         }
         return pixel_from_channels(r, g, b) | (Transparent ? PIXEL_OPAQUE : (s & PIXEL_OPAQUE));
     }
@@ -103,11 +132,14 @@ void blit_kernel(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, 
                  uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
                  uint8_t flip_y, uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint)
 {
-    blend_pixel<Tint, Transparent, S, D> pixel{};
+    using pixel_step = blend_pixel<Tint, Transparent, S, D>;
+    pixel_step pixel;
     if constexpr (Tint)
         pixel.lut = blit_make_tint_lut(tint);
     pixel.src_alpha_row = alpha_row(S, src_alpha);
     pixel.dst_alpha_row = alpha_row(D, dst_alpha);
+    if constexpr (pixel_step::tabulated)
+        pixel.tabulate();
     blit_frame<FlipX>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y,
                       [&pixel](uint32_t* d, const uint32_t* s, int32_t n) {
                           blit_pixel_row<FlipX, Transparent>(d, s, n, pixel);
