@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+namespace {
+
+// The blend formulas on channel values.
 int ref_mul(int a, int b) { return std::min(31, a * b / 31); }
 int ref_inv(int a, int b) { return std::min(31, b * (31 - a) / 31); }
-
-namespace {
 
 int channel(uint32_t p, int shift) { return int((p >> shift) & 31); }
 

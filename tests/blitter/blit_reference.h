@@ -33,7 +33,3 @@ void reference_draw(pixel_bitmap& dst, const clip_rect& clip, const uint32_t* sr
 
 // The reference description of table entry `entry` with the given geometry.
 ref_draw reference_for_entry(int entry);
-
-// Blend formulas on five-bit channels.
-int ref_mul(int a, int b);
-int ref_inv(int a, int b);

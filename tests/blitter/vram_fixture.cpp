@@ -40,17 +40,6 @@ pixel_bitmap& shared_vram()
     return vram;
 }
 
-bool in_work_area(int64_t x, int64_t y)
-{
-    auto inside = [](int64_t v, const span (&spans)[2]) {
-        for (const span& s : spans)
-            if (v >= s.first && v < s.end)
-                return true;
-        return false;
-    };
-    return inside(x, work_cols) && inside(y, work_rows);
-}
-
 std::vector<uint32_t> save_work_area(const pixel_bitmap& vram)
 {
     std::vector<uint32_t> saved;

@@ -11,8 +11,7 @@
 
 pixel_bitmap& shared_vram();
 
-// Rows 0-47 and 4080-4095 by columns 0-95 and 8128-8191.
-bool in_work_area(int64_t x, int64_t y);
+// The work area: rows 0-47 and 4080-4095 by columns 0-95 and 8128-8191.
 std::vector<uint32_t> save_work_area(const pixel_bitmap& vram);
 void restore_work_area(pixel_bitmap& vram, const std::vector<uint32_t>& saved);
 // Random words (all 32 bits), about half with the opaque flag.
