@@ -138,8 +138,6 @@ H match_low_byte(const low_byte_pattern (&patterns)[N], uint16_t opcode) {
     return H::ILLEGAL;
 }
 
-H group_by_low_nibble(uint16_t opcode, const H (&by_nibble)[16]) { return by_nibble[opcode & 15]; }
-
 const H group2[16] = {H::MOVBS, H::MOVWS, H::MOVLS, H::ILLEGAL, H::MOVBM, H::MOVWM,
                       H::MOVLM, H::DIV0S, H::TST,   H::AND,     H::XOR,   H::OR,
                       H::CMPSTR, H::XTRCT, H::MULU, H::MULS};
@@ -164,7 +162,7 @@ const H group15_d[16] = {H::FSTS,  H::FLDS,  H::FLOAT,  H::FTRC,   H::FNEG,   H:
                          H::dbreak, H::dbreak, H::FIPR, H::ILLEGAL};  // entry 15 further below
 
 H group15_handler(uint16_t opcode) {
-    if ((opcode & 15) != 0xD) return group_by_low_nibble(opcode, group15);
+    if ((opcode & 15) != 0xD) return group15[opcode & 15];
     const int sub = (opcode >> 4) & 15;
     if (sub != 15) return group15_d[sub];
     const int high = (opcode >> 8) & 15;
@@ -179,10 +177,10 @@ H handler_of(uint16_t opcode) {
     switch (opcode >> 12) {
     case 0x0: return match_low_byte(group0_patterns, opcode);
     case 0x1: return H::MOVLS4;
-    case 0x2: return group_by_low_nibble(opcode, group2);
-    case 0x3: return group_by_low_nibble(opcode, group3);
+    case 0x2: return group2[opcode & 15];
+    case 0x3: return group3[opcode & 15];
     case 0x5: return H::MOVLL4;
-    case 0x6: return group_by_low_nibble(opcode, group6);
+    case 0x6: return group6[opcode & 15];
     case 0x7: return H::ADDI;
     case 0x8: return group8[(opcode >> 8) & 15];
     case 0x9: return H::MOVWI;
