@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/execute_state.h"
 #include "core/sh3_core.h"
 #include "core/sh3_execute.h"
 
@@ -47,10 +48,16 @@ public:
         cpu_->address_mask = 0x1FFFFFFF;
         cpu_->callbacks = {this, read8, read16, read32, read64, write8, write16, write32, write64};
         cpu_->regs.pc = CODE;
-        // No pending source: priority words stay 0 and nothing is pending.
+        cpu_->exec = &exec_;
+        exec_.user = cpu_.get();
+        exec_.set_line = [](void* user, int32_t line, int32_t state) {
+            sh4_set_irq_line(*static_cast<sh3_core*>(user), line, state);
+        };
+        sh3_default_priorities(*cpu_);
     }
 
     sh3_core& cpu() { return *cpu_; }
+    execute_state& exec() { return exec_; }
     S_& s() { return cpu_->regs; }
 
     static uint32_t& field(S_& st, reg r) {
@@ -178,6 +185,7 @@ private:
         return true;
     }
 
+    execute_state exec_;  // its lines are what interrupt acknowledges reach
     std::unique_ptr<sh3_core> cpu_;
     std::vector<uint8_t> memory_;
     bool last_fetch_ppc_valid_ = false;
