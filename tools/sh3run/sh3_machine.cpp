@@ -1,0 +1,186 @@
+#include "tools/sh3run/sh3_machine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/sh3_execute.h"
+#include "core/sh3_fpu.h"
+
+namespace {
+
+constexpr uint32_t SERVICE_PORT = sh3_machine::SERVICE_BASE;  // a store here is a system call
+constexpr uint32_t TRAP_VECTOR = sh3_machine::SERVICE_BASE + 0x100;
+// At the vector, in register bank 1 with R7 = SERVICE_PORT:
+// MOV.L R0,@R7; RTE; NOP.
+constexpr uint16_t TRAP_HANDLER[] = {0x2702, 0x002B, 0x0009};
+constexpr uint32_t SYSCALL_TRAP = 0x17;
+constexpr uint32_t SYS_EXIT = 1, SYS_WRITE = 4;
+constexpr int32_t E_BADF = 9, E_FAULT = 14, E_NOSYS = 38;
+constexpr uint32_t LINUX_FPSCR = 0x00080000;  // double precision, as Linux starts a process
+constexpr int32_t SLICE = 1 << 20;
+constexpr uint32_t TRA_INDEX = 3060;  // upper on-chip word of TRA (0xFFFFFFD0)
+
+std::string hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", v);
+    return text;
+}
+
+}  // namespace
+
+sh3_machine::sh3_machine() : cpu_(std::make_unique<sh3_core>()), rom_(ROM_SIZE, 0), ram_(RAM_SIZE, 0) {
+    sh3_init(*cpu_);
+    cpu_->callbacks = {this, read8, read16, read32, read64, write8, write16, write32, write64};
+}
+
+sh3_machine::~sh3_machine() = default;
+
+void sh3_machine::set_output(output_fn fn, void* user) {
+    output_ = fn;
+    output_user_ = user;
+}
+
+bool sh3_machine::load(const sh3_elf_image& image, std::string& error) {
+    for (const sh3_elf_segment& segment : image.segments) {
+        const uint32_t size = static_cast<uint32_t>(segment.bytes.size());
+        uint8_t* target = locate(segment.address & 0x1FFFFFFF, size);
+        if (!target) {
+            error = "segment at " + hex(segment.address) + " is outside ROM and RAM";
+            return false;
+        }
+        std::copy(segment.bytes.begin(), segment.bytes.end(), target);
+    }
+    S_& s = *cpu_->state;
+    s.pc = image.entry;
+    s.r[15] = RAM_BASE + RAM_SIZE;
+    s.sr = 0;
+    s.vbr = SERVICE_BASE;
+    s.m_rbnk[1][7] = SERVICE_PORT;
+    sh3_op::fpscr_write(s, LINUX_FPSCR);
+    return true;
+}
+
+uint8_t* sh3_machine::locate(uint32_t address, uint32_t size) {
+    if (address - RAM_BASE < RAM_SIZE && size <= RAM_BASE + RAM_SIZE - address) return &ram_[address - RAM_BASE];
+    if (address < ROM_SIZE && size <= ROM_SIZE - address) return &rom_[address];
+    return nullptr;
+}
+
+uint32_t sh3_machine::read_bytes(uint32_t address, int size) {
+    const uint8_t* p = locate(address, static_cast<uint32_t>(size));
+    if (!p) {
+        const uint32_t offset = address - SERVICE_BASE;
+        if (size == 2 && offset >= 0x100 && offset < 0x100 + sizeof TRAP_HANDLER)
+            return TRAP_HANDLER[(offset - 0x100) / 2];
+        stop(outcome::fault, 0, "read of " + std::to_string(size) + " bytes at unmapped " + hex(address));
+        return 0;
+    }
+    uint32_t v = 0;
+    for (int i = 0; i < size; i++) v = (v << 8) | p[i];
+    return v;
+}
+
+void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value) {
+    if (address == SERVICE_PORT && size == 4) {
+        service_call();
+        return;
+    }
+    // ROM ignores writes, as the board's does.
+    if (address - RAM_BASE >= RAM_SIZE || size > int(RAM_BASE + RAM_SIZE - address)) {
+        if (address >= ROM_SIZE) stop(outcome::fault, 0, "write of " + std::to_string(size) + " bytes at unmapped " + hex(address));
+        return;
+    }
+    uint8_t* p = &ram_[address - RAM_BASE];
+    for (int i = size - 1; i >= 0; i--, value >>= 8) p[i] = static_cast<uint8_t>(value);
+}
+
+uint8_t sh3_machine::read8(void* u, uint32_t a) { return uint8_t(static_cast<sh3_machine*>(u)->read_bytes(a, 1)); }
+uint16_t sh3_machine::read16(void* u, uint32_t a) { return uint16_t(static_cast<sh3_machine*>(u)->read_bytes(a, 2)); }
+uint32_t sh3_machine::read32(void* u, uint32_t a) { return static_cast<sh3_machine*>(u)->read_bytes(a, 4); }
+uint64_t sh3_machine::read64(void* u, uint32_t a) { return uint64_t(read32(u, a)) << 32 | read32(u, a + 4); }
+void sh3_machine::write8(void* u, uint32_t a, uint8_t v) { static_cast<sh3_machine*>(u)->write_bytes(a, 1, v); }
+void sh3_machine::write16(void* u, uint32_t a, uint16_t v) { static_cast<sh3_machine*>(u)->write_bytes(a, 2, v); }
+void sh3_machine::write32(void* u, uint32_t a, uint32_t v) { static_cast<sh3_machine*>(u)->write_bytes(a, 4, v); }
+void sh3_machine::write64(void* u, uint32_t a, uint64_t v) {
+    write32(u, a, uint32_t(v >> 32));
+    write32(u, a + 4, uint32_t(v));
+}
+
+void sh3_machine::default_output(void*, int fd, const uint8_t* data, uint32_t size) {
+    std::fflush(fd == 1 ? stdout : stderr);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<uint32_t>(n);
+    }
+}
+
+// Runs in the trap handler (bank 1): the program's registers are bank 0's
+// R0-R7 and R8-R15; the result goes to its R0, which RTE brings back.
+void sh3_machine::service_call() {
+    S_& s = *cpu_->state;
+    const uint32_t trap = cpu_->upper[TRA_INDEX] >> 2;
+    if (trap != SYSCALL_TRAP) {
+        stop(outcome::fault, 0, "unsupported trapa #" + std::to_string(trap));
+        return;
+    }
+    if (s.m_ssr & SH3_SR_RB) {
+        stop(outcome::fault, 0, "system call from register bank 1");
+        return;
+    }
+    uint32_t* program = s.m_rbnk[0];
+    int32_t result;
+    switch (program[3]) {
+    case SYS_EXIT:
+        stop(outcome::exited, static_cast<int>(program[4] & 0xFF), "");
+        return;
+    case SYS_WRITE: {
+        const uint32_t fd = program[4], buffer = program[5], length = program[6];
+        const uint8_t* data = locate(buffer & 0x1FFFFFFF, length);
+        if (fd != 1 && fd != 2) result = -E_BADF;
+        else if (!data) result = -E_FAULT;
+        else {
+            output_(output_user_, static_cast<int>(fd), data, length);
+            result = static_cast<int32_t>(length);
+        }
+        break;
+    }
+    default: result = -E_NOSYS; break;
+    }
+    program[0] = static_cast<uint32_t>(result);
+}
+
+void sh3_machine::stop(outcome how, int exit_code, std::string message) {
+    if (stopped_) return;
+    stopped_ = true;
+    result_ = {how, exit_code, std::move(message)};
+    if (how == outcome::fault) result_.message += " (pc " + hex(cpu_->state->m_ppc) + ")";
+    // The run loop returns after this instruction; the cut-off rest of the
+    // slice is not counted as executed.
+    cycles_cut_ += static_cast<uint64_t>(std::max(cpu_->state->icount, 0));
+    cpu_->state->icount = 0;
+}
+
+sh3_machine::result sh3_machine::run(uint64_t max_insns) {
+    S_& s = *cpu_->state;
+    while (!stopped_) {
+        int32_t budget = SLICE;
+        if (max_insns) {
+            const uint64_t done = instructions();
+            if (done >= max_insns) {
+                stop(outcome::instruction_limit, 0, "");
+                break;
+            }
+            if (max_insns - done < uint64_t(budget)) budget = static_cast<int32_t>(max_insns - done);
+        }
+        s.icount = budget;
+        sh3_execute(*cpu_);
+    }
+    return result_;
+}
+
+uint64_t sh3_machine::instructions() const { return cpu_->interp_insns; }
+uint64_t sh3_machine::cycles() const { return cpu_->interp_cycles + cpu_->native_cycles - cycles_cut_; }

@@ -1,0 +1,76 @@
+// A machine for static user-mode SH programs: 4 MB of ROM at 0 and 16 MB of
+// RAM at 0x0C000000 (the board's layout), the SH-3 CPU, and Linux-style
+// system calls through trapa #0x17 (r3 = number: 1 exit(r4), 4 write(r4 fd,
+// r5 buffer, r6 length); result in r0). The trap vector lives in a small
+// service page at 0x1F000000 whose handler stores to a service port and
+// returns with RTE, so the CPU takes the trap exactly as it would any other.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/sh3_core.h"
+#include "tools/sh3run/sh3_elf.h"
+
+class sh3_machine {
+public:
+    static constexpr uint32_t ROM_BASE = 0x00000000, ROM_SIZE = 0x00400000;
+    static constexpr uint32_t RAM_BASE = 0x0C000000, RAM_SIZE = 0x01000000;
+    static constexpr uint32_t SERVICE_BASE = 0x1F000000, SERVICE_SIZE = 0x1000;
+
+    enum class outcome { exited, fault, instruction_limit };
+    struct result {
+        outcome how = outcome::exited;
+        int exit_code = 0;
+        std::string message;  // for a fault
+    };
+
+    // Where the program's writes to fd 1 and 2 go; by default the host's
+    // standard output and error.
+    using output_fn = void (*)(void* user, int fd, const uint8_t* data, uint32_t size);
+
+    sh3_machine();
+    ~sh3_machine();
+    sh3_machine(const sh3_machine&) = delete;
+    sh3_machine& operator=(const sh3_machine&) = delete;
+
+    // Loads the segments at their addresses (each must lie in ROM or RAM)
+    // and prepares the CPU: pc = entry, R15 = top of RAM, SR = 0.
+    bool load(const sh3_elf_image& image, std::string& error);
+    void set_output(output_fn fn, void* user);
+
+    // Runs until the program exits or faults, or after about max_insns
+    // instructions (0: no limit).
+    result run(uint64_t max_insns);
+
+    uint64_t instructions() const;
+    uint64_t cycles() const;
+
+private:
+    static uint8_t read8(void* user, uint32_t address);
+    static uint16_t read16(void* user, uint32_t address);
+    static uint32_t read32(void* user, uint32_t address);
+    static uint64_t read64(void* user, uint32_t address);
+    static void write8(void* user, uint32_t address, uint8_t value);
+    static void write16(void* user, uint32_t address, uint16_t value);
+    static void write32(void* user, uint32_t address, uint32_t value);
+    static void write64(void* user, uint32_t address, uint64_t value);
+    static void default_output(void* user, int fd, const uint8_t* data, uint32_t size);
+
+    // Host pointer for `size` bytes at a bus address in ROM or RAM, or null.
+    uint8_t* locate(uint32_t address, uint32_t size);
+    uint32_t read_bytes(uint32_t address, int size);
+    void write_bytes(uint32_t address, int size, uint32_t value);
+    void service_call();
+    void stop(outcome how, int exit_code, std::string message);
+
+    std::unique_ptr<sh3_core> cpu_;
+    std::vector<uint8_t> rom_, ram_;
+    output_fn output_ = default_output;
+    void* output_user_ = nullptr;
+    bool stopped_ = false;
+    uint64_t cycles_cut_ = 0;
+    result result_;
+};
