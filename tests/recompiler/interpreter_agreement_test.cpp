@@ -1,0 +1,88 @@
+// The recompiler against the interpreter: the same handler for every opcode,
+// and its lookup serving as the run loop's hook.
+#include <gtest/gtest.h>
+
+#include "core/sh3_decode.h"
+#include "core/sh3_execute.h"
+#include "tests/recompiler/recomp_fixture.h"
+
+namespace {
+
+TEST(interpreter_agreement_test, every_opcode_decodes_to_the_handler_the_interpreter_runs) {
+    if (!recomp_decode_ready) recomp_build_decode_table();
+    for (uint32_t op = 0; op < RECOMP_OPCODE_COUNT; ++op) {
+        const uint16_t opcode = static_cast<uint16_t>(op);
+        ASSERT_EQ(recomp_decode_table[op].handler, static_cast<int16_t>(sh3_decode(opcode)))
+            << std::hex << op << ": " << sh3_handler_names[recomp_decode_table[op].handler] << " vs "
+            << sh3_handler_name(sh3_decode(opcode));
+    }
+}
+
+struct native_call {
+    int32_t label = -1;
+    uint32_t pc = 0;
+    int calls = 0;
+} last_native;
+
+void recording_entry(void*, S_* state, int32_t label) {
+    last_native.label = label;
+    last_native.pc = state->pc;
+    ++last_native.calls;
+    state->pc = 0x200;
+    state->icount = 0;
+}
+
+void recording_compile(recomp_job& job) {
+    job.m = recording_entry;
+    job.setup = [](C_*, uint32_t) {};
+}
+
+sh3_native_entry lookup(void* context, uint32_t pc, int32_t* label, S_*) {
+    return static_cast<sh3_recompiler*>(context)->find_native(pc, label);
+}
+
+uint16_t fetch(void* user, uint32_t address) {
+    const test_images& images = *static_cast<const test_images*>(user);
+    const uint64_t word = images.rom[address >> 3];
+    return static_cast<uint16_t>(word >> ((~(address >> 1) & 3) * 16));
+}
+
+TEST(interpreter_agreement_test, the_run_loop_enters_modules_through_find_native) {
+    test_recompiler t(0x1000, 0x1000, OP_NOP);
+    const recomp_backend backend = {host_recomp_backend.write_unit, recording_compile};
+    t.rec.backend = &backend;
+    t.images.put(0x300, op_bra(2));  // slot 0x302, target 0x308
+    sh3_core cpu;
+    sh3_init(cpu);
+    cpu.callbacks.user = &t.images;
+    cpu.callbacks.read16 = fetch;
+    cpu.lookup_hook = lookup;
+    cpu.lookup_context = &t.rec;
+
+    cpu.state->pc = 0x300;
+    cpu.state->icount = 4;  // BRA takes two cycles
+    sh3_execute(cpu);
+    EXPECT_EQ(t.rec.miss_queue, (std::vector<uint32_t>{0x300, 0x308}));  // never the slot
+
+    t.rec.miss_queue.clear();
+    t.rec.miss_marks.assign(t.rec.miss_marks.size(), 0);
+    cpu.state->pc = 0x100;
+    cpu.state->icount = 2;
+    sh3_execute(cpu);
+    EXPECT_EQ(t.rec.miss_queue, (std::vector<uint32_t>{0x100, 0x102}));
+    std::string error;
+    ASSERT_TRUE(t.rec.translate_misses(error));
+    ASSERT_TRUE(t.collect(error));
+    ASSERT_EQ(t.rec.modules.size(), 1u);
+
+    cpu.state->pc = 0x102;
+    cpu.state->icount = 5;
+    sh3_execute(cpu);
+    EXPECT_EQ(last_native.calls, 1);
+    EXPECT_EQ(last_native.label, 1);
+    EXPECT_EQ(last_native.pc, 0x102u);
+    EXPECT_EQ(cpu.native_entries, 1u);
+    EXPECT_EQ(cpu.native_cycles, 5u);
+}
+
+}  // namespace
