@@ -14,3 +14,7 @@ void write_unit(sh3_recompiler& rec, const std::vector<recomp_insn>& records, st
 }  // namespace
 
 const recomp_backend recomp_native_backend = {write_unit, recomp_compile_job};
+
+sh3_native_entry recomp_native_lookup(void* recompiler, uint32_t pc, int32_t* label, S_*) {
+    return static_cast<sh3_recompiler*>(recompiler)->find_native(pc, label);
+}
