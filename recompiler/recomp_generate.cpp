@@ -9,11 +9,13 @@
 namespace {
 
 // RQ7K_RECOMP_DUMP names a folder that receives every unit's text before it
-// is compiled; a file that cannot be opened is skipped.
+// is compiled (empty: the working folder); a file that cannot be opened is
+// skipped.
 void dump_unit(const std::string& text, uint32_t number) {
     const char* folder = std::getenv("RQ7K_RECOMP_DUMP");
     if (!folder) return;
-    const std::string path = std::string(folder) + "/module" + std::to_string(number) + ".c";
+    const std::string name = "module" + std::to_string(number) + ".c";
+    const std::string path = *folder ? std::string(folder) + "/" + name : name;
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return;
     std::fwrite(text.data(), 1, text.size(), f);

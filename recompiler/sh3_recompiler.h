@@ -104,6 +104,9 @@ struct recomp_backend {
     void (*compile)(recomp_job& job);
 };
 
+// C text from the template table, compiled in memory by TinyCC.
+extern const recomp_backend recomp_native_backend;
+
 class sh3_recompiler {
 public:
     sh3_recompiler();
@@ -164,7 +167,7 @@ public:
     double compile_ms_total = 0;
     uint64_t c_text_bytes = 0;
 
-    const recomp_backend* backend = nullptr;  // none: nothing is generated
+    const recomp_backend* backend = &recomp_native_backend;  // none: nothing is generated
 
 private:
     bool growth_flush_logged = false;

@@ -135,7 +135,6 @@ public:
         cpu->callbacks = bus.table();
         cpu->exec = &exec;
         bus.state = cpu->state;
-        rec.backend = &recomp_native_backend;
     }
 
     recomp_memory_desc desc() {

@@ -1,0 +1,77 @@
+// RQ7K_RECOMP_DUMP: the text of every generated unit written to a folder.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "recompiler/recomp_prelude.h"
+#include "tests/recompiler/native_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t RTS = 0x000B, NOP = 0x0009;
+
+class RecompDump : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/recomp_dump_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        for (uint32_t a = 0; a < 0x100; a += 4) {
+            machine.bus.poke(0x8C000000 + a, 2, RTS);
+            machine.bus.poke(0x8C000002 + a, 2, NOP);
+        }
+        machine.rec.attach_memory(machine.desc());
+    }
+    void TearDown() override {
+        unsetenv("RQ7K_RECOMP_DUMP");
+        fs::remove_all(folder);
+    }
+    void translate(uint32_t address) {
+        std::string error;
+        ASSERT_TRUE(machine.rec.translate_list({address}, error)) << error;
+    }
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    native_machine machine;
+    fs::path folder;
+};
+
+TEST_F(RecompDump, EachUnitIsWrittenBeforeItIsCompiled) {
+    setenv("RQ7K_RECOMP_DUMP", folder.c_str(), 1);
+    translate(0x8C000000);
+    translate(0x8C000010);
+    // The number counts installed modules plus units generated before.
+    EXPECT_TRUE(fs::exists(folder / "module0.c"));
+    EXPECT_FALSE(fs::exists(folder / "module1.c"));
+    const std::string second = contents(folder / "module2.c");
+    EXPECT_EQ(second.rfind(recomp_prelude, 0), 0u);
+    EXPECT_NE(second.find("&&L8C000010,\n"), std::string::npos);
+    EXPECT_EQ(second.size(), machine.rec.c_text_bytes - contents(folder / "module0.c").size());
+}
+
+TEST_F(RecompDump, MissingFolderIsSkippedSilently) {
+    setenv("RQ7K_RECOMP_DUMP", (folder / "missing").c_str(), 1);
+    translate(0x8C000000);
+    EXPECT_EQ(machine.rec.installed_modules, 1u);
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST_F(RecompDump, EmptyValueMeansTheWorkingFolder) {
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    setenv("RQ7K_RECOMP_DUMP", "", 1);
+    translate(0x8C000000);
+    fs::current_path(before);
+    EXPECT_TRUE(fs::exists(folder / "module0.c"));
+}
+
+}  // namespace
