@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <ctime>
-#include <regex>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,22 @@ std::string local_stamp(std::time_t t)
 }
 
 using LogTest = temp_folder_test;
+
+// Splits a log line "[HH:MM:SS] message\n" into its stamp and message;
+// false when the line does not have that shape.
+bool split_log_line(const std::string& line, std::string& stamp, std::string& message)
+{
+    if (line.size() < 12 || line[0] != '[' || line[9] != ']' || line[10] != ' ' || line.back() != '\n')
+        return false;
+    for (int i : {1, 2, 4, 5, 7, 8})
+        if (line[i] < '0' || line[i] > '9')
+            return false;
+    if (line[3] != ':' || line[6] != ':')
+        return false;
+    stamp = line.substr(1, 8);
+    message = line.substr(11, line.size() - 12);
+    return true;
+}
 
 TEST_F(LogTest, WritesStampedLinesToStderrAndTheEmptiedFile)
 {
@@ -39,9 +54,10 @@ TEST_F(LogTest, WritesStampedLinesToStderrAndTheEmptiedFile)
     // The file holds the line as soon as log_printf returns.
     const std::string line = read_text(path);
     EXPECT_EQ(line, err);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(\[(\d\d:\d\d:\d\d)\] loaded tormek\.zip in 12 ms\n)")));
-    EXPECT_TRUE(m[1] == local_stamp(before) || m[1] == local_stamp(after)) << m[1];
+    std::string stamp, message;
+    ASSERT_TRUE(split_log_line(line, stamp, message)) << line;
+    EXPECT_EQ(message, "loaded tormek.zip in 12 ms");
+    EXPECT_TRUE(stamp == local_stamp(before) || stamp == local_stamp(after)) << stamp;
 
     log_close();
     log_printf("after close");
@@ -76,7 +92,9 @@ TEST_F(LogTest, LineSurvivesTheProcessBeingKilled)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(std::regex_match(read_text(path), std::regex(R"(\[\d\d:\d\d:\d\d\] last words\n)")));
+    std::string stamp, message;
+    EXPECT_TRUE(split_log_line(read_text(path), stamp, message));
+    EXPECT_EQ(message, "last words");
 }
 
 TEST_F(LogTest, FailedOpenLogsToStderrOnly)
@@ -84,7 +102,9 @@ TEST_F(LogTest, FailedOpenLogsToStderrOnly)
     log_open(at("missing/frontend.log").c_str());
     testing::internal::CaptureStderr();
     log_printf("still %s", "here");
-    EXPECT_TRUE(std::regex_match(testing::internal::GetCapturedStderr(), std::regex(R"(\[\d\d:\d\d:\d\d\] still here\n)")));
+    std::string stamp, message;
+    EXPECT_TRUE(split_log_line(testing::internal::GetCapturedStderr(), stamp, message));
+    EXPECT_EQ(message, "still here");
     EXPECT_FALSE(std::filesystem::exists(at("missing")));
 }
 

@@ -263,7 +263,7 @@ TEST_F(PlatformFiles, ListsLargeAndEmptyFolders)
     std::free(entries);
 
     for (int i = 0; i < 150; ++i)
-        write_text(at("f" + std::to_string(1000 + i)), "");
+        write_text(at(std::string("f").append(std::to_string(1000 + i))), "");
     const int count = list_dir((root + "/").c_str(), &entries);
     ASSERT_EQ(count, 150);
     EXPECT_STREQ(entries[0].name, "f1000");
