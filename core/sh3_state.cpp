@@ -98,6 +98,15 @@ bool refresh_timer_parked(const sh3_core& cpu)
     return !refresh || !refresh->enabled || time_is_never(refresh->expire);
 }
 
+// The FPU handlers index register pairs with the PR copy: it and the SZ copy
+// must be 0 or 1 and agree with FPSCR, which holds 22 bits.
+bool fpu_consistent(const sh3_core& cpu)
+{
+    const S_& s = *cpu.state;
+    return (s.m_fpscr & ~0x3FFFFFu) == 0 && s.m_fpu_pr == int32_t((s.m_fpscr >> 19) & 1) &&
+           s.m_fpu_sz == int32_t((s.m_fpscr >> 20) & 1);
+}
+
 }  // namespace
 
 void sh3_state_write(const sh3_core& cpu, state_stream& out)
@@ -161,6 +170,6 @@ void sh3_state_read(sh3_core& cpu, state_reader& r)
     // Contents the running CPU could not have produced would reach paths the
     // board never takes (fatal errors, out-of-range sources): refuse them.
     if (!pending_consistent(cpu) || !priorities_consistent(cpu) || !clocks_consistent(cpu) ||
-        !refresh_timer_parked(cpu))
+        !refresh_timer_parked(cpu) || !fpu_consistent(cpu))
         r.failed = 1;
 }

@@ -102,6 +102,10 @@ TEST_F(Sh3StateTest, CraftedSectionsFailTheLoad)
         {"TUNI level not from IPRA", [](sh3_core& c) { c.ipra = 0; }},
         {"clock", [](sh3_core& c) { c.peripheral_clock = 1; }},
         {"clock mode", [](sh3_core& c) { c.clock_mode = 1; }},
+        {"FPU PR copy not 0 or 1", [](sh3_core& c) { c.regs.m_fpu_pr = 3; }},
+        {"FPU PR copy disagrees with FPSCR", [](sh3_core& c) { c.regs.m_fpu_pr ^= 1; }},
+        {"FPU SZ copy disagrees with FPSCR", [](sh3_core& c) { c.regs.m_fpscr ^= 0x100000; }},
+        {"FPSCR above its 22 bits", [](sh3_core& c) { c.regs.m_fpscr |= 0x400000; }},
     };
     make_busy();
     const state_stream good = save();
