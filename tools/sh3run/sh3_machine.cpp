@@ -7,6 +7,7 @@
 
 #include "core/sh3_execute.h"
 #include "core/sh3_fpu.h"
+#include "recompiler/recomp_native_backend.h"
 
 namespace {
 
@@ -30,12 +31,16 @@ std::string hex(uint32_t v) {
 
 }  // namespace
 
-sh3_machine::sh3_machine() : cpu_(std::make_unique<sh3_core>()), rom_(ROM_SIZE, 0), ram_(RAM_SIZE, 0) {
+sh3_machine::sh3_machine() : cpu_(std::make_unique<sh3_core>()), rom_(ROM_SIZE / 8, 0), ram_(RAM_SIZE / 8, 0) {
     sh3_init(*cpu_);
     cpu_->callbacks = {this, read8, read16, read32, read64, write8, write16, write32, write64};
 }
 
 sh3_machine::~sh3_machine() = default;
+
+uint8_t& sh3_machine::bus_byte(std::vector<uint64_t>& image, uint32_t offset) {
+    return reinterpret_cast<uint8_t*>(image.data())[offset ^ 7];
+}
 
 void sh3_machine::set_output(output_fn fn, void* user) {
     output_ = fn;
@@ -45,12 +50,12 @@ void sh3_machine::set_output(output_fn fn, void* user) {
 bool sh3_machine::load(const sh3_elf_image& image, std::string& error) {
     for (const sh3_elf_segment& segment : image.segments) {
         const uint32_t size = static_cast<uint32_t>(segment.bytes.size());
-        uint8_t* target = locate(segment.address & 0x1FFFFFFF, size);
-        if (!target) {
+        const span target = locate(segment.address & 0x1FFFFFFF, size);
+        if (!target.image) {
             error = "segment at " + hex(segment.address) + " is outside ROM and RAM";
             return false;
         }
-        std::copy(segment.bytes.begin(), segment.bytes.end(), target);
+        for (uint32_t i = 0; i < size; i++) bus_byte(*target.image, target.offset + i) = segment.bytes[i];
     }
     S_& s = *cpu_->state;
     s.pc = image.entry;
@@ -62,15 +67,17 @@ bool sh3_machine::load(const sh3_elf_image& image, std::string& error) {
     return true;
 }
 
-uint8_t* sh3_machine::locate(uint32_t address, uint32_t size) {
-    if (address - RAM_BASE < RAM_SIZE && size <= RAM_BASE + RAM_SIZE - address) return &ram_[address - RAM_BASE];
-    if (address < ROM_SIZE && size <= ROM_SIZE - address) return &rom_[address];
-    return nullptr;
+sh3_machine::span sh3_machine::locate(uint32_t address, uint32_t size) {
+    if (address - RAM_BASE < RAM_SIZE && size <= RAM_BASE + RAM_SIZE - address) return {&ram_, address - RAM_BASE};
+    if (address < ROM_SIZE && size <= ROM_SIZE - address) return {&rom_, address};
+    return {nullptr, 0};
 }
 
+// Accesses are aligned down to their size, as the recompiler's are.
 uint32_t sh3_machine::read_bytes(uint32_t address, int size) {
-    const uint8_t* p = locate(address, static_cast<uint32_t>(size));
-    if (!p) {
+    address &= ~static_cast<uint32_t>(size - 1);
+    const span p = locate(address, static_cast<uint32_t>(size));
+    if (!p.image) {
         const uint32_t offset = address - SERVICE_BASE;
         if (size == 2 && offset >= 0x100 && offset < 0x100 + sizeof TRAP_HANDLER)
             return TRAP_HANDLER[(offset - 0x100) / 2];
@@ -78,11 +85,12 @@ uint32_t sh3_machine::read_bytes(uint32_t address, int size) {
         return 0;
     }
     uint32_t v = 0;
-    for (int i = 0; i < size; i++) v = (v << 8) | p[i];
+    for (int i = 0; i < size; i++) v = (v << 8) | bus_byte(*p.image, p.offset + i);
     return v;
 }
 
 void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value) {
+    address &= ~static_cast<uint32_t>(size - 1);
     if (address == SERVICE_PORT && size == 4) {
         service_call();
         return;
@@ -92,8 +100,18 @@ void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value) {
         if (address >= ROM_SIZE) stop(outcome::fault, 0, "write of " + std::to_string(size) + " bytes at unmapped " + hex(address));
         return;
     }
-    uint8_t* p = &ram_[address - RAM_BASE];
-    for (int i = size - 1; i >= 0; i--, value >>= 8) p[i] = static_cast<uint8_t>(value);
+    const uint32_t offset = address - RAM_BASE;
+    for (int i = size - 1; i >= 0; i--, value >>= 8) bus_byte(ram_, offset + i) = static_cast<uint8_t>(value);
+    // A store into translated code drops the translations that cover it.
+    if (recompiler_) {
+        const uint8_t* codemap = recompiler_->codemap.data();
+        for (int h = 0; h < size; h += 2) {
+            if (codemap[(offset + h) >> 1]) {
+                recompiler_->on_code_write(address, static_cast<uint32_t>(size));
+                break;
+            }
+        }
+    }
 }
 
 uint8_t sh3_machine::read8(void* u, uint32_t a) { return uint8_t(static_cast<sh3_machine*>(u)->read_bytes(a, 1)); }
@@ -139,11 +157,13 @@ void sh3_machine::service_call() {
         return;
     case SYS_WRITE: {
         const uint32_t fd = program[4], buffer = program[5], length = program[6];
-        const uint8_t* data = locate(buffer & 0x1FFFFFFF, length);
+        const span data = locate(buffer & 0x1FFFFFFF, length);
         if (fd != 1 && fd != 2) result = -E_BADF;
-        else if (!data) result = -E_FAULT;
+        else if (!data.image) result = -E_FAULT;
         else {
-            output_(output_user_, static_cast<int>(fd), data, length);
+            std::vector<uint8_t> bytes(length);
+            for (uint32_t i = 0; i < length; i++) bytes[i] = bus_byte(*data.image, data.offset + i);
+            output_(output_user_, static_cast<int>(fd), bytes.data(), length);
             result = static_cast<int32_t>(length);
         }
         break;
@@ -164,12 +184,36 @@ void sh3_machine::stop(outcome how, int exit_code, std::string message) {
     cpu_->state->icount = 0;
 }
 
+bool sh3_machine::enable_native(std::string& error) {
+    recompiler_ = std::make_unique<sh3_recompiler>();
+    // No idle-loop word here: a watched address of 0 lies outside RAM.
+    recompiler_->attach_memory({rom_.data(), ROM_SIZE, ram_.data(), RAM_BASE, RAM_SIZE, 0});
+    if (!recompiler_->translate_list({cpu_->state->pc}, error)) {
+        recompiler_.reset();
+        return false;
+    }
+    cpu_->lookup_hook = recomp_native_lookup;
+    cpu_->lookup_context = recompiler_.get();
+    return true;
+}
+
+// Between slices: installs the unit compiled in the background and starts
+// compiling what the CPU missed since. A compile failure leaves the rest of
+// the run to the interpreter.
+void sh3_machine::translate_reached_code() {
+    if (!cpu_->lookup_hook || !recompiler_->pending_work()) return;
+    std::string error;
+    if (recompiler_->translate_misses(error)) return;
+    cpu_->lookup_hook = nullptr;
+    std::fprintf(stderr, "sh3run: recompiler stopped (%s); continuing on the interpreter\n", error.c_str());
+}
+
 sh3_machine::result sh3_machine::run(uint64_t max_insns) {
     S_& s = *cpu_->state;
     while (!stopped_) {
         int32_t budget = SLICE;
         if (max_insns) {
-            const uint64_t done = instructions();
+            const uint64_t done = instructions() + cpu_->native_cycles;
             if (done >= max_insns) {
                 stop(outcome::instruction_limit, 0, "");
                 break;
@@ -178,9 +222,14 @@ sh3_machine::result sh3_machine::run(uint64_t max_insns) {
         }
         s.icount = budget;
         sh3_execute(*cpu_);
+        if (recompiler_) translate_reached_code();
     }
     return result_;
 }
 
 uint64_t sh3_machine::instructions() const { return cpu_->interp_insns; }
 uint64_t sh3_machine::cycles() const { return cpu_->interp_cycles + cpu_->native_cycles - cycles_cut_; }
+double sh3_machine::native_share() const {
+    const uint64_t all = cpu_->interp_cycles + cpu_->native_cycles;
+    return all ? static_cast<double>(cpu_->native_cycles) / static_cast<double>(all) : 0.0;
+}

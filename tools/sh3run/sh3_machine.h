@@ -4,6 +4,8 @@
 // r5 buffer, r6 length); result in r0). The trap vector lives in a small
 // service page at 0x1F000000 whose handler stores to a service port and
 // returns with RTE, so the CPU takes the trap exactly as it would any other.
+// ROM and RAM are held as the board holds them, 64-bit host words with the
+// big-endian bus inside, so that the recompiler can run the program natively.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/sh3_core.h"
+#include "recompiler/sh3_recompiler.h"
 #include "tools/sh3run/sh3_elf.h"
 
 class sh3_machine {
@@ -41,11 +44,17 @@ public:
     bool load(const sh3_elf_image& image, std::string& error);
     void set_output(output_fn fn, void* user);
 
+    // From now on runs translated code wherever it can: translates from pc
+    // at once, then what the CPU reaches, compiled in the background between
+    // slices. False, with the reason, when the start cannot be translated.
+    bool enable_native(std::string& error);
+
     // Runs until the program exits or faults, or after about max_insns
-    // instructions (0: no limit).
+    // instructions (0: no limit; native code counts a cycle as an instruction).
     result run(uint64_t max_insns);
 
-    uint64_t instructions() const;
+    uint64_t instructions() const;  // interpreted instructions
+    double native_share() const;    // of the cycles, 0 to 1
     uint64_t cycles() const;
 
 private:
@@ -59,15 +68,23 @@ private:
     static void write64(void* user, uint32_t address, uint64_t value);
     static void default_output(void* user, int fd, const uint8_t* data, uint32_t size);
 
-    // Host pointer for `size` bytes at a bus address in ROM or RAM, or null.
-    uint8_t* locate(uint32_t address, uint32_t size);
+    // The image and offset of `size` bytes at a bus address in ROM or RAM,
+    // or a null image.
+    struct span {
+        std::vector<uint64_t>* image;
+        uint32_t offset;
+    };
+    span locate(uint32_t address, uint32_t size);
+    static uint8_t& bus_byte(std::vector<uint64_t>& image, uint32_t offset);
     uint32_t read_bytes(uint32_t address, int size);
     void write_bytes(uint32_t address, int size, uint32_t value);
     void service_call();
     void stop(outcome how, int exit_code, std::string message);
+    void translate_reached_code();
 
     std::unique_ptr<sh3_core> cpu_;
-    std::vector<uint8_t> rom_, ram_;
+    std::vector<uint64_t> rom_, ram_;
+    std::unique_ptr<sh3_recompiler> recompiler_;
     output_fn output_ = default_output;
     void* output_user_ = nullptr;
     bool stopped_ = false;

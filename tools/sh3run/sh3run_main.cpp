@@ -18,9 +18,11 @@ constexpr int EXIT_RUNNER = 125;
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: sh3run [--interpreter] [--stats] [--max-insns N] program.elf\n"
-                 "  --interpreter  run every instruction on the interpreter (the default)\n"
-                 "  --stats        print instructions, cycles, host seconds and MIPS to stderr\n"
+                 "usage: sh3run [--native | --interpreter] [--stats] [--max-insns N] program.elf\n"
+                 "  --native       run translated code where it can (the default)\n"
+                 "  --interpreter  run every instruction on the interpreter\n"
+                 "  --stats        print instructions, cycles, host seconds, MIPS and the native\n"
+                 "                 share of the cycles to stderr\n"
                  "  --max-insns N  stop after about N instructions (exit status 124)\n");
     return EXIT_RUNNER;
 }
@@ -29,11 +31,15 @@ int usage() {
 
 int main(int argc, char** argv) {
     bool stats = false;
+    bool native = true;
     uint64_t max_insns = 0;
     const char* path = nullptr;
     for (int i = 1; i < argc; i++) {
-        if (!std::strcmp(argv[i], "--interpreter")) continue;
-        if (!std::strcmp(argv[i], "--stats")) {
+        if (!std::strcmp(argv[i], "--interpreter")) {
+            native = false;
+        } else if (!std::strcmp(argv[i], "--native")) {
+            native = true;
+        } else if (!std::strcmp(argv[i], "--stats")) {
             stats = true;
         } else if (!std::strcmp(argv[i], "--max-insns") && i + 1 < argc) {
             char* end = nullptr;
@@ -62,15 +68,19 @@ int main(int argc, char** argv) {
     }
 
     const auto start = std::chrono::steady_clock::now();
+    if (native && !machine->enable_native(error))
+        std::fprintf(stderr, "sh3run: recompiler off (%s); using the interpreter\n", error.c_str());
     const sh3_machine::result result = machine->run(max_insns);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fflush(stdout);
     if (stats) {
-        const double insns = double(machine->instructions());
-        std::fprintf(stderr, "sh3run: %llu instructions, %llu cycles, %.3f s, %.1f MIPS\n",
+        // Native code does not count its instructions; on that side a cycle
+        // stands for an instruction.
+        const double insns = native ? double(machine->cycles()) : double(machine->instructions());
+        std::fprintf(stderr, "sh3run: %llu instructions, %llu cycles, %.3f s, %.1f MIPS, %.1f%% native\n",
                      static_cast<unsigned long long>(machine->instructions()),
                      static_cast<unsigned long long>(machine->cycles()), seconds,
-                     seconds > 0 ? insns / seconds / 1e6 : 0.0);
+                     seconds > 0 ? insns / seconds / 1e6 : 0.0, 100.0 * machine->native_share());
     }
     switch (result.how) {
     case sh3_machine::outcome::exited: return result.exit_code;

@@ -1,7 +1,8 @@
-# Runs the host build and the SH build (on sh3run) of one test program and
-# fails unless both print the same and end with the same status.
+# Runs the host build and the SH build (on sh3run, in MODE: --native or
+# --interpreter) of one test program and fails unless both print the same
+# and end with the same status.
 execute_process(COMMAND ${HOST} OUTPUT_VARIABLE host_out RESULT_VARIABLE host_status)
-execute_process(COMMAND ${RUNNER} ${PROGRAM} OUTPUT_VARIABLE sh_out ERROR_VARIABLE sh_err RESULT_VARIABLE sh_status)
+execute_process(COMMAND ${RUNNER} ${MODE} ${PROGRAM} OUTPUT_VARIABLE sh_out ERROR_VARIABLE sh_err RESULT_VARIABLE sh_status)
 if(host_out STREQUAL "")
   message(FATAL_ERROR "the host build printed nothing")
 endif()
