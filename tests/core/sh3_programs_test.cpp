@@ -24,9 +24,25 @@ std::vector<uint8_t> fixture(const char* name) {
     const std::vector<uint8_t> bytes = fixture(name);                                          \
     if (bytes.empty()) GTEST_SKIP() << name << " missing: the SH cross tools were not found"
 
-const char* const assembled_names[] = {
-#include "tests/core/sh3_insn_fixture_names.inc"
-};
+// The handler names in the listing's comments ("insn  ! NAME"), in order.
+std::vector<std::string> listed_names() {
+    std::vector<std::string> names;
+    const std::vector<uint8_t> text = fixture("sh_insn_fixture.S");
+    std::string line;
+    bool in_code = false;
+    for (uint8_t c : text) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (line.rfind("_start:", 0) == 0) in_code = true;
+        const size_t bang = line.find('!');
+        if (in_code && bang != std::string::npos && line.find_first_not_of(" \t") < bang)
+            names.push_back(line.substr(line.find_first_not_of(" ", bang + 1)));
+        line.clear();
+    }
+    return names;
+}
 
 constexpr uint32_t DIV_BASE = 0x1000;
 constexpr uint32_t RETURN = 0x3000;
@@ -52,11 +68,12 @@ uint32_t call_divide(sh3_test_cpu& t, uint32_t entry, uint32_t a, uint32_t b) {
 
 TEST(Sh3Programs, AssembledInstructionsDecodeToTheirHandlers) {
     REQUIRE_FIXTURE(code, "sh_insn.bin");
-    const size_t count = sizeof assembled_names / sizeof assembled_names[0];
-    ASSERT_GE(code.size(), count * 2);
-    for (size_t i = 0; i < count; i++) {
+    const std::vector<std::string> names = listed_names();
+    ASSERT_GT(names.size(), 200u);
+    ASSERT_GE(code.size(), names.size() * 2);
+    for (size_t i = 0; i < names.size(); i++) {
         const uint16_t op = static_cast<uint16_t>(code[2 * i] << 8 | code[2 * i + 1]);
-        EXPECT_STREQ(sh3_handler_name(sh3_decode(op)), assembled_names[i]) << "instruction " << i << std::hex << " 0x" << op;
+        EXPECT_EQ(sh3_handler_name(sh3_decode(op)), names[i]) << "instruction " << i << std::hex << " 0x" << op;
     }
 }
 
