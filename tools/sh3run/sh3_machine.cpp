@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/sh3_execute.h"
 #include "core/sh3_fpu.h"
@@ -115,8 +116,28 @@ void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value) {
 }
 
 uint8_t sh3_machine::read8(void* u, uint32_t a) { return uint8_t(static_cast<sh3_machine*>(u)->read_bytes(a, 1)); }
-uint16_t sh3_machine::read16(void* u, uint32_t a) { return uint16_t(static_cast<sh3_machine*>(u)->read_bytes(a, 2)); }
-uint32_t sh3_machine::read32(void* u, uint32_t a) { return static_cast<sh3_machine*>(u)->read_bytes(a, 4); }
+// Fetches and word reads from RAM take the short way: in the images an
+// aligned halfword is a host halfword at offset ^ 6, a long word at ^ 4.
+uint16_t sh3_machine::read16(void* u, uint32_t a) {
+    sh3_machine& m = *static_cast<sh3_machine*>(u);
+    const uint32_t offset = (a & ~1u) - RAM_BASE;
+    if (offset < RAM_SIZE) {
+        uint16_t v;
+        std::memcpy(&v, reinterpret_cast<const uint8_t*>(m.ram_.data()) + (offset ^ 6), sizeof v);
+        return v;
+    }
+    return uint16_t(m.read_bytes(a, 2));
+}
+uint32_t sh3_machine::read32(void* u, uint32_t a) {
+    sh3_machine& m = *static_cast<sh3_machine*>(u);
+    const uint32_t offset = (a & ~3u) - RAM_BASE;
+    if (offset < RAM_SIZE) {
+        uint32_t v;
+        std::memcpy(&v, reinterpret_cast<const uint8_t*>(m.ram_.data()) + (offset ^ 4), sizeof v);
+        return v;
+    }
+    return m.read_bytes(a, 4);
+}
 uint64_t sh3_machine::read64(void* u, uint32_t a) { return uint64_t(read32(u, a)) << 32 | read32(u, a + 4); }
 void sh3_machine::write8(void* u, uint32_t a, uint8_t v) { static_cast<sh3_machine*>(u)->write_bytes(a, 1, v); }
 void sh3_machine::write16(void* u, uint32_t a, uint16_t v) { static_cast<sh3_machine*>(u)->write_bytes(a, 2, v); }
