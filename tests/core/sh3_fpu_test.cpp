@@ -139,6 +139,9 @@ TEST(Sh3Fpu, VectorForms) {
     // FIPR FV0,FV4: FR7 = FV0 . FV4.
     run_fpu_cases({
         {"FIPR", 0xF4ED, 0, {{0, F1}, {1, F2}, {2, F3}, {3, F4}, {4, F1}, {5, F1}, {6, F1}, {7, F2}}, 0, {{7, 0x41600000}}},
+        // ((1e8 + 1) - 1e8) + 1 = 1 in single precision; pairwise sums give 2.
+        {"FIPR sums left to right", 0xF4ED, 0,
+         {{0, 0x4CBEBC20}, {1, F1}, {2, 0xCCBEBC20}, {3, F1}, {4, F1}, {5, F1}, {6, F1}, {7, F1}}, 0, {{7, F1}}},
     });
     sh3_test_cpu t;
     S_& s = t.s();
@@ -148,6 +151,15 @@ TEST(Sh3Fpu, VectorForms) {
     t.step(0xF1FD);  // FTRV XMTRX,FV0: column j of XMTRX scales FV0[j]
     const float want[4] = {2 + 2 + 3 + 4, 4, 6, 8};
     for (int i = 0; i < 4; i++) EXPECT_EQ(std::bit_cast<float>(s.m_fr[i]), want[i]) << i;
+
+    // Accumulated in the order j = 0..3: ((1e8 + 1) - 1e8) + 1 = 1.
+    sh3_test_cpu o;
+    S_& so = o.s();
+    for (int i = 0; i < 4; i++) so.m_fr[i] = F1;
+    const uint32_t column[4] = {0x4CBEBC20, F1, 0xCCBEBC20, F1};
+    for (int j = 0; j < 4; j++) so.m_xf[4 * j] = column[j];
+    o.step(0xF1FD);
+    EXPECT_EQ(so.m_fr[0], F1);
 }
 
 TEST(Sh3Fpu, SineAndCosine) {
