@@ -232,15 +232,18 @@ using namespace sh3_op;
 
 void sh3_execute_one(sh3_core& cpu, uint16_t opcode) { dispatch(cpu, opcode); }
 
-void sh3_execute(sh3_core& cpu) {
-    S_& s = *cpu.state;
-    if (s.m_cpu_off) {
-        s.icount = 0;
-        return;
-    }
+namespace {
+
+// The loop body; `debugging` adds the trace hooks and the stopped flag,
+// which this system never sets, so the usual loop does not test them per
+// instruction.
+template <bool debugging>
+void run_slice(sh3_core& cpu, S_& s) {
     do {
-        if (cpu.stopped) return;
-        if (cpu.lookup_hook && s.m_delay == 0 && !cpu.trace_hooks[1]) {
+        if constexpr (debugging) {
+            if (cpu.stopped) return;
+        }
+        if (cpu.lookup_hook && s.m_delay == 0 && !(debugging && cpu.trace_hooks[1])) {
             int32_t label = 0;
             if (sh3_native_entry entry = cpu.lookup_hook(cpu.lookup_context, s.pc, &label, &s)) {
                 cpu.native_entries += 1;
@@ -253,8 +256,10 @@ void sh3_execute(sh3_core& cpu) {
         cpu.interp_insns += 1;
         const int32_t before = s.icount;
         s.m_ppc = s.pc & SH3_AREA_MASK;
-        if (cpu.trace_hooks[0]) cpu.trace_hooks[0](cpu, s.pc);
-        if (cpu.trace_hooks[1]) cpu.trace_hooks[1](cpu, s.m_ppc);
+        if constexpr (debugging) {
+            if (cpu.trace_hooks[0]) cpu.trace_hooks[0](cpu, s.pc);
+            if (cpu.trace_hooks[1]) cpu.trace_hooks[1](cpu, s.m_ppc);
+        }
         const uint16_t opcode = sh3_fetch(cpu, s.pc);
         if (s.m_delay) {
             s.pc = s.m_delay;  // the slot instruction runs with pc at the target
@@ -267,4 +272,18 @@ void sh3_execute(sh3_core& cpu) {
         s.icount -= 1;
         cpu.interp_cycles += static_cast<uint64_t>(static_cast<int64_t>(before) - s.icount);
     } while (s.icount > 0);
+}
+
+}  // namespace
+
+void sh3_execute(sh3_core& cpu) {
+    S_& s = *cpu.state;
+    if (s.m_cpu_off) {
+        s.icount = 0;
+        return;
+    }
+    if (cpu.stopped || cpu.trace_hooks[0] || cpu.trace_hooks[1])
+        run_slice<true>(cpu, s);
+    else
+        run_slice<false>(cpu, s);
 }

@@ -160,3 +160,34 @@ TEST(Sh3Execute, FetchesAlwaysMaskTheArea) {
     EXPECT_EQ(t.s().m_ppc, 0x00001000u);
     EXPECT_EQ(t.s().pc, 0xE0001002u);
 }
+
+namespace {
+std::vector<uint32_t> traced[2];
+void trace_pc(sh3_core&, uint32_t address) { traced[0].push_back(address); }
+void trace_ppc(sh3_core&, uint32_t address) { traced[1].push_back(address); }
+}  // namespace
+
+TEST(Sh3Execute, DebuggingHooksSeeEveryInterpretedFetch) {
+    sh3_test_cpu t;
+    hook_probe hook;
+    hook.install(t.cpu());
+    t.s().pc = 0x8C001000;
+    t.load_code(CODE, {0x7101, 0x7101});
+    traced[0].clear();
+    traced[1].clear();
+    t.cpu().trace_hooks[0] = trace_pc;
+    t.run_slice(1);
+    EXPECT_EQ(traced[0], (std::vector<uint32_t>{0x8C001000}));
+    EXPECT_EQ(hook.asked.size(), 1u);
+    // The second hook also keeps the lookup hook from being asked.
+    t.cpu().trace_hooks[1] = trace_ppc;
+    t.run_slice(1);
+    EXPECT_EQ(traced[1], (std::vector<uint32_t>{0x0C001002}));
+    EXPECT_EQ(hook.asked.size(), 1u);
+    EXPECT_EQ(t.s().r[1], 2u);
+
+    t.cpu().stopped = 1;
+    t.run_slice(5);
+    EXPECT_EQ(t.s().r[1], 2u);
+    EXPECT_EQ(t.s().icount, 5);
+}
