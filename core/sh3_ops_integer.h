@@ -369,11 +369,13 @@ inline void DIV0S(sh3_core& c, uint32_t op) {
 inline void DIV1(sh3_core& c, uint32_t op) {
     S_& s = *c.state;
     uint32_t& rn = s.r[field_n(op)];
-    const uint32_t rm = s.r[field_m(op)];
     const bool old_q = (s.sr & SH3_SR_Q) != 0;
     const bool m = (s.sr & SH3_SR_M) != 0;
     const bool shifted_out = (rn >> 31) != 0;
     const uint32_t shifted = (rn << 1) | get_t(s);
+    rn = shifted;
+    // Rm is read after the shift: with DIV1 Rn,Rn it is the shifted value.
+    const uint32_t rm = s.r[field_m(op)];
     bool carry;
     if (old_q == m) {
         rn = shifted - rm;

@@ -26,10 +26,11 @@ std::string fill_template(const recomp_template& row, const recomp_decode_entry&
             at += std::strlen(value);
         }
     }
-    const std::string end = "E" + std::to_string(end_label);
+    char end[16];
+    const size_t end_size = size_t(std::snprintf(end, sizeof end, "E%u", end_label));
     for (size_t at = text.find("@END@"); at != std::string::npos; at = text.find("@END@", at)) {
-        text.replace(at, 5, end);
-        at += end.size();
+        text.replace(at, 5, end, end_size);
+        at += end_size;
     }
     return text;
 }

@@ -83,10 +83,10 @@ TEST_F(NativeDifferential, EveryTemplatedOpcodeMatchesTheInterpreter) {
     std::vector<test_case> cases;
     for (int h = 0; h < SH3_HANDLER_COUNT; h++) {
         if (recomp_template_table[h].no_template) continue;
-        for (uint16_t op : sample_opcodes(h, random, 5)) {
-            // DIV1 Rn,Rn is left out until the interpreter reads Rm after the
-            // shift, as the published step (and the template) does.
-            if (h == static_cast<int>(sh3_handler::DIV1) && ((op >> 4) & 15) == ((op >> 8) & 15)) continue;
+        std::vector<uint16_t> ops = sample_opcodes(h, random, 5);
+        // DIV1 Rn,Rn reads Rm after the shift; make sure that form is covered.
+        if (h == static_cast<int>(sh3_handler::DIV1)) ops.push_back(0x3334);
+        for (uint16_t op : ops) {
             const uint32_t a = CODE + 8 * static_cast<uint32_t>(cases.size());
             machine.bus.poke(a, 2, op);
             machine.bus.poke(a + 6, 2, SLEEP);
