@@ -1,6 +1,5 @@
 // The generated text: fixed pieces of the unit, the blocks and their exit
 // checks, and the exits of each control-flow kind.
-#include <regex>
 
 #include "recompiler/recomp_prelude.h"
 #include "recompiler/recomp_templates.h"
@@ -177,7 +176,6 @@ TEST(UnitText, EndLabelsCountTemplateBlocksOnly) {
 TEST(TemplateTable, RowsFollowTheHandlerList) {
     if (!recomp_decode_ready) recomp_build_decode_table();
     int templated = 0;
-    const std::regex placeholder("@([a-z]+)@");
     for (int h = 0; h < SH3_HANDLER_COUNT; h++) {
         const recomp_template& row = recomp_template_table[h];
         SCOPED_TRACE(row.name);
@@ -189,10 +187,16 @@ TEST(TemplateTable, RowsFollowTheHandlerList) {
         const std::string text = row.text;
         EXPECT_EQ(text.front(), '\n');
         EXPECT_EQ(text.back(), '\n');
-        for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it) {
+        // Every "@name@" (lower-case name) must be one of the row's parameters.
+        for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+            size_t stop = at + 1;
+            while (stop < text.size() && text[stop] >= 'a' && text[stop] <= 'z') stop++;
+            if (stop == at + 1 || stop == text.size() || text[stop] != '@') continue;
+            const std::string name = text.substr(at + 1, stop - at - 1);
             bool known = false;
-            for (uint32_t i = 0; i < row.param_count; i++) known |= (*it)[1] == row.param_names[i];
-            EXPECT_TRUE(known) << (*it)[0];
+            for (uint32_t i = 0; i < row.param_count; i++) known |= name == row.param_names[i];
+            EXPECT_TRUE(known) << "@" << name << "@";
+            at = stop;
         }
     }
     EXPECT_EQ(templated, 142);
