@@ -55,6 +55,5 @@ void state_reader_u16(state_reader& r, uint16_t& out) { get_le(r, out); }
 void state_reader_u32(state_reader& r, uint32_t& out) { get_le(r, out); }
 void state_reader_u64(state_reader& r, uint64_t& out) { get_le(r, out); }
 void state_reader_i8(state_reader& r, int8_t& out) { get_le(r, out); }
-void state_reader_i16(state_reader& r, int16_t& out) { get_le(r, out); }
 void state_reader_i32(state_reader& r, int32_t& out) { get_le(r, out); }
 void state_reader_i64(state_reader& r, int64_t& out) { get_le(r, out); }

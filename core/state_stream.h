@@ -15,7 +15,6 @@ void state_put_u16(state_stream& out, uint16_t v);
 void state_put_u32(state_stream& out, uint32_t v);
 void state_put_u64(state_stream& out, uint64_t v);
 inline void state_put_i8(state_stream& out, int8_t v) { state_put_u8(out, uint8_t(v)); }
-inline void state_put_i16(state_stream& out, int16_t v) { state_put_u16(out, uint16_t(v)); }
 inline void state_put_i32(state_stream& out, int32_t v) { state_put_u32(out, uint32_t(v)); }
 inline void state_put_i64(state_stream& out, int64_t v) { state_put_u64(out, uint64_t(v)); }
 
@@ -40,6 +39,5 @@ void state_reader_u16(state_reader& r, uint16_t& out);
 void state_reader_u32(state_reader& r, uint32_t& out);
 void state_reader_u64(state_reader& r, uint64_t& out);
 void state_reader_i8(state_reader& r, int8_t& out);
-void state_reader_i16(state_reader& r, int16_t& out);
 void state_reader_i32(state_reader& r, int32_t& out);
 void state_reader_i64(state_reader& r, int64_t& out);
