@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "blitter/ep1c12_device.h"
-#include "frontend/log.h"
+#include "platform/log.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "board/rom_set.h"
 
-#include "frontend/platform_files.h"
+#include "platform/platform_files.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,12 +1,13 @@
 #include "board/rom_source.h"
 
-#include "frontend/platform_files.h"
+#include "platform/platform_files.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <zip.h>
 #include <zlib.h>
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <zip.h>
+struct zip;  // libzip's archive handle; only rom_source.cpp includes <zip.h>
 
 // Largest file read whole (a zip archive, or a folder file for its CRC-32).
 inline constexpr uint64_t rom_read_limit = 0x20000000;
@@ -33,7 +33,7 @@ struct rom_source {
     uint8_t opened = 0;
     std::string path;                   // folder sources
     std::vector<uint8_t> archive_data;  // zip sources: the whole archive
-    zip_t* zip = nullptr;               // reader over archive_data
+    struct zip* zip = nullptr;          // reader over archive_data
     std::vector<rom_source_entry> entries;  // directory or listing order
 };
 

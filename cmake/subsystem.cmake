@@ -1,9 +1,10 @@
-# rq_subsystem(NAME [LINKS lib...]): a static library from every *.cpp/*.c in
-# the calling folder (files ending in _main.cpp hold program entries and are
-# left out). A folder with no sources yet gives an interface library so that
-# dependents link regardless.
+# rq_subsystem(NAME [LINKS lib...] [PRIVATE_LINKS lib...] [INCLUDES dir...]):
+# a static library from every *.cpp/*.c in the calling folder (files ending in
+# _main.cpp hold program entries and are left out). LINKS are part of the
+# library's interface; PRIVATE_LINKS only its implementation's. A folder with
+# no sources yet gives an interface library so that dependents link regardless.
 function(rq_subsystem name)
-  cmake_parse_arguments(ARG "" "" "LINKS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;INCLUDES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
@@ -11,7 +12,7 @@ function(rq_subsystem name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_include_directories(${name} SYSTEM PUBLIC ${ARG_INCLUDES})
-    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,7 +1,7 @@
 #include "recompiler/recomp_callbacks.h"
 
-#include "core/sh3_execute.h"
-#include "core/sh3_memory.h"
+#include "sh3/sh3_execute.h"
+#include "sh3/sh3_memory.h"
 #include "recompiler/sh3_recompiler.h"
 
 namespace {

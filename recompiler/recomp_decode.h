@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/sh3_handler_names.h"
+#include "sh3/sh3_handler_names.h"
 
 struct recomp_decode_entry {
     int16_t handler = -1;  // index into the handler list; negative = no handler

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/sh3_handler_names.h"
+#include "sh3/sh3_handler_names.h"
 
 // A template's text is C written against the unit's prelude: the S_ record
 // through S, the memory macros RB/RW/RL/WB/WW/WL, and "@name@" placeholders

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/sh3_core.h"
+#include "sh3/sh3_core.h"
 #include "recompiler/recomp_decode.h"
 
 struct TCCState;

@@ -2,8 +2,8 @@
 // and its lookup serving as the run loop's hook.
 #include <gtest/gtest.h>
 
-#include "core/sh3_decode.h"
-#include "core/sh3_execute.h"
+#include "sh3/sh3_decode.h"
+#include "sh3/sh3_execute.h"
 #include "tests/recompiler/recomp_fixture.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/execute_state.h"
-#include "core/sh3_core.h"
-#include "core/sh3_execute.h"
+#include "sh3/sh3_core.h"
+#include "sh3/sh3_execute.h"
 #include "recompiler/recomp_native_backend.h"
 #include "recompiler/sh3_recompiler.h"
 

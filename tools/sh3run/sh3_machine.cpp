@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/sh3_execute.h"
-#include "core/sh3_fpu.h"
+#include "sh3/sh3_execute.h"
+#include "sh3/sh3_fpu.h"
 #include "recompiler/recomp_native_backend.h"
 
 namespace {

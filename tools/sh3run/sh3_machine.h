@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sh3_core.h"
+#include "sh3/sh3_core.h"
 #include "recompiler/sh3_recompiler.h"
 #include "tools/sh3run/sh3_elf.h"
 

@@ -1,0 +1,380 @@
+#include "platform/platform_files.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool path_fits(const char* path)
+{
+    return path && strnlen(path, path_capacity) < path_capacity;
+}
+
+char ascii_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+// A growable malloc'd array of dir_entry; running out of memory leaves the
+// entries gathered so far.
+struct entry_list {
+    dir_entry* items = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+
+    bool reserve(size_t wanted)
+    {
+        if (wanted <= capacity)
+            return true;
+        size_t grown = capacity ? capacity * 2 : 64;
+        while (grown < wanted)
+            grown *= 2;
+        void* bigger = std::realloc(items, grown * sizeof(dir_entry));
+        if (!bigger)
+            return false;
+        items = static_cast<dir_entry*>(bigger);
+        capacity = grown;
+        return true;
+    }
+
+    bool add(const char* name, int32_t is_dir)
+    {
+        const size_t len = std::strlen(name);
+        if (len >= sizeof(dir_entry::name))
+            return true;  // cannot be named in an entry; left out
+        if (!reserve(count + 1))
+            return false;
+        std::memcpy(items[count].name, name, len + 1);
+        items[count].is_dir = is_dir;
+        ++count;
+        return true;
+    }
+};
+
+// The folder's visible files and sub-folders, unsorted; false when the folder
+// cannot be opened.
+bool gather_dir(const char* folder, entry_list& list)
+{
+    if (!path_fits(folder))
+        return false;
+    DIR* dir = opendir(*folder ? folder : ".");
+    if (!dir)
+        return false;
+    const int fd = dirfd(dir);
+    while (const dirent* found = readdir(dir)) {
+        if (found->d_name[0] == '.')
+            continue;  // hidden, and "." and ".."
+        struct stat st;
+        if (fstatat(fd, found->d_name, &st, 0) != 0)
+            continue;  // broken link or vanished
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            continue;  // sockets, FIFOs, devices
+        if (!list.add(found->d_name, S_ISDIR(st.st_mode) ? 1 : 0))
+            break;
+    }
+    closedir(dir);
+    return true;
+}
+
+void sort_entries(dir_entry* items, size_t count)
+{
+    if (count > 1)
+        std::qsort(items, count, sizeof(dir_entry), dir_entry_compare);
+}
+
+// Appends every sub-folder of base, as full paths, sorted.
+bool add_locations_under(const std::string& base, entry_list& list)
+{
+    entry_list found;
+    if (!gather_dir(base.c_str(), found))
+        return true;
+    sort_entries(found.items, found.count);
+    bool ok = true;
+    for (size_t i = 0; i < found.count && ok; ++i) {
+        if (!found.items[i].is_dir)
+            continue;
+        char full[sizeof(dir_entry::name)];
+        if (path_join(full, sizeof full, base.c_str(), found.items[i].name))
+            ok = list.add(full, 1);
+    }
+    std::free(found.items);
+    return ok;
+}
+
+std::string user_name()
+{
+    const char* user = std::getenv("USER");
+    if (user && *user)
+        return user;
+    const passwd* pw = getpwuid(geteuid());
+    return pw && pw->pw_name ? pw->pw_name : "";
+}
+
+void sync_folder_of(const char* path)
+{
+    char folder[path_capacity];
+    path_dirname(path, folder, sizeof folder);
+    const int fd = open(*folder ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+}  // namespace
+
+FILE* fopen_utf8(const char* path, const char* mode)
+{
+    if (!path_fits(path) || !mode || strnlen(mode, 8) >= 8)
+        return nullptr;
+    return std::fopen(path, mode);
+}
+
+FILE* fopen_read_regular(const char* path)
+{
+    struct stat st;
+    if (!path_fits(path) || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    // Non-blocking open and a second check on the open file: the path may
+    // have been replaced by a FIFO since the stat.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
+int path_join(char* out, size_t size, const char* folder, const char* name)
+{
+    const size_t folder_len = std::strlen(folder);
+    int written;
+    if (folder_len == 0)
+        written = std::snprintf(out, size, "%s", name);
+    else if (folder[folder_len - 1] == '/')
+        written = std::snprintf(out, size, "%s%s", folder, name);
+    else
+        written = std::snprintf(out, size, "%s/%s", folder, name);
+    return written >= 0 && size_t(written) < size ? 1 : 0;
+}
+
+const char* path_basename(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+void path_dirname(const char* path, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    std::snprintf(out, size, "%s", path);
+    char* slash = std::strrchr(out, '/');
+    if (!slash)
+        out[0] = '\0';
+    else if (slash == out)
+        out[1] = '\0';
+    else
+        *slash = '\0';
+}
+
+int path_is_file(const char* path)
+{
+    struct stat st;
+    return path_fits(path) && stat(path, &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int path_is_dir(const char* path)
+{
+    struct stat st;
+    return path_fits(path) && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int path_full(const char* path, char* out, size_t size)
+{
+    std::string joined;
+    bool ok = path && *path && size > 0;
+    if (ok && path[0] != '/') {
+        char cwd[path_capacity];
+        ok = getcwd(cwd, sizeof cwd) != nullptr;
+        if (ok)
+            joined = std::string(cwd) + "/";
+    }
+    std::string folded;
+    if (ok) {
+        joined += path;
+        size_t pos = 0;
+        while (pos < joined.size()) {
+            size_t end = joined.find('/', pos);
+            if (end == std::string::npos)
+                end = joined.size();
+            const std::string_view part(joined.data() + pos, end - pos);
+            if (part == "..") {
+                const size_t last = folded.rfind('/');
+                folded.resize(last == std::string::npos ? 0 : last);
+            } else if (!part.empty() && part != ".") {
+                folded.push_back('/');
+                folded.append(part);
+            }
+            pos = end + 1;
+        }
+        if (folded.empty())
+            folded.push_back('/');
+        ok = folded.size() < size && folded.size() < path_capacity;
+    }
+    if (ok) {
+        std::memcpy(out, folded.c_str(), folded.size() + 1);
+        return 1;
+    }
+    if (path && out != path && size > 0)
+        std::snprintf(out, size, "%s", path);
+    return 0;
+}
+
+int make_dirs(const char* path)
+{
+    if (!path_fits(path))
+        return 0;
+    char buf[path_capacity];
+    std::snprintf(buf, sizeof buf, "%s", path);
+    size_t len = std::strlen(buf);
+    while (len > 1 && buf[len - 1] == '/')
+        buf[--len] = '\0';
+    for (size_t i = 1; i < len; ++i) {
+        if (buf[i] != '/')
+            continue;
+        buf[i] = '\0';
+        if (!path_is_dir(buf))
+            mkdir(buf, 0777);  // a failure here shows in the final check
+        buf[i] = '/';
+    }
+    if (path_is_dir(buf))
+        return 1;
+    mkdir(buf, 0777);
+    // Not mkdir's result: "already exists" may also mean a file sits there.
+    return path_is_dir(buf);
+}
+
+char* read_whole_file(const char* path, size_t* size)
+{
+    FILE* file = fopen_read_regular(path);
+    if (!file)
+        return nullptr;
+    struct stat st;
+    char* data = nullptr;
+    if (fstat(fileno(file), &st) == 0 && st.st_size >= 0 && st.st_size <= INT32_MAX) {
+        const size_t length = size_t(st.st_size);
+        data = static_cast<char*>(std::malloc(length + 1));
+        if (data && std::fread(data, 1, length, file) == length) {
+            data[length] = '\0';
+            *size = length;
+        } else {
+            std::free(data);
+            data = nullptr;
+        }
+    }
+    std::fclose(file);
+    return data;
+}
+
+int write_file_atomic(const char* path, const void* data, size_t length)
+{
+    char temp[path_capacity];
+    const int n = std::snprintf(temp, sizeof temp, "%s.tmp", path);
+    if (!path_fits(path) || n < 0 || size_t(n) >= sizeof temp)
+        return 0;
+    FILE* file = fopen_utf8(temp, "wb");
+    if (!file)
+        return 0;
+    bool ok = std::fwrite(data, 1, length, file) == length;
+    ok = std::fflush(file) == 0 && ok;
+    ok = ok && fsync(fileno(file)) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(temp, path) == 0;
+    if (!ok) {
+        std::remove(temp);
+        return 0;
+    }
+    sync_folder_of(path);  // best effort: the new file is already in place
+    return 1;
+}
+
+int home_dir(char* out, size_t size)
+{
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || !*home)
+        return 0;
+    const size_t len = std::strlen(home);
+    if (len >= size)
+        return 0;
+    std::memcpy(out, home, len + 1);
+    return 1;
+}
+
+int list_dir(const char* folder, dir_entry** out)
+{
+    entry_list list;
+    if (!list.reserve(64))
+        return -1;
+    if (!gather_dir(folder, list)) {
+        std::free(list.items);
+        return -1;
+    }
+    sort_entries(list.items, list.count);
+    *out = list.items;
+    return int(list.count);
+}
+
+int list_drives(dir_entry** out)
+{
+    entry_list list;
+    bool ok = list.add("/", 1);
+    const std::string user = user_name();
+    if (ok && !user.empty())
+        ok = add_locations_under("/media/" + user, list) && add_locations_under("/run/media/" + user, list);
+    if (ok)
+        add_locations_under("/mnt", list);
+    if (list.count == 0) {
+        std::free(list.items);
+        return -1;
+    }
+    *out = list.items;
+    return int(list.count);
+}
+
+int dir_entry_compare(const void* a, const void* b)
+{
+    const dir_entry& x = *static_cast<const dir_entry*>(a);
+    const dir_entry& y = *static_cast<const dir_entry*>(b);
+    if (x.is_dir != y.is_dir)
+        return y.is_dir - x.is_dir;
+    for (size_t i = 0;; ++i) {
+        const unsigned char cx = (unsigned char)ascii_lower(x.name[i]);
+        const unsigned char cy = (unsigned char)ascii_lower(y.name[i]);
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+        if (cx == 0)
+            break;
+    }
+    // Names equal but for letter case: a fixed order all the same.
+    return std::strcmp(x.name, y.name);
+}

@@ -1,0 +1,33 @@
+#include "sh3/sh3_handler_names.h"
+
+const char* const sh3_handler_names[SH3_HANDLER_COUNT] = {
+    "ADD", "ADDC", "ADDI", "ADDV", "AND", "ANDI", "ANDM", "BF", "BFS", "BRA",
+    "BRAF", "BSR", "BSRF", "BT", "BTS", "CLRMAC", "CLRS", "CLRT", "CMPEQ",
+    "CMPGE", "CMPGT", "CMPHI", "CMPHS", "CMPIM", "CMPPL", "CMPPZ", "CMPSTR",
+    "DIV0S", "DIV0U", "DIV1", "DMULS", "DMULU", "DT", "EXTSB", "EXTSW", "EXTUB",
+    "EXTUW", "FABS", "FADD", "FCMP_EQ", "FCMP_GT", "FCNVDS", "FCNVSD", "FDIV",
+    "FIPR", "FLDI0", "FLDI1", "FLDS", "FLOAT", "FMAC", "FMOVFR", "FMOVFRMDR",
+    "FMOVFRMR", "FMOVFRS0", "FMOVMRFR", "FMOVMRIFR", "FMOVS0FR", "FMUL", "FNEG",
+    "FRCHG", "FSCHG", "FSQRT", "FSRRA", "FSSCA", "FSTS", "FSUB", "FTRC", "FTRV",
+    "ILLEGAL", "JMP", "JSR", "LDCDBR", "LDCGBR", "LDCMDBR", "LDCMGBR",
+    "LDCMRBANK", "LDCMSPC", "LDCMSR", "LDCMSSR", "LDCMVBR", "LDCRBANK",
+    "LDCSPC", "LDCSR", "LDCSSR", "LDCVBR", "LDSFPSCR", "LDSFPUL", "LDSMACH",
+    "LDSMACL", "LDSMFPSCR", "LDSMFPUL", "LDSMMACH", "LDSMMACL", "LDSMPR",
+    "LDSPR", "LDTLB", "MAC_L", "MAC_W", "MOV", "MOVA", "MOVBL", "MOVBL0",
+    "MOVBL4", "MOVBLG", "MOVBM", "MOVBP", "MOVBS", "MOVBS0", "MOVBS4", "MOVBSG",
+    "MOVCAL", "MOVI", "MOVLI", "MOVLL", "MOVLL0", "MOVLL4", "MOVLLG", "MOVLM",
+    "MOVLP", "MOVLS", "MOVLS0", "MOVLS4", "MOVLSG", "MOVT", "MOVWI", "MOVWL",
+    "MOVWL0", "MOVWL4", "MOVWLG", "MOVWM", "MOVWP", "MOVWS", "MOVWS0", "MOVWS4",
+    "MOVWSG", "MULL", "MULS", "MULU", "NEG", "NEGC", "NOP", "NOT", "OR", "ORI",
+    "ORM", "PREFM", "ROTCL", "ROTCR", "ROTL", "ROTR", "RTE", "RTS", "SETS",
+    "SETT", "SHAD", "SHAL", "SHAR", "SHLD", "SHLL", "SHLL16", "SHLL2", "SHLL8",
+    "SHLR", "SHLR16", "SHLR2", "SHLR8", "SLEEP", "STCDBR", "STCGBR", "STCMDBR",
+    "STCMGBR", "STCMRBANK", "STCMSGR", "STCMSPC", "STCMSR", "STCMSSR",
+    "STCMVBR", "STCRBANK", "STCSGR", "STCSPC", "STCSR", "STCSSR", "STCVBR",
+    "STSFPSCR", "STSFPUL", "STSMACH", "STSMACL", "STSMFPSCR", "STSMFPUL",
+    "STSMMACH", "STSMMACL", "STSMPR", "STSPR", "SUB", "SUBC", "SUBV", "SWAPB",
+    "SWAPW", "TAS", "TODO", "TRAPA", "TST", "TSTI", "TSTM", "XOR", "XORI",
+    "XORM", "XTRCT", "dbreak",
+};
+
+static_assert(static_cast<int>(sh3_handler::dbreak) == SH3_HANDLER_COUNT - 1);

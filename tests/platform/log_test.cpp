@@ -1,0 +1,111 @@
+#include "platform/log.h"
+
+#include "temp_folder.h"
+
+#include <csignal>
+#include <ctime>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string local_stamp(std::time_t t)
+{
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+using LogTest = temp_folder_test;
+
+// Splits a log line "[HH:MM:SS] message\n" into its stamp and message;
+// false when the line does not have that shape.
+bool split_log_line(const std::string& line, std::string& stamp, std::string& message)
+{
+    if (line.size() < 12 || line[0] != '[' || line[9] != ']' || line[10] != ' ' || line.back() != '\n')
+        return false;
+    for (int i : {1, 2, 4, 5, 7, 8})
+        if (line[i] < '0' || line[i] > '9')
+            return false;
+    if (line[3] != ':' || line[6] != ':')
+        return false;
+    stamp = line.substr(1, 8);
+    message = line.substr(11, line.size() - 12);
+    return true;
+}
+
+TEST_F(LogTest, WritesStampedLinesToStderrAndTheEmptiedFile)
+{
+    const std::string path = at("frontend.log");
+    write_text(path, "line from an earlier run\n");
+
+    log_open(path.c_str());
+    EXPECT_EQ(read_text(path), "");
+
+    const std::time_t before = std::time(nullptr);
+    testing::internal::CaptureStderr();
+    log_printf("loaded %s in %d ms", "tormek.zip", 12);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::time_t after = std::time(nullptr);
+
+    // The file holds the line as soon as log_printf returns.
+    const std::string line = read_text(path);
+    EXPECT_EQ(line, err);
+    std::string stamp, message;
+    ASSERT_TRUE(split_log_line(line, stamp, message)) << line;
+    EXPECT_EQ(message, "loaded tormek.zip in 12 ms");
+    EXPECT_TRUE(stamp == local_stamp(before) || stamp == local_stamp(after)) << stamp;
+
+    log_close();
+    log_printf("after close");
+    EXPECT_EQ(read_text(path), line);
+}
+
+TEST_F(LogTest, CutsLongMessagesAt2047Bytes)
+{
+    const std::string path = at("frontend.log");
+    log_open(path.c_str());
+    testing::internal::CaptureStderr();
+    log_printf("%s", std::string(5000, 'x').c_str());
+    testing::internal::GetCapturedStderr();
+    log_close();
+
+    const std::string line = read_text(path);
+    ASSERT_EQ(line.size(), std::string("[00:00:00] ").size() + 2047 + 1);
+    EXPECT_EQ(line.substr(11), std::string(2047, 'x') + "\n");
+}
+
+TEST_F(LogTest, LineSurvivesTheProcessBeingKilled)
+{
+    const std::string path = at("frontend.log");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        log_open(path.c_str());
+        log_printf("last words");
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string stamp, message;
+    EXPECT_TRUE(split_log_line(read_text(path), stamp, message));
+    EXPECT_EQ(message, "last words");
+}
+
+TEST_F(LogTest, FailedOpenLogsToStderrOnly)
+{
+    log_open(at("missing/frontend.log").c_str());
+    testing::internal::CaptureStderr();
+    log_printf("still %s", "here");
+    std::string stamp, message;
+    EXPECT_TRUE(split_log_line(testing::internal::GetCapturedStderr(), stamp, message));
+    EXPECT_EQ(message, "still here");
+    EXPECT_FALSE(std::filesystem::exists(at("missing")));
+}
+
+}  // namespace

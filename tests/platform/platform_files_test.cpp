@@ -1,0 +1,316 @@
+#include "platform/platform_files.h"
+
+#include "temp_folder.h"
+
+#include <cstring>
+#include <vector>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> names_of(const dir_entry* entries, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(std::string(entries[i].name) + (entries[i].is_dir ? "/" : ""));
+    return names;
+}
+
+TEST(PathText, JoinsFoldersAndNames)
+{
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* out;
+    } cases[] = {
+        {"dir", "a.txt", "dir/a.txt"},
+        {"dir/", "a.txt", "dir/a.txt"},
+        {"/", "a.txt", "/a.txt"},
+        {"", "a.txt", "a.txt"},  // never the root for an empty folder
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        EXPECT_EQ(path_join(out, sizeof out, c.folder, c.name), 1);
+        EXPECT_STREQ(out, c.out) << c.folder;
+    }
+    char small[8];
+    EXPECT_EQ(path_join(small, sizeof small, "folder", "a.txt"), 0);
+    EXPECT_EQ(path_join(small, sizeof small, "ab", "cdefg"), 0);  // 8 bytes + NUL
+    EXPECT_EQ(path_join(small, sizeof small, "ab", "cdef"), 1);
+}
+
+TEST(PathText, TakesPathsApart)
+{
+    const struct {
+        const char* path;
+        const char* base;
+        const char* dir;
+    } cases[] = {
+        {"/roms/game.zip", "game.zip", "/roms"},
+        {"/game.zip", "game.zip", "/"},
+        {"game.zip", "game.zip", ""},
+        {"a/b/", "", "a/b"},
+        {"/", "", "/"},
+        {"a\\b.zip", "a\\b.zip", ""},  // a backslash is part of a name here
+    };
+    for (const auto& c : cases) {
+        char dir[64];
+        path_dirname(c.path, dir, sizeof dir);
+        EXPECT_STREQ(path_basename(c.path), c.base) << c.path;
+        EXPECT_STREQ(dir, c.dir) << c.path;
+    }
+}
+
+TEST(PathText, FullPathsAreLexical)
+{
+    char cwd[path_capacity];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string here = std::string(cwd) == "/" ? "" : cwd;
+    const struct {
+        const char* path;
+        std::string full;
+    } cases[] = {
+        {"/x/./y//../z", "/x/z"},
+        {"/../..", "/"},
+        {"/a/b/", "/a/b"},
+        {"not/there/yet.zip", here + "/not/there/yet.zip"},
+        {".", here.empty() ? "/" : here},
+        {"sub/../..", fs::path(cwd).parent_path().string()},
+    };
+    for (const auto& c : cases) {
+        char out[path_capacity];
+        EXPECT_EQ(path_full(c.path, out, sizeof out), 1);
+        EXPECT_EQ(std::string(out), c.full) << c.path;
+    }
+
+    char inplace[path_capacity] = "/a/../b";
+    EXPECT_EQ(path_full(inplace, inplace, sizeof inplace), 1);
+    EXPECT_STREQ(inplace, "/b");
+
+    char small[6];
+    EXPECT_EQ(path_full("/long/path", small, sizeof small), 0);
+    EXPECT_STREQ(small, "/long");  // copied unchanged, cut at the size
+    char empty[8] = "junk";
+    EXPECT_EQ(path_full("", empty, sizeof empty), 0);
+    EXPECT_STREQ(empty, "");
+}
+
+using PlatformFiles = temp_folder_test;
+
+TEST_F(PlatformFiles, TellsFilesFromFolders)
+{
+    write_text(at("file"), "x");
+    fs::create_directory(at("dir"));
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        int is_file;
+        int is_dir;
+    } cases[] = {{"file", 1, 0}, {"dir", 0, 1}, {"fifo", 1, 0}, {"missing", 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_is_file(at(c.name).c_str()), c.is_file) << c.name;
+        EXPECT_EQ(path_is_dir(at(c.name).c_str()), c.is_dir) << c.name;
+    }
+    const std::string too_long(path_capacity, 'a');
+    EXPECT_EQ(path_is_file(too_long.c_str()), 0);
+    EXPECT_EQ(fopen_utf8(too_long.c_str(), "rb"), nullptr);
+    EXPECT_EQ(fopen_utf8(at("file").c_str(), "rb+++++++"), nullptr);
+}
+
+TEST_F(PlatformFiles, MakesFolderChains)
+{
+    EXPECT_EQ(make_dirs(at("a/b/c/").c_str()), 1);
+    EXPECT_TRUE(fs::is_directory(at("a/b/c")));
+    EXPECT_EQ(make_dirs(at("a/b").c_str()), 1);  // existing
+
+    write_text(at("file"), "x");
+    EXPECT_EQ(make_dirs(at("file").c_str()), 0);  // a file is in the way
+    EXPECT_EQ(make_dirs(at("file/sub").c_str()), 0);
+    EXPECT_EQ(make_dirs(""), 0);
+
+    std::string too_long = at(std::string(path_capacity, 'd'));
+    EXPECT_EQ(make_dirs(too_long.c_str()), 0);
+}
+
+TEST_F(PlatformFiles, ReadsRegularFilesWhole)
+{
+    write_text(at("text"), "key=value");
+    write_text(at("empty"), "");
+    size_t size = 99;
+    char* data = read_whole_file(at("text").c_str(), &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, 9u);
+    EXPECT_STREQ(data, "key=value");
+    std::free(data);
+
+    data = read_whole_file(at("empty").c_str(), &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(data[0], '\0');
+    std::free(data);
+}
+
+TEST_F(PlatformFiles, RefusesWhatIsNotAReadableRegularFile)
+{
+    // A FIFO without a writer would block an ordinary open forever.
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    fs::create_directory(at("dir"));
+    {
+        std::ofstream(at("huge")).close();
+        fs::resize_file(at("huge"), uint64_t(1) << 31);  // sparse: 2 GiB
+    }
+    for (const char* name : {"fifo", "dir", "huge", "missing"}) {
+        size_t size = 7;
+        EXPECT_EQ(read_whole_file(at(name).c_str(), &size), nullptr) << name;
+        EXPECT_EQ(size, 7u) << name;
+    }
+    EXPECT_EQ(read_whole_file("/dev/zero", nullptr), nullptr);
+}
+
+TEST_F(PlatformFiles, WritesFilesAtomically)
+{
+    const std::string target = at("settings.ini");
+    write_text(target, "old");
+    const std::string text = "new contents";
+    EXPECT_EQ(write_file_atomic(target.c_str(), text.data(), text.size()), 1);
+    EXPECT_EQ(read_text(target), text);
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
+
+    EXPECT_EQ(write_file_atomic(at("fresh").c_str(), "", 0), 1);
+    EXPECT_TRUE(fs::is_regular_file(at("fresh")));
+}
+
+TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
+{
+    const std::string payload(256 * 1024, 'n');
+    const std::string target = at("slot01.fest");
+
+    // The folder does not exist.
+    EXPECT_EQ(write_file_atomic(at("missing/slot.fest").c_str(), "x", 1), 0);
+    EXPECT_FALSE(fs::exists(at("missing")));
+
+    // The rename fails: a folder with contents holds the target's name.
+    fs::create_directories(at("busy/inner"));
+    EXPECT_EQ(write_file_atomic(at("busy").c_str(), "x", 1), 0);
+    EXPECT_TRUE(fs::is_directory(at("busy/inner")));
+    EXPECT_FALSE(fs::exists(at("busy.tmp")));
+
+    // A folder without write permission (root is never refused).
+    if (geteuid() != 0) {
+        fs::create_directory(at("locked"));
+        write_text(at("locked/slot.fest"), "kept");
+        fs::permissions(at("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(write_file_atomic(at("locked/slot.fest").c_str(), "x", 1), 0);
+        EXPECT_EQ(read_text(at("locked/slot.fest")), "kept");
+        fs::permissions(at("locked"), fs::perms::owner_all);
+    }
+
+    // The disk fills up: a file size limit makes the writes fail part way.
+    write_text(target, "previous");
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = write_file_atomic(target.c_str(), payload.data(), payload.size());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_text(target), "previous");
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
+
+    // A target whose "<path>.tmp" would not fit a path buffer.
+    const std::string long_target = at(std::string(path_capacity - root.size() - 4, 'l'));
+    EXPECT_EQ(write_file_atomic(long_target.c_str(), "x", 1), 0);
+}
+
+TEST_F(PlatformFiles, ListsVisibleEntriesFoldersFirst)
+{
+    for (const char* name : {"b.zip", "A.zip", "c.ZIP", ".hidden", "_under", "Zed"})
+        write_text(at(name), "x");
+    fs::create_directory(at("roms"));
+    fs::create_directory(at("Sub"));
+    fs::create_directory(at(".config"));
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+    fs::create_symlink(at("nowhere"), at("dangling"));
+    fs::create_symlink(at("b.zip"), at("link.zip"));
+    fs::create_directory_symlink(at("roms"), at("more"));
+
+    dir_entry* entries = nullptr;
+    const int count = list_dir(root.c_str(), &entries);
+    ASSERT_GE(count, 0);
+    // ASCII folding to lower case puts '_' (0x5F) behind the letters' upper
+    // case forms but before their lower case ones.
+    EXPECT_EQ(names_of(entries, count),
+              (std::vector<std::string>{"more/", "roms/", "Sub/", "_under", "A.zip", "b.zip", "c.ZIP",
+                                        "link.zip", "Zed"}));
+    std::free(entries);
+}
+
+TEST_F(PlatformFiles, ListsLargeAndEmptyFolders)
+{
+    dir_entry* entries = nullptr;
+    EXPECT_EQ(list_dir(root.c_str(), &entries), 0);
+    EXPECT_NE(entries, nullptr);
+    std::free(entries);
+
+    for (int i = 0; i < 150; ++i)
+        write_text(at(std::string("f").append(std::to_string(1000 + i))), "");
+    const int count = list_dir((root + "/").c_str(), &entries);
+    ASSERT_EQ(count, 150);
+    EXPECT_STREQ(entries[0].name, "f1000");
+    EXPECT_STREQ(entries[149].name, "f1149");
+    std::free(entries);
+
+    entries = nullptr;
+    EXPECT_EQ(list_dir(at("missing").c_str(), &entries), -1);
+    EXPECT_EQ(list_dir(at("f1000").c_str(), &entries), -1);
+    EXPECT_EQ(entries, nullptr);
+}
+
+TEST(PlatformLocations, DrivesStartAtTheRoot)
+{
+    dir_entry* drives = nullptr;
+    const int count = list_drives(&drives);
+    ASSERT_GE(count, 1);
+    EXPECT_STREQ(drives[0].name, "/");
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(drives[i].is_dir, 1);
+        EXPECT_EQ(drives[i].name[0], '/');
+        EXPECT_TRUE(fs::is_directory(drives[i].name)) << drives[i].name;
+    }
+    std::free(drives);
+}
+
+TEST(PlatformLocations, HomeFolderFromHomeElsePasswordDatabase)
+{
+    const char* saved = std::getenv("HOME");
+    const std::string saved_home = saved ? saved : "";
+
+    setenv("HOME", "/home/player", 1);
+    char out[64] = "untouched";
+    EXPECT_EQ(home_dir(out, sizeof out), 1);
+    EXPECT_STREQ(out, "/home/player");
+    char small[8] = "keep";
+    EXPECT_EQ(home_dir(small, sizeof small), 0);
+    EXPECT_STREQ(small, "keep");
+
+    unsetenv("HOME");
+    const passwd* pw = getpwuid(getuid());
+    if (pw && pw->pw_dir && *pw->pw_dir) {
+        EXPECT_EQ(home_dir(out, sizeof out), 1);
+        EXPECT_STREQ(out, pw->pw_dir);
+    }
+    if (saved)
+        setenv("HOME", saved_home.c_str(), 1);
+}
+
+}  // namespace
