@@ -9,6 +9,7 @@
 
 #include "blitter/ep1c12_state.h"
 #include "device_fixture.h"
+#include "tests/state_digest.h"
 
 namespace {
 
@@ -100,6 +101,48 @@ TEST(BlitterState, FullRoundTripRestoresEveryFieldAndVideoMemory)
     EXPECT_EQ(std::memcmp(from.dev.vram->pixels, to.dev.vram->pixels, size_t(8192) * 4096 * 4), 0);
     EXPECT_EQ(to.dev.clip.min_y, -3);
     EXPECT_EQ(to.dev.busy_ns, 0x1122334455667788u);
+}
+
+// The section of a fixed device with drawn video memory, recorded when the
+// layout was fixed. The zlib stream's bytes depend on the zlib build, so
+// the check covers everything before it and what it unpacks to.
+state_digest digest_of_full(const state_stream& out)
+{
+    const size_t raw_at = EP1C12_STATE_FIXED_BYTES + 4096;
+    EXPECT_GE(out.size(), raw_at + 16);
+    if (out.size() < raw_at + 16)
+        return {};
+    const uint64_t raw_size = le(out, raw_at, 8), packed_size = le(out, raw_at + 8, 8);
+    EXPECT_EQ(packed_size, out.size() - raw_at - 16);
+    std::vector<uint8_t> bytes(out.begin(), out.begin() + ptrdiff_t(raw_at + 8));
+    bytes.resize(bytes.size() + raw_size);
+    uLongf unpacked = uLongf(raw_size);
+    EXPECT_EQ(uncompress(bytes.data() + raw_at + 8, &unpacked, out.data() + raw_at + 16, uLong(packed_size)), Z_OK);
+    EXPECT_EQ(unpacked, raw_size);
+    return digest_of(bytes);
+}
+
+TEST(BlitterState, SectionMatchesTheRecordedBytes)
+{
+    blitter_rig from("0"), to("0");
+    write_random_list(from.ram, 0x10000, 4242, 40);
+    from.start_list(0x10000);
+    ep1c12_wait_idle(from.dev);
+    set_fields(from.dev);
+    draw_tiles(from);
+    const state_digest recorded_fixed{EP1C12_STATE_FIXED_BYTES, 0xc116ef24e6c1b1b3ull};
+    const state_digest recorded_full{446132, 0x0dcc9a9cb39ee0f8ull};
+
+    state_stream fixed;
+    ASSERT_TRUE(ep1c12_state_write(from.dev, fixed, false));
+    EXPECT_EQ(digest_of(fixed), recorded_fixed);
+    const state_stream full = full_state(from);
+    EXPECT_EQ(digest_of_full(full), recorded_full);
+
+    state_reader in = state_reader_over(full.data(), full.size());
+    ep1c12_state_read(to.dev, in, true);
+    ASSERT_FALSE(in.failed);
+    EXPECT_EQ(digest_of_full(full_state(to)), recorded_full);
 }
 
 TEST(BlitterState, EmptyVideoMemory)

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "tests/state_digest.h"
+
 namespace {
 
 constexpr uint32_t PAGE = 2112;
@@ -332,6 +334,26 @@ TEST_F(NandTest, StateRecordSizeAndRoundTrip)
     // The operation in flight goes on where it was.
     nand_write_data(&restored, 0x98);
     EXPECT_EQ(restored.page_buffer[0x11], 0x98);
+}
+
+// The record of a fixed device with dirty blocks mid-program, recorded when
+// the layout was fixed.
+TEST_F(NandTest, StateRecordMatchesTheRecordedBytes)
+{
+    make_dirty_device(nand);
+    const state_digest recorded{2137 + 2 * 135172, 0xb16e5c3930f338e3ull};
+    state_stream saved;
+    nand_state_write(&nand, saved);
+    EXPECT_EQ(digest_of(saved), recorded);
+
+    nand_device restored;
+    load(restored, rom);
+    state_reader r = state_reader_over(saved.data(), saved.size());
+    nand_state_read(&restored, r);
+    ASSERT_FALSE(r.failed);
+    state_stream again;
+    nand_state_write(&restored, again);
+    EXPECT_EQ(digest_of(again), recorded);
 }
 
 TEST_F(NandTest, StateRecordWithoutDirtyBlocks)

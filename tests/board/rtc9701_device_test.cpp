@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "tests/state_digest.h"
+
 namespace {
 
 // year, month, day, weekday, hours, minutes, seconds
@@ -331,6 +333,28 @@ TEST_F(Rtc9701Serial, StateRecordLayoutAndRoundTrip)
         rtc9701_clock(&restored, 1);
         edge(0);
     }
+}
+
+// The record of a fixed device mid-way through an EEPROM write, recorded
+// when the layout was fixed.
+TEST_F(Rtc9701Serial, StateRecordMatchesTheRecordedBytes)
+{
+    send(0b0010, 4);
+    send(0x0A6, 12);
+    send(0x5, 3);
+    rtc9701_tick(&rtc);
+    const state_digest recorded{559, 0xc07948b501c67d50ull};
+    state_stream saved;
+    rtc9701_state_write(&rtc, saved);
+    EXPECT_EQ(digest_of(saved), recorded);
+
+    rtc9701_device restored;
+    state_reader r = state_reader_over(saved.data(), saved.size());
+    rtc9701_state_read(&restored, r);
+    ASSERT_FALSE(r.failed);
+    state_stream again;
+    rtc9701_state_write(&restored, again);
+    EXPECT_EQ(digest_of(again), recorded);
 }
 
 TEST_F(Rtc9701Serial, ShortRecordsFailAndZeroWhatIsMissing)

@@ -166,6 +166,13 @@ TEST(SimTimeState, RoundTripsTwelveBytes)
     expect_time(b, never_time);
 }
 
+TEST(SimTimeState, BytesAreSecondsThenAttoseconds)
+{
+    state_stream out;
+    state_put_time(out, {0x01020304, 0x0A0B0C0D0E0F1011});
+    EXPECT_EQ(out, (state_stream{0x04, 0x03, 0x02, 0x01, 0x11, 0x10, 0x0F, 0x0E, 0x0D, 0x0C, 0x0B, 0x0A}));
+}
+
 TEST(SimTimeState, OutOfRangeTimeFailsTheRead)
 {
     struct Case {

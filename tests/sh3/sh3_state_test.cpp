@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "tests/sh3/sh3_fixture.h"
+#include "tests/state_digest.h"
 
 class Sh3StateTest : public Sh3Fixture {
 protected:
@@ -52,6 +53,32 @@ TEST_F(Sh3StateTest, SectionHasItsSizeAndRoundTrips)
     EXPECT_EQ(cpu.exception_taken, 1);
     EXPECT_EQ(cpu.nmi_line_state, -3);
     EXPECT_EQ(cpu.lower[4095], 0x0A0B0C0Du);
+}
+
+// The section of a fixed busy CPU, recorded when the layout was fixed: a
+// change to what the writer puts out, or to what the reader takes back,
+// changes these bytes.
+TEST_F(Sh3StateTest, SectionMatchesTheRecordedBytes)
+{
+    make_busy();
+    for (uint32_t i = 0; i < SH3_M_WORDS; i += 7)
+        cpu.m_m[i] = i * 0x9E3779B1u;
+    for (uint32_t i = 0; i < SH3_LOWER_WORDS; i += 5)
+        cpu.lower[i] = i * 0x85EBCA6Bu;
+    for (int c = 0; c < 4; c++) {
+        cpu.dma_channel.source[c] = 0x0C000000 + 0x100 * c;
+        cpu.dma_channel.unit_size[c] = 1 << c;
+    }
+    cpu.irl_spare[1] = 0x1234;
+    cpu.clock_spare[2] = -5;
+    run_cycles(5000);
+    const state_digest recorded{95949, 0xdcd40939c90dfa84ull};
+    const state_stream saved = save();
+    EXPECT_EQ(digest_of(saved), recorded);
+
+    sh3_reset(cpu);
+    ASSERT_TRUE(load(saved));
+    EXPECT_EQ(digest_of(save()), recorded);
 }
 
 TEST_F(Sh3StateTest, ItemsLieWhereTheLayoutPutsThem)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sound/mpeg_audio.h"
+#include "tests/state_digest.h"
 #include "ymz770_test_rom.h"
 
 namespace {
@@ -86,6 +87,24 @@ TEST(Ymz770State, SizeAndLayout)
     EXPECT_EQ(le32(busy, channel_at(6) + 8228), uint32_t(ch.bit_pos));
     EXPECT_EQ(le32(busy, sequencer_at(0) + 12), t.chip().sequencer[0].offset);
     EXPECT_EQ(busy[sequencer_at(0) + 17], t.chip().sequencer[0].playing);
+}
+
+// The section of a fixed chip mid-phrase, recorded when the layout was
+// fixed: a change to what the writer puts out, or to what the reader takes
+// back, changes these bytes.
+TEST(Ymz770State, SectionMatchesTheRecordedBytes)
+{
+    const std::vector<uint8_t> image = busy_rom();
+    test_chip a(image);
+    start_busy(a);
+    a.render(3000);
+    const state_digest recorded{ymz770_state_size, 0x98338e341d16b593ull};
+    const state_stream saved = a.state();
+    EXPECT_EQ(digest_of(saved), recorded);
+
+    test_chip b(image);
+    ASSERT_TRUE(load(b, saved));
+    EXPECT_EQ(digest_of(b.state()), recorded);
 }
 
 TEST(Ymz770State, RoundTripsAndResumesBitIdentically)
