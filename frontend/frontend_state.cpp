@@ -1,0 +1,3 @@
+#include "frontend/frontend_state.h"
+
+frontend_state fe;

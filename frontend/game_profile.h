@@ -1,0 +1,75 @@
+// Game profiles: a small JSON file per game that adjusts its presentation
+// (title, subtitle, ROM hint, aspect, rotation, theme) and switches features.
+// The reader scans the file's bytes in place and allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The scanner over JSON text; the first error's text is kept.
+struct json_cursor {
+    const char* pos;  // next byte
+    const char* end;  // one past the last byte
+    int32_t failed;
+    char error[160];
+};
+
+enum profile_feature : int32_t {
+    feature_save_states,
+    feature_rewind,
+    feature_nvram,
+    feature_input_movies,
+    feature_gadgets,
+    feature_input_display,
+    feature_screenshots,
+    feature_widescreen,
+    profile_feature_count
+};
+
+inline constexpr size_t feature_summary_size = 400;
+
+struct game_profile {
+    int32_t loaded;        // 1 after a successful parse and check
+    char path[512];        // the file it was loaded from
+    char id[32];
+    char title[96];
+    char subtitle[128];
+    char manufacturer[96];
+    char year[16];
+    char rom_hint[64];
+    double aspect;          // 0 when absent
+    int32_t rotation;       // degrees; -1 when absent
+    int32_t players;        // 0 when absent
+    int32_t integer_scale;  // 1 true, 0 false, -1 null or absent
+    char accent[16];
+    int32_t features[profile_feature_count];  // 1 true, 0 false, -1 null or absent
+    char error[256];        // why the last load failed
+};
+
+// Reads a string whose opening quote has been consumed into out (cut to
+// size - 1 bytes and terminated when size > 0); out null only skips it.
+void json_read_string(json_cursor* cursor, char* out, size_t size);
+
+// Skips one value of any kind; depth is the nesting of the enclosing level.
+void json_skip_value(json_cursor* cursor, int32_t depth);
+
+// Fills the profile from JSON text: 1 when loaded, else 0 with the reason in
+// profile->error.
+int parse_profile(game_profile* profile, const char* data, size_t length);
+
+// Reads the file whole and parses it; sets path on success. An unreadable
+// file clears the profile and gives "cannot read %s".
+int load_profile(game_profile* profile, const char* path);
+
+// The first existing profile file ("<profile id or game id>.json"): the
+// explicit path, then the data folder's, the program folder's and the shared
+// profiles folders. Returns out (2048 bytes) or null.
+const char* profile_find(const char* game_id, const char* profile_id, const char* explicit_path,
+                         char* out);
+
+// Finds, loads, checks and applies the running game's profile to the working
+// adapter and resolves feature_enabled and feature_summary.
+void profile_apply(const char* explicit_path);
+
+// "save_states" ... "widescreen"; "?" outside 0..7.
+const char* profile_feature_name(int32_t index);

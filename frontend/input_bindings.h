@@ -1,0 +1,39 @@
+// Bindings of game inputs and hotkeys to keys and game-controller codes,
+// the open game controllers and the controllers' menu combination. Polls
+// state (the keyboard state array, controller buttons and axes); events are
+// the main loop's. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A binding; -1 (any negative value) in a field means none. pad codes below
+// 100 are game-controller buttons, from 100 axis directions: 100 + 2 * axis
+// for the negative one, 100 + 2 * axis + 1 for the positive one.
+struct input_binding {
+    int32_t key;      // keyboard scancode, counted only in 0..511
+    int32_t alt_key;  // second scancode
+    int32_t pad;      // controller code
+};
+
+inline constexpr int input_controller_max = 8;
+inline constexpr int input_key_count = 512;
+inline constexpr int input_axis_code_base = 100;
+inline constexpr size_t input_binding_name_size = 48;
+
+// True while the binding is held. player is the input's player (0: any
+// controller will do; 1 to 4: that player's controller, whose left stick
+// also stands in for the d-pad); keys is a keyboard state of 512 flags
+// indexed by scancode.
+bool input_binding_pressed(const input_binding* binding, int32_t player, const uint8_t* keys);
+
+// True when the menu_combo combination is held on any open controller.
+bool input_menu_combo_held();
+
+// Closes the open controllers and opens every game controller present again,
+// at most eight, logging "controller %d: %s" for each.
+void input_open_controllers();
+void input_close_controllers();
+
+// The display text of a controller code, cut to input_binding_name_size.
+void input_binding_name(int32_t code, char* out, size_t size = input_binding_name_size);

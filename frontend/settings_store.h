@@ -1,0 +1,51 @@
+// settings.ini in memory: an ordered list of (section, key, value) texts
+// with lookups, updates and whole-file reads and writes. It knows nothing of
+// what the keys mean (that is settings_model's). An all-zero store is a valid
+// empty store; the store owns its array. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct settings_entry {
+    char section[48];  // "" for keys before any section line
+    char key[64];
+    char value[2048];
+};
+
+struct settings_store {
+    settings_entry* entries;  // in the order first added
+    int32_t count;
+    int32_t capacity;
+};
+
+// Frees the array; the store is empty afterwards.
+void settings_clear(settings_store* store);
+
+// Adds the file's entries over those present. 1 when the file was read, 0
+// when it cannot be (the store is then unchanged).
+int settings_load(settings_store* store, const char* path);
+
+// Writes every entry as a new file, sections in order of first appearance,
+// replacing the file whole. 1 on success.
+int settings_save(const settings_store* store, const char* path);
+
+// The value of exactly this section and key, or null. Valid until the store
+// next changes.
+const char* settings_get(const settings_store* store, const char* section, const char* key);
+
+// Sets or adds the value; texts longer than their field are cut. A text
+// holding a carriage return or line feed is refused (the entry keeps its old
+// value): written out it would add keys or sections of its own.
+void settings_set(settings_store* store, const char* section, const char* key, const char* value);
+
+// The value as a number in C notation (0x hexadecimal, leading 0 octal),
+// stopping at the first character that is not part of it and saturating to
+// the 32-bit range; the fallback when missing, empty or not a number.
+int32_t settings_get_int(const settings_store* store, const char* section, const char* key,
+                         int32_t fallback);
+void settings_set_int(settings_store* store, const char* section, const char* key, int32_t value);
+
+// True when the text can be stored as a value (no carriage return or line
+// feed). Paths that are to be kept in settings.ini are checked with it where
+// they enter.
+bool settings_text_storable(const char* text);
