@@ -56,6 +56,8 @@ public:
     uint64_t instructions() const;  // interpreted instructions
     double native_share() const;    // of the cycles, 0 to 1
     uint64_t cycles() const;
+    // The recompiler once native code is enabled, else null.
+    const sh3_recompiler* recompiler() const { return recompiler_.get(); }
 
 private:
     static uint8_t read8(void* user, uint32_t address);
