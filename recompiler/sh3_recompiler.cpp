@@ -61,9 +61,9 @@ void sh3_recompiler::attach_memory(const recomp_memory_desc& desc) {
     ram_size = desc.ram_size;
     watched_addr = desc.watched_addr;
     const size_t halfwords = (size_t{rom_size} + ram_size) / 2;
-    dir.assign(halfwords, 0);
-    miss_marks.assign(halfwords, 0);
-    codemap.assign(ram_size / 2 + 4, 0);
+    dir.reset(halfwords);
+    miss_marks.reset(halfwords);
+    codemap.reset(ram_size / 2 + 4);
     ents.assign(1, E_{});
     ctx.rom = reinterpret_cast<const uint8_t*>(rom_words);
     ctx.ram = reinterpret_cast<uint8_t*>(ram_words);
@@ -334,9 +334,9 @@ void sh3_recompiler::flush_translations() {
     job_done = 0;
     for (recomp_module& module : modules) delete_tcc(module.tcc);
     modules.clear();
-    std::fill(dir.begin(), dir.end(), 0);
-    std::fill(miss_marks.begin(), miss_marks.end(), 0);
-    std::fill(codemap.begin(), codemap.end(), 0);
+    dir.zero();
+    miss_marks.zero();
+    codemap.zero();
     ents.assign(1, E_{});
     ctx.ents = ents.data();
     miss_queue.clear();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/zero_memory.h"
 #include "sh3/sh3_core.h"
 #include "recompiler/recomp_decode.h"
 
@@ -154,10 +155,12 @@ public:
     uint32_t ram_size = 0;
     uint32_t watched_addr = 0;
     C_ ctx{};
-    std::vector<uint32_t> dir;
+    // The halfword tables are large and mostly untouched: they cost only the pages in use,
+    // and a flush re-zeroes them in place.
+    zero_table<uint32_t> dir;
     std::vector<E_> ents;
-    std::vector<uint8_t> codemap;    // one count per RAM halfword, saturating at 255, + 4 spare
-    std::vector<uint8_t> miss_marks; // 0 none, 1 untranslatable start, 2 queued miss
+    zero_table<uint8_t> codemap;    // one count per RAM halfword, saturating at 255, + 4 spare
+    zero_table<uint8_t> miss_marks; // 0 none, 1 untranslatable start, 2 queued miss
     std::vector<recomp_module> modules;
     std::vector<uint32_t> miss_queue;
     std::vector<uint32_t> batch_history;  // batch addresses of every installed module

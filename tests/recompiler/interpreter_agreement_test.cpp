@@ -65,7 +65,7 @@ TEST(interpreter_agreement_test, the_run_loop_enters_modules_through_find_native
     EXPECT_EQ(t.rec.miss_queue, (std::vector<uint32_t>{0x300, 0x308}));  // never the slot
 
     t.rec.miss_queue.clear();
-    t.rec.miss_marks.assign(t.rec.miss_marks.size(), 0);
+    t.rec.miss_marks.zero();
     cpu.state->pc = 0x100;
     cpu.state->icount = 2;
     sh3_execute(cpu);

@@ -13,12 +13,9 @@ std::vector<uint32_t> even_addresses(uint32_t first, size_t count) {
     return out;
 }
 
-bool all_zero(const std::vector<uint32_t>& v) {
-    return std::all_of(v.begin(), v.end(), [](uint32_t x) { return x == 0; });
-}
-
-bool all_zero(const std::vector<uint8_t>& v) {
-    return std::all_of(v.begin(), v.end(), [](uint8_t x) { return x == 0; });
+template <class Table>
+bool all_zero(const Table& table) {
+    return std::all_of(table.begin(), table.end(), [](auto x) { return x == 0; });
 }
 
 TEST(find_native_test, addresses_outside_the_code_space_return_null_and_queue_nothing) {
@@ -396,6 +393,44 @@ TEST(flush_test, reattaching_drops_everything_but_the_generated_and_discarded_co
     f.t.translate({0x8C000100});
     EXPECT_EQ(host_backend.setup_numbers.back(), 0u);
     EXPECT_EQ(rec.find_native(0x8C000100, &label), &host_entry);
+}
+
+// The halfword tables are re-zeroed in place: installed code and the
+// board keep pointers into them.
+TEST(flush_test, attaching_twice_zeroes_the_tables_in_place_and_leaves_no_module_or_mark) {
+    test_recompiler t;
+    t.images.put(0x0C000100, OP_NOP);
+    t.images.put(0x0C000102, OP_RTS);
+    t.images.put(0x0C000104, OP_NOP);
+    t.images.put(0x0C000200, op_bra(0));   // a branch in the slot: the start is marked untranslatable
+    t.images.put(0x0C000202, op_bra(0));
+    t.translate({0x8C000100, 0x8C000200});
+    int32_t label;
+    t.rec.find_native(0x8C000300, &label);  // queued miss, mark 2
+    ASSERT_EQ(t.rec.modules.size(), 1u);
+    ASSERT_EQ(t.rec.miss_marks[t.rec.halfword_index(0x0C000200)], 1);
+    ASSERT_EQ(t.rec.miss_marks[t.rec.halfword_index(0x0C000300)], 2);
+    ASSERT_NE(t.codemap_at(0x0C000100), 0);
+    const uint32_t* dir = t.rec.dir.data();
+    const uint8_t* marks = t.rec.miss_marks.data();
+    const uint8_t* codemap = t.rec.codemap.data();
+
+    for (int attach = 0; attach < 2; ++attach) {
+        t.rec.attach_memory(t.images.desc());
+        EXPECT_EQ(t.rec.dir.data(), dir);
+        EXPECT_EQ(t.rec.miss_marks.data(), marks);
+        EXPECT_EQ(t.rec.codemap.data(), codemap);
+        EXPECT_EQ(t.rec.ctx.dir, dir);
+        EXPECT_EQ(t.rec.ctx.codemap, codemap);
+        EXPECT_TRUE(all_zero(t.rec.dir));
+        EXPECT_TRUE(all_zero(t.rec.miss_marks));
+        EXPECT_TRUE(all_zero(t.rec.codemap));
+        EXPECT_TRUE(t.rec.modules.empty());
+        EXPECT_TRUE(t.rec.miss_queue.empty());
+    }
+    // Nothing stale answers: every address misses and is queued afresh.
+    for (uint32_t pc : {0x8C000100u, 0x8C000200u, 0x8C000300u}) EXPECT_EQ(t.rec.find_native(pc, &label), nullptr);
+    EXPECT_EQ(t.rec.miss_queue, (std::vector<uint32_t>{0x8C000100, 0x8C000200, 0x8C000300}));
 }
 
 TEST(growth_test, too_many_modules_drop_all_translations_and_say_so_once) {

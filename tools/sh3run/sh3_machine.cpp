@@ -32,14 +32,14 @@ std::string hex(uint32_t v) {
 
 }  // namespace
 
-sh3_machine::sh3_machine() : cpu_(std::make_unique<sh3_core>()), rom_(ROM_SIZE / 8, 0), ram_(RAM_SIZE / 8, 0) {
+sh3_machine::sh3_machine() : cpu_(std::make_unique<sh3_core>()), rom_(ROM_SIZE / 8), ram_(RAM_SIZE / 8) {
     sh3_init(*cpu_);
     cpu_->callbacks = {this, read8, read16, read32, read64, write8, write16, write32, write64};
 }
 
 sh3_machine::~sh3_machine() = default;
 
-uint8_t& sh3_machine::bus_byte(std::vector<uint64_t>& image, uint32_t offset) {
+uint8_t& sh3_machine::bus_byte(zero_table<uint64_t>& image, uint32_t offset) {
     return reinterpret_cast<uint8_t*>(image.data())[offset ^ 7];
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/zero_memory.h"
 #include "sh3/sh3_core.h"
 #include "recompiler/sh3_recompiler.h"
 #include "tools/sh3run/sh3_elf.h"
@@ -73,11 +74,11 @@ private:
     // The image and offset of `size` bytes at a bus address in ROM or RAM,
     // or a null image.
     struct span {
-        std::vector<uint64_t>* image;
+        zero_table<uint64_t>* image;
         uint32_t offset;
     };
     span locate(uint32_t address, uint32_t size);
-    static uint8_t& bus_byte(std::vector<uint64_t>& image, uint32_t offset);
+    static uint8_t& bus_byte(zero_table<uint64_t>& image, uint32_t offset);
     uint32_t read_bytes(uint32_t address, int size);
     void write_bytes(uint32_t address, int size, uint32_t value);
     void service_call();
@@ -85,7 +86,7 @@ private:
     void translate_reached_code();
 
     std::unique_ptr<sh3_core> cpu_;
-    std::vector<uint64_t> rom_, ram_;
+    zero_table<uint64_t> rom_, ram_;  // only the pages the program touches cost memory
     std::unique_ptr<sh3_recompiler> recompiler_;
     output_fn output_ = default_output;
     void* output_user_ = nullptr;
