@@ -1,7 +1,7 @@
 #include "blitter/draw_command.h"
 
 #include "blitter/ep1c12_device.h"
-#include "blitter/ram_word.h"
+#include "core/bus_word.h"
 
 blit_cmd_draw blit_decode_draw(const uint16_t (&w)[BLIT_DRAW_WORDS])
 {
@@ -62,7 +62,7 @@ void ep1c12_draw_command(ep1c12_device& device, uint32_t& position)
 {
     uint16_t words[BLIT_DRAW_WORDS];
     for (int k = 0; k < BLIT_DRAW_WORDS; ++k)
-        words[k] = ram_word_read(device.list_ram, device.ram_mask, position + 2 * uint32_t(k));
+        words[k] = bus_read16(device.list_ram, uint32_t((position + 2 * uint32_t(k)) & device.ram_mask));
     position += BLIT_DRAW_BYTES;
     blit_draw(*device.vram, device.clip, blit_decode_draw(words));
 }

@@ -6,7 +6,7 @@
 #include "blitter/draw_command.h"
 #include "blitter/ep1c12_device.h"
 #include "blitter/list_walk.h"
-#include "blitter/ram_word.h"
+#include "core/bus_word.h"
 #include "core/scheduler.h"
 
 namespace {
@@ -53,8 +53,8 @@ void ep1c12_blit_start(ep1c12_device& d)
     uint16_t* to = d.ram_copy.data();
     const uint64_t mask = d.ram_mask;
     auto copy_word = [&](uint32_t address) {
-        const uint16_t word = ram_word_read(from, mask, address);
-        ram_word_write(to, mask, address, word);
+        const uint16_t word = bus_read16(from, uint32_t(address & mask));
+        bus_write16(to, uint32_t(address & mask), word);
         return word;
     };
     blit_busy_estimate estimate{0, d.cheap_count};
@@ -99,7 +99,7 @@ void ep1c12_run_list(ep1c12_device& d)
     d.clip = window_at(d.run_clip_x, d.run_clip_y);
     const uint16_t* ram = d.list_ram;
     const uint64_t mask = d.ram_mask;
-    auto read = [&](uint32_t address) { return ram_word_read(ram, mask, address); };
+    auto read = [&](uint32_t address) { return bus_read16(ram, uint32_t(address & mask)); };
     uint32_t* vram = d.vram->pixels;
     blit_walk_list(d.run_addr, read, [&](blit_command command, uint32_t a) {
         switch (command) {
@@ -131,7 +131,7 @@ void ep1c12_mark_list_dirty(ep1c12_device& d)
     clip_rect bounds = window_at(d.run_clip_x, d.run_clip_y);
     const uint16_t* ram = d.list_ram;
     const uint64_t mask = d.ram_mask;
-    auto read = [&](uint32_t address) { return ram_word_read(ram, mask, address); };
+    auto read = [&](uint32_t address) { return bus_read16(ram, uint32_t(address & mask)); };
     blit_walk_list(d.run_addr, read, [&](blit_command command, uint32_t a) {
         switch (command) {
         case blit_command::upload: {

@@ -1,5 +1,6 @@
 #include "board/rom_set.h"
 
+#include "core/bus_word.h"
 #include "platform/platform_files.h"
 
 #include <algorithm>
@@ -68,10 +69,7 @@ std::vector<uint64_t> bus_words(const std::vector<uint8_t>& bytes)
 {
     std::vector<uint64_t> words(bytes.size() / 8);
     for (size_t j = 0; j < words.size(); ++j) {
-        uint64_t w = 0;
-        for (int k = 0; k < 8; ++k)
-            w = (w << 8) | bytes[8 * j + k];
-        words[j] = w;
+        words[j] = bus_word_from_bytes(&bytes[8 * j]);
     }
     return words;
 }

@@ -12,8 +12,7 @@
 
 struct rom_images {
     int32_t edition = 0;
-    // The program region as 64-bit bus words: word j holds bytes 8j..8j+7,
-    // byte 8j in bits 56-63.
+    // The program region in the bus-word layout (core/bus_word.h).
     std::vector<uint64_t> program;
     std::vector<uint8_t> nand;   // the NAND image, unswapped
     std::vector<uint8_t> sound;  // the sound ROM

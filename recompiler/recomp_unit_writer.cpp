@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bus_word.h"
 #include "recompiler/recomp_decode.h"
 #include "recompiler/recomp_prelude.h"
 #include "recompiler/recomp_templates.h"
@@ -79,8 +80,13 @@ void recomp_unit_writer::append_pointer(const char* cast, const void* pointer) {
     text_ += ")";
 }
 
-void recomp_unit_writer::emit_read_macro(const char* name, const char* type, const char* mask,
-                                         const char* xor_value, const char* callback) {
+// RAM and ROM accesses load and store at the host offset of the bus-word
+// layout: the address aligned down to the size, XORed with its swizzle.
+void recomp_unit_writer::emit_read_macro(const char* name, const char* type, uint32_t size,
+                                         const char* callback) {
+    char mask[16], xor_value[16];
+    std::snprintf(mask, sizeof mask, "~%uu", size - 1);
+    std::snprintf(xor_value, sizeof xor_value, "%u", bus_swizzle(size));
     text_ += "#define ";
     text_ += name;
     text_ += "(a) ({ _ra = (a); _ro = (_ra & AM) - ";
@@ -112,8 +118,11 @@ void recomp_unit_writer::emit_read_macro(const char* name, const char* type, con
     text_ += "(D, _ra); } _rr; })\n";
 }
 
-void recomp_unit_writer::emit_write_macro(const char* name, const char* type, const char* mask,
-                                          const char* xor_value, const char* callback, const char* size) {
+void recomp_unit_writer::emit_write_macro(const char* name, const char* type, uint32_t size,
+                                          const char* callback) {
+    char mask[16], xor_value[16];
+    std::snprintf(mask, sizeof mask, "~%uu", size - 1);
+    std::snprintf(xor_value, sizeof xor_value, "%u", bus_swizzle(size));
     text_ += "#define ";
     text_ += name;
     text_ += "(a, v) do { _wv = (v); _wa = (a); _wo = ((_wa & AM) - ";
@@ -133,7 +142,7 @@ void recomp_unit_writer::emit_write_macro(const char* name, const char* type, co
     text_ += ")_wv; if (";
     append_pointer("const u8", layout_.codemap);
     text_ += "[_wo >> 1]";
-    if (std::strcmp(size, "4") == 0) {
+    if (size == 4) {
         text_ += " | ";
         append_pointer("const u8", layout_.codemap);
         text_ += "[(_wo >> 1) + 1]";
@@ -141,7 +150,7 @@ void recomp_unit_writer::emit_write_macro(const char* name, const char* type, co
     text_ += ") rc_codew(D, ";
     append_u32_literal(layout_.ram_base);
     text_ += " + _wo, ";
-    text_ += size;
+    text_ += std::to_string(size);
     text_ += "); } else { S->pc = PCV; ";
     text_ += callback;
     text_ += "(D, _wa, _wv); } } while (0)\n";
@@ -332,12 +341,12 @@ void recomp_unit_writer::emit_dispatcher() {
 
 void recomp_unit_writer::write_unit() {
     text_ += recomp_prelude;
-    emit_read_macro("RB", "u8", "~0u", "7", "rc_rb");
-    emit_read_macro("RW", "u16", "~1u", "6", "rc_rw");
-    emit_read_macro("RL", "u32", "~3u", "4", "rc_rl");
-    emit_write_macro("WB", "u8", "~0u", "7", "rc_wb", "1");
-    emit_write_macro("WW", "u16", "~1u", "6", "rc_ww", "2");
-    emit_write_macro("WL", "u32", "~3u", "4", "rc_wl", "4");
+    emit_read_macro("RB", "u8", 1, "rc_rb");
+    emit_read_macro("RW", "u16", 2, "rc_rw");
+    emit_read_macro("RL", "u32", 4, "rc_rl");
+    emit_write_macro("WB", "u8", 1, "rc_wb");
+    emit_write_macro("WW", "u16", 2, "rc_ww");
+    emit_write_macro("WL", "u32", 4, "rc_wl");
 
     text_ += "void m(void *D, struct S_ *S, int k)\n{\n"
              "u32 PCV, opcode, _ra, _ro, _rr, _wa, _wo, _wv;\n(void)opcode;\nstatic void *const T[] = {\n";

@@ -40,10 +40,8 @@ public:
     bool emit_instruction(uint32_t address, uint16_t opcode, bool slot);
     // Direct jumps to the candidates that are labels of the unit, else DYN.
     void emit_exit(uint32_t from, std::initializer_list<uint32_t> candidates);
-    void emit_read_macro(const char* name, const char* type, const char* mask, const char* xor_value,
-                         const char* callback);
-    void emit_write_macro(const char* name, const char* type, const char* mask, const char* xor_value,
-                          const char* callback, const char* size);
+    void emit_read_macro(const char* name, const char* type, uint32_t size, const char* callback);
+    void emit_write_macro(const char* name, const char* type, uint32_t size, const char* callback);
 
 private:
     bool is_label(uint32_t address) const;

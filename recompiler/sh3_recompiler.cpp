@@ -9,6 +9,8 @@
 #include <new>
 #include <system_error>
 
+#include "core/bus_word.h"
+
 sh3_recompiler* recomp_current = nullptr;
 
 namespace {
@@ -48,8 +50,7 @@ sh3_recompiler::~sh3_recompiler() {
 uint16_t sh3_recompiler::read_opcode(uint32_t physical) const {
     const bool rom = in_rom(physical);
     const uint32_t offset = rom ? physical : physical - ram_base;
-    const uint64_t word = rom ? rom_words[offset >> 3] : ram_words[offset >> 3];
-    return static_cast<uint16_t>(word >> ((~(offset >> 1) & 3) * 16));
+    return bus_read16(rom ? static_cast<const void*>(rom_words) : ram_words, offset);
 }
 
 void sh3_recompiler::attach_memory(const recomp_memory_desc& desc) {

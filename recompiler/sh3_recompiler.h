@@ -86,7 +86,8 @@ struct recomp_job {
     double compile_ms = 0;
 };
 
-// What the board hands over at every boot.
+// What the board hands over at every boot: ROM and RAM images in the
+// bus-word layout (core/bus_word.h), which generated code reads directly.
 struct recomp_memory_desc {
     const uint64_t* rom_words = nullptr;
     uint32_t rom_size = 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "blitter/ep1c12_device.h"
-#include "blitter/ram_word.h"
+#include "core/bus_word.h"
 #include "core/scheduler.h"
 
 namespace {
@@ -23,7 +23,7 @@ constexpr double SECONDS = 2.0;
 
 void put(std::vector<uint64_t>& ram, uint32_t& address, uint16_t word)
 {
-    ram_word_write(ram.data(), RAM_MASK, address, word);
+    bus_write16(ram.data(), uint32_t(address & RAM_MASK), word);
     address += 2;
 }
 

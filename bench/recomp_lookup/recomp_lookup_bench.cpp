@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bus_word.h"
 #include "recompiler/sh3_recompiler.h"
 
 namespace {
@@ -25,8 +26,7 @@ void compile(recomp_job& job) {
 const recomp_backend backend = {write_unit, compile};
 
 void put16(std::vector<uint64_t>& image, uint32_t offset, uint16_t value) {
-    const unsigned shift = (~(offset >> 1) & 3) * 16;
-    image[offset >> 3] = (image[offset >> 3] & ~(uint64_t{0xFFFF} << shift)) | (uint64_t{value} << shift);
+    bus_write16(image.data(), offset, value);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "blitter/ram_word.h"
+#include "core/bus_word.h"
 
 blitter_rig::blitter_rig(const char* thread) : ram(0x1000000 / 8, 0)
 {
@@ -68,7 +68,7 @@ void blitter_rig::run_until(sim_time t)
 
 list_writer& list_writer::word(uint16_t w)
 {
-    ram_word_write(ram.data(), TEST_RAM_MASK, address, w);
+    bus_write16(ram.data(), uint32_t(address & TEST_RAM_MASK), w);
     address += 2;
     return *this;
 }

@@ -6,7 +6,7 @@
 
 #include "blitter/draw_command.h"
 #include "blitter/ep1c12_device.h"
-#include "blitter/ram_word.h"
+#include "core/bus_word.h"
 #include "vram_fixture.h"
 
 namespace {
@@ -102,8 +102,8 @@ TEST(DrawCommand, StraddlesTheEndOfListMemory)
     const uint32_t start = 0xFFFFF6;
     const words w = {0x1000, 0, 8190, 4095, 3, 7, 1, 0, neutral_red, neutral_green_blue};
     for (int k = 0; k < BLIT_DRAW_WORDS; ++k)
-        ram_word_write(list.data(), device.ram_mask, start + 2 * uint32_t(k), w[size_t(k)]);
-    EXPECT_EQ(ram_word_read(list.data(), device.ram_mask, 0), w[5]);
+        bus_write16(list.data(), uint32_t((start + 2 * uint32_t(k)) & device.ram_mask), w[size_t(k)]);
+    EXPECT_EQ(bus_read16(list.data(), 0), w[5]);
 
     vram_at(vram, 8190, 4095) = PIXEL_OPAQUE | 8;
     vram_at(vram, 8191, 4095) = PIXEL_OPAQUE | 16;

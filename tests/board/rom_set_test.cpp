@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "core/bus_word.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,12 +23,8 @@ void expect_loaded(const rom_images& images, const edition_catalog& catalog, int
             regions[f->region][f->offset + (f->swap16 ? i ^ 1 : i)] = data[i];
     }
     ASSERT_EQ(images.program.size(), regions[0].size() / 8);
-    for (size_t j = 0; j < images.program.size(); ++j) {
-        uint64_t word = 0;
-        for (int k = 0; k < 8; ++k)
-            word |= uint64_t(regions[0][8 * j + k]) << (56 - 8 * k);
-        ASSERT_EQ(images.program[j], word) << j;
-    }
+    for (uint32_t i = 0; i < regions[0].size(); ++i)
+        ASSERT_EQ(bus_read8(images.program.data(), i), regions[0][i]) << i;
     EXPECT_TRUE(images.nand == regions[1]);
     EXPECT_TRUE(images.sound == regions[2]);
     EXPECT_EQ(images.fingerprint, crc_of(set.at(info.files[0].name)));

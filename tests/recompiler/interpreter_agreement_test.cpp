@@ -43,8 +43,7 @@ sh3_native_entry lookup(void* context, uint32_t pc, int32_t* label, S_*) {
 
 uint16_t fetch(void* user, uint32_t address) {
     const test_images& images = *static_cast<const test_images*>(user);
-    const uint64_t word = images.rom[address >> 3];
-    return static_cast<uint16_t>(word >> ((~(address >> 1) & 3) * 16));
+    return bus_read16(images.rom.data(), address);
 }
 
 TEST(interpreter_agreement_test, the_run_loop_enters_modules_through_find_native) {

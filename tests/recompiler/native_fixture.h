@@ -1,7 +1,7 @@
 // A CPU on a bus with the board's memory layout in small (ROM at 0, RAM at
-// 0x0C000000, both as 64-bit host words holding the big-endian bus), which
-// runs the same start state once on the interpreter and once through the
-// recompiler, so that the two can be compared word for word.
+// 0x0C000000, both in the bus-word layout), which runs the same start state
+// once on the interpreter and once through the recompiler, so that the two
+// can be compared word for word.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bus_word.h"
 #include "core/execute_state.h"
 #include "sh3/sh3_core.h"
 #include "sh3/sh3_execute.h"
@@ -50,16 +51,14 @@ public:
     S_* state = nullptr;
     sh3_recompiler* recompiler = nullptr;
 
-    static uint8_t& byte(std::vector<uint64_t>& image, uint32_t offset) {
-        return reinterpret_cast<uint8_t*>(image.data())[offset ^ 7];
-    }
-    static uint32_t get(std::vector<uint64_t>& image, uint32_t offset, int width) {
+    // Byte by byte, so that an unaligned value may be placed too.
+    static uint32_t get(const std::vector<uint64_t>& image, uint32_t offset, int width) {
         uint32_t v = 0;
-        for (int i = 0; i < width; i++) v = v << 8 | byte(image, offset + i);
+        for (int i = 0; i < width; i++) v = v << 8 | bus_read8(image.data(), offset + i);
         return v;
     }
     static void put(std::vector<uint64_t>& image, uint32_t offset, int width, uint32_t value) {
-        for (int i = width - 1; i >= 0; i--, value >>= 8) byte(image, offset + i) = static_cast<uint8_t>(value);
+        for (int i = width - 1; i >= 0; i--, value >>= 8) bus_write8(image.data(), offset + i, static_cast<uint8_t>(value));
     }
     // Places a value at a virtual address of ROM or RAM.
     void poke(uint32_t address, int width, uint32_t value) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/bus_word.h"
 #include "recompiler/sh3_recompiler.h"
 
 inline constexpr uint32_t TEST_RAM_BASE = 0x0C000000;
@@ -17,9 +18,7 @@ struct test_images {
     test_images(uint32_t rom_size, uint32_t ram_size) : rom(rom_size / 8), ram(ram_size / 8) {}
 
     static void put16(std::vector<uint64_t>& image, uint32_t offset, uint16_t value) {
-        const unsigned shift = (~(offset >> 1) & 3) * 16;
-        uint64_t& word = image[offset >> 3];
-        word = (word & ~(uint64_t{0xFFFF} << shift)) | (uint64_t{value} << shift);
+        bus_write16(image.data(), offset, value);
     }
     // Places an instruction word at a virtual or physical address.
     void put(uint32_t address, uint16_t opcode) {

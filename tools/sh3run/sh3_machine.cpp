@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
+#include "core/bus_word.h"
 #include "sh3/sh3_execute.h"
 #include "sh3/sh3_fpu.h"
 #include "recompiler/recomp_native_backend.h"
@@ -39,10 +39,6 @@ sh3_machine::sh3_machine() : cpu_(std::make_unique<sh3_core>()), rom_(ROM_SIZE /
 
 sh3_machine::~sh3_machine() = default;
 
-uint8_t& sh3_machine::bus_byte(zero_table<uint64_t>& image, uint32_t offset) {
-    return reinterpret_cast<uint8_t*>(image.data())[offset ^ 7];
-}
-
 void sh3_machine::set_output(output_fn fn, void* user) {
     output_ = fn;
     output_user_ = user;
@@ -56,7 +52,7 @@ bool sh3_machine::load(const sh3_elf_image& image, std::string& error) {
             error = "segment at " + hex(segment.address) + " is outside ROM and RAM";
             return false;
         }
-        for (uint32_t i = 0; i < size; i++) bus_byte(*target.image, target.offset + i) = segment.bytes[i];
+        for (uint32_t i = 0; i < size; i++) bus_write8(target.image->data(), target.offset + i, segment.bytes[i]);
     }
     S_& s = *cpu_->state;
     s.pc = image.entry;
@@ -85,9 +81,12 @@ uint32_t sh3_machine::read_bytes(uint32_t address, int size) {
         stop(outcome::fault, 0, "read of " + std::to_string(size) + " bytes at unmapped " + hex(address));
         return 0;
     }
-    uint32_t v = 0;
-    for (int i = 0; i < size; i++) v = (v << 8) | bus_byte(*p.image, p.offset + i);
-    return v;
+    const uint64_t* image = p.image->data();
+    switch (size) {
+    case 1: return bus_read8(image, p.offset);
+    case 2: return bus_read16(image, p.offset);
+    default: return bus_read32(image, p.offset);
+    }
 }
 
 void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value) {
@@ -102,7 +101,11 @@ void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value) {
         return;
     }
     const uint32_t offset = address - RAM_BASE;
-    for (int i = size - 1; i >= 0; i--, value >>= 8) bus_byte(ram_, offset + i) = static_cast<uint8_t>(value);
+    switch (size) {
+    case 1: bus_write8(ram_.data(), offset, static_cast<uint8_t>(value)); break;
+    case 2: bus_write16(ram_.data(), offset, static_cast<uint16_t>(value)); break;
+    default: bus_write32(ram_.data(), offset, value); break;
+    }
     // A store into translated code drops the translations that cover it.
     if (recompiler_) {
         const uint8_t* codemap = recompiler_->codemap.data();
@@ -116,26 +119,17 @@ void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value) {
 }
 
 uint8_t sh3_machine::read8(void* u, uint32_t a) { return uint8_t(static_cast<sh3_machine*>(u)->read_bytes(a, 1)); }
-// Fetches and word reads from RAM take the short way: in the images an
-// aligned halfword is a host halfword at offset ^ 6, a long word at ^ 4.
+// Fetches and word reads from RAM take the short way, one host load.
 uint16_t sh3_machine::read16(void* u, uint32_t a) {
     sh3_machine& m = *static_cast<sh3_machine*>(u);
     const uint32_t offset = (a & ~1u) - RAM_BASE;
-    if (offset < RAM_SIZE) {
-        uint16_t v;
-        std::memcpy(&v, reinterpret_cast<const uint8_t*>(m.ram_.data()) + (offset ^ 6), sizeof v);
-        return v;
-    }
+    if (offset < RAM_SIZE) return bus_read16(m.ram_.data(), offset);
     return uint16_t(m.read_bytes(a, 2));
 }
 uint32_t sh3_machine::read32(void* u, uint32_t a) {
     sh3_machine& m = *static_cast<sh3_machine*>(u);
     const uint32_t offset = (a & ~3u) - RAM_BASE;
-    if (offset < RAM_SIZE) {
-        uint32_t v;
-        std::memcpy(&v, reinterpret_cast<const uint8_t*>(m.ram_.data()) + (offset ^ 4), sizeof v);
-        return v;
-    }
+    if (offset < RAM_SIZE) return bus_read32(m.ram_.data(), offset);
     return m.read_bytes(a, 4);
 }
 uint64_t sh3_machine::read64(void* u, uint32_t a) { return uint64_t(read32(u, a)) << 32 | read32(u, a + 4); }
@@ -183,7 +177,7 @@ void sh3_machine::service_call() {
         else if (!data.image) result = -E_FAULT;
         else {
             std::vector<uint8_t> bytes(length);
-            for (uint32_t i = 0; i < length; i++) bytes[i] = bus_byte(*data.image, data.offset + i);
+            for (uint32_t i = 0; i < length; i++) bytes[i] = bus_read8(data.image->data(), data.offset + i);
             output_(output_user_, static_cast<int>(fd), bytes.data(), length);
             result = static_cast<int32_t>(length);
         }

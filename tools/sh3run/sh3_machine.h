@@ -4,8 +4,8 @@
 // r5 buffer, r6 length); result in r0). The trap vector lives in a small
 // service page at 0x1F000000 whose handler stores to a service port and
 // returns with RTE, so the CPU takes the trap exactly as it would any other.
-// ROM and RAM are held as the board holds them, 64-bit host words with the
-// big-endian bus inside, so that the recompiler can run the program natively.
+// ROM and RAM are held as the board holds them, in the bus-word layout
+// (core/bus_word.h), so that the recompiler can run the program natively.
 #pragma once
 
 #include <cstdint>
@@ -78,7 +78,6 @@ private:
         uint32_t offset;
     };
     span locate(uint32_t address, uint32_t size);
-    static uint8_t& bus_byte(zero_table<uint64_t>& image, uint32_t offset);
     uint32_t read_bytes(uint32_t address, int size);
     void write_bytes(uint32_t address, int size, uint32_t value);
     void service_call();
