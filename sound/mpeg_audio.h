@@ -153,6 +153,4 @@ private:
 
     void decode_samples(int16_t* out, int32_t& count);
     void load_block(int32_t ch, int32_t row);
-    void cosine_transform(int32_t ch, const uint8_t* active, int32_t active_count, double* dst) const;
-    void apply_window(int32_t ch, double* w) const;
 };

@@ -75,9 +75,9 @@ uint32_t sh3_machine::read_bytes(uint32_t address, int size) {
     address &= ~static_cast<uint32_t>(size - 1);
     const span p = locate(address, static_cast<uint32_t>(size));
     if (!p.image) {
-        const uint32_t offset = address - SERVICE_BASE;
-        if (size == 2 && offset >= 0x100 && offset < 0x100 + sizeof TRAP_HANDLER)
-            return TRAP_HANDLER[(offset - 0x100) / 2];
+        const uint32_t offset = address - TRAP_VECTOR;
+        if (size == 2 && offset < sizeof TRAP_HANDLER)
+            return TRAP_HANDLER[offset / 2];
         stop(outcome::fault, 0, "read of " + std::to_string(size) + " bytes at unmapped " + hex(address));
         return 0;
     }
