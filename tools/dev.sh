@@ -3,6 +3,7 @@
 #   tools/dev.sh run [ARGS...]  install missing packages, build (release), run the program
 #   tools/dev.sh test           install missing packages, build (release), run every test
 #   tools/dev.sh sanitize       the tests again under AddressSanitizer + UBSan
+#   tools/dev.sh clang          build (release) and run every test with clang
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,7 +11,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Every Debian package the build and the tests need.
 packages=(
-  g++ cmake ninja-build pkg-config libgtest-dev
+  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config libgtest-dev
   zlib1g-dev libzip-dev libsdl2-dev libtcc-dev
   binutils-sh4-linux-gnu gcc-sh4-linux-gnu
 )
@@ -60,8 +61,13 @@ case "$cmd" in
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       run_tests "$root/build/sanitize"
     ;;
+  clang)
+    install_missing
+    CC=clang CXX=clang++ build "$root/build/clang" -DCMAKE_BUILD_TYPE=Release -DRQ_BUILD_TESTS=ON
+    run_tests "$root/build/clang"
+    ;;
   *)
-    echo "usage: tools/dev.sh run [ARGS...] | test | sanitize" >&2
+    echo "usage: tools/dev.sh run [ARGS...] | test | sanitize | clang" >&2
     exit 2
     ;;
 esac
