@@ -1,7 +1,7 @@
-// The opcode template table: one row per instruction handler (in the order
-// of the shared handler-name list), holding the C text that generated code
-// runs for the instruction, or marking it as one that native code hands to
-// the interpreter's single-instruction step.
+// The opcode template table: one row per instruction handler, in the order
+// of the handler list (checked at compile time), holding the C text that
+// generated code runs for the instruction, or marking it as one that native
+// code hands to the interpreter's single-instruction step.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 // through S, the memory macros RB/RW/RL/WB/WW/WL, and "@name@" placeholders
 // that the generator fills with the instruction's operands ("0x%X").
 struct recomp_template {
-    const char* name;
+    sh3_handler handler;   // the row's own handler: row h is handler h
     uint32_t no_template;  // 1: no C text; the block calls rc_exec
     uint32_t param_count;  // 0 to 3
     const char* param_names[3];  // "m", "n", "i", "d" or "opcode"; null beyond param_count

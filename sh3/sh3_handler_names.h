@@ -1,226 +1,51 @@
-// Names of the SH-3/SH-4 instruction handlers in their fixed order (sorted
-// by name in byte order). The interpreter's decode and the recompiler's
-// decode and template tables identify an instruction by its position here.
+// The SH-3/SH-4 instruction handlers, listed once, in their fixed order
+// (sorted by name in byte order). The interpreter's decode and dispatch and
+// the recompiler's decode and template tables identify an instruction by its
+// position here.
 #pragma once
 
 #include <cstdint>
 
-inline constexpr int SH3_HANDLER_COUNT = 209;
+// SH3_HANDLERS(OP, NONE) calls OP(name) for each handler with behaviour and
+// NONE(name) for those without: ILLEGAL (undefined encodings), TODO
+// (cache-block operations) and dbreak (undefined floating-point encodings),
+// which have no effect beyond the base cycle.
+#define SH3_HANDLERS(OP, NONE) \
+    OP(ADD) OP(ADDC) OP(ADDI) OP(ADDV) OP(AND) OP(ANDI) OP(ANDM) OP(BF) OP(BFS) OP(BRA) OP(BRAF) \
+    OP(BSR) OP(BSRF) OP(BT) OP(BTS) OP(CLRMAC) OP(CLRS) OP(CLRT) OP(CMPEQ) OP(CMPGE) OP(CMPGT) \
+    OP(CMPHI) OP(CMPHS) OP(CMPIM) OP(CMPPL) OP(CMPPZ) OP(CMPSTR) OP(DIV0S) OP(DIV0U) OP(DIV1) \
+    OP(DMULS) OP(DMULU) OP(DT) OP(EXTSB) OP(EXTSW) OP(EXTUB) OP(EXTUW) OP(FABS) OP(FADD) \
+    OP(FCMP_EQ) OP(FCMP_GT) OP(FCNVDS) OP(FCNVSD) OP(FDIV) OP(FIPR) OP(FLDI0) OP(FLDI1) OP(FLDS) \
+    OP(FLOAT) OP(FMAC) OP(FMOVFR) OP(FMOVFRMDR) OP(FMOVFRMR) OP(FMOVFRS0) OP(FMOVMRFR) \
+    OP(FMOVMRIFR) OP(FMOVS0FR) OP(FMUL) OP(FNEG) OP(FRCHG) OP(FSCHG) OP(FSQRT) OP(FSRRA) OP(FSSCA) \
+    OP(FSTS) OP(FSUB) OP(FTRC) OP(FTRV) NONE(ILLEGAL) OP(JMP) OP(JSR) OP(LDCDBR) OP(LDCGBR) \
+    OP(LDCMDBR) OP(LDCMGBR) OP(LDCMRBANK) OP(LDCMSPC) OP(LDCMSR) OP(LDCMSSR) OP(LDCMVBR) \
+    OP(LDCRBANK) OP(LDCSPC) OP(LDCSR) OP(LDCSSR) OP(LDCVBR) OP(LDSFPSCR) OP(LDSFPUL) OP(LDSMACH) \
+    OP(LDSMACL) OP(LDSMFPSCR) OP(LDSMFPUL) OP(LDSMMACH) OP(LDSMMACL) OP(LDSMPR) OP(LDSPR) \
+    OP(LDTLB) OP(MAC_L) OP(MAC_W) OP(MOV) OP(MOVA) OP(MOVBL) OP(MOVBL0) OP(MOVBL4) OP(MOVBLG) \
+    OP(MOVBM) OP(MOVBP) OP(MOVBS) OP(MOVBS0) OP(MOVBS4) OP(MOVBSG) OP(MOVCAL) OP(MOVI) OP(MOVLI) \
+    OP(MOVLL) OP(MOVLL0) OP(MOVLL4) OP(MOVLLG) OP(MOVLM) OP(MOVLP) OP(MOVLS) OP(MOVLS0) OP(MOVLS4) \
+    OP(MOVLSG) OP(MOVT) OP(MOVWI) OP(MOVWL) OP(MOVWL0) OP(MOVWL4) OP(MOVWLG) OP(MOVWM) OP(MOVWP) \
+    OP(MOVWS) OP(MOVWS0) OP(MOVWS4) OP(MOVWSG) OP(MULL) OP(MULS) OP(MULU) OP(NEG) OP(NEGC) OP(NOP) \
+    OP(NOT) OP(OR) OP(ORI) OP(ORM) OP(PREFM) OP(ROTCL) OP(ROTCR) OP(ROTL) OP(ROTR) OP(RTE) OP(RTS) \
+    OP(SETS) OP(SETT) OP(SHAD) OP(SHAL) OP(SHAR) OP(SHLD) OP(SHLL) OP(SHLL16) OP(SHLL2) OP(SHLL8) \
+    OP(SHLR) OP(SHLR16) OP(SHLR2) OP(SHLR8) OP(SLEEP) OP(STCDBR) OP(STCGBR) OP(STCMDBR) \
+    OP(STCMGBR) OP(STCMRBANK) OP(STCMSGR) OP(STCMSPC) OP(STCMSR) OP(STCMSSR) OP(STCMVBR) \
+    OP(STCRBANK) OP(STCSGR) OP(STCSPC) OP(STCSR) OP(STCSSR) OP(STCVBR) OP(STSFPSCR) OP(STSFPUL) \
+    OP(STSMACH) OP(STSMACL) OP(STSMFPSCR) OP(STSMFPUL) OP(STSMMACH) OP(STSMMACL) OP(STSMPR) \
+    OP(STSPR) OP(SUB) OP(SUBC) OP(SUBV) OP(SWAPB) OP(SWAPW) OP(TAS) NONE(TODO) OP(TRAPA) OP(TST) \
+    OP(TSTI) OP(TSTM) OP(XOR) OP(XORI) OP(XORM) OP(XTRCT) NONE(dbreak)
 
-// Position of each handler in sh3_handler_names.
-enum class sh3_handler : int16_t {
-    ADD = 0,
-    ADDC,
-    ADDI,
-    ADDV,
-    AND,
-    ANDI,
-    ANDM,
-    BF,
-    BFS,
-    BRA,
-    BRAF,
-    BSR,
-    BSRF,
-    BT,
-    BTS,
-    CLRMAC,
-    CLRS,
-    CLRT,
-    CMPEQ,
-    CMPGE,
-    CMPGT,
-    CMPHI,
-    CMPHS,
-    CMPIM,
-    CMPPL,
-    CMPPZ,
-    CMPSTR,
-    DIV0S,
-    DIV0U,
-    DIV1,
-    DMULS,
-    DMULU,
-    DT,
-    EXTSB,
-    EXTSW,
-    EXTUB,
-    EXTUW,
-    FABS,
-    FADD,
-    FCMP_EQ,
-    FCMP_GT,
-    FCNVDS,
-    FCNVSD,
-    FDIV,
-    FIPR,
-    FLDI0,
-    FLDI1,
-    FLDS,
-    FLOAT,
-    FMAC,
-    FMOVFR,
-    FMOVFRMDR,
-    FMOVFRMR,
-    FMOVFRS0,
-    FMOVMRFR,
-    FMOVMRIFR,
-    FMOVS0FR,
-    FMUL,
-    FNEG,
-    FRCHG,
-    FSCHG,
-    FSQRT,
-    FSRRA,
-    FSSCA,
-    FSTS,
-    FSUB,
-    FTRC,
-    FTRV,
-    ILLEGAL,
-    JMP,
-    JSR,
-    LDCDBR,
-    LDCGBR,
-    LDCMDBR,
-    LDCMGBR,
-    LDCMRBANK,
-    LDCMSPC,
-    LDCMSR,
-    LDCMSSR,
-    LDCMVBR,
-    LDCRBANK,
-    LDCSPC,
-    LDCSR,
-    LDCSSR,
-    LDCVBR,
-    LDSFPSCR,
-    LDSFPUL,
-    LDSMACH,
-    LDSMACL,
-    LDSMFPSCR,
-    LDSMFPUL,
-    LDSMMACH,
-    LDSMMACL,
-    LDSMPR,
-    LDSPR,
-    LDTLB,
-    MAC_L,
-    MAC_W,
-    MOV,
-    MOVA,
-    MOVBL,
-    MOVBL0,
-    MOVBL4,
-    MOVBLG,
-    MOVBM,
-    MOVBP,
-    MOVBS,
-    MOVBS0,
-    MOVBS4,
-    MOVBSG,
-    MOVCAL,
-    MOVI,
-    MOVLI,
-    MOVLL,
-    MOVLL0,
-    MOVLL4,
-    MOVLLG,
-    MOVLM,
-    MOVLP,
-    MOVLS,
-    MOVLS0,
-    MOVLS4,
-    MOVLSG,
-    MOVT,
-    MOVWI,
-    MOVWL,
-    MOVWL0,
-    MOVWL4,
-    MOVWLG,
-    MOVWM,
-    MOVWP,
-    MOVWS,
-    MOVWS0,
-    MOVWS4,
-    MOVWSG,
-    MULL,
-    MULS,
-    MULU,
-    NEG,
-    NEGC,
-    NOP,
-    NOT,
-    OR,
-    ORI,
-    ORM,
-    PREFM,
-    ROTCL,
-    ROTCR,
-    ROTL,
-    ROTR,
-    RTE,
-    RTS,
-    SETS,
-    SETT,
-    SHAD,
-    SHAL,
-    SHAR,
-    SHLD,
-    SHLL,
-    SHLL16,
-    SHLL2,
-    SHLL8,
-    SHLR,
-    SHLR16,
-    SHLR2,
-    SHLR8,
-    SLEEP,
-    STCDBR,
-    STCGBR,
-    STCMDBR,
-    STCMGBR,
-    STCMRBANK,
-    STCMSGR,
-    STCMSPC,
-    STCMSR,
-    STCMSSR,
-    STCMVBR,
-    STCRBANK,
-    STCSGR,
-    STCSPC,
-    STCSR,
-    STCSSR,
-    STCVBR,
-    STSFPSCR,
-    STSFPUL,
-    STSMACH,
-    STSMACL,
-    STSMFPSCR,
-    STSMFPUL,
-    STSMMACH,
-    STSMMACL,
-    STSMPR,
-    STSPR,
-    SUB,
-    SUBC,
-    SUBV,
-    SWAPB,
-    SWAPW,
-    TAS,
-    TODO,
-    TRAPA,
-    TST,
-    TSTI,
-    TSTM,
-    XOR,
-    XORI,
-    XORM,
-    XTRCT,
-    dbreak,
-};
+#define SH3_HANDLER_ENUMERATOR(name) name,
+enum class sh3_handler : int16_t { SH3_HANDLERS(SH3_HANDLER_ENUMERATOR, SH3_HANDLER_ENUMERATOR) };
+#undef SH3_HANDLER_ENUMERATOR
 
-extern const char* const sh3_handler_names[SH3_HANDLER_COUNT];
+#define SH3_HANDLER_NAME(name) #name,
+inline constexpr const char* sh3_handler_names[] = {SH3_HANDLERS(SH3_HANDLER_NAME, SH3_HANDLER_NAME)};
+#undef SH3_HANDLER_NAME
+
+inline constexpr int SH3_HANDLER_COUNT = int(sizeof sh3_handler_names / sizeof sh3_handler_names[0]);
+static_assert(SH3_HANDLER_COUNT == 209);
 
 // The name of a handler.
-inline const char* sh3_handler_name(sh3_handler h) { return sh3_handler_names[static_cast<int>(h)]; }
+constexpr const char* sh3_handler_name(sh3_handler h) { return sh3_handler_names[static_cast<int>(h)]; }

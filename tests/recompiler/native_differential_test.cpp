@@ -108,7 +108,7 @@ TEST_F(NativeDifferential, EveryTemplatedOpcodeMatchesTheInterpreter) {
             const run_outcome native = machine.run(start, ram, true);
             ASSERT_EQ(native.native_entries, 1u) << std::hex << c.opcode;
             ASSERT_TRUE(same_outcome(interpreted, native))
-                << recomp_template_table[recomp_decode_table[c.opcode].handler].name << " " << std::hex << c.opcode
+                << sh3_handler_names[recomp_decode_table[c.opcode].handler] << " " << std::hex << c.opcode
                 << " state " << std::dec << i;
         }
     }

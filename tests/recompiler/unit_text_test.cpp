@@ -178,8 +178,8 @@ TEST(TemplateTable, RowsFollowTheHandlerList) {
     int templated = 0;
     for (int h = 0; h < SH3_HANDLER_COUNT; h++) {
         const recomp_template& row = recomp_template_table[h];
-        SCOPED_TRACE(row.name);
-        EXPECT_STREQ(row.name, sh3_handler_names[h]);
+        SCOPED_TRACE(sh3_handler_names[h]);
+        EXPECT_EQ(row.handler, static_cast<sh3_handler>(h));
         EXPECT_EQ(row.text == nullptr, row.no_template == 1);
         for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(row.param_names[i] == nullptr, i >= row.param_count);
         if (row.no_template) continue;
