@@ -1,0 +1,63 @@
+#include "frontend/font_atlas.h"
+
+#include <cstdlib>
+
+#include <SDL.h>
+#include <zlib.h>
+
+namespace {
+
+SDL_Texture* atlas_texture = nullptr;
+
+// One ARGB word per coverage byte: white ink with the coverage as alpha.
+uint32_t* expand_coverage(const uint8_t* stream, size_t size)
+{
+    uint8_t* coverage = static_cast<uint8_t*>(std::malloc(font_atlas_bytes));
+    if (!coverage)
+        return nullptr;
+    uLongf inflated = font_atlas_bytes;
+    const bool whole = uncompress(coverage, &inflated, stream, uLong(size)) == Z_OK &&
+                       inflated == font_atlas_bytes;
+    uint32_t* words = whole ? static_cast<uint32_t*>(std::malloc(font_atlas_bytes * 4)) : nullptr;
+    if (words)
+        for (size_t i = 0; i < font_atlas_bytes; ++i)
+            words[i] = uint32_t(coverage[i]) << 24 | 0x00FFFFFFu;
+    std::free(coverage);
+    return words;
+}
+
+}  // namespace
+
+bool font_atlas_init_from(SDL_Renderer* renderer, const uint8_t* stream, size_t size)
+{
+    font_atlas_free();
+    uint32_t* words = expand_coverage(stream, size);
+    if (!words)
+        return false;
+    atlas_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                      font_atlas_width, font_atlas_height);
+    if (atlas_texture) {
+        SDL_UpdateTexture(atlas_texture, nullptr, words, font_atlas_width * 4);
+        SDL_SetTextureBlendMode(atlas_texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(atlas_texture, SDL_ScaleModeLinear);
+    }
+    std::free(words);
+    return atlas_texture != nullptr;
+}
+
+bool font_atlas_init(SDL_Renderer* renderer)
+{
+    return font_atlas_init_from(renderer, font_atlas_zlib, font_atlas_zlib_size);
+}
+
+void font_atlas_free()
+{
+    if (atlas_texture)
+        SDL_DestroyTexture(atlas_texture);
+    atlas_texture = nullptr;
+}
+
+SDL_Texture* font_atlas_texture()
+{
+    return atlas_texture;
+}
