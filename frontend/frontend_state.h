@@ -4,7 +4,10 @@
 // anything else; each part of the frontend owns some of its fields.
 #pragma once
 
+#include <SDL_audio.h>
 #include <SDL_gamecontroller.h>
+#include <SDL_render.h>
+#include <SDL_video.h>
 
 #include <cstdint>
 #include <type_traits>
@@ -65,6 +68,48 @@ struct frontend_state {
     int32_t confirm_action;
     int32_t confirm_value;
     char confirm_text[256];
+
+    // Start-up and shutdown.
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    uint64_t perf_freq;            // performance-counter ticks a second
+    int32_t frames_limit;          // "--frames"; 0 when not given
+    char screenshot_path[path_capacity];  // "--screenshot"; "" when not given
+    int16_t* sample_buffer;        // one frame's stereo pairs, the largest max_samples of the editions
+
+    // Main loop.
+    int32_t quit;
+    int32_t paused;                // the pause hotkey
+    uint64_t last_tick;            // counter at the previous pass
+    double pace_acc_ms;            // pacing accumulator
+    int32_t combo_held;            // controller menu combination held in the previous pass
+    double game_fps, display_fps;  // over the last statistics window
+    int32_t fps_frames, fps_presents;
+    uint64_t fps_window_start;
+
+    // Game life cycle.
+    int32_t running;               // a game runs (it may be paused or under the menu)
+    int32_t rom_loaded;
+    char rom_message[512];         // why no ROM is loaded
+    uint64_t frames_played;        // since the game was last started
+    double frame_ms_avg;           // running average of run_frame's time
+    uint32_t input_word;
+    int32_t pulse_left[adapter_input_max];
+    int32_t was_pressed[adapter_input_max];
+    int32_t input_latch;           // every input reads as released until all are let go
+    int32_t rom_target_edition;    // the edition a picked ROM file is meant for
+    char pending_rom_path[path_capacity];  // the ROM the switch question would load
+
+    // Rewind and save-state slots (their own parts use these too).
+    int32_t rewinding;             // the rewind hotkey stepped back in this pass
+    int32_t slot_index_stale;      // slot files or the game changed since the index was read
+
+    // Audio output.
+    SDL_AudioDeviceID audio_device;  // 0 when none is open
+    SDL_AudioStream* audio_stream;
+    SDL_AudioSpec audio_spec;        // what the device granted
+    int32_t audio_drops;             // chunks dropped on a long queue, since start
+    int32_t audio_underruns;         // empty queue found, since start
 };
 
 static_assert(std::is_trivially_copyable_v<frontend_state>);

@@ -1,0 +1,19 @@
+// Where the frontend keeps its files: the program's folder in portable mode,
+// else the per-user preference folder named after the application.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr size_t app_name_capacity = 128;
+
+// The application name for the preference folder, made from title: a colon
+// becomes " -" (taking the place of a blank before it), each of < > " / \ | ? *
+// an underscore; never more than 126 bytes.
+void fe_app_name(const char* title, char out[app_name_capacity]);
+
+// Chooses the data folder into out (path_capacity bytes). base_dir is the
+// program's folder ("" when unknown); portable is the "--portable" option.
+// Portable mode needs base_dir known and APPIMAGE unset; otherwise the
+// preference folder of "Quillbarrow" and the application name, or base_dir
+// when that cannot be had.
+void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, char* out);
