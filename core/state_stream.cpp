@@ -1,5 +1,6 @@
 #include "core/state_stream.h"
 
+#include <bit>
 #include <cstring>
 
 void state_put_bytes(state_stream& out, const void* data, size_t n)
@@ -36,6 +37,7 @@ void state_put_u8(state_stream& out, uint8_t v) { out.push_back(v); }
 void state_put_u16(state_stream& out, uint16_t v) { put_le(out, v); }
 void state_put_u32(state_stream& out, uint32_t v) { put_le(out, v); }
 void state_put_u64(state_stream& out, uint64_t v) { put_le(out, v); }
+void state_put_f64(state_stream& out, double v) { put_le(out, std::bit_cast<uint64_t>(v)); }
 
 void state_reader_bytes(state_reader& r, void* dst, uint64_t n)
 {
@@ -57,3 +59,21 @@ void state_reader_u64(state_reader& r, uint64_t& out) { get_le(r, out); }
 void state_reader_i8(state_reader& r, int8_t& out) { get_le(r, out); }
 void state_reader_i32(state_reader& r, int32_t& out) { get_le(r, out); }
 void state_reader_i64(state_reader& r, int64_t& out) { get_le(r, out); }
+
+void state_reader_f64(state_reader& r, double& out)
+{
+    uint64_t bits = 0;
+    get_le(r, bits);
+    out = std::bit_cast<double>(bits);
+}
+
+state_reader state_reader_sub(state_reader& r, uint64_t n)
+{
+    if (r.failed || r.pos > r.size || n > r.size - r.pos) {
+        r.failed = 1;
+        return state_reader{nullptr, 0, 0, 1};
+    }
+    const state_reader sub{r.data + r.pos, n, 0, 0};
+    r.pos += n;
+    return sub;
+}

@@ -67,3 +67,41 @@ TEST(StateStream, ReadThatExactlyFillsTheRestSucceeds)
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(rest[0], 0);
 }
+
+TEST(StateStream, DoublesTravelAsTheirBitPattern)
+{
+    state_stream s;
+    state_put_f64(s, -1.5);
+    ASSERT_EQ(s, (state_stream{0, 0, 0, 0, 0, 0, 0xF8, 0xBF}));
+    state_reader r = state_reader_over(s.data(), s.size());
+    double v = 0;
+    state_reader_f64(r, v);
+    EXPECT_EQ(v, -1.5);
+    state_reader_f64(r, v);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(v, 0.0);
+}
+
+TEST(StateStream, SubReaderTakesItsBytesWholeOrNotAtAll)
+{
+    const uint8_t data[6] = {1, 2, 3, 4, 5, 6};
+    state_reader r = state_reader_over(data, sizeof data);
+    state_reader piece = state_reader_sub(r, 4);
+    EXPECT_EQ(r.pos, 4u);
+    uint32_t word = 0;
+    state_reader_u32(piece, word);
+    EXPECT_EQ(word, 0x04030201u);
+    uint8_t beyond = 0xFF;
+    state_reader_u8(piece, beyond);  // past the piece, not on into r
+    EXPECT_EQ(beyond, 0);
+    EXPECT_TRUE(piece.failed);
+    EXPECT_FALSE(r.failed);
+
+    state_reader short_piece = state_reader_sub(r, 3);  // only 2 left
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.pos, 4u);
+    uint16_t half = 0xFFFF;
+    state_reader_u16(short_piece, half);
+    EXPECT_TRUE(short_piece.failed);
+    EXPECT_EQ(half, 0u);
+}
