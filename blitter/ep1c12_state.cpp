@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/state_fields.h"
+
 static_assert(std::endian::native == std::endian::little,
               "tiles are stored as little-endian pixel words straight from memory");
 
@@ -36,32 +38,38 @@ bool tile_is_empty(pixel_bitmap& vram, int32_t t)
 
 void fail(state_reader& in) { in.failed = 1; }
 
+// The fixed part's fields, in their saved order.
+template <typename Io, typename Device>
+void fixed_fields(Io& io, Device& d)
+{
+    io(d.list_addr);
+    io(d.scroll_x);
+    io(d.scroll_y);
+    io(d.clip_x);
+    io(d.clip_y);
+    io(d.run_addr);
+    io(d.run_clip_x);
+    io(d.run_clip_y);
+    io(d.clip.min_x);
+    io(d.clip.max_x);
+    io(d.clip.min_y);
+    io(d.clip.max_y);
+    io(d.busy);
+    io(d.busy_ns);
+    io(d.cheap_count);
+    io(d.config_count);
+    io(d.config_last);
+    io(d.fpga_revision);
+    io.bytes(d.config_bits, EP1C12_CONFIG_BYTES);
+}
+
 }  // namespace
 
 bool ep1c12_state_write(ep1c12_device& d, state_stream& out, bool full)
 {
     ep1c12_wait_idle(d);
-    state_put_u32(out, d.list_addr);
-    state_put_i32(out, d.scroll_x);
-    state_put_i32(out, d.scroll_y);
-    state_put_i32(out, d.clip_x);
-    state_put_i32(out, d.clip_y);
-    state_put_u32(out, d.run_addr);
-    state_put_i32(out, d.run_clip_x);
-    state_put_i32(out, d.run_clip_y);
-    state_put_i32(out, d.clip.min_x);
-    state_put_i32(out, d.clip.max_x);
-    state_put_i32(out, d.clip.min_y);
-    state_put_i32(out, d.clip.max_y);
-    state_put_u32(out, d.busy);
-    state_put_u64(out, d.busy_ns);
-    state_put_u16(out, d.cheap_count);
-    state_put_u32(out, d.config_count);
-    state_put_u8(out, d.config_last);
-    state_put_i32(out, d.fpga_revision);
-    std::vector<uint8_t> config(EP1C12_CONFIG_BYTES, 0);
-    std::copy_n(d.config_bits.begin(), std::min(d.config_bits.size(), config.size()), config.begin());
-    state_put_bytes(out, config.data(), config.size());
+    state_saver io{out};
+    fixed_fields(io, d);
     if (!full)
         return true;
 
@@ -91,26 +99,8 @@ bool ep1c12_state_write(ep1c12_device& d, state_stream& out, bool full)
 void ep1c12_state_read(ep1c12_device& d, state_reader& in, bool full)
 {
     ep1c12_wait_idle(d);
-    state_reader_u32(in, d.list_addr);
-    state_reader_i32(in, d.scroll_x);
-    state_reader_i32(in, d.scroll_y);
-    state_reader_i32(in, d.clip_x);
-    state_reader_i32(in, d.clip_y);
-    state_reader_u32(in, d.run_addr);
-    state_reader_i32(in, d.run_clip_x);
-    state_reader_i32(in, d.run_clip_y);
-    state_reader_i32(in, d.clip.min_x);
-    state_reader_i32(in, d.clip.max_x);
-    state_reader_i32(in, d.clip.min_y);
-    state_reader_i32(in, d.clip.max_y);
-    state_reader_u32(in, d.busy);
-    state_reader_u64(in, d.busy_ns);
-    state_reader_u16(in, d.cheap_count);
-    state_reader_u32(in, d.config_count);
-    state_reader_u8(in, d.config_last);
-    state_reader_i32(in, d.fpga_revision);
-    d.config_bits.resize(EP1C12_CONFIG_BYTES);
-    state_reader_bytes(in, d.config_bits.data(), EP1C12_CONFIG_BYTES);
+    state_loader io{in};
+    fixed_fields(io, d);
     if (!full)
         return;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/state_fields.h"
+
 void nand_configure(nand_device* nand)
 {
     nand->page_data_size = 2048;
@@ -228,18 +230,30 @@ uint8_t nand_read_data(nand_device* nand)
 
 bool nand_is_busy(const nand_device* nand) { return (nand->status & 0x40) == 0; }
 
+namespace {
+
+// The record's fixed fields, in their saved order.
+template <typename Io, typename Nand>
+void nand_fields(Io& io, Nand& nand)
+{
+    io(nand.state);
+    io(nand.address_mode);
+    io(nand.page);
+    io(nand.column);
+    io(nand.address_count);
+    io(nand.write_count);
+    io(nand.status);
+    io(nand.cache_status);
+    io(nand.alt_read);
+    io.bytes(nand.page_buffer, nand.page_size);
+}
+
+}  // namespace
+
 void nand_state_write(const nand_device* nand, state_stream& out)
 {
-    state_put_u8(out, nand->state);
-    state_put_u8(out, nand->address_mode);
-    state_put_u32(out, nand->page);
-    state_put_u32(out, nand->column);
-    state_put_u32(out, nand->address_count);
-    state_put_u32(out, nand->write_count);
-    state_put_u8(out, nand->status);
-    state_put_u8(out, nand->cache_status);
-    state_put_u8(out, nand->alt_read);
-    state_put_bytes(out, nand->page_buffer.data(), nand->page_buffer.size());
+    state_saver io{out};
+    nand_fields(io, *nand);
 
     const uint32_t count = uint32_t(std::count_if(nand->dirty_blocks.begin(), nand->dirty_blocks.end(),
                                                   [](uint8_t d) { return d != 0; }));
@@ -255,18 +269,9 @@ void nand_state_write(const nand_device* nand, state_stream& out)
 
 void nand_state_read(nand_device* nand, state_reader& in)
 {
-    state_reader_u8(in, nand->state);
-    state_reader_u8(in, nand->address_mode);
-    state_reader_u32(in, nand->page);
-    state_reader_u32(in, nand->column);
-    state_reader_u32(in, nand->address_count);
-    state_reader_u32(in, nand->write_count);
-    state_reader_u8(in, nand->status);
-    state_reader_u8(in, nand->cache_status);
-    state_reader_u8(in, nand->alt_read);
+    state_loader io{in};
+    nand_fields(io, *nand);
     nand->alt_read = nand->alt_read != 0;
-    nand->page_buffer.resize(nand->page_size);
-    state_reader_bytes(in, nand->page_buffer.data(), nand->page_size);
     if (nand->page >= nand->page_count)
         in.failed = 1;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/state_fields.h"
+
 void rtc9701_start(rtc9701_device* rtc, sim_timer* timer, uint32_t n)
 {
     rtc->tick_timer = timer;
@@ -284,45 +286,43 @@ int32_t rtc9701_data_out(const rtc9701_device* rtc)
     return (rtc->data >> (rtc->data_pos - 1)) & 1;
 }
 
+namespace {
+
+// The record's fields, in their saved order: the EEPROM as its 512 bytes,
+// low byte of each word first.
+template <typename Io, typename Rtc>
+void rtc_fields(Io& io, Rtc& rtc)
+{
+    io(rtc.data_in);
+    io(rtc.select);
+    io(rtc.reserved);
+    io.template as<uint32_t>(rtc.state);
+    io(rtc.bit_count);
+    io(rtc.command);
+    io(rtc.address_bits);
+    io(rtc.address);
+    io.template as<uint32_t>(rtc.data);
+    io(rtc.data_pos);
+    io.block(rtc.eeprom);
+    io(rtc.seconds);
+    io(rtc.minutes);
+    io(rtc.hours);
+    io(rtc.day);
+    io(rtc.weekday);
+    io(rtc.month);
+    io(rtc.year);
+}
+
+}  // namespace
+
 void rtc9701_state_write(const rtc9701_device* rtc, state_stream& out)
 {
-    state_put_i32(out, rtc->data_in);
-    state_put_i32(out, rtc->select);
-    state_put_i32(out, rtc->reserved);
-    state_put_u32(out, rtc->state);
-    state_put_u32(out, rtc->bit_count);
-    state_put_u32(out, rtc->command);
-    state_put_u32(out, rtc->address_bits);
-    state_put_u32(out, rtc->address);
-    state_put_u32(out, rtc->data);
-    state_put_u32(out, rtc->data_pos);
-    std::vector<uint8_t> eeprom;
-    rtc9701_export_eeprom(*rtc, eeprom);
-    state_put_bytes(out, eeprom.data(), eeprom.size());
-    for (uint8_t r : {rtc->seconds, rtc->minutes, rtc->hours, rtc->day, rtc->weekday, rtc->month, rtc->year})
-        state_put_u8(out, r);
+    state_saver io{out};
+    rtc_fields(io, *rtc);
 }
 
 void rtc9701_state_read(rtc9701_device* rtc, state_reader& in)
 {
-    uint32_t state = 0;
-    uint32_t data = 0;
-    state_reader_i32(in, rtc->data_in);
-    state_reader_i32(in, rtc->select);
-    state_reader_i32(in, rtc->reserved);
-    state_reader_u32(in, state);
-    state_reader_u32(in, rtc->bit_count);
-    state_reader_u32(in, rtc->command);
-    state_reader_u32(in, rtc->address_bits);
-    state_reader_u32(in, rtc->address);
-    state_reader_u32(in, data);
-    state_reader_u32(in, rtc->data_pos);
-    rtc->state = uint8_t(state);
-    rtc->data = uint16_t(data);
-    uint8_t eeprom[RTC9701_EEPROM_BYTES];
-    state_reader_bytes(in, eeprom, sizeof eeprom);
-    for (uint32_t i = 0; i < 256; i++)
-        rtc->eeprom[i] = uint16_t(eeprom[2 * i] | eeprom[2 * i + 1] << 8);
-    for (uint8_t* r : {&rtc->seconds, &rtc->minutes, &rtc->hours, &rtc->day, &rtc->weekday, &rtc->month, &rtc->year})
-        state_reader_u8(in, *r);
+    state_loader io{in};
+    rtc_fields(io, *rtc);
 }

@@ -1,5 +1,7 @@
 #include "core/sim_time.h"
 
+#include "core/state_fields.h"
+
 const sim_time never_time{NEVER_SECONDS, 0};
 
 namespace {
@@ -119,17 +121,28 @@ uint64_t time_to_cycles(sim_time t, uint32_t clock)
     return uint64_t(whole + part);
 }
 
+namespace {
+
+template <typename Io, typename Time>
+void time_fields(Io& io, Time& t)
+{
+    io(t.seconds);
+    io(t.attoseconds);
+}
+
+}  // namespace
+
 void state_put_time(state_stream& out, const sim_time& t)
 {
-    state_put_i32(out, t.seconds);
-    state_put_i64(out, t.attoseconds);
+    state_saver io{out};
+    time_fields(io, t);
 }
 
 void state_reader_time(state_reader& r, sim_time& out)
 {
     sim_time t;
-    state_reader_i32(r, t.seconds);
-    state_reader_i64(r, t.attoseconds);
+    state_loader io{r};
+    time_fields(io, t);
     // A half-read time (the reader failed on the attoseconds) is not kept either.
     const bool valid = !r.failed && t.seconds >= 0 && t.attoseconds >= 0 && t.attoseconds < S &&
                        (t.seconds < G || t == never_time);

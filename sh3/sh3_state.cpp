@@ -2,36 +2,57 @@
 // timers are saved with the board's timer list, not here.
 #include <cstring>
 
+#include "core/state_fields.h"
 #include "sh3/sh3_sources.h"
 
 namespace {
 
-// The register words of item 6, in their saved order.
-template <typename Core, typename Word>
-void for_each_register(Core& cpu, Word&& word)
+// The section's fields, in their saved order.
+template <typename Io, typename Core>
+void cpu_fields(Io& io, Core& cpu)
 {
-    word(cpu.tmu.tstr);
-    for (auto& v : cpu.tmu.tcnt) word(v);
-    for (auto& v : cpu.tmu.tcr) word(v);
-    for (auto& v : cpu.tmu.tcor) word(v);
-    word(cpu.tmu.tocr);
-    word(cpu.tmu.tcpr2);
-    word(cpu.ipra);
-    word(cpu.iprc);
-    for (auto& v : cpu.dmac.sar) word(v);
-    for (auto& v : cpu.dmac.dar) word(v);
-    for (auto& v : cpu.dmac.chcr) word(v);
-    for (auto& v : cpu.dmac.dmatcr) word(v);
-    word(cpu.dmac.dmaor);
-}
+    io.bytes(cpu.state, sizeof(S_));
+    io(cpu.priority);
+    io(cpu.pending);
+    io(cpu.line_state);
+    io(cpu.m_m);
+    io(cpu.tmu.tstr);
+    io(cpu.tmu.tcnt);
+    io(cpu.tmu.tcr);
+    io(cpu.tmu.tcor);
+    io(cpu.tmu.tocr);
+    io(cpu.tmu.tcpr2);
+    io(cpu.ipra);
+    io(cpu.iprc);
+    io(cpu.dmac.sar);
+    io(cpu.dmac.dar);
+    io(cpu.dmac.chcr);
+    io(cpu.dmac.dmatcr);
+    io(cpu.dmac.dmaor);
+    io(cpu.refresh_base);
 
-template <typename Core, typename Word>
-void for_each_dma_array(Core& cpu, Word&& word)
-{
+    io.template as<int32_t>(cpu.nmi_line_state);
+    io(cpu.irl_level);
+    io(cpu.irl_spare);
+    io(cpu.clock_mode);
+    io(cpu.cpu_clock);
+    io(cpu.bus_clock);
+    io(cpu.peripheral_clock);
+    io(cpu.clock_spare);
+    io(cpu.exception_taken);
+    io.template flag<uint32_t>(cpu.mmu_enabled);
+
     auto& d = cpu.dma_channel;
-    for (auto* a : {&d.active, &d.source, &d.destination, &d.count, &d.unit_size, &d.source_mode,
-                    &d.destination_mode, &d.request_source})
-        for (auto& v : *a) word(v);
+    io(d.active);
+    io(d.source);
+    io(d.destination);
+    io(d.count);
+    io(d.unit_size);
+    io(d.source_mode);
+    io(d.destination_mode);
+    io(d.request_source);
+    io(cpu.upper);
+    io(cpu.lower);
 }
 
 // Sources the SH-3 raises: IRQ0-IRQ3, DMTE0-DMTE3, TUNI0-TUNI2.
@@ -111,60 +132,14 @@ bool fpu_consistent(const sh3_core& cpu)
 
 void sh3_state_write(const sh3_core& cpu, state_stream& out)
 {
-    state_put_bytes(out, cpu.state, sizeof(S_));
-    for (int32_t v : cpu.priority) state_put_i32(out, v);
-    for (int32_t v : cpu.pending) state_put_i32(out, v);
-    for (int8_t v : cpu.line_state) state_put_i8(out, v);
-    for (uint32_t v : cpu.m_m) state_put_u32(out, v);
-    for_each_register(cpu, [&](uint32_t v) { state_put_u32(out, v); });
-    state_put_i32(out, cpu.refresh_base);
-
-    state_put_i32(out, cpu.nmi_line_state);
-    state_put_i32(out, cpu.irl_level);
-    state_put_i32(out, cpu.irl_spare[0]);
-    state_put_i32(out, cpu.irl_spare[1]);
-    state_put_i32(out, cpu.clock_mode);
-    state_put_i32(out, cpu.cpu_clock);
-    state_put_i32(out, cpu.bus_clock);
-    state_put_i32(out, cpu.peripheral_clock);
-    for (int32_t v : cpu.clock_spare) state_put_i32(out, v);
-    state_put_i32(out, cpu.exception_taken);
-    state_put_u32(out, cpu.mmu_enabled ? 1 : 0);
-
-    for_each_dma_array(cpu, [&](int32_t v) { state_put_i32(out, v); });
-    for (uint32_t v : cpu.upper) state_put_u32(out, v);
-    for (uint32_t v : cpu.lower) state_put_u32(out, v);
+    state_saver io{out};
+    cpu_fields(io, cpu);
 }
 
 void sh3_state_read(sh3_core& cpu, state_reader& r)
 {
-    state_reader_bytes(r, cpu.state, sizeof(S_));
-    for (int32_t& v : cpu.priority) state_reader_i32(r, v);
-    for (int32_t& v : cpu.pending) state_reader_i32(r, v);
-    for (int8_t& v : cpu.line_state) state_reader_i8(r, v);
-    for (uint32_t& v : cpu.m_m) state_reader_u32(r, v);
-    for_each_register(cpu, [&](uint32_t& v) { state_reader_u32(r, v); });
-    state_reader_i32(r, cpu.refresh_base);
-
-    int32_t word = 0;
-    state_reader_i32(r, word);
-    cpu.nmi_line_state = int8_t(word & 0xFF);
-    state_reader_i32(r, cpu.irl_level);
-    state_reader_i32(r, cpu.irl_spare[0]);
-    state_reader_i32(r, cpu.irl_spare[1]);
-    state_reader_i32(r, cpu.clock_mode);
-    state_reader_i32(r, cpu.cpu_clock);
-    state_reader_i32(r, cpu.bus_clock);
-    state_reader_i32(r, cpu.peripheral_clock);
-    for (int32_t& v : cpu.clock_spare) state_reader_i32(r, v);
-    state_reader_i32(r, cpu.exception_taken);
-    state_reader_i32(r, word);
-    cpu.mmu_enabled = word != 0;
-
-    for_each_dma_array(cpu, [&](int32_t& v) { state_reader_i32(r, v); });
-    for (uint32_t& v : cpu.upper) state_reader_u32(r, v);
-    for (uint32_t& v : cpu.lower) state_reader_u32(r, v);
-
+    state_loader io{r};
+    cpu_fields(io, cpu);
     if (r.failed)
         return;
     // Contents the running CPU could not have produced would reach paths the
