@@ -1,8 +1,13 @@
+
+
+
+
 #include "tools/sh3run/sh3_machine.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "core/bus_word.h"
@@ -21,7 +26,17 @@ constexpr uint32_t SYSCALL_TRAP = 0x17;
 constexpr uint32_t SYS_EXIT = 1, SYS_WRITE = 4;
 constexpr int32_t E_BADF = 9, E_FAULT = 14, E_NOSYS = 38;
 constexpr uint32_t LINUX_FPSCR = 0x00080000;  // double precision, as Linux starts a process
-constexpr int32_t SLICE = 1 << 20;
+// Short slices: code that has become worth translating is translated, and
+// runs natively, within a few microseconds of emulated work.
+constexpr int32_t SLICE = 1 << 14;
+// TinyCC takes about 9 us per traced instruction, and native code saves about
+// 3 ns per cycle, so a queued miss pays for its translation only after some
+// 3,000 cycles. The misses are translated once the interpreter has spent that
+// many cycles per queued miss since the last translation: code run only a few
+// times (start-up, output) stays on the interpreter, and a loop is native
+// after a few thousand iterations at most, having cost at most twice the best
+// choice.
+constexpr uint64_t PAYBACK_CYCLES_PER_MISS = 3000;
 constexpr uint32_t TRA_INDEX = 3060;  // upper on-chip word of TRA (0xFFFFFFD0)
 
 std::string hex(uint32_t v) {
@@ -203,7 +218,12 @@ bool sh3_machine::enable_native(std::string& error) {
     recompiler_ = std::make_unique<sh3_recompiler>();
     // No idle-loop word here: a watched address of 0 lies outside RAM.
     recompiler_->attach_memory({rom_.data(), ROM_SIZE, ram_.data(), RAM_BASE, RAM_SIZE, 0});
-    if (!recompiler_->translate_list({cpu_->state->pc}, error)) {
+    // The CPU would only wait for a background compile: translate on this thread.
+    recompiler_->async_compile = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool translated = recompiler_->translate_list({cpu_->state->pc}, error);
+    translate_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!translated) {
         recompiler_.reset();
         return false;
     }
@@ -212,13 +232,19 @@ bool sh3_machine::enable_native(std::string& error) {
     return true;
 }
 
-// Between slices: installs the unit compiled in the background and starts
-// compiling what the CPU missed since. A compile failure leaves the rest of
-// the run to the interpreter.
+// Between slices: once the misses are worth it, translates them and installs
+// the unit at once (the compile runs on this thread, so the second call finds
+// it done). A compile failure leaves the rest of the run to the interpreter.
 void sh3_machine::translate_reached_code() {
     if (!cpu_->lookup_hook || !recompiler_->pending_work()) return;
+    const uint64_t interpreted = cpu_->interp_cycles - interp_cycles_translated_;
+    if (!recompiler_->job && interpreted < PAYBACK_CYCLES_PER_MISS * recompiler_->miss_queue.size()) return;
+    interp_cycles_translated_ = cpu_->interp_cycles;
+    const auto start = std::chrono::steady_clock::now();
     std::string error;
-    if (recompiler_->translate_misses(error)) return;
+    const bool ok = recompiler_->translate_misses(error) && (!recompiler_->job || recompiler_->translate_misses(error));
+    translate_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (ok) return;
     cpu_->lookup_hook = nullptr;
     std::fprintf(stderr, "sh3run: recompiler stopped (%s); continuing on the interpreter\n", error.c_str());
 }

@@ -46,8 +46,9 @@ public:
     void set_output(output_fn fn, void* user);
 
     // From now on runs translated code wherever it can: translates from pc
-    // at once, then what the CPU reaches, compiled in the background between
-    // slices. False, with the reason, when the start cannot be translated.
+    // at once, then, between slices, what the CPU has reached once it has run
+    // long enough on the interpreter to pay for the compile. False, with the
+    // reason, when the start cannot be translated.
     bool enable_native(std::string& error);
 
     // Runs until the program exits or faults, or after about max_insns
@@ -55,8 +56,13 @@ public:
     result run(uint64_t max_insns);
 
     uint64_t instructions() const;  // interpreted instructions
+    // A stop cuts a slice short in the trap handler, which is always interpreted.
+    uint64_t interpreted_cycles() const { return cpu_->interp_cycles - cycles_cut_; }
+    uint64_t native_cycles() const { return cpu_->native_cycles; }
     double native_share() const;    // of the cycles, 0 to 1
-    uint64_t cycles() const;
+    uint64_t cycles() const;        // both, less what a stop cut off
+    // Host time spent translating (trace, C text, TinyCC, install), in ms.
+    double translate_ms() const { return translate_ms_; }
     // The recompiler once native code is enabled, else null.
     const sh3_recompiler* recompiler() const { return recompiler_.get(); }
 
@@ -91,5 +97,7 @@ private:
     void* output_user_ = nullptr;
     bool stopped_ = false;
     uint64_t cycles_cut_ = 0;
+    uint64_t interp_cycles_translated_ = 0;  // interpreted cycles at the last translation
+    double translate_ms_ = 0;
     result result_;
 };

@@ -21,8 +21,9 @@ int usage() {
                  "usage: sh3run [--native | --interpreter] [--stats] [--max-insns N] program.elf\n"
                  "  --native       run translated code where it can (the default)\n"
                  "  --interpreter  run every instruction on the interpreter\n"
-                 "  --stats        print instructions, cycles, host seconds, MIPS and the native\n"
-                 "                 share of the cycles to stderr\n"
+                 "  --stats        print to stderr the cycles and host seconds, the interpreted\n"
+                 "                 instructions and cycles, the native cycles and their share,\n"
+                 "                 and the units compiled with the time spent translating\n"
                  "  --max-insns N  stop after about N instructions (exit status 124)\n");
     return EXIT_RUNNER;
 }
@@ -74,19 +75,23 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fflush(stdout);
     if (stats) {
-        // Native code does not count its instructions; on that side a cycle
-        // stands for an instruction.
-        const double insns = native ? double(machine->cycles()) : double(machine->instructions());
-        std::fprintf(stderr, "sh3run: %llu instructions, %llu cycles, %.3f s, %.1f MIPS, %.1f%% native\n",
-                     static_cast<unsigned long long>(machine->instructions()),
+        const sh3_recompiler* rec = machine->recompiler();
+        std::fprintf(stderr,
+                     "sh3run: %llu cycles in %.3f s (%.1f M cycles/s); interpreter: %llu instructions, %llu cycles; "
+                     "native: %llu cycles (%.1f%%); %u units compiled, %.1f ms translating\n",
                      static_cast<unsigned long long>(machine->cycles()), seconds,
-                     seconds > 0 ? insns / seconds / 1e6 : 0.0, 100.0 * machine->native_share());
+                     seconds > 0 ? double(machine->cycles()) / seconds / 1e6 : 0.0,
+                     static_cast<unsigned long long>(machine->instructions()),
+                     static_cast<unsigned long long>(machine->interpreted_cycles()),
+                     static_cast<unsigned long long>(machine->native_cycles()), 100.0 * machine->native_share(),
+                     rec ? rec->generated_count : 0u, machine->translate_ms());
     }
     switch (result.how) {
     case sh3_machine::outcome::exited: return result.exit_code;
     case sh3_machine::outcome::instruction_limit:
-        std::fprintf(stderr, "sh3run: stopped after %llu instructions\n",
-                     static_cast<unsigned long long>(machine->instructions()));
+        // Native code counts a cycle as an instruction.
+        std::fprintf(stderr, "sh3run: stopped after about %llu instructions\n",
+                     static_cast<unsigned long long>(machine->instructions() + machine->native_cycles()));
         return EXIT_LIMIT;
     case sh3_machine::outcome::fault: break;
     }
