@@ -44,28 +44,7 @@ ep1c12_device::~ep1c12_device() { ep1c12_stop_worker(*this); }
 void ep1c12_init(ep1c12_device& d)
 {
     ep1c12_stop_worker(d);
-    d.dip_read = nullptr;
-    d.dip_read_user = nullptr;
-    d.dirty_tiles = {};
-    d.main_ram = nullptr;
-    d.list_addr = 0;
-    d.scroll_x = d.scroll_y = d.clip_x = d.clip_y = 0;
-    d.vram.reset();
-    d.clip = {};
-    d.list_ram = nullptr;
-    d.ram_size = d.ram_mask = 0;
-    d.run_addr = 0;
-    d.run_clip_x = d.run_clip_y = 0;
-    d.ram_copy = {};
-    d.blit_in_flight = 0;
-    d.busy_timer = nullptr;
-    d.busy = 0;
-    d.busy_ns = 0;
-    d.cheap_count = 0;
-    d.config_bits = {};
-    d.config_count = 0;
-    d.config_last = 0;
-    d.fpga_revision = 0;
+    static_cast<ep1c12_fields&>(d) = {};
 }
 
 void ep1c12_start(ep1c12_device& d, scheduler& s)

@@ -31,25 +31,9 @@ inline constexpr int32_t EP1C12_BUSY_TIMER_ID = 200;
 inline constexpr uint32_t EP1C12_CONFIG_BITS = 2323240;
 inline constexpr uint32_t EP1C12_CONFIG_BYTES = 290405;
 
-struct ep1c12_device {
-    // The worker thread's record. pending and stop change only under the
-    // mutex, each change followed by a notify of all waiters (the one
-    // condition variable carries both directions).
-    struct blit_worker {
-        std::mutex mutex;
-        std::condition_variable cond;
-        std::thread thread;
-        uint8_t pending = 0;  // a handed-over list waits or runs
-        uint8_t stop = 0;     // the thread must end
-        ep1c12_device* device = nullptr;
-        uint8_t threaded = 0;  // 0: lists run inline on the emulation thread
-    };
-
-    ep1c12_device() = default;
-    ~ep1c12_device();  // stops the worker
-    ep1c12_device(const ep1c12_device&) = delete;
-    ep1c12_device& operator=(const ep1c12_device&) = delete;
-
+// Everything of the device that ep1c12_init returns to zero: all but the
+// worker.
+struct ep1c12_fields {
     uint8_t (*dip_read)(void* user) = nullptr;  // register 0x50
     void* dip_read_user = nullptr;
     std::vector<uint8_t> dirty_tiles;  // (y >> 5) * 256 + (x >> 5); 1 = may differ from rewind base
@@ -68,7 +52,6 @@ struct ep1c12_device {
     int32_t run_clip_x = 0;
     int32_t run_clip_y = 0;
     std::vector<uint16_t> ram_copy;  // private copy of main RAM: the words of every list started
-    std::unique_ptr<blit_worker> worker;
     uint8_t blit_in_flight = 0;
     sim_timer* busy_timer = nullptr;  // id 200, owned by the scheduler
     uint32_t busy = 0;
@@ -78,6 +61,28 @@ struct ep1c12_device {
     uint32_t config_count = 0;
     uint8_t config_last = 0;
     int32_t fpga_revision = 0;  // -1, or 0-3 once the stream is complete
+};
+
+struct ep1c12_device : ep1c12_fields {
+    // The worker thread's record. pending and stop change only under the
+    // mutex, each change followed by a notify of all waiters (the one
+    // condition variable carries both directions).
+    struct blit_worker {
+        std::mutex mutex;
+        std::condition_variable cond;
+        std::thread thread;
+        uint8_t pending = 0;  // a handed-over list waits or runs
+        uint8_t stop = 0;     // the thread must end
+        ep1c12_device* device = nullptr;
+        uint8_t threaded = 0;  // 0: lists run inline on the emulation thread
+    };
+
+    ep1c12_device() = default;
+    ~ep1c12_device();  // stops the worker
+    ep1c12_device(const ep1c12_device&) = delete;
+    ep1c12_device& operator=(const ep1c12_device&) = delete;
+
+    std::unique_ptr<blit_worker> worker;
 };
 
 // Stops any worker, releases every buffer and sets every field to zero.

@@ -112,6 +112,28 @@ TEST(BlitterWorker, RepeatedSetUpsLeaveOneWorker)
     EXPECT_EQ(thread_count(), before);
 }
 
+TEST(BlitterWorker, InitStopsTheWorkerAndClearsTheDevice)
+{
+    const size_t before = thread_count();
+    blitter_rig rig(nullptr);
+    write_random_list(rig.ram, 0x1000, 5, 20);
+    rig.start_list(0x1000);
+    rig.dev.scroll_x = 12;
+    sim_timer* const busy_timer = rig.dev.busy_timer;
+    ep1c12_init(rig.dev);
+    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(rig.dev.worker, nullptr);
+    EXPECT_EQ(rig.dev.blit_in_flight, 0);
+    EXPECT_EQ(rig.dev.vram, nullptr);
+    EXPECT_TRUE(rig.dev.ram_copy.empty() && rig.dev.config_bits.empty() && rig.dev.dirty_tiles.empty());
+    EXPECT_EQ(rig.dev.main_ram, nullptr);
+    EXPECT_EQ(rig.dev.scroll_x, 0);
+    EXPECT_EQ(rig.dev.clip.max_x, 0);
+    EXPECT_EQ(rig.dev.fpga_revision, 0);
+    EXPECT_EQ(rig.dev.busy_timer, nullptr);
+    rig.dev.busy_timer = busy_timer;  // the rig frees it
+}
+
 TEST(BlitterWorker, EnvironmentSwitchesTheThreadOff)
 {
     struct row {
