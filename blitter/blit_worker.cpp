@@ -1,20 +1,9 @@
 // The worker thread that runs command lists beside the emulation, the
 // hand-over of a list and the waits for it.
-#include <cstdlib>
 #include <system_error>
 
 #include "blitter/ep1c12_device.h"
 #include "platform/log.h"
-
-namespace {
-
-bool thread_switched_off()
-{
-    const char* value = std::getenv("RQ7K_BLIT_THREAD");
-    return value && value[0] == '0';
-}
-
-}  // namespace
 
 void blit_worker_loop(ep1c12_device::blit_worker& worker)
 {
@@ -31,13 +20,13 @@ void blit_worker_loop(ep1c12_device::blit_worker& worker)
     }
 }
 
-void ep1c12_start_worker(ep1c12_device& device)
+void ep1c12_start_worker(ep1c12_device& device, bool threaded)
 {
     ep1c12_stop_worker(device);
     auto worker = std::make_unique<ep1c12_device::blit_worker>();
     worker->device = &device;
     worker->threaded = 1;
-    if (thread_switched_off()) {
+    if (!threaded) {
         worker->threaded = 0;
     } else {
         try {

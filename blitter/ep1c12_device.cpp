@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/run_options.h"
 #include "core/scheduler.h"
 
 namespace {
@@ -47,7 +48,7 @@ void ep1c12_init(ep1c12_device& d)
     static_cast<ep1c12_fields&>(d) = {};
 }
 
-void ep1c12_start(ep1c12_device& d, scheduler& s)
+void ep1c12_start(ep1c12_device& d, scheduler& s, const run_options& options)
 {
     ep1c12_stop_worker(d);  // before any buffer it may use is replaced
     d.vram.reset();
@@ -61,7 +62,7 @@ void ep1c12_start(ep1c12_device& d, scheduler& s)
     d.config_bits.assign(EP1C12_CONFIG_BYTES, 0);
     d.config_last = 0;
     d.fpga_revision = -1;
-    ep1c12_start_worker(d);
+    ep1c12_start_worker(d, options.blit_thread);
 }
 
 void ep1c12_reset(ep1c12_device& d)

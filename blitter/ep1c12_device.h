@@ -20,6 +20,7 @@
 
 #include "blitter/pixel_bitmap.h"
 
+struct run_options;
 struct scheduler;
 struct sim_timer;
 
@@ -90,14 +91,14 @@ void ep1c12_init(ep1c12_device& device);
 // After dip_read, dip_read_user, ram_size and ram_mask are set: stops any
 // worker, allocates video memory, the list copy, the dirty map and the
 // configuration buffer, creates the busy timer and starts a worker thread
-// unless RQ7K_BLIT_THREAD begins with '0'. A thread that cannot be started
-// is logged and lists then run inline.
-void ep1c12_start(ep1c12_device& device, scheduler& s);
+// unless options.blit_thread is off. A thread that cannot be started is
+// logged and lists then run inline.
+void ep1c12_start(ep1c12_device& device, scheduler& s, const run_options& options);
 // Points list_ram at the list copy and clears busy.
 void ep1c12_reset(ep1c12_device& device);
 // Builds a new worker record (after stopping any old one) and starts its
-// thread, or leaves it inline as ep1c12_start describes.
-void ep1c12_start_worker(ep1c12_device& device);
+// thread when `threaded`, else leaves it inline, as ep1c12_start describes.
+void ep1c12_start_worker(ep1c12_device& device, bool threaded);
 // Stops and joins the worker (a running list is finished, a pending one is
 // dropped) and frees its record; clears blit_in_flight.
 void ep1c12_stop_worker(ep1c12_device& device);

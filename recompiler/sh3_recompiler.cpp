@@ -129,7 +129,7 @@ bool sh3_recompiler::translate_misses(std::string& error) {
         if (miss_queue.empty()) return true;
         std::vector<uint32_t> batch;
         batch.swap(miss_queue);
-        if (std::getenv("RQ7K_RECOMP_DEBUG")) {
+        if (options.recomp_debug) {
             std::fprintf(stderr, "translate %zu misses:", batch.size());
             for (size_t i = 0; i < batch.size() && i < 8; ++i) std::fprintf(stderr, " %08X", batch[i]);
             std::fprintf(stderr, "\n");

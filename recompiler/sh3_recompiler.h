@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/run_options.h"
 #include "core/zero_memory.h"
 #include "sh3/sh3_core.h"
 #include "recompiler/recomp_decode.h"
@@ -144,6 +145,7 @@ public:
     uint16_t read_opcode(uint32_t physical) const;
 
     uint8_t async_compile = 1;        // 0: translate_misses compiles on the calling thread
+    run_options options;              // set by the owner at set-up: recomp_debug, recomp_dump
     recomp_job* job = nullptr;        // owned; the unit compiling or compiled, not yet collected
     std::thread compile_thread;
     std::atomic<uint8_t> job_done{0};

@@ -6,12 +6,12 @@
 //   build/rel/bench/blit_lists/bench_blit_lists
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "blitter/ep1c12_device.h"
 #include "core/bus_word.h"
+#include "core/run_options.h"
 #include "core/scheduler.h"
 
 namespace {
@@ -67,17 +67,15 @@ struct result {
 
 result measure(bool threaded)
 {
-    if (threaded)
-        unsetenv("RQ7K_BLIT_THREAD");
-    else
-        setenv("RQ7K_BLIT_THREAD", "0", 1);
+    run_options options;
+    options.blit_thread = threaded;
     scheduler sched;
     scheduler_init(sched);
     std::vector<uint64_t> ram(0x1000000 / 8, 0);
     ep1c12_device dev;
     dev.ram_size = 0x1000000;
     dev.ram_mask = RAM_MASK;
-    ep1c12_start(dev, sched);
+    ep1c12_start(dev, sched, options);
     ep1c12_reset(dev);
     dev.main_ram = reinterpret_cast<const uint16_t*>(ram.data());
     ep1c12_reset(dev);

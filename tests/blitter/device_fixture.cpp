@@ -1,26 +1,20 @@
 #include "device_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <random>
 
 #include "core/bus_word.h"
 
-blitter_rig::blitter_rig(const char* thread) : ram(0x1000000 / 8, 0)
+blitter_rig::blitter_rig(const run_options& options) : options(options), ram(0x1000000 / 8, 0)
 {
     scheduler_init(sched);
-    if (thread)
-        setenv("RQ7K_BLIT_THREAD", thread, 1);
-    else
-        unsetenv("RQ7K_BLIT_THREAD");
     ep1c12_init(dev);
     dev.ram_size = 0x1000000;
     dev.ram_mask = TEST_RAM_MASK;
-    ep1c12_start(dev, sched);
+    ep1c12_start(dev, sched, options);
     ep1c12_reset(dev);
     dev.main_ram = reinterpret_cast<const uint16_t*>(ram.data());
     ep1c12_reset(dev);
-    unsetenv("RQ7K_BLIT_THREAD");
 }
 
 namespace {
@@ -45,7 +39,7 @@ blitter_rig::~blitter_rig()
 void blitter_rig::set_up_again()
 {
     free_busy_timer(*this);
-    ep1c12_start(dev, sched);
+    ep1c12_start(dev, sched, options);
     ep1c12_reset(dev);
 }
 

@@ -6,13 +6,21 @@
 #include <vector>
 
 #include "blitter/ep1c12_device.h"
+#include "core/run_options.h"
 #include "core/scheduler.h"
 
 inline constexpr uint64_t TEST_RAM_MASK = 0xFFFFFF;
 
+// Options that run command lists on the emulation thread.
+inline run_options lists_inline()
+{
+    run_options options;
+    options.blit_thread = false;
+    return options;
+}
+
 struct blitter_rig {
-    // thread: "0" runs lists inline, anything else (or null) uses a worker.
-    explicit blitter_rig(const char* thread = nullptr);
+    explicit blitter_rig(const run_options& options = {});
     ~blitter_rig();
 
     // Board set-up again: the old busy timer freed, start, reset.
@@ -22,6 +30,7 @@ struct blitter_rig {
     // Fires every timer due by base time t.
     void run_until(sim_time t);
 
+    run_options options;
     scheduler sched;
     std::vector<uint64_t> ram;
     ep1c12_device dev;

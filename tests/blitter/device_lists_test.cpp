@@ -12,7 +12,7 @@ namespace {
 
 TEST(BlitterLists, UploadsConvertPixels)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     list_writer(rig.ram, 0x1000).upload(10, 20, 4, 1, {0x8000, 0x7C00, 0x03E0, 0xFFFF}).end();
     rig.start_list(0x1000);
     EXPECT_EQ(rig.pixel(10, 20), 0x20000000u);
@@ -23,7 +23,7 @@ TEST(BlitterLists, UploadsConvertPixels)
 
 TEST(BlitterLists, UploadRowsRunOnIntoTheNextRowAndStopAtTheEnd)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     std::vector<uint16_t> pixels(200);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint16_t(0x8000 | i);
@@ -49,7 +49,7 @@ TEST(BlitterLists, UploadRowsRunOnIntoTheNextRowAndStopAtTheEnd)
 
 TEST(BlitterLists, ClipCommandsChooseWindowOrWholeMemory)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     rig.dev.clip_x = 1000;
     rig.dev.clip_y = 500;
     rig.pixel(0, 0) = 0x20000008;
@@ -77,7 +77,7 @@ uint64_t with_overhead(uint64_t n) { return n + n / 63600 * 2160; }
 
 TEST(BlitterLists, EndlessListsStop)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     // Main RAM full of clip commands: 4,194,304 commands, then the end.
     for (uint32_t a = 0; a < 0x1000000; a += 4)
         list_writer(rig.ram, a).clip(0);
@@ -122,7 +122,7 @@ bool tile_is_zero(blitter_rig& rig, int32_t t)
 // After every list, each tile outside the dirty map is as it was before.
 TEST(BlitterLists, EveryChangedPixelLiesInADirtyTile)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     std::map<int32_t, tile_pixels> touched;  // every other tile is zero
     std::mt19937 rng(77);
     for (uint32_t list = 0; list < 12; ++list) {
@@ -148,7 +148,7 @@ TEST(BlitterLists, EveryChangedPixelLiesInADirtyTile)
 
 TEST(BlitterLists, ScreenCopyWrapsTheScrollPosition)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     pixel_bitmap screen(320, 240);
     const clip_rect area{0, 319, 0, 239};
     struct row {

@@ -11,7 +11,7 @@ uint8_t dip_byte(void* user) { return *static_cast<uint8_t*>(user); }
 
 TEST(BlitterRegisters, ReadsAndWritesFollowTheOffsetTable)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     uint8_t dip = 0x5A;
     rig.dev.dip_read = dip_byte;
     rig.dev.dip_read_user = &dip;
@@ -43,7 +43,7 @@ TEST(BlitterRegisters, StartNeedsTheLowMaskByteAndDataBitZero)
     } cases[] = {{1, 0xFFFFFFFF, true},  {1, 0xFFFFFF00, false}, {0, 0xFFFFFFFF, false},
                  {0xFFFFFFFE, 0xFF, false}, {1, 0x80, true},     {0xFF01, 0x02, true}};
     for (const row& c : cases) {
-        blitter_rig rig("0");
+        blitter_rig rig(lists_inline());
         list_writer(rig.ram, 0x100).end();
         ep1c12_reg_write(rig.dev, 0x08 / 4, 0x100, 0xFFFFFFFF);
         ep1c12_reg_write(rig.dev, 0x04 / 4, c.data, c.mask);
@@ -53,7 +53,7 @@ TEST(BlitterRegisters, StartNeedsTheLowMaskByteAndDataBitZero)
 
 TEST(BlitterRegisters, StatusReadsBusyUntilTimer200Fires)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     ASSERT_NE(rig.dev.busy_timer, nullptr);
     EXPECT_EQ(rig.dev.busy_timer->id, 200);
     list_writer(rig.ram, 0x200).end();
@@ -134,7 +134,7 @@ TEST(BusyModel, DrawCosts)
 
 TEST(BusyModel, CheapCountCarriesFromListToList)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     list_writer(rig.ram, 0x400).clip(0).clip(0).end();
     rig.start_list(0x400);
     EXPECT_EQ(rig.dev.cheap_count, 4);
@@ -144,7 +144,7 @@ TEST(BusyModel, CheapCountCarriesFromListToList)
 
 TEST(ConfigPort, CollectsBitsOnRisingClockWhileSelected)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     ep1c12_device& d = rig.dev;
     EXPECT_EQ(ep1c12_config_read(), 0xFF);
     EXPECT_EQ(d.fpga_revision, -1);

@@ -44,7 +44,7 @@ uint64_t le(const state_stream& s, size_t at, size_t n)
 
 TEST(BlitterState, PartialSectionLayout)
 {
-    blitter_rig rig("0");
+    blitter_rig rig(lists_inline());
     set_fields(rig.dev);
     state_stream out;
     ASSERT_TRUE(ep1c12_state_write(rig.dev, out, false));
@@ -81,7 +81,7 @@ state_stream full_state(blitter_rig& rig)
 
 TEST(BlitterState, FullRoundTripRestoresEveryFieldAndVideoMemory)
 {
-    blitter_rig from("0"), to("0");
+    blitter_rig from(lists_inline()), to(lists_inline());
     set_fields(from.dev);
     draw_tiles(from);
     const state_stream out = full_state(from);
@@ -124,7 +124,7 @@ state_digest digest_of_full(const state_stream& out)
 
 TEST(BlitterState, SectionMatchesTheRecordedBytes)
 {
-    blitter_rig from("0"), to("0");
+    blitter_rig from(lists_inline()), to(lists_inline());
     write_random_list(from.ram, 0x10000, 4242, 40);
     from.start_list(0x10000);
     ep1c12_wait_idle(from.dev);
@@ -147,7 +147,7 @@ TEST(BlitterState, SectionMatchesTheRecordedBytes)
 
 TEST(BlitterState, EmptyVideoMemory)
 {
-    blitter_rig from("0"), to("0");
+    blitter_rig from(lists_inline()), to(lists_inline());
     const state_stream out = full_state(from);
     EXPECT_EQ(le(out, EP1C12_STATE_FIXED_BYTES + 4096, 8), 0u);
     to.pixel(4000, 2000) = 9;
@@ -171,7 +171,7 @@ bool fails_untouched(blitter_rig& rig, const state_stream& data, size_t length)
 
 TEST(BlitterState, TruncatedSectionsFailWithVideoMemoryUntouched)
 {
-    blitter_rig from("0"), to("0");
+    blitter_rig from(lists_inline()), to(lists_inline());
     set_fields(from.dev);
     draw_tiles(from);
     const state_stream out = full_state(from);
@@ -190,7 +190,7 @@ TEST(BlitterState, TruncatedSectionsFailWithVideoMemoryUntouched)
 
 TEST(BlitterState, InconsistentSectionsFailWithVideoMemoryUntouched)
 {
-    blitter_rig from("0"), to("0");
+    blitter_rig from(lists_inline()), to(lists_inline());
     draw_tiles(from);
     const state_stream good = full_state(from);
     const size_t map_at = EP1C12_STATE_FIXED_BYTES, raw_at = map_at + 4096, packed_at = raw_at + 8;
@@ -242,7 +242,7 @@ TEST(BlitterState, InconsistentSectionsFailWithVideoMemoryUntouched)
 
 TEST(BlitterState, BothDirectionsWaitForTheListInFlight)
 {
-    blitter_rig rig(nullptr), reference("0");
+    blitter_rig rig, reference(lists_inline());
     for (blitter_rig* r : {&rig, &reference}) {
         std::vector<uint16_t> pixels(1024 * 64, 0xFFFF);
         list_writer(r->ram, 0x1000).upload(0, 0, 1024, 64, pixels).end();
@@ -253,7 +253,7 @@ TEST(BlitterState, BothDirectionsWaitForTheListInFlight)
     EXPECT_EQ(full_state(rig), want);
 
     rig.start_list(0x1000);
-    blitter_rig blank("0");
+    blitter_rig blank(lists_inline());
     const state_stream empty = full_state(blank);
     state_reader in = state_reader_over(empty.data(), empty.size());
     ep1c12_state_read(rig.dev, in, true);

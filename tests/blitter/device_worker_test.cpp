@@ -1,6 +1,6 @@
 // The worker thread: the same pictures as inline runs, isolation of the list
 // in flight from later RAM and register writes, waits, one worker per
-// device, and RQ7K_BLIT_THREAD.
+// device, and the option that switches the thread off.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,7 +28,7 @@ void run_lists(blitter_rig& rig, uint32_t first_seed, int lists)
 
 TEST(BlitterWorker, ThreadedAndInlineRunsDrawTheSame)
 {
-    blitter_rig threaded(nullptr), inline_run("0");
+    blitter_rig threaded, inline_run(lists_inline());
     ASSERT_TRUE(threaded.dev.worker->threaded);
     ASSERT_FALSE(inline_run.dev.worker->threaded);
     run_lists(threaded, 500, 10);
@@ -41,7 +41,7 @@ TEST(BlitterWorker, ThreadedAndInlineRunsDrawTheSame)
 // running list nor its window.
 TEST(BlitterWorker, TheListInFlightIsTheOneStarted)
 {
-    blitter_rig threaded(nullptr), reference("0");
+    blitter_rig threaded, reference(lists_inline());
     for (blitter_rig* rig : {&threaded, &reference}) {
         write_random_list(rig->ram, 0x50000, 9, 400);
         rig->dev.clip_x = 3000;
@@ -58,7 +58,7 @@ TEST(BlitterWorker, TheListInFlightIsTheOneStarted)
 
 TEST(BlitterWorker, WaitsReturnOnceTheListIsDrawn)
 {
-    blitter_rig rig(nullptr);
+    blitter_rig rig;
     ep1c12_wait_idle(rig.dev);  // nothing in flight: returns at once
     std::vector<uint16_t> pixels(512 * 64, 0x8421);
     list_writer(rig.ram, 0x1000).upload(0, 0, 512, 64, pixels).end();
@@ -91,7 +91,7 @@ TEST(BlitterWorker, RepeatedSetUpsLeaveOneWorker)
 {
     const size_t before = thread_count();
     {
-        blitter_rig rig(nullptr);
+        blitter_rig rig;
         for (int i = 0; i < 8; ++i) {
             write_random_list(rig.ram, 0x1000, uint32_t(i), 20);
             rig.start_list(0x1000);  // a list may still run when set-up comes
@@ -115,7 +115,7 @@ TEST(BlitterWorker, RepeatedSetUpsLeaveOneWorker)
 TEST(BlitterWorker, InitStopsTheWorkerAndClearsTheDevice)
 {
     const size_t before = thread_count();
-    blitter_rig rig(nullptr);
+    blitter_rig rig;
     write_random_list(rig.ram, 0x1000, 5, 20);
     rig.start_list(0x1000);
     rig.dev.scroll_x = 12;
@@ -134,7 +134,7 @@ TEST(BlitterWorker, InitStopsTheWorkerAndClearsTheDevice)
     rig.dev.busy_timer = busy_timer;  // the rig frees it
 }
 
-TEST(BlitterWorker, EnvironmentSwitchesTheThreadOff)
+TEST(BlitterWorker, VariableSwitchesTheThreadOff)
 {
     struct row {
         const char* value;
@@ -142,7 +142,7 @@ TEST(BlitterWorker, EnvironmentSwitchesTheThreadOff)
     } cases[] = {{nullptr, true}, {"", true}, {"1", true}, {"no", true}, {"0", false},
                  {"0abc", false}};
     for (const row& c : cases) {
-        blitter_rig rig(c.value);
+        blitter_rig rig(run_options_from(c.value, nullptr, nullptr));
         EXPECT_EQ(rig.dev.worker->threaded != 0, c.threaded) << (c.value ? c.value : "unset");
         EXPECT_EQ(rig.dev.worker->thread.joinable(), c.threaded);
     }

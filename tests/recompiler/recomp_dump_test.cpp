@@ -1,4 +1,4 @@
-// RQ7K_RECOMP_DUMP: the text of every generated unit written to a folder.
+// The dump option: the text of every generated unit written to a folder.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,9 +27,10 @@ protected:
         }
         machine.rec.attach_memory(machine.desc());
     }
-    void TearDown() override {
-        unsetenv("RQ7K_RECOMP_DUMP");
-        fs::remove_all(folder);
+    void TearDown() override { fs::remove_all(folder); }
+    void dump_into(const std::string& dump_folder) {
+        machine.rec.options.recomp_dump = true;
+        machine.rec.options.recomp_dump_folder = dump_folder;
     }
     void translate(uint32_t address) {
         std::string error;
@@ -46,7 +47,7 @@ protected:
 };
 
 TEST_F(RecompDump, EachUnitIsWrittenBeforeItIsCompiled) {
-    setenv("RQ7K_RECOMP_DUMP", folder.c_str(), 1);
+    dump_into(folder);
     translate(0x8C000000);
     translate(0x8C000010);
     // The number counts installed modules plus units generated before.
@@ -59,7 +60,7 @@ TEST_F(RecompDump, EachUnitIsWrittenBeforeItIsCompiled) {
 }
 
 TEST_F(RecompDump, MissingFolderIsSkippedSilently) {
-    setenv("RQ7K_RECOMP_DUMP", (folder / "missing").c_str(), 1);
+    dump_into(folder / "missing");
     translate(0x8C000000);
     EXPECT_EQ(machine.rec.installed_modules, 1u);
     EXPECT_FALSE(fs::exists(folder / "missing"));
@@ -68,7 +69,7 @@ TEST_F(RecompDump, MissingFolderIsSkippedSilently) {
 TEST_F(RecompDump, EmptyValueMeansTheWorkingFolder) {
     const fs::path before = fs::current_path();
     fs::current_path(folder);
-    setenv("RQ7K_RECOMP_DUMP", "", 1);
+    dump_into("");
     translate(0x8C000000);
     fs::current_path(before);
     EXPECT_TRUE(fs::exists(folder / "module0.c"));

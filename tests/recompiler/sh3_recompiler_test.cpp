@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "tests/recompiler/recomp_fixture.h"
 
@@ -118,19 +117,19 @@ TEST(translate_misses_test, nothing_happens_while_a_compile_is_in_flight) {
     EXPECT_FALSE(t.rec.pending_work());
 }
 
-TEST(translate_misses_test, debug_variable_lists_the_first_eight_misses) {
+TEST(translate_misses_test, debug_option_lists_the_first_eight_misses) {
     test_recompiler t;
     int32_t label;
     for (uint32_t a : even_addresses(0x100, 10)) t.rec.find_native(a, &label);
     std::string error;
-    setenv("RQ7K_RECOMP_DEBUG", "", 1);
+    t.rec.options.recomp_debug = true;
     testing::internal::CaptureStderr();
     t.rec.translate_misses(error);
     const std::string logged = testing::internal::GetCapturedStderr();
-    unsetenv("RQ7K_RECOMP_DEBUG");
     EXPECT_EQ(logged, "translate 10 misses: 00000100 00000102 00000104 00000106 00000108 0000010A 0000010C 0000010E\n");
 
     t.collect(error);
+    t.rec.options.recomp_debug = false;
     t.rec.find_native(0x300, &label);
     testing::internal::CaptureStderr();
     t.rec.translate_misses(error);

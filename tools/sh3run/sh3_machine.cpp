@@ -214,8 +214,9 @@ void sh3_machine::stop(outcome how, int exit_code, std::string message) {
     cpu_->state->icount = 0;
 }
 
-bool sh3_machine::enable_native(std::string& error) {
+bool sh3_machine::enable_native(std::string& error, const run_options& options) {
     recompiler_ = std::make_unique<sh3_recompiler>();
+    recompiler_->options = options;
     // No idle-loop word here: a watched address of 0 lies outside RAM.
     recompiler_->attach_memory({rom_.data(), ROM_SIZE, ram_.data(), RAM_BASE, RAM_SIZE, 0});
     // The CPU would only wait for a background compile: translate on this thread.

@@ -49,7 +49,8 @@ public:
     // at once, then, between slices, what the CPU has reached once it has run
     // long enough on the interpreter to pay for the compile. False, with the
     // reason, when the start cannot be translated.
-    bool enable_native(std::string& error);
+    // The recompiler takes its debugging and dump options from `options`.
+    bool enable_native(std::string& error, const run_options& options = {});
 
     // Runs until the program exits or faults, or after about max_insns
     // instructions (0: no limit; native code counts a cycle as an instruction).

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/run_options.h"
 #include "tools/sh3run/sh3_machine.h"
 
 namespace {
@@ -68,8 +69,9 @@ int main(int argc, char** argv) {
         return EXIT_RUNNER;
     }
 
+    const run_options options = run_options_from_environment();
     const auto start = std::chrono::steady_clock::now();
-    if (native && !machine->enable_native(error))
+    if (native && !machine->enable_native(error, options))
         std::fprintf(stderr, "sh3run: recompiler off (%s); using the interpreter\n", error.c_str());
     const sh3_machine::result result = machine->run(max_insns);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
