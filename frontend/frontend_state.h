@@ -50,6 +50,17 @@ struct frontend_state {
     int32_t current_slot;                      // save slot, 1 to 10
     int64_t edition_last_played[adapter_set_max];  // seconds since 1970, 0 never
 
+    // Picture: the fetched frame, its grading and the textures drawn from it.
+    uint32_t* frame_xrgb;    // XRGB8888, width x height of the working adapter
+    uint16_t* frame_rgb555;  // staging for get_frame_rgb555
+    uint32_t* frame_graded;  // ARGB8888 with alpha 255
+    uint8_t gamma_lut[256];  // brightness and gamma, for all three channels
+    int32_t gamma_lut_dirty; // rebuild gamma_lut before its next use
+    SDL_Texture* picture_texture;   // ARGB8888, streaming, the picture's size
+    SDL_Texture* scanline_texture;  // ARGB8888, 1 x (2 x picture height)
+    SDL_Texture* mask_texture;      // ARGB8888, the picture rectangle's size
+    int32_t mask_cache[4];   // rectangle width, height, mask, mask_strength it was built for
+
     // Input.
     SDL_GameController* controllers[input_controller_max];
     int32_t controller_count;
