@@ -7,24 +7,26 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-class software_renderer_test : public ::testing::Test {
-protected:
-    static constexpr int width = 400, height = 300;
-
-    void SetUp() override
+class software_canvas {
+public:
+    bool open(int w, int h)
     {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        ASSERT_NE(surface, nullptr) << SDL_GetError();
-        renderer = SDL_CreateSoftwareRenderer(surface);
-        ASSERT_NE(renderer, nullptr) << SDL_GetError();
-        clear(0xFF000000);
+        width = w;
+        height = h;
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (renderer)
+            clear(0xFF000000);
+        return renderer != nullptr;
     }
-    void TearDown() override
+    void close()
     {
         if (renderer)
             SDL_DestroyRenderer(renderer);
         if (surface)
             SDL_FreeSurface(surface);
+        renderer = nullptr;
+        surface = nullptr;
     }
 
     // Fills the whole surface with an ARGB8888 word, past the renderer.
@@ -49,6 +51,13 @@ protected:
         return n;
     }
 
+    int width = 0, height = 0;
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
+};
+
+class software_renderer_test : public ::testing::Test, protected software_canvas {
+protected:
+    void SetUp() override { ASSERT_TRUE(open(400, 300)) << SDL_GetError(); }
+    void TearDown() override { close(); }
 };
