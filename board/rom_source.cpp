@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -29,10 +28,9 @@ bool regular_file_size(const char* path, uint64_t& size)
     FILE* file = fopen_read_regular(path);
     if (!file)
         return false;
-    struct stat st;
-    const bool ok = fstat(fileno(file), &st) == 0;
+    size = 0;
+    const bool ok = open_file_size(file, &size);
     std::fclose(file);
-    size = ok ? uint64_t(st.st_size) : 0;
     return ok;
 }
 
@@ -127,13 +125,13 @@ bool rom_read_file(const char* path, std::vector<uint8_t>& out)
     FILE* file = fopen_read_regular(path);
     if (!file)
         return false;
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || uint64_t(st.st_size) > rom_read_limit) {
+    uint64_t size = 0;
+    if (!open_file_size(file, &size) || size > rom_read_limit) {
         std::fclose(file);
         return false;
     }
     constexpr size_t chunk = 65536;
-    out.reserve(size_t(st.st_size) + chunk);
+    out.reserve(size_t(size) + chunk);
     bool ok = true;
     for (;;) {
         const size_t have = out.size();

@@ -270,15 +270,24 @@ int make_dirs(const char* path)
     return path_is_dir(buf);
 }
 
+int open_file_size(FILE* file, uint64_t* size)
+{
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || st.st_size < 0)
+        return 0;
+    *size = uint64_t(st.st_size);
+    return 1;
+}
+
 char* read_whole_file(const char* path, size_t* size)
 {
     FILE* file = fopen_read_regular(path);
     if (!file)
         return nullptr;
-    struct stat st;
+    uint64_t file_size = 0;
     char* data = nullptr;
-    if (fstat(fileno(file), &st) == 0 && st.st_size >= 0 && st.st_size <= INT32_MAX) {
-        const size_t length = size_t(st.st_size);
+    if (open_file_size(file, &file_size) && file_size <= INT32_MAX) {
+        const size_t length = size_t(file_size);
         data = static_cast<char*>(std::malloc(length + 1));
         if (data && std::fread(data, 1, length, file) == length) {
             data[length] = '\0';

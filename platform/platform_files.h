@@ -29,6 +29,10 @@ FILE* fopen_utf8(const char* path, const char* mode);
 // device or folder at the path gives null at once.
 FILE* fopen_read_regular(const char* path);
 
+// The size in bytes of an open file: 1 and *size, or 0 (size untouched) when
+// the system cannot tell it.
+int open_file_size(FILE* file, uint64_t* size);
+
 // out = folder + "/" + name (no separator added when the folder ends with one;
 // the bare name when the folder is empty). 1 when it fitted, 0 when cut.
 int path_join(char* out, size_t size, const char* folder, const char* name);

@@ -157,6 +157,20 @@ TEST_F(PlatformFiles, ReadsRegularFilesWhole)
     std::free(data);
 }
 
+TEST_F(PlatformFiles, TellsTheSizeOfAnOpenFile)
+{
+    write_text(at("text"), "key=value");
+    write_text(at("empty"), "");
+    for (const char* name : {"text", "empty"}) {
+        FILE* file = fopen_read_regular(at(name).c_str());
+        ASSERT_NE(file, nullptr) << name;
+        uint64_t size = 99;
+        EXPECT_EQ(open_file_size(file, &size), 1) << name;
+        EXPECT_EQ(size, std::string(name) == "text" ? 9u : 0u) << name;
+        std::fclose(file);
+    }
+}
+
 TEST_F(PlatformFiles, RefusesWhatIsNotAReadableRegularFile)
 {
     // A FIFO without a writer would block an ordinary open forever.
