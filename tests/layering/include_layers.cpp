@@ -1,0 +1,123 @@
+// Checks the direction of every #include "..." between the layers:
+//   platform <- core <- sh3 <- recompiler <- board; blitter and sound use
+//   core and platform; board uses every library and the frontend's game
+//   adapter interface; the frontend uses platform and itself only.
+// tests/, tools/, bench/ and fuzz/ include what they need. An include is
+// written from the repo root ("core/scheduler.h") or names a file of the
+// same folder; one that climbs out with ".." is refused as well.
+//   include_layers SOURCE_ROOT
+// Prints "file:line: message" for each include against the layers and exits
+// 1 when there is any.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct layer_rule {
+    std::set<std::string> folders;  // whole folders it may include from
+    std::set<std::string> headers;  // single headers of other folders
+};
+
+const std::map<std::string, layer_rule>& layer_rules()
+{
+    static const std::map<std::string, layer_rule> rules = {
+        {"platform", {{"platform"}, {}}},
+        {"core", {{"core", "platform"}, {}}},
+        {"sh3", {{"sh3", "core", "platform"}, {}}},
+        {"recompiler", {{"recompiler", "sh3", "core", "platform"}, {}}},
+        {"blitter", {{"blitter", "core", "platform"}, {}}},
+        {"sound", {{"sound", "core", "platform"}, {}}},
+        {"board",
+         {{"board", "recompiler", "sh3", "core", "platform", "blitter", "sound"}, {"frontend/game_adapter.h"}}},
+        {"frontend", {{"frontend", "platform"}, {}}},
+    };
+    return rules;
+}
+
+bool is_source(const fs::path& path)
+{
+    const std::string ext = path.extension().string();
+    return ext == ".cpp" || ext == ".h" || ext == ".c" || ext == ".inc";
+}
+
+// The quoted name of an #include line, or an empty string.
+std::string included_name(const std::string& line)
+{
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#')
+        return "";
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0)
+        return "";
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || line[i] != '"')
+        return "";
+    const size_t end = line.find('"', i + 1);
+    return end == std::string::npos ? "" : line.substr(i + 1, end - i - 1);
+}
+
+// What is wrong with including `name` from a file of `layer`, or an empty string.
+std::string violation(const std::string& layer, const std::string& name)
+{
+    if (name.find("..") != std::string::npos)
+        return "include \"" + name + "\" climbs out of its folder; write it from the repo root";
+    const size_t slash = name.find('/');
+    if (slash == std::string::npos)
+        return "";  // a file of the same folder
+    const std::string folder = name.substr(0, slash);
+    const layer_rule& rule = layer_rules().at(layer);
+    if (rule.folders.count(folder) || rule.headers.count(name) || !layer_rules().count(folder))
+        return "";
+    std::string allowed;
+    for (const std::string& f : rule.folders)
+        allowed += (allowed.empty() ? "" : ", ") + f + "/";
+    for (const std::string& h : rule.headers)
+        allowed += ", " + h;
+    return layer + "/ must not include \"" + name + "\" (it uses " + allowed + ")";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: include_layers SOURCE_ROOT\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    int faults = 0, files = 0;
+    for (const auto& [layer, rule] : layer_rules()) {
+        const fs::path folder = root / layer;
+        if (!fs::is_directory(folder))
+            continue;
+        std::vector<fs::path> sources;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && is_source(entry.path()))
+                sources.push_back(entry.path());
+        for (const fs::path& source : sources) {
+            ++files;
+            std::ifstream in(source);
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                const std::string message = violation(layer, included_name(line));
+                if (message.empty())
+                    continue;
+                std::printf("%s:%d: %s\n", fs::relative(source, root).c_str(), number, message.c_str());
+                ++faults;
+            }
+        }
+    }
+    if (files == 0) {
+        std::fprintf(stderr, "include_layers: no sources under %s\n", root.c_str());
+        return 2;
+    }
+    std::printf("include_layers: %d files, %d includes against the layers\n", files, faults);
+    return faults ? 1 : 0;
+}
