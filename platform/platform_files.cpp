@@ -1,5 +1,6 @@
 #include "platform/platform_files.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/log.h"
 
 namespace {
 
@@ -307,9 +310,26 @@ int write_file_atomic(const char* path, const void* data, size_t length)
     const int n = std::snprintf(temp, sizeof temp, "%s.tmp", path);
     if (!path_fits(path) || n < 0 || size_t(n) >= sizeof temp)
         return 0;
-    FILE* file = fopen_utf8(temp, "wb");
-    if (!file)
+    // A stale temporary file goes first; the new one is created afresh, never
+    // through a link left at its name.
+    if (unlink(temp) != 0 && errno != ENOENT && errno != EACCES && errno != EROFS) {
+        if (errno == EISDIR)
+            log_printf("cannot write %s: a folder stands at %s", path, temp);
+        else
+            log_printf("cannot remove %s: %s", temp, std::strerror(errno));
         return 0;
+    }
+    const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        log_printf("cannot create %s: %s", temp, std::strerror(errno));
+        return 0;
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        std::remove(temp);
+        return 0;
+    }
     bool ok = std::fwrite(data, 1, length, file) == length;
     ok = std::fflush(file) == 0 && ok;
     ok = ok && fsync(fileno(file)) == 0;

@@ -67,6 +67,8 @@ char* read_whole_file(const char* path, size_t* size);
 
 // Replaces the file at path with the data: writes "<path>.tmp" beside it,
 // flushes and syncs it, then renames it over the target and syncs the folder.
+// A stale "<path>.tmp" is removed first and the new one created exclusively,
+// never through a symbolic link; one that cannot be made is logged by name.
 // On any failure the temporary file is removed and the target keeps its
 // previous contents; result 1 on success.
 int write_file_atomic(const char* path, const void* data, size_t length);

@@ -1,3 +1,4 @@
+#include "platform/log.h"
 #include "platform/platform_files.h"
 
 #include "temp_folder.h"
@@ -199,6 +200,18 @@ TEST_F(PlatformFiles, WritesFilesAtomically)
 
     EXPECT_EQ(write_file_atomic(at("fresh").c_str(), "", 0), 1);
     EXPECT_TRUE(fs::is_regular_file(at("fresh")));
+
+    // A stale temporary file is replaced; a link left at its name is
+    // removed, never written through.
+    write_text(target + ".tmp", "stale and longer than the new contents");
+    EXPECT_EQ(write_file_atomic(target.c_str(), text.data(), text.size()), 1);
+    EXPECT_EQ(read_text(target), text);
+    write_text(at("victim"), "untouched");
+    fs::create_symlink(at("victim"), target + ".tmp");
+    EXPECT_EQ(write_file_atomic(target.c_str(), "linked", 6), 1);
+    EXPECT_EQ(read_text(at("victim")), "untouched");
+    EXPECT_EQ(read_text(target), "linked");
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
 }
 
 TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
@@ -215,6 +228,15 @@ TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
     EXPECT_EQ(write_file_atomic(at("busy").c_str(), "x", 1), 0);
     EXPECT_TRUE(fs::is_directory(at("busy/inner")));
     EXPECT_FALSE(fs::exists(at("busy.tmp")));
+
+    // A folder holds the temporary file's name: the failure names it.
+    fs::create_directories(at("blocked.tmp/inner"));
+    write_text(at("blocked"), "kept");
+    log_open(at("atomic.log").c_str());
+    EXPECT_EQ(write_file_atomic(at("blocked").c_str(), "x", 1), 0);
+    log_close();
+    EXPECT_EQ(read_text(at("blocked")), "kept");
+    EXPECT_NE(read_text(at("atomic.log")).find("a folder stands at " + at("blocked.tmp")), std::string::npos);
 
     // A folder without write permission (root is never refused).
     if (geteuid() != 0) {
