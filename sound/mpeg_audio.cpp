@@ -159,7 +159,7 @@ bool mpeg_audio::read_mpeg_header(bool lsf)
     field(2);  // copyright, original
     field(2);  // emphasis
     const int32_t table = lsf ? 4 : mpeg_table_select[mode == 3 ? 0 : 1][sampling_frequency][bitrate_index];
-    if (table == mpeg_no_table)
+    if (table == mpeg_no_table || sampling_frequency == 3)  // 3 is reserved in both header kinds
         return false;
     if (protection_bit == 0)
         field(16);  // crc_check, not tested

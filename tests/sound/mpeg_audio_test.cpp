@@ -168,6 +168,9 @@ TEST(MpegAudioHeaders, RefusedHeadersResync)
     cases.push_back({"mono at 224 kbit/s", iso_frame(3, 11, 2)});
     cases.push_back({"bitrate index 15", iso_frame(3, 15, 0)});
     cases.push_back({"sampling frequency 3", iso_frame(3, 4, 3)});
+    layer2_frame lsf_reserved_rate = iso_frame(3, 4, 3);
+    lsf_reserved_rate.lsf = true;
+    cases.push_back({"low sampling rate, sampling frequency 3", lsf_reserved_rate});
 
     for (const refused& c : cases) {
         layer2_frame next = good;
@@ -179,7 +182,9 @@ TEST(MpegAudioHeaders, RefusedHeadersResync)
         const int64_t start = w.bits;
         write_frame(w, next);
         w.pad_to_byte();
-        const int32_t formats = c.frame.chip ? chip : mpeg_audio::format_layer2;
+        const int32_t formats = c.frame.chip ? chip
+                                : c.frame.lsf ? mpeg_audio::format_layer2 | mpeg_audio::format_layer2_lsf
+                                              : mpeg_audio::format_layer2;
         const decode_result r = decode_image(w.bytes, formats);
         ASSERT_TRUE(r.ok) << c.what;
         EXPECT_EQ(r.pos, start + frame_bits(next)) << c.what;
