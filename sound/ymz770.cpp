@@ -2,6 +2,9 @@
 // teardown.
 #include "sound/ymz770.h"
 
+#include <iterator>
+#include <memory>
+
 #include "sound/mpeg_audio.h"
 
 uint8_t ymz770_rom_byte(const ymz770_device& chip, uint64_t offset)
@@ -145,12 +148,18 @@ void ymz770_write(ymz770_device& chip, uint32_t offset, uint8_t data)
 
 void ymz770_bind_rom(ymz770_device& chip, const uint8_t* rom, uint64_t size)
 {
+    // Every new decoder is made before an old one goes, so running out of
+    // memory here leaves the chip as it was.
+    std::unique_ptr<mpeg_audio> fresh[std::size(chip.channel)];
+    for (std::unique_ptr<mpeg_audio>& decoder : fresh)
+        decoder = std::make_unique<mpeg_audio>(rom, mpeg_audio::format_chip, false, 0);
     chip.rom = rom;
     chip.rom_size = size;
-    for (ymz770_channel& ch : chip.channel) {
+    for (size_t c = 0; c < std::size(chip.channel); ++c) {
+        ymz770_channel& ch = chip.channel[c];
         ch.playing = 0;
         delete ch.decoder;
-        ch.decoder = new mpeg_audio(rom, mpeg_audio::format_chip, false, 0);
+        ch.decoder = fresh[c].release();
     }
     for (ymz770_sequencer& seq : chip.sequencer)
         seq.playing = 0;

@@ -94,6 +94,7 @@ void ymz770_write(ymz770_device& chip, uint32_t offset, uint8_t data);
 void ymz770_reg_write(ymz770_device& chip, uint8_t reg, uint8_t data);
 
 // Binds the sound ROM (not owned) and gives every channel a new decoder.
+// Throws std::bad_alloc, with the chip unchanged, when memory runs out.
 void ymz770_bind_rom(ymz770_device& chip, const uint8_t* rom, uint64_t size);
 
 // Returns channels, sequencers and spare slots to their reset state; the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sound/mpeg_audio.h"
+#include "tests/support/failing_new.h"
 #include "ymz770_test_rom.h"
 
 namespace {
@@ -275,6 +276,42 @@ TEST(Ymz770Sequencers, ReadsWrapAroundTheRomAndSkipOtherCommands)
     const std::vector<int> trace = master_volume_trace(t, 3);
     EXPECT_EQ(trace[1], trace[0]);
     EXPECT_EQ(trace[2], 6);
+}
+
+// A bind that runs out of memory part way, at each of its allocations in
+// turn, throws and leaves the ROM, the decoders and the channels as they were.
+TEST(Ymz770Binding, RunningOutOfMemoryLeavesTheChipAsItWas)
+{
+    test_rom rom;
+    rom.add_phrase(0, {phrase_frame(12, 1)});
+    test_chip t(rom.image);
+    t.reg(channel_reg(0, 3), 0x03);
+    const std::vector<uint8_t> other(0x800, 0);
+    int64_t failures = 0;
+    for (int64_t nth = 0;; ++nth) {
+        mpeg_audio* decoders[16];
+        for (int c = 0; c < 16; ++c)
+            decoders[c] = t.chip().channel[c].decoder;
+        bool threw = false;
+        {
+            failing_new fail(nth);
+            try {
+                ymz770_bind_rom(t.chip(), other.data(), other.size());
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            if (!fail.fired())
+                break;
+        }
+        ++failures;
+        EXPECT_TRUE(threw) << nth;
+        EXPECT_EQ(t.chip().rom, t.rom.data()) << nth;
+        EXPECT_EQ(t.chip().channel[0].playing, 1) << nth;
+        for (int c = 0; c < 16; ++c)
+            EXPECT_EQ(t.chip().channel[c].decoder, decoders[c]) << nth << "/" << c;
+    }
+    EXPECT_EQ(failures, 16);  // one decoder per channel
+    EXPECT_EQ(t.chip().rom, other.data());
 }
 
 TEST(Ymz770Sequencers, IdleWithoutRom)
