@@ -2,9 +2,11 @@
 
 #include "platform/platform_files.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <zip.h>
 #include <zlib.h>
@@ -16,6 +18,16 @@ uint32_t crc_of(const std::vector<uint8_t>& data)
     return uint32_t(crc32_z(0, data.data(), data.size()));
 }
 
+// Running out of memory is no fault of the user's files: it goes to the
+// caller as std::bad_alloc rather than as a file that cannot be opened or
+// read. errno is cleared before each call that may fail so; the zip reader
+// reports some allocation failures under other codes, but errno still
+// tells them.
+bool out_of_memory(const zip_error_t* error = nullptr)
+{
+    return errno == ENOMEM || (error && zip_error_code_zip(error) == ZIP_ER_MEMORY);
+}
+
 std::string folder_file_path(const rom_source& source, const std::string& name)
 {
     char full[path_capacity];
@@ -25,9 +37,13 @@ std::string folder_file_path(const rom_source& source, const std::string& name)
 // The regular file's size, or false when it is not one.
 bool regular_file_size(const char* path, uint64_t& size)
 {
+    errno = 0;
     FILE* file = fopen_read_regular(path);
-    if (!file)
+    if (!file) {
+        if (out_of_memory())
+            throw std::bad_alloc();
         return false;
+    }
     size = 0;
     const bool ok = open_file_size(file, &size);
     std::fclose(file);
@@ -39,7 +55,10 @@ void open_folder(rom_source& source, const char* path)
     source.path = path;
     source.opened = 1;
     dir_entry* listing = nullptr;
+    errno = 0;
     const int count = list_dir(path, &listing);
+    if (count < 0 && out_of_memory())
+        throw std::bad_alloc();
     for (int i = 0; i < count; ++i) {
         if (listing[i].is_dir)
             continue;
@@ -58,13 +77,17 @@ void open_zip(rom_source& source, const char* path)
         return;
     zip_error_t error;
     zip_error_init(&error);
+    errno = 0;
     zip_source_t* memory = zip_source_buffer_create(source.archive_data.data(), source.archive_data.size(), 0, &error);
     if (memory) {
         source.zip = zip_open_from_source(memory, ZIP_RDONLY, &error);
         if (!source.zip)
             zip_source_free(memory);
     }
+    const bool no_memory = !source.zip && out_of_memory(&error);
     zip_error_fini(&error);
+    if (no_memory)
+        throw std::bad_alloc();
     if (!source.zip)
         return;
     source.is_zip = 1;
@@ -92,9 +115,13 @@ void open_zip(rom_source& source, const char* path)
 
 bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t size, std::vector<uint8_t>& out)
 {
+    errno = 0;
     zip_file_t* file = zip_fopen_index(source.zip, zip_uint64_t(entry.zip_index), 0);
-    if (!file)
+    if (!file) {
+        if (out_of_memory(zip_get_error(source.zip)))
+            throw std::bad_alloc();
         return false;
+    }
     out.assign(size, 0);
     uint64_t got = 0;
     bool ok = true;
@@ -107,7 +134,10 @@ bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t 
     // check the data against the directory's CRC-32.
     uint8_t beyond;
     ok = ok && zip_fread(file, &beyond, 1) == 0;
+    const bool no_memory = !ok && out_of_memory(zip_file_get_error(file));
     ok = zip_fclose(file) == 0 && ok;
+    if (no_memory)
+        throw std::bad_alloc();
     return ok;
 }
 
@@ -122,9 +152,13 @@ rom_source::~rom_source()
 bool rom_read_file(const char* path, std::vector<uint8_t>& out)
 {
     out.clear();
+    errno = 0;
     FILE* file = fopen_read_regular(path);
-    if (!file)
+    if (!file) {
+        if (out_of_memory())
+            throw std::bad_alloc();
         return false;
+    }
     uint64_t size = 0;
     if (!open_file_size(file, &size) || size > rom_read_limit) {
         std::fclose(file);
@@ -136,6 +170,7 @@ bool rom_read_file(const char* path, std::vector<uint8_t>& out)
     for (;;) {
         const size_t have = out.size();
         out.resize(have + chunk);
+        errno = 0;
         const size_t n = std::fread(out.data() + have, 1, chunk, file);
         out.resize(have + n);
         if (n == 0) {
@@ -147,7 +182,10 @@ bool rom_read_file(const char* path, std::vector<uint8_t>& out)
             break;
         }
     }
+    const bool no_memory = !ok && out_of_memory();
     std::fclose(file);
+    if (no_memory)
+        throw std::bad_alloc();
     if (!ok)
         out.clear();
     return ok;

@@ -1,5 +1,7 @@
 // A ROM set's files as found in a zip archive (read whole into memory) or in
-// a folder of unzipped files.
+// a folder of unzipped files. Running out of memory, in this code or in the
+// zip reader, throws std::bad_alloc: it is never reported as a file that
+// cannot be opened or read.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 #include "rom_set_fixture.h"
+#include "tests/support/failing_allocation.h"
 
 #include <sys/stat.h>
 
@@ -138,3 +139,33 @@ TEST_F(RomSetTest, SpecialAndHugeFilesAreLeftAlone)
 }
 
 }  // namespace
+
+// Running out of memory at any allocation of a load, zip or folder, reaches
+// the caller as std::bad_alloc; it is never reported as a file that cannot
+// be opened or read.
+TEST_F(RomSetTest, RunningOutOfMemoryIsNotBlamedOnTheFiles)
+{
+    if (!failing_allocation::covers_malloc)
+        GTEST_SKIP() << "the sanitizer keeps malloc";
+    const std::string sets[] = {write_zip("alpha.zip", content[0]), write_folder("alpha", content[0])};
+    for (const std::string& path : sets) {
+        int64_t nth = 0;
+        for (;; ++nth) {
+            bool loaded = false, threw = false;
+            std::string message;
+            rom_images images;
+            {
+                failing_allocation fail(nth);
+                try {
+                    loaded = load_rom_set(catalog, 0, path.c_str(), images, message);
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
+                if (!fail.fired())
+                    break;
+            }
+            EXPECT_TRUE(threw || loaded) << path << ", allocation " << nth << ": " << message;
+        }
+        EXPECT_GT(nth, 10) << path;
+    }
+}

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sound/mpeg_audio.h"
-#include "tests/support/failing_new.h"
+#include "tests/support/failing_allocation.h"
 #include "ymz770_test_rom.h"
 
 namespace {
@@ -294,7 +294,7 @@ TEST(Ymz770Binding, RunningOutOfMemoryLeavesTheChipAsItWas)
             decoders[c] = t.chip().channel[c].decoder;
         bool threw = false;
         {
-            failing_new fail(nth);
+            failing_allocation fail(nth);
             try {
                 ymz770_bind_rom(t.chip(), other.data(), other.size());
             } catch (const std::bad_alloc&) {

@@ -1,0 +1,113 @@
+// Replaces the global operator new and delete (plain and array forms) and,
+// outside sanitizer builds, malloc, calloc and realloc with glibc's own
+// allocator behind a countdown that fails one chosen allocation.
+#include "tests/support/failing_allocation.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RQ_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RQ_SANITIZED 1
+#endif
+#endif
+
+#ifndef RQ_SANITIZED
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+}
+#endif
+
+namespace {
+
+std::atomic<int64_t> countdown{-1};  // allocations left before the failing one; -1: none armed
+std::atomic<bool> reached{false};
+
+// False for the allocation that must fail.
+bool allocation_allowed()
+{
+    int64_t left = countdown.load(std::memory_order_relaxed);
+    while (left >= 0 && !countdown.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left != 0)
+        return true;
+    reached = true;
+    return false;
+}
+
+void* raw_malloc(size_t size)
+{
+#ifdef RQ_SANITIZED
+    return std::malloc(size);
+#else
+    return __libc_malloc(size);
+#endif
+}
+
+void* allocate(std::size_t size)
+{
+    if (!allocation_allowed())
+        throw std::bad_alloc();
+    if (void* p = raw_malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+#ifdef RQ_SANITIZED
+const bool failing_allocation::covers_malloc = false;
+#else
+const bool failing_allocation::covers_malloc = true;
+
+extern "C" void* malloc(size_t size)
+{
+    if (!allocation_allowed()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(size_t count, size_t size)
+{
+    if (!allocation_allowed()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* p, size_t size)
+{
+    if (!allocation_allowed()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_realloc(p, size);
+}
+#endif
+
+failing_allocation::failing_allocation(int64_t nth)
+{
+    reached = false;
+    countdown = nth;
+}
+
+failing_allocation::~failing_allocation() { countdown = -1; }
+
+bool failing_allocation::fired() const { return reached; }
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
