@@ -65,7 +65,7 @@ void bench_programs(int count, char** paths) {
         const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         sh3_elf_image image;
         std::string error;
-        if (!sh3_elf_parse(file, image, error)) {
+        if (!sh3_elf_parse(file, sh3_machine::memory_areas, image, error)) {
             std::fprintf(stderr, "%s: %s\n", paths[i], error.c_str());
             continue;
         }

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> file;
         sh3_elf_image image;
         std::string error;
-        if (!read_file(path, file) || !sh3_elf_parse(file, image, error)) {
+        if (!read_file(path, file) || !sh3_elf_parse(file, sh3_machine::memory_areas, image, error)) {
             std::fprintf(stderr, "%s: cannot load (%s)\n", path.c_str(), error.c_str());
             return 1;
         }

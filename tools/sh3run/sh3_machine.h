@@ -22,6 +22,8 @@ class sh3_machine {
 public:
     static constexpr uint32_t ROM_BASE = 0x00000000, ROM_SIZE = 0x00400000;
     static constexpr uint32_t RAM_BASE = 0x0C000000, RAM_SIZE = 0x01000000;
+    // Where a program's segments may load.
+    static constexpr sh3_elf_area memory_areas[] = {{ROM_BASE, ROM_SIZE}, {RAM_BASE, RAM_SIZE}};
     static constexpr uint32_t SERVICE_BASE = 0x1F000000, SERVICE_SIZE = 0x1000;
 
     enum class outcome { exited, fault, instruction_limit };

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     sh3_elf_image image;
     std::string error;
     auto machine = std::make_unique<sh3_machine>();
-    if (!sh3_elf_parse(file, image, error) || !machine->load(image, error)) {
+    if (!sh3_elf_parse(file, sh3_machine::memory_areas, image, error) || !machine->load(image, error)) {
         std::fprintf(stderr, "sh3run: %s: %s\n", path, error.c_str());
         return EXIT_RUNNER;
     }
