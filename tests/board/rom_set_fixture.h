@@ -4,9 +4,9 @@
 #pragma once
 
 #include "board/rom_set.h"
+#include "tests/temp_folder.h"
 #include "zip_writer.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,7 +18,7 @@
 // Editions: "alpha" (known CRCs), "beta" (known CRCs, sound files shared with
 // alpha and borrowed from alpha's set beside it), "gamma" (CRCs unknown, a
 // NAND file that fills half its region).
-class RomSetTest : public ::testing::Test {
+class RomSetTest : public temp_folder_test {
 protected:
     static constexpr uint32_t program_size = 0x1000;
     static constexpr uint32_t nand_size = 0x2000;
@@ -26,9 +26,9 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rq7k-rom-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        temp_folder_test::SetUp();
+        if (HasFatalFailure())
+            return;
 
         const bytes u23 = pattern_bytes(3, sound_size / 2), u24 = pattern_bytes(4, sound_size / 2);
         content[0] = {{"alpha_u4", pattern_bytes(1, program_size)}, {"alpha_u2", pattern_bytes(2, nand_size)},
@@ -56,7 +56,6 @@ protected:
         editions[2] = {2, "gamma", "gamma", "Gamma", "Gamma long", "gamma.zip", files[2].data(), 0, 0, -1};
         catalog = {editions, 3, {program_size, nand_size, sound_size}};
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
 
     static bytes pattern_bytes(uint32_t seed, size_t size)
     {
@@ -70,8 +69,6 @@ protected:
         }
         return out;
     }
-
-    std::string at(const std::string& name) const { return root + "/" + name; }
 
     static void write_file(const std::string& path, const bytes& data)
     {
@@ -97,7 +94,6 @@ protected:
         return path;
     }
 
-    std::string root;
     std::map<std::string, bytes> content[3];  // each edition's files by their names in the set
     std::vector<rom_file_entry> files[3];
     edition_info editions[3];

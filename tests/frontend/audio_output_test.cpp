@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_folder.h"
+#include "tests/temp_folder.h"
 #include "frontend/frontend_state.h"
 #include "frontend/host_seams.h"
 #include "platform/log.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../platform/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace {
 

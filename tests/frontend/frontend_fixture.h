@@ -10,7 +10,7 @@
 #include "frontend/frontend_state.h"
 #include "platform/log.h"
 #include "test_adapter.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/temp_folder.h"
 
 class frontend_test : public temp_folder_test {
 protected:

@@ -7,7 +7,7 @@
 #include "frontend/picture_rows.h"
 #include "frontend/png_writer.h"
 #include "png_decode.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/log.h"
 
-#include "temp_folder.h"
+#include "tests/temp_folder.h"
 
 #include <csignal>
 #include <ctime>

@@ -1,7 +1,7 @@
 #include "platform/log.h"
 #include "platform/platform_files.h"
 
-#include "temp_folder.h"
+#include "tests/temp_folder.h"
 
 #include <cstring>
 #include <vector>

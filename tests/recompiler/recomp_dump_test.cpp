@@ -1,13 +1,9 @@
 // The dump option: the text of every generated unit written to a folder.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "recompiler/recomp_prelude.h"
 #include "tests/recompiler/native_fixture.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -15,19 +11,18 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t RTS = 0x000B, NOP = 0x0009;
 
-class RecompDump : public ::testing::Test {
+class RecompDump : public temp_folder_test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/recomp_dump_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
+        temp_folder_test::SetUp();
+        if (HasFatalFailure()) return;
+        folder = root;
         for (uint32_t a = 0; a < 0x100; a += 4) {
             machine.bus.poke(0x8C000000 + a, 2, RTS);
             machine.bus.poke(0x8C000002 + a, 2, NOP);
         }
         machine.rec.attach_memory(machine.desc());
     }
-    void TearDown() override { fs::remove_all(folder); }
     void dump_into(const std::string& dump_folder) {
         machine.rec.options.recomp_dump = true;
         machine.rec.options.recomp_dump_folder = dump_folder;
@@ -35,12 +30,6 @@ protected:
     void translate(uint32_t address) {
         std::string error;
         ASSERT_TRUE(machine.rec.translate_list({address}, error)) << error;
-    }
-    static std::string contents(const fs::path& path) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     native_machine machine;
     fs::path folder;
@@ -53,10 +42,10 @@ TEST_F(RecompDump, EachUnitIsWrittenBeforeItIsCompiled) {
     // The number counts installed modules plus units generated before.
     EXPECT_TRUE(fs::exists(folder / "module0.c"));
     EXPECT_FALSE(fs::exists(folder / "module1.c"));
-    const std::string second = contents(folder / "module2.c");
+    const std::string second = read_text(folder / "module2.c");
     EXPECT_EQ(second.rfind(recomp_prelude, 0), 0u);
     EXPECT_NE(second.find("&&L8C000010,\n"), std::string::npos);
-    EXPECT_EQ(second.size(), machine.rec.c_text_bytes - contents(folder / "module0.c").size());
+    EXPECT_EQ(second.size(), machine.rec.c_text_bytes - read_text(folder / "module0.c").size());
 }
 
 TEST_F(RecompDump, MissingFolderIsSkippedSilently) {

@@ -1,5 +1,7 @@
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the test ends.
+// The test programs' temporary folder: a fresh folder under the system's
+// temporary folder for each test, removed with everything in it when the
+// test ends. Fixtures that need one derive from temp_folder_test (a derived
+// SetUp calls temp_folder_test::SetUp first).
 #pragma once
 
 #include <cstdlib>
@@ -17,7 +19,11 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
+    void TearDown() override
+    {
+        if (!root.empty())
+            std::filesystem::remove_all(root);
+    }
 
     std::string at(const std::string& name) const { return root + "/" + name; }
 
