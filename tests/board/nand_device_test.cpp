@@ -369,6 +369,23 @@ TEST_F(NandTest, StateRecordWithoutDirtyBlocks)
     EXPECT_EQ(restored.dirty_blocks, std::vector<uint8_t>(1024, 0));
 }
 
+// A device configured but not yet given its image still saves a whole page
+// buffer (zeros), so that its record reads back.
+TEST_F(NandTest, StateRecordBeforeTheImageIsLoadedReadsBack)
+{
+    nand_device bare;
+    nand_configure(&bare);
+    nand_reset(&bare);
+    state_stream saved;
+    nand_state_write(&bare, saved);
+    EXPECT_EQ(saved.size(), 2137u);
+    state_reader r = state_reader_over(saved.data(), saved.size());
+    nand_state_read(&nand, r);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(r.pos, saved.size());
+    EXPECT_EQ(nand.page_buffer, std::vector<uint8_t>(PAGE, 0));
+}
+
 TEST_F(NandTest, DamagedStateRecordsFail)
 {
     make_dirty_device(nand);
