@@ -17,8 +17,8 @@ namespace {
 #define X0(handler) {sh3_handler::handler, 1, 0, {nullptr, nullptr, nullptr}, nullptr}
 #define X1(handler, a) {sh3_handler::handler, 1, 1, {a, nullptr, nullptr}, nullptr}
 
-// T = (condition), the other SR bits kept.
-#define SET_T_IF(cond) " if (" cond ")\n S->sr |= SH_T;\n else\n S->sr &= ~SH_T;\n"
+// T = the 0-or-1 value of a comparison, the other SR bits kept; no branch.
+#define SET_T(value) " S->sr = (S->sr & ~SH_T) | (" value ");\n"
 
 }  // namespace
 
@@ -27,33 +27,27 @@ constexpr recomp_template recomp_template_table[] = {
     T2(ADDC, "m", "n",
        "\n static uint32_t old; old = S->r[@n@];\n"
        " static uint32_t sum; sum = old + S->r[@m@];\n"
-       " S->r[@n@] = sum + (S->sr & SH_T);\n" SET_T_IF("sum < old || S->r[@n@] < sum")),
+       " S->r[@n@] = sum + (S->sr & SH_T);\n" SET_T("(sum < old) | (S->r[@n@] < sum)")),
     T2(ADDI, "i", "n", "\n S->r[@n@] += SEXT(@i@, 8);\n"),
     T2(ADDV, "m", "n",
        "\n static uint32_t a; a = S->r[@n@];\n"
        " static uint32_t b; b = S->r[@m@];\n"
-       " S->r[@n@] = a + b;\n" SET_T_IF("(~(a ^ b) & (a ^ S->r[@n@])) >> 31")),
+       " S->r[@n@] = a + b;\n" SET_T("(~(a ^ b) & (a ^ S->r[@n@])) >> 31")),
     T2(AND, "m", "n", "\n S->r[@n@] &= S->r[@m@];\n"),
     T1(ANDI, "i", "\n S->r[0] &= @i@;\n"),
     T1(ANDM, "i",
        "\n S->ea = S->gbr + S->r[0];\n"
-       " static uint32_t temp; temp = @i@ & RB(S->ea);\n"
-       " WB(S->ea, temp);\n"
+       " WB(S->ea, @i@ & RB(S->ea));\n"
        " S->icount -= 2;\n"),
     T1(BF, "d",
-       "\n if ((S->sr & SH_T) == 0)\n {\n static int32_t disp; disp = SEXT(@d@, 8);\n"
-       " S->pc = S->ea = S->pc + disp * 2 + 2;\n S->icount -= 2;\n }\n"),
+       "\n if ((S->sr & SH_T) == 0)\n {\n S->pc = S->ea = S->pc + SEXT(@d@, 8) * 2 + 2;\n S->icount -= 2;\n }\n"),
     T1(BFS, "d",
-       "\n if ((S->sr & SH_T) == 0)\n {\n static int32_t disp; disp = SEXT(@d@, 8);\n"
-       " S->m_delay = S->ea = S->pc + disp * 2 + 2;\n S->icount--;\n }\n"),
+       "\n if ((S->sr & SH_T) == 0)\n {\n S->m_delay = S->ea = S->pc + SEXT(@d@, 8) * 2 + 2;\n S->icount--;\n }\n"),
     T1(BRA, "d",
        "\n static int32_t disp; disp = SEXT(@d@, 12);\n\n\n"
        " S->m_delay = S->ea = S->pc + disp * 2 + 2;\n S->icount--;\n"),
     T1(BRAF, "m", "\n S->m_delay = S->pc + S->r[@m@] + 2;\n S->icount--;\n"),
-    T1(BSR, "d",
-       "\n static int32_t disp; disp = SEXT(@d@, 12);\n"
-       " S->pr = S->pc + 2;\n"
-       " S->m_delay = S->ea = S->pc + disp * 2 + 2;\n S->icount--;\n"),
+    T1(BSR, "d", "\n S->pr = S->pc + 2;\n S->m_delay = S->ea = S->pc + SEXT(@d@, 12) * 2 + 2;\n S->icount--;\n"),
     T1(BSRF, "m", "\n S->pr = S->pc + 2;\n S->m_delay = S->pc + S->r[@m@] + 2;\n S->icount--;\n"),
     T1(BT, "d",
        "\n if ((S->sr & SH_T) != 0)\n {\n static int32_t disp; disp = SEXT(@d@, 8);\n"
@@ -64,24 +58,22 @@ constexpr recomp_template recomp_template_table[] = {
     T0(CLRMAC, "\n S->mach = S->macl = 0;\n"),
     T1(CLRS, "opcode", "\n S->sr &= ~SH_S;\n"),
     T0(CLRT, "\n S->sr &= ~SH_T;\n"),
-    T2(CMPEQ, "m", "n", "\n" SET_T_IF("S->r[@n@] == S->r[@m@]")),
-    T2(CMPGE, "m", "n", "\n" SET_T_IF("(int32_t)S->r[@n@] >= (int32_t)S->r[@m@]")),
-    T2(CMPGT, "m", "n", "\n" SET_T_IF("(int32_t)S->r[@n@] > (int32_t)S->r[@m@]")),
-    T2(CMPHI, "m", "n", "\n" SET_T_IF("S->r[@n@] > S->r[@m@]")),
-    T2(CMPHS, "m", "n", "\n" SET_T_IF("S->r[@n@] >= S->r[@m@]")),
-    T1(CMPIM, "i", "\n static uint32_t imm; imm = (uint32_t)SEXT(@i@, 8);\n" SET_T_IF("S->r[0] == imm")),
-    T1(CMPPL, "n", "\n" SET_T_IF("(int32_t)S->r[@n@] > 0")),
-    T1(CMPPZ, "n", "\n" SET_T_IF("(int32_t)S->r[@n@] >= 0")),
+    T2(CMPEQ, "m", "n", "\n" SET_T("S->r[@n@] == S->r[@m@]")),
+    T2(CMPGE, "m", "n", "\n" SET_T("(int32_t)S->r[@n@] >= (int32_t)S->r[@m@]")),
+    T2(CMPGT, "m", "n", "\n" SET_T("(int32_t)S->r[@n@] > (int32_t)S->r[@m@]")),
+    T2(CMPHI, "m", "n", "\n" SET_T("S->r[@n@] > S->r[@m@]")),
+    T2(CMPHS, "m", "n", "\n" SET_T("S->r[@n@] >= S->r[@m@]")),
+    T1(CMPIM, "i", "\n" SET_T("S->r[0] == (uint32_t)SEXT(@i@, 8)")),
+    T1(CMPPL, "n", "\n" SET_T("(int32_t)S->r[@n@] > 0")),
+    T1(CMPPZ, "n", "\n" SET_T("(int32_t)S->r[@n@] >= 0")),
+    // A byte of temp is zero exactly when the borrow test below sets its top bit.
     T2(CMPSTR, "m", "n",
        "\n static uint32_t temp; temp = S->r[@n@] ^ S->r[@m@];\n"
-       " static uint32_t HH; HH = (temp >> 24) & 0xff;\n"
-       " static uint32_t HL; HL = (temp >> 16) & 0xff;\n"
-       " static uint32_t LH; LH = (temp >> 8) & 0xff;\n"
-       " static uint32_t LL; LL = temp & 0xff;\n" SET_T_IF("HH == 0 || HL == 0 || LH == 0 || LL == 0")),
+       SET_T("((temp - 0x01010101) & ~temp & 0x80808080) != 0")),
+    // Q = Rn's sign (bit 31 to bit 8), M = Rm's (bit 31 to bit 9), T = Q ^ M.
     T2(DIV0S, "m", "n",
-       "\n if ((S->r[@n@] & 0x80000000) == 0)\n S->sr &= ~SH_Q;\n else\n S->sr |= SH_Q;\n"
-       " if ((S->r[@m@] & 0x80000000) == 0)\n S->sr &= ~SH_M;\n else\n S->sr |= SH_M;\n"
-       SET_T_IF("(S->r[@m@] ^ S->r[@n@]) & 0x80000000")),
+       "\n S->sr = (S->sr & ~(SH_M | SH_Q | SH_T)) | ((S->r[@n@] >> 23) & SH_Q) | ((S->r[@m@] >> 22) & SH_M)"
+       " | ((S->r[@n@] ^ S->r[@m@]) >> 31);\n"),
     T0(DIV0U, "\n S->sr &= ~(SH_M | SH_Q | SH_T);\n"),
     T2(DIV1, "m", "n",
        "\n static uint32_t old_q; old_q = S->sr & SH_Q;\n if (0x80000000 & S->r[@n@])\n S->sr |= SH_Q;\n"
@@ -106,7 +98,7 @@ constexpr recomp_template recomp_template_table[] = {
     T2(DMULU, "m", "n",
        "\n static uint64_t prod; prod = (uint64_t)S->r[@n@] * S->r[@m@];\n"
        " S->mach = (uint32_t)(prod >> 32);\n S->macl = (uint32_t)prod;\n S->icount--;\n"),
-    T1(DT, "n", "\n S->r[@n@]--;\n" SET_T_IF("S->r[@n@] == 0")),
+    T1(DT, "n", "\n" SET_T("--S->r[@n@] == 0")),
     T2(EXTSB, "m", "n", "\n S->r[@n@] = (uint32_t)(int32_t)(int8_t)S->r[@m@];\n"),
     T2(EXTSW, "m", "n", "\n S->r[@n@] = (uint32_t)(int32_t)(int16_t)S->r[@m@];\n"),
     T2(EXTUB, "m", "n", "\n S->r[@n@] = S->r[@m@] & 0x000000ff;\n"),
@@ -197,64 +189,60 @@ constexpr recomp_template recomp_template_table[] = {
     T2(MOV, "m", "n", "\n S->r[@n@] = S->r[@m@];\n"),
     T1(MOVA, "d",
        "\n static uint32_t disp; disp = @d@ & 0xff;\n S->ea = ((S->pc + 2) & ~3) + disp * 4;\n S->r[0] = S->ea;\n"),
-    T2(MOVBL, "m", "n", "\n S->ea = S->r[@m@];\n S->r[@n@] = (uint32_t)(int32_t)(int8_t)RB(S->ea);\n"),
+    T2(MOVBL, "m", "n", "\n S->r[@n@] = (uint32_t)(int32_t)(int8_t)RB(S->ea = S->r[@m@]);\n"),
     T2(MOVBL0, "m", "n",
-       "\n S->ea = S->r[@m@] + S->r[0];\n S->r[@n@] = (uint32_t)(int32_t)(int8_t)RB(S->ea);\n"),
-    T2(MOVBL4, "m", "d", "\n S->ea = S->r[@m@] + @d@;\n S->r[0] = (uint32_t)(int32_t)(int8_t)RB(S->ea);\n"),
-    T1(MOVBLG, "d", "\n S->ea = S->gbr + @d@;\n S->r[0] = (uint32_t)(int32_t)(int8_t)RB(S->ea);\n"),
-    T2(MOVBM, "m", "n",
-       "\n static uint32_t data; data = S->r[@m@] & 0x000000ff;\n S->r[@n@] -= 1;\n WB(S->r[@n@], data);\n"),
+       "\n S->r[@n@] = (uint32_t)(int32_t)(int8_t)RB(S->ea = S->r[@m@] + S->r[0]);\n"),
+    T2(MOVBL4, "m", "d", "\n S->r[0] = (uint32_t)(int32_t)(int8_t)RB(S->ea = S->r[@m@] + @d@);\n"),
+    T1(MOVBLG, "d", "\n S->r[0] = (uint32_t)(int32_t)(int8_t)RB(S->ea = S->gbr + @d@);\n"),
+    // The write macros evaluate the value before the address, so Rm is read
+    // before the decrement, as the interpreter reads it (n = m included).
+    T2(MOVBM, "m", "n", "\n WB(S->r[@n@] -= 1, S->r[@m@] & 0x000000ff);\n"),
     T2(MOVBP, "m", "n",
        "\n S->r[@n@] = (uint32_t)(int32_t)(int8_t)RB(S->r[@m@]);\n if (@n@ != @m@)\n S->r[@m@] += 1;\n"),
-    T2(MOVBS, "m", "n", "\n S->ea = S->r[@n@];\n WB(S->ea, S->r[@m@] & 0x000000ff);\n"),
-    T2(MOVBS0, "m", "n", "\n S->ea = S->r[@n@] + S->r[0];\n WB(S->ea, S->r[@m@] & 0x000000ff);\n"),
-    T2(MOVBS4, "d", "n", "\n S->ea = S->r[@n@] + @d@;\n WB(S->ea, S->r[0] & 0x000000ff);\n"),
-    T1(MOVBSG, "d", "\n S->ea = S->gbr + @d@;\n WB(S->ea, S->r[0] & 0x000000ff);\n"),
-    T1(MOVCAL, "opcode", "\n S->ea = S->r[REG_N];\n WL(S->ea, S->r[0]);\n"),
+    T2(MOVBS, "m", "n", "\n WB(S->ea = S->r[@n@], S->r[@m@] & 0x000000ff);\n"),
+    T2(MOVBS0, "m", "n", "\n WB(S->ea = S->r[@n@] + S->r[0], S->r[@m@] & 0x000000ff);\n"),
+    T2(MOVBS4, "d", "n", "\n WB(S->ea = S->r[@n@] + @d@, S->r[0] & 0x000000ff);\n"),
+    T1(MOVBSG, "d", "\n WB(S->ea = S->gbr + @d@, S->r[0] & 0x000000ff);\n"),
+    T1(MOVCAL, "opcode", "\n WL(S->ea = S->r[REG_N], S->r[0]);\n"),
     T2(MOVI, "i", "n", "\n S->r[@n@] = (uint32_t)SEXT(@i@, 8);\n"),
-    T2(MOVLI, "d", "n",
-       "\n static uint32_t disp; disp = @d@ & 0xff;\n S->ea = ((S->pc + 2) & ~3) + disp * 4;\n"
-       " S->r[@n@] = RL(S->ea);\n"),
+    T2(MOVLI, "d", "n", "\n S->r[@n@] = RL(S->ea = ((S->pc + 2) & ~3) + (@d@ & 0xff) * 4);\n"),
     T2(MOVLL, "m", "n", "\n S->ea = S->r[@m@];\n S->r[@n@] = RL(S->ea);\n"),
-    T2(MOVLL0, "m", "n", "\n S->ea = S->r[@m@] + S->r[0];\n S->r[@n@] = RL(S->ea);\n"),
-    T3(MOVLL4, "m", "d", "n", "\n S->ea = S->r[@m@] + @d@ * 4;\n S->r[@n@] = RL(S->ea);\n"),
-    T1(MOVLLG, "d", "\n S->ea = S->gbr + @d@ * 4;\n S->r[0] = RL(S->ea);\n"),
-    T2(MOVLM, "m", "n", "\n static uint32_t data; data = S->r[@m@];\n S->r[@n@] -= 4;\n WL(S->r[@n@], data);\n"),
+    T2(MOVLL0, "m", "n", "\n S->r[@n@] = RL(S->ea = S->r[@m@] + S->r[0]);\n"),
+    T3(MOVLL4, "m", "d", "n", "\n S->r[@n@] = RL(S->ea = S->r[@m@] + @d@ * 4);\n"),
+    T1(MOVLLG, "d", "\n S->r[0] = RL(S->ea = S->gbr + @d@ * 4);\n"),
+    T2(MOVLM, "m", "n", "\n WL(S->r[@n@] -= 4, S->r[@m@]);\n"),
     T2(MOVLP, "m", "n", "\n S->r[@n@] = RL(S->r[@m@]);\n if (@n@ != @m@)\n S->r[@m@] += 4;\n"),
     T2(MOVLS, "m", "n", "\n S->ea = S->r[@n@];\n WL(S->ea, S->r[@m@]);\n"),
-    T2(MOVLS0, "m", "n", "\n S->ea = S->r[@n@] + S->r[0];\n WL(S->ea, S->r[@m@]);\n"),
-    T3(MOVLS4, "m", "d", "n", "\n S->ea = S->r[@n@] + @d@ * 4;\n WL(S->ea, S->r[@m@]);\n"),
-    T1(MOVLSG, "d", "\n S->ea = S->gbr + @d@ * 4;\n WL(S->ea, S->r[0]);\n"),
+    T2(MOVLS0, "m", "n", "\n WL(S->ea = S->r[@n@] + S->r[0], S->r[@m@]);\n"),
+    T3(MOVLS4, "m", "d", "n", "\n WL(S->ea = S->r[@n@] + @d@ * 4, S->r[@m@]);\n"),
+    T1(MOVLSG, "d", "\n WL(S->ea = S->gbr + @d@ * 4, S->r[0]);\n"),
     T1(MOVT, "n", "\n S->r[@n@] = S->sr & SH_T;\n"),
-    T2(MOVWI, "d", "n",
-       "\n static uint32_t disp; disp = @d@ & 0xff;\n S->ea = S->pc + disp * 2 + 2;\n"
-       " S->r[@n@] = (uint32_t)(int32_t)(int16_t)RW(S->ea);\n"),
-    T2(MOVWL, "m", "n", "\n S->ea = S->r[@m@];\n S->r[@n@] = (uint32_t)(int32_t)(int16_t)RW(S->ea);\n"),
+    T2(MOVWI, "d", "n", "\n S->r[@n@] = (uint32_t)(int32_t)(int16_t)RW(S->ea = S->pc + (@d@ & 0xff) * 2 + 2);\n"),
+    T2(MOVWL, "m", "n", "\n S->r[@n@] = (uint32_t)(int32_t)(int16_t)RW(S->ea = S->r[@m@]);\n"),
     T2(MOVWL0, "m", "n",
-       "\n S->ea = S->r[@m@] + S->r[0];\n S->r[@n@] = (uint32_t)(int32_t)(int16_t)RW(S->ea);\n"),
-    T2(MOVWL4, "m", "d", "\n S->ea = S->r[@m@] + @d@ * 2;\n S->r[0] = (uint32_t)(int32_t)(int16_t)RW(S->ea);\n"),
-    T1(MOVWLG, "d", "\n S->ea = S->gbr + @d@ * 2;\n S->r[0] = (uint32_t)(int32_t)(int16_t)RW(S->ea);\n"),
-    T2(MOVWM, "m", "n",
-       "\n static uint32_t data; data = S->r[@m@] & 0x0000ffff;\n S->r[@n@] -= 2;\n WW(S->r[@n@], data);\n"),
+       "\n S->r[@n@] = (uint32_t)(int32_t)(int16_t)RW(S->ea = S->r[@m@] + S->r[0]);\n"),
+    T2(MOVWL4, "m", "d", "\n S->r[0] = (uint32_t)(int32_t)(int16_t)RW(S->ea = S->r[@m@] + @d@ * 2);\n"),
+    T1(MOVWLG, "d", "\n S->r[0] = (uint32_t)(int32_t)(int16_t)RW(S->ea = S->gbr + @d@ * 2);\n"),
+    T2(MOVWM, "m", "n", "\n WW(S->r[@n@] -= 2, S->r[@m@] & 0x0000ffff);\n"),
     T2(MOVWP, "m", "n",
        "\n S->r[@n@] = (uint32_t)(int32_t)(int16_t)RW(S->r[@m@]);\n if (@n@ != @m@)\n S->r[@m@] += 2;\n"),
-    T2(MOVWS, "m", "n", "\n S->ea = S->r[@n@];\n WW(S->ea, S->r[@m@] & 0x0000ffff);\n"),
-    T2(MOVWS0, "m", "n", "\n S->ea = S->r[@n@] + S->r[0];\n WW(S->ea, S->r[@m@] & 0x0000ffff);\n"),
-    T2(MOVWS4, "d", "n", "\n S->ea = S->r[@n@] + @d@ * 2;\n WW(S->ea, S->r[0] & 0x0000ffff);\n"),
-    T1(MOVWSG, "d", "\n S->ea = S->gbr + @d@ * 2;\n WW(S->ea, S->r[0] & 0x0000ffff);\n"),
+    T2(MOVWS, "m", "n", "\n WW(S->ea = S->r[@n@], S->r[@m@] & 0x0000ffff);\n"),
+    T2(MOVWS0, "m", "n", "\n WW(S->ea = S->r[@n@] + S->r[0], S->r[@m@] & 0x0000ffff);\n"),
+    T2(MOVWS4, "d", "n", "\n WW(S->ea = S->r[@n@] + @d@ * 2, S->r[0] & 0x0000ffff);\n"),
+    T1(MOVWSG, "d", "\n WW(S->ea = S->gbr + @d@ * 2, S->r[0] & 0x0000ffff);\n"),
     T2(MULL, "m", "n", "\n S->macl = S->r[@n@] * S->r[@m@];\n S->icount--;\n"),
     T2(MULS, "m", "n", "\n S->macl = (uint32_t)((int32_t)(int16_t)S->r[@n@] * (int32_t)(int16_t)S->r[@m@]);\n"),
     T2(MULU, "m", "n", "\n S->macl = (uint32_t)(uint16_t)S->r[@n@] * (uint32_t)(uint16_t)S->r[@m@];\n"),
     T2(NEG, "m", "n", "\n S->r[@n@] = 0 - S->r[@m@];\n"),
     T2(NEGC, "m", "n",
        "\n static uint32_t temp; temp = S->r[@m@];\n S->r[@n@] = 0 - temp - (S->sr & SH_T);\n"
-       SET_T_IF("temp || (S->sr & SH_T)")),
+       SET_T("(temp | (S->sr & SH_T)) != 0")),
     T0(NOP, "\n"),
     T2(NOT, "m", "n", "\n S->r[@n@] = ~S->r[@m@];\n"),
     T2(OR, "m", "n", "\n S->r[@n@] |= S->r[@m@];\n"),
     T1(ORI, "i", "\n S->r[0] |= @i@;\n S->icount -= 2;\n"),
     T1(ORM, "i",
-       "\n S->ea = S->gbr + S->r[0];\n static uint32_t temp; temp = RB(S->ea);\n temp |= @i@;\n WB(S->ea, temp);\n"),
+       "\n S->ea = S->gbr + S->r[0];\n WB(S->ea, RB(S->ea) | @i@);\n"),
     X1(PREFM, "opcode"),
     T1(ROTCL, "n",
        "\n static uint32_t temp; temp = (S->r[@n@] >> 31) & SH_T;\n"
@@ -321,11 +309,11 @@ constexpr recomp_template recomp_template_table[] = {
     T2(SUBC, "m", "n",
        "\n static uint32_t old; old = S->r[@n@];\n"
        " static uint32_t diff; diff = old - S->r[@m@];\n"
-       " S->r[@n@] = diff - (S->sr & SH_T);\n" SET_T_IF("diff > old || S->r[@n@] > diff")),
+       " S->r[@n@] = diff - (S->sr & SH_T);\n" SET_T("(diff > old) | (S->r[@n@] > diff)")),
     T2(SUBV, "m", "n",
        "\n static uint32_t a; a = S->r[@n@];\n"
        " static uint32_t b; b = S->r[@m@];\n"
-       " S->r[@n@] = a - b;\n" SET_T_IF("((a ^ b) & (a ^ S->r[@n@])) >> 31")),
+       " S->r[@n@] = a - b;\n" SET_T("((a ^ b) & (a ^ S->r[@n@])) >> 31")),
     T2(SWAPB, "m", "n",
        "\n static uint32_t temp; temp = S->r[@m@];\n"
        " S->r[@n@] = (temp & 0xffff0000) | ((temp & 0xff) << 8) | ((temp >> 8) & 0xff);\n"),
@@ -335,16 +323,14 @@ constexpr recomp_template recomp_template_table[] = {
        " else\n S->sr &= ~SH_T;\n temp |= 0x80;\n \n WB(S->ea, temp);\n S->icount -= 3;\n"),
     X1(TODO, "opcode"),
     X1(TRAPA, "i"),
-    T2(TST, "m", "n", "\n" SET_T_IF("(S->r[@n@] & S->r[@m@]) == 0")),
-    T1(TSTI, "i", "\n static uint32_t imm; imm = @i@;\n" SET_T_IF("(imm & S->r[0]) == 0")),
+    T2(TST, "m", "n", "\n" SET_T("(S->r[@n@] & S->r[@m@]) == 0")),
+    T1(TSTI, "i", "\n" SET_T("(S->r[0] & @i@) == 0")),
     T1(TSTM, "i",
-       "\n S->ea = S->gbr + S->r[0];\n static uint32_t temp; temp = RB(S->ea);\n"
-       SET_T_IF("(temp & @i@) == 0") " S->icount -= 2;\n"),
+       "\n static uint32_t temp; temp = RB(S->ea = S->gbr + S->r[0]);\n" SET_T("(temp & @i@) == 0") " S->icount -= 2;\n"),
     T2(XOR, "m", "n", "\n S->r[@n@] ^= S->r[@m@];\n"),
     T1(XORI, "i", "\n S->r[0] ^= @i@;\n"),
     T1(XORM, "i",
-       "\n S->ea = S->gbr + S->r[0];\n static uint32_t temp; temp = RB(S->ea);\n temp ^= @i@;\n"
-       " WB(S->ea, temp);\n S->icount -= 2;\n"),
+       "\n S->ea = S->gbr + S->r[0];\n WB(S->ea, RB(S->ea) ^ @i@);\n S->icount -= 2;\n"),
     T2(XTRCT, "m", "n", "\n S->r[@n@] = (S->r[@n@] >> 16) | (S->r[@m@] << 16);\n"),
     X1(dbreak, "opcode"),
 };
