@@ -15,7 +15,7 @@ constexpr uint64_t IMAGE = 0x8400000;
 
 // A device loaded with a patterned image, so that every byte says where it
 // came from.
-class NandTest : public ::testing::Test {
+class Nand : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -55,9 +55,9 @@ protected:
     nand_device nand;
 };
 
-std::vector<uint8_t> NandTest::rom;
+std::vector<uint8_t> Nand::rom;
 
-TEST_F(NandTest, LoadPadsShortImagesAndCutsLongOnes)
+TEST_F(Nand, LoadPadsShortImagesAndCutsLongOnes)
 {
     EXPECT_EQ(nand.image.size(), IMAGE);
     EXPECT_EQ(nand.dirty_blocks, std::vector<uint8_t>(1024, 0));
@@ -78,7 +78,7 @@ TEST_F(NandTest, LoadPadsShortImagesAndCutsLongOnes)
     EXPECT_EQ(big.image[IMAGE - 1], 0x11);
 }
 
-TEST_F(NandTest, StatusAndIdReads)
+TEST_F(Nand, StatusAndIdReads)
 {
     nand_command(&nand, 0x70);
     EXPECT_EQ(nand_read_data(&nand), 0xC0);
@@ -98,7 +98,7 @@ TEST_F(NandTest, StatusAndIdReads)
 }
 
 // Every command from every state: the state it leaves the device in.
-TEST_F(NandTest, CommandStateTable)
+TEST_F(Nand, CommandStateTable)
 {
     struct entry_path {
         uint8_t state;
@@ -150,7 +150,7 @@ TEST_F(NandTest, CommandStateTable)
     }
 }
 
-TEST_F(NandTest, ReadReturnsPageAndSpareThenFF)
+TEST_F(Nand, ReadReturnsPageAndSpareThenFF)
 {
     open_page(1234, 0);
     EXPECT_EQ(nand.state, NAND_READ);
@@ -170,7 +170,7 @@ TEST_F(NandTest, ReadReturnsPageAndSpareThenFF)
     EXPECT_EQ(nand_read_data(&nand), 0xFF);
 }
 
-TEST_F(NandTest, ReadConfirmWithShortAddressGoesIdle)
+TEST_F(Nand, ReadConfirmWithShortAddressGoesIdle)
 {
     nand_command(&nand, 0x00);
     address({0x00, 0x00, 0x05});
@@ -180,7 +180,7 @@ TEST_F(NandTest, ReadConfirmWithShortAddressGoesIdle)
     EXPECT_EQ(nand_read_data(&nand), 0);
 }
 
-TEST_F(NandTest, RandomDataOutputMovesTheColumn)
+TEST_F(Nand, RandomDataOutputMovesTheColumn)
 {
     open_page(77, 0);
     nand_read_data(&nand);
@@ -191,7 +191,7 @@ TEST_F(NandTest, RandomDataOutputMovesTheColumn)
     EXPECT_EQ(nand_read_data(&nand), rom_at(77, 0x801));
 }
 
-TEST_F(NandTest, ProgramOnlyClearsBits)
+TEST_F(Nand, ProgramOnlyClearsBits)
 {
     nand.image[5 * PAGE] = 0xF0;
     nand_command(&nand, 0x80);
@@ -215,7 +215,7 @@ TEST_F(NandTest, ProgramOnlyClearsBits)
     EXPECT_EQ(image_at(5, 0), 0x00);
 }
 
-TEST_F(NandTest, RandomDataInputWritesAtTheNewColumn)
+TEST_F(Nand, RandomDataInputWritesAtTheNewColumn)
 {
     nand_command(&nand, 0x80);
     address({0x00, 0x00, 0x09, 0x00});
@@ -230,7 +230,7 @@ TEST_F(NandTest, RandomDataInputWritesAtTheNewColumn)
     EXPECT_EQ(image_at(9, 0x802), rom_at(9, 0x802));
 }
 
-TEST_F(NandTest, DataWritesWrapAtThePageAndStopAfterAPage)
+TEST_F(Nand, DataWritesWrapAtThePageAndStopAfterAPage)
 {
     // Start at the last spare byte: the next byte wraps to column 0; bytes
     // beyond one page's worth are dropped.
@@ -246,7 +246,7 @@ TEST_F(NandTest, DataWritesWrapAtThePageAndStopAfterAPage)
     EXPECT_EQ(nand.page_buffer[1], 0xFF);
 }
 
-TEST_F(NandTest, DataWriteAtAColumnPastThePageIsDropped)
+TEST_F(Nand, DataWriteAtAColumnPastThePageIsDropped)
 {
     const std::vector<uint8_t> before(nand.image.begin() + 2 * PAGE, nand.image.begin() + 3 * PAGE);
     nand_command(&nand, 0x80);
@@ -258,7 +258,7 @@ TEST_F(NandTest, DataWriteAtAColumnPastThePageIsDropped)
     EXPECT_TRUE(std::equal(before.begin(), before.end(), nand.image.begin() + 2 * PAGE));
 }
 
-TEST_F(NandTest, EraseFillsTheWholeBlock)
+TEST_F(Nand, EraseFillsTheWholeBlock)
 {
     nand_command(&nand, 0x60);
     address({0x46, 0x00});
@@ -276,7 +276,7 @@ TEST_F(NandTest, EraseFillsTheWholeBlock)
     EXPECT_EQ(nand.dirty_blocks, std::vector<uint8_t>(1024, 0));
 }
 
-TEST_F(NandTest, CacheProgramCarriesStatusIntoTheNext)
+TEST_F(Nand, CacheProgramCarriesStatusIntoTheNext)
 {
     nand.status = 0xC1;  // a failed bit as a restored state might hold
     nand_command(&nand, 0x80);
@@ -309,7 +309,7 @@ void make_dirty_device(nand_device& dev)
     nand_write_data(&dev, 0x99);
 }
 
-TEST_F(NandTest, StateRecordSizeAndRoundTrip)
+TEST_F(Nand, StateRecordSizeAndRoundTrip)
 {
     make_dirty_device(nand);
     state_stream saved;
@@ -338,7 +338,7 @@ TEST_F(NandTest, StateRecordSizeAndRoundTrip)
 
 // The record of a fixed device with dirty blocks mid-program, recorded when
 // the layout was fixed.
-TEST_F(NandTest, StateRecordMatchesTheRecordedBytes)
+TEST_F(Nand, StateRecordMatchesTheRecordedBytes)
 {
     make_dirty_device(nand);
     const state_digest recorded{2137 + 2 * 135172, 0xb16e5c3930f338e3ull};
@@ -356,7 +356,7 @@ TEST_F(NandTest, StateRecordMatchesTheRecordedBytes)
     EXPECT_EQ(digest_of(again), recorded);
 }
 
-TEST_F(NandTest, StateRecordWithoutDirtyBlocks)
+TEST_F(Nand, StateRecordWithoutDirtyBlocks)
 {
     state_stream saved;
     nand_state_write(&nand, saved);
@@ -371,7 +371,7 @@ TEST_F(NandTest, StateRecordWithoutDirtyBlocks)
 
 // A device configured but not yet given its image still saves a whole page
 // buffer (zeros), so that its record reads back.
-TEST_F(NandTest, StateRecordBeforeTheImageIsLoadedReadsBack)
+TEST_F(Nand, StateRecordBeforeTheImageIsLoadedReadsBack)
 {
     nand_device bare;
     nand_configure(&bare);
@@ -386,7 +386,7 @@ TEST_F(NandTest, StateRecordBeforeTheImageIsLoadedReadsBack)
     EXPECT_EQ(nand.page_buffer, std::vector<uint8_t>(PAGE, 0));
 }
 
-TEST_F(NandTest, DamagedStateRecordsFail)
+TEST_F(Nand, DamagedStateRecordsFail)
 {
     make_dirty_device(nand);
     state_stream saved;
@@ -420,7 +420,7 @@ TEST_F(NandTest, DamagedStateRecordsFail)
     }
 }
 
-TEST_F(NandTest, BlockCutShortIsZeroFilledAndMarked)
+TEST_F(Nand, BlockCutShortIsZeroFilledAndMarked)
 {
     make_dirty_device(nand);
     state_stream saved;
@@ -439,7 +439,7 @@ TEST_F(NandTest, BlockCutShortIsZeroFilledAndMarked)
 
 // Random lane traffic and random state records: the sanitizers watch for
 // any access outside the image, the buffer or the ID.
-TEST_F(NandTest, RandomTrafficStaysInBounds)
+TEST_F(Nand, RandomTrafficStaysInBounds)
 {
     std::mt19937 rng(1234);
     const uint8_t commands[] = {0x00, 0x05, 0x10, 0x15, 0x30, 0x60, 0x70, 0x80,

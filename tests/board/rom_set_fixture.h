@@ -18,7 +18,7 @@
 // Editions: "alpha" (known CRCs), "beta" (known CRCs, sound files shared with
 // alpha and borrowed from alpha's set beside it), "gamma" (CRCs unknown, a
 // NAND file that fills half its region).
-class RomSetTest : public temp_folder_test {
+class RomSet : public temp_folder_test {
 protected:
     static constexpr uint32_t program_size = 0x1000;
     static constexpr uint32_t nand_size = 0x2000;

@@ -25,7 +25,7 @@ zip_member& member(std::vector<zip_member>& members, const std::string& name)
 
 // Damaged archives never crash or over-allocate: either the archive does not
 // open, or its directory passes and the load fails on the damaged file.
-TEST_F(RomSetTest, DamagedArchivesAreRefused)
+TEST_F(RomSet, DamagedArchivesAreRefused)
 {
     const bytes good = make_zip(members_of(content[0], true));
     bytes lying_directory = good;
@@ -109,7 +109,7 @@ TEST_F(RomSetTest, DamagedArchivesAreRefused)
     }
 }
 
-TEST_F(RomSetTest, SpecialAndHugeFilesAreLeftAlone)
+TEST_F(RomSet, SpecialAndHugeFilesAreLeftAlone)
 {
     // In a folder: a FIFO, a device and a file over 256 MiB under needed
     // names count as missing, without blocking or reading them.
@@ -143,7 +143,7 @@ TEST_F(RomSetTest, SpecialAndHugeFilesAreLeftAlone)
 // Running out of memory at any allocation of a load, zip or folder, reaches
 // the caller as std::bad_alloc; it is never reported as a file that cannot
 // be opened or read.
-TEST_F(RomSetTest, RunningOutOfMemoryIsNotBlamedOnTheFiles)
+TEST_F(RomSet, RunningOutOfMemoryIsNotBlamedOnTheFiles)
 {
     if (!failing_allocation::covers_malloc)
         GTEST_SKIP() << "the sanitizer keeps malloc";

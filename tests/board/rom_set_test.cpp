@@ -93,7 +93,7 @@ TEST(RomParentDir, TakesTheFolderPart)
     EXPECT_EQ(rom_parent_dir("tormek10.zip"), ".");
 }
 
-TEST_F(RomSetTest, LoadsFromAFolderAndFromAZip)
+TEST_F(RomSet, LoadsFromAFolderAndFromAZip)
 {
     // Names in other letter case, u24 renamed (found by size and CRC-32).
     std::map<std::string, bytes> folder_set = content[0];
@@ -128,7 +128,7 @@ TEST_F(RomSetTest, LoadsFromAFolderAndFromAZip)
     }
 }
 
-TEST_F(RomSetTest, ProgramWordsHoldTheSwappedBytes)
+TEST_F(RomSet, ProgramWordsHoldTheSwappedBytes)
 {
     bytes program(program_size, 0);
     for (int i = 0; i < 8; ++i)
@@ -143,7 +143,7 @@ TEST_F(RomSetTest, ProgramWordsHoldTheSwappedBytes)
     EXPECT_EQ(images.fingerprint, crc_of(program));
 }
 
-TEST_F(RomSetTest, FilesOutsideTheirRegionAreNotCopied)
+TEST_F(RomSet, FilesOutsideTheirRegionAreNotCopied)
 {
     const std::string path = write_folder("alpha", content[0]);
     files[0][3].offset = sound_size / 2 + 2;  // would run past the sound region
@@ -155,7 +155,7 @@ TEST_F(RomSetTest, FilesOutsideTheirRegionAreNotCopied)
     EXPECT_EQ(images.fingerprint, 0u);
 }
 
-TEST_F(RomSetTest, FailuresAreWordedExactly)
+TEST_F(RomSet, FailuresAreWordedExactly)
 {
     std::map<std::string, bytes> short_program = content[0];
     short_program.erase("alpha_u2");
@@ -207,7 +207,7 @@ TEST_F(RomSetTest, FailuresAreWordedExactly)
     EXPECT_EQ(message, "cannot open (none)");
 }
 
-TEST_F(RomSetTest, BorrowsMissingFilesFromTheParentSetBeside)
+TEST_F(RomSet, BorrowsMissingFilesFromTheParentSetBeside)
 {
     std::map<std::string, bytes> own = content[1];
     own.erase("u23");
@@ -243,7 +243,7 @@ TEST_F(RomSetTest, BorrowsMissingFilesFromTheParentSetBeside)
     EXPECT_EQ(message, "Beta (Tavu set 'beta'): missing u23");
 }
 
-TEST_F(RomSetTest, TheParentSetIsNotOpenedTwice)
+TEST_F(RomSet, TheParentSetIsNotOpenedTwice)
 {
     const std::string zip = write_zip("alpha.zip", content[0]);
     for (const std::string& path : {zip, root + "/./alpha.zip", root + "/alpha"}) {
@@ -254,7 +254,7 @@ TEST_F(RomSetTest, TheParentSetIsNotOpenedTwice)
     EXPECT_EQ(build_rom_source_list(catalog, editions[0], zip.c_str()).size(), 1u);
 }
 
-TEST_F(RomSetTest, UnknownChecksumsGoByNameAndSize)
+TEST_F(RomSet, UnknownChecksumsGoByNameAndSize)
 {
     // A renamed file is not looked for by content; a file of the right name
     // and size is taken whatever its content.

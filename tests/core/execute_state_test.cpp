@@ -27,7 +27,7 @@ void trigger_sleep(void* user, int32_t param) { exec_trigger(*static_cast<execut
 
 }  // namespace
 
-class ExecTest : public SchedulerFixture {
+class Exec : public SchedulerFixture {
 protected:
     line_cpu cpu;
     void SetUp() override
@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(ExecTest, RegisterFillsClockFieldsAndHoldsInReset)
+TEST_F(Exec, RegisterFillsClockFieldsAndHoldsInReset)
 {
     scheduler other;
     scheduler_init(other);
@@ -65,7 +65,7 @@ TEST_F(ExecTest, RegisterFillsClockFieldsAndHoldsInReset)
     EXPECT_EQ(clockless.attoseconds_per_cycle, 0);
 }
 
-TEST_F(ExecTest, EarliestTimerArmedMidSliceCutsItAndFiresOnTime)
+TEST_F(Exec, EarliestTimerArmedMidSliceCutsItAndFiresOnTime)
 {
     struct probe {
         line_cpu* cpu;
@@ -99,7 +99,7 @@ TEST_F(ExecTest, EarliestTimerArmedMidSliceCutsItAndFiresOnTime)
     EXPECT_EQ(cpu.executed, 102400u);
 }
 
-TEST_F(ExecTest, CutSliceCountsOnlyTheCyclesRun)
+TEST_F(Exec, CutSliceCountsOnlyTheCyclesRun)
 {
     cpu.on_instruction = [&](fake_cpu& c) {
         if (c.executed == 10) {
@@ -118,7 +118,7 @@ TEST_F(ExecTest, CutSliceCountsOnlyTheCyclesRun)
     EXPECT_EQ(s.executing, nullptr);
 }
 
-TEST_F(ExecTest, LineRaisedMidSliceReachesSetLineBeforeNextInstruction)
+TEST_F(Exec, LineRaisedMidSliceReachesSetLineBeforeNextInstruction)
 {
     cpu.on_instruction = [&](fake_cpu& c) {
         if (c.executed == 50)
@@ -134,7 +134,7 @@ TEST_F(ExecTest, LineRaisedMidSliceReachesSetLineBeforeNextInstruction)
     EXPECT_EQ(cpu.exec.lines[2].queue_count, 0);
 }
 
-TEST_F(ExecTest, QueuedChangesApplyInOrderFromOneTimer)
+TEST_F(Exec, QueuedChangesApplyInOrderFromOneTimer)
 {
     exec_queue_line_state(cpu.exec, 5, LINE_ASSERT);
     exec_queue_line_state(cpu.exec, 5, LINE_CLEAR);
@@ -151,7 +151,7 @@ TEST_F(ExecTest, QueuedChangesApplyInOrderFromOneTimer)
     EXPECT_EQ(active_transients(), 0);
 }
 
-TEST_F(ExecTest, AcknowledgeReleasesHeldLineOnly)
+TEST_F(Exec, AcknowledgeReleasesHeldLineOnly)
 {
     cpu.exec.lines[3].stored_vector = 0x45;
     exec_queue_line_state(cpu.exec, 3, LINE_HOLD);
@@ -170,7 +170,7 @@ TEST_F(ExecTest, AcknowledgeReleasesHeldLineOnly)
     EXPECT_EQ(cpu.exec.lines[4].state, LINE_ASSERT);
 }
 
-TEST_F(ExecTest, ThirtyThirdChangeFlushesTheFullQueue)
+TEST_F(Exec, ThirtyThirdChangeFlushesTheFullQueue)
 {
     for (int i = 0; i < EXEC_LINE_QUEUE_SIZE; i++)
         exec_queue_line_state(cpu.exec, 7, i % 2 ? LINE_CLEAR : LINE_ASSERT);
@@ -187,7 +187,7 @@ TEST_F(ExecTest, ThirtyThirdChangeFlushesTheFullQueue)
     EXPECT_EQ(cpu.exec.lines[7].queue_count, 0);
 }
 
-TEST_F(ExecTest, ResetLineResetsOnceOnAssertThenRelease)
+TEST_F(Exec, ResetLineResetsOnceOnAssertThenRelease)
 {
     scheduler_timeslice(s);  // commit the start-up release
     exec_queue_line_state(cpu.exec, EXEC_LINE_RESET, LINE_CLEAR);
@@ -208,7 +208,7 @@ TEST_F(ExecTest, ResetLineResetsOnceOnAssertThenRelease)
     EXPECT_TRUE(cpu.calls.empty());
 }
 
-TEST_F(ExecTest, HaltLineSuspendsAndResumes)
+TEST_F(Exec, HaltLineSuspendsAndResumes)
 {
     exec_queue_line_state(cpu.exec, EXEC_LINE_HALT, LINE_ASSERT);
     scheduler_timeslice(s);
@@ -221,7 +221,7 @@ TEST_F(ExecTest, HaltLineSuspendsAndResumes)
     EXPECT_EQ(cpu.exec.next_suspend, 0u);
 }
 
-TEST_F(ExecTest, SleepIdlesForExactlyTheDurationAndWakesByTrigger)
+TEST_F(Exec, SleepIdlesForExactlyTheDurationAndWakesByTrigger)
 {
     exec_sleep_counter_set(255);
     sim_time slept_at, woke_at;
@@ -251,7 +251,7 @@ TEST_F(ExecTest, SleepIdlesForExactlyTheDurationAndWakesByTrigger)
     EXPECT_EQ(exec_sleep_counter_get(), 1);
 }
 
-TEST_F(ExecTest, WrongTriggerKeepsTheCpuAsleep)
+TEST_F(Exec, WrongTriggerKeepsTheCpuAsleep)
 {
     exec_wait_trigger(cpu.exec, 77, true);
     exec_trigger(cpu.exec, 78);

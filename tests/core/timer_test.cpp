@@ -19,7 +19,7 @@ void log_fire(void* user, int32_t param)
 
 }  // namespace
 
-class TimerTest : public SchedulerFixture {
+class Timer : public SchedulerFixture {
 protected:
     fire_log log;
     void SetUp() override
@@ -30,7 +30,7 @@ protected:
     sim_timer* logged_timer(int32_t id) { return timer_alloc(s, log_fire, &log, id); }
 };
 
-TEST_F(TimerTest, EqualExpiriesFireInArmOrder)
+TEST_F(Timer, EqualExpiriesFireInArmOrder)
 {
     sim_timer* a = logged_timer(1);
     sim_timer* b = logged_timer(2);
@@ -46,7 +46,7 @@ TEST_F(TimerTest, EqualExpiriesFireInArmOrder)
     EXPECT_EQ(log.times[3], micros(100));
 }
 
-TEST_F(TimerTest, PeriodicTimerFiresAtStartPlusMultiplesOfPeriod)
+TEST_F(Timer, PeriodicTimerFiresAtStartPlusMultiplesOfPeriod)
 {
     const sim_time period{0, 33333333333333333};  // not a whole number of anything
     sim_timer* t = logged_timer(1);
@@ -65,7 +65,7 @@ TEST_F(TimerTest, PeriodicTimerFiresAtStartPlusMultiplesOfPeriod)
     EXPECT_TRUE(t->enabled);
 }
 
-TEST_F(TimerTest, TimerRearmedInItsOwnCallbackStaysAsRearmed)
+TEST_F(Timer, TimerRearmedInItsOwnCallbackStaysAsRearmed)
 {
     struct rearm {
         sim_timer* timer = nullptr;
@@ -87,7 +87,7 @@ TEST_F(TimerTest, TimerRearmedInItsOwnCallbackStaysAsRearmed)
     EXPECT_FALSE(state.timer->in_active_list);
 }
 
-TEST_F(TimerTest, NegativeDelayIsNowAndNeverDelayParks)
+TEST_F(Timer, NegativeDelayIsNowAndNeverDelayParks)
 {
     sim_timer* now_timer = logged_timer(1);
     sim_timer* parked = logged_timer(2);
@@ -105,7 +105,7 @@ TEST_F(TimerTest, NegativeDelayIsNowAndNeverDelayParks)
     EXPECT_EQ(timer_elapsed(parked), micros(1000));
 }
 
-TEST_F(TimerTest, EnableRelinksAndReturnsThePreviousState)
+TEST_F(Timer, EnableRelinksAndReturnsThePreviousState)
 {
     sim_timer* t = logged_timer(1);
     timer_adjust(t, micros(20), 1, never_time);
@@ -118,7 +118,7 @@ TEST_F(TimerTest, EnableRelinksAndReturnsThePreviousState)
     EXPECT_EQ(log.times, std::vector<sim_time>{micros(20)});
 }
 
-TEST_F(TimerTest, TransientTimersAreRecycledLastInFirstOut)
+TEST_F(Timer, TransientTimersAreRecycledLastInFirstOut)
 {
     sim_timer* first = timer_transient(s, log_fire, &log, 1, 1);
     sim_timer* second = timer_transient(s, log_fire, &log, 2, 1);
@@ -138,7 +138,7 @@ TEST_F(TimerTest, TransientTimersAreRecycledLastInFirstOut)
     EXPECT_TRUE(s.free_timers.empty());
 }
 
-TEST_F(TimerTest, QuantumOfEqualLengthOnlyExtendsItsExpiry)
+TEST_F(Timer, QuantumOfEqualLengthOnlyExtendsItsExpiry)
 {
     const int64_t ten_us = micros(10).attoseconds;
     scheduler_set_min_quantum(s, ten_us);

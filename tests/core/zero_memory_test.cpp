@@ -12,7 +12,7 @@ bool all_zero(const Table& table) {
     return std::all_of(table.begin(), table.end(), [](auto x) { return x == 0; });
 }
 
-TEST(zero_table_test, starts_as_zeros_and_zero_keeps_the_address) {
+TEST(ZeroTable, StartsAsZerosAndZeroKeepsTheAddress) {
     // Large enough that zero() gives pages back, with touched and untouched pages.
     zero_table<uint32_t> table(3 << 20);
     ASSERT_EQ(table.size(), size_t{3} << 20);
@@ -27,7 +27,7 @@ TEST(zero_table_test, starts_as_zeros_and_zero_keeps_the_address) {
     EXPECT_EQ(table[12], 5u);
 }
 
-TEST(zero_table_test, reset_keeps_the_address_for_the_same_size_only) {
+TEST(ZeroTable, ResetKeepsTheAddressForTheSameSizeOnly) {
     zero_table<uint8_t> table(4096 * 3 + 5);
     table[4096 * 3 + 4] = 9;
     uint8_t* const address = table.data();
@@ -45,7 +45,7 @@ TEST(zero_table_test, reset_keeps_the_address_for_the_same_size_only) {
     table.zero();  // nothing to do, no fault
 }
 
-TEST(zero_table_test, a_moved_table_keeps_its_block) {
+TEST(ZeroTable, AMovedTableKeepsItsBlock) {
     zero_table<uint64_t> a(1000);
     a[999] = 42;
     uint64_t* const address = a.data();

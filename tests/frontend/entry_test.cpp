@@ -8,7 +8,7 @@
 
 namespace {
 
-using EntryTest = frontend_test;
+using Entry = frontend_test;
 
 int files_in(const std::string& folder)
 {
@@ -27,7 +27,7 @@ struct refusal_case {
     int expected;
 };
 
-TEST_F(EntryTest, RefusesSetsTheTablesCannotHold)
+TEST_F(Entry, RefusesSetsTheTablesCannotHold)
 {
     const refusal_case cases[] = {
         {"null set", 3, 6, 2, true, 1},
@@ -64,7 +64,7 @@ TEST_F(EntryTest, RefusesSetsTheTablesCannotHold)
     }
 }
 
-TEST_F(EntryTest, OnlyTheThirdEditionTooLargeStillRefuses)
+TEST_F(Entry, OnlyTheThirdEditionTooLargeStillRefuses)
 {
     test_adapter_editions()[2].input_count = 41;
     EXPECT_EQ(host_set(), 1);
@@ -73,7 +73,7 @@ TEST_F(EntryTest, OnlyTheThirdEditionTooLargeStillRefuses)
     EXPECT_EQ(host_set(), 1);
 }
 
-TEST_F(EntryTest, SingleAdapterIsHostedWithinTheSameLimits)
+TEST_F(Entry, SingleAdapterIsHostedWithinTheSameLimits)
 {
     EXPECT_EQ(host_single(), 0);
     EXPECT_EQ(fe.set, nullptr);
@@ -95,7 +95,7 @@ struct edition_case {
     const char* expected;
 };
 
-TEST_F(EntryTest, ChoosesTheEditionFromVersionThenTheSavedOneThenTheFirst)
+TEST_F(Entry, ChoosesTheEditionFromVersionThenTheSavedOneThenTheFirst)
 {
     const edition_case cases[] = {
         {"named", {"--version", "test_b"}, nullptr, false, "test_b"},
@@ -127,14 +127,14 @@ TEST_F(EntryTest, ChoosesTheEditionFromVersionThenTheSavedOneThenTheFirst)
     }
 }
 
-TEST_F(EntryTest, WorkingCopyIsPatchedWithoutTouchingTheSet)
+TEST_F(Entry, WorkingCopyIsPatchedWithoutTouchingTheSet)
 {
     ASSERT_EQ(host_set({"--version", "test_b"}), 0);
     fe.working_adapter.name = "Patched";
     EXPECT_STREQ(test_adapter_set()->adapters[1].name, "Test Edition B");
 }
 
-TEST_F(EntryTest, EditionRomPathGivesTheLivePathOfTheCurrentEdition)
+TEST_F(Entry, EditionRomPathGivesTheLivePathOfTheCurrentEdition)
 {
     ASSERT_EQ(host_set({"--version", "test_b"}), 0);
     std::snprintf(fe.edition_rom_path[0], path_capacity, "/roms/a");

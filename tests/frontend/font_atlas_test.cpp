@@ -28,12 +28,12 @@ int ink_in_cell(const std::vector<uint8_t>& coverage, const glyph_metrics& g)
     return ink;
 }
 
-TEST(font_atlas, inflates_to_the_whole_coverage_image)
+TEST(FontAtlas, InflatesToTheWholeCoverageImage)
 {
     EXPECT_EQ(inflate_atlas().size(), size_t(356352));
 }
 
-TEST(font_atlas, cells_lie_in_rows_inside_the_atlas_without_overlap)
+TEST(FontAtlas, CellsLieInRowsInsideTheAtlasWithoutOverlap)
 {
     for (int i = 0; i < font_glyph_count; ++i) {
         const glyph_metrics& g = font_glyphs[i];
@@ -54,7 +54,7 @@ TEST(font_atlas, cells_lie_in_rows_inside_the_atlas_without_overlap)
     }
 }
 
-TEST(font_atlas, ink_where_glyphs_have_it)
+TEST(FontAtlas, InkWhereGlyphsHaveIt)
 {
     const std::vector<uint8_t> coverage = inflate_atlas();
     ASSERT_EQ(coverage.size(), font_atlas_bytes);
@@ -66,7 +66,7 @@ TEST(font_atlas, ink_where_glyphs_have_it)
     EXPECT_EQ(font_glyphs[font_glyph_index(0xAD)].advance, 0.0f);
 }
 
-TEST(font_atlas, record_index_covers_both_ranges)
+TEST(FontAtlas, RecordIndexCoversBothRanges)
 {
     EXPECT_EQ(font_glyph_index(0x1F), -1);
     EXPECT_EQ(font_glyph_index(0x20), 0);
@@ -81,7 +81,7 @@ TEST(font_atlas, record_index_covers_both_ranges)
         EXPECT_EQ(font_glyph_index(font_glyph_code_point(i)), i);
 }
 
-class font_atlas_texture_test : public software_renderer_test {
+class FontAtlasTexture : public software_renderer_test {
 protected:
     void TearDown() override
     {
@@ -90,7 +90,7 @@ protected:
     }
 };
 
-TEST_F(font_atlas_texture_test, builds_white_ink_with_alpha_blending)
+TEST_F(FontAtlasTexture, BuildsWhiteInkWithAlphaBlending)
 {
     ASSERT_TRUE(font_atlas_init(renderer));
     SDL_Texture* atlas = font_atlas_texture();
@@ -109,7 +109,7 @@ TEST_F(font_atlas_texture_test, builds_white_ink_with_alpha_blending)
     EXPECT_EQ(font_atlas_texture(), nullptr);
 }
 
-TEST_F(font_atlas_texture_test, damaged_stream_leaves_the_atlas_missing_but_widths_stay)
+TEST_F(FontAtlasTexture, DamagedStreamLeavesTheAtlasMissingButWidthsStay)
 {
     std::vector<uint8_t> flipped(font_atlas_zlib, font_atlas_zlib + font_atlas_zlib_size);
     flipped[flipped.size() / 2] ^= 0x10;

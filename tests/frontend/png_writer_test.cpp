@@ -11,7 +11,7 @@
 
 namespace {
 
-using png_writer_test = temp_folder_test;
+using PngWriter = temp_folder_test;
 
 uint32_t big_endian(const std::string& bytes, size_t at)
 {
@@ -19,7 +19,7 @@ uint32_t big_endian(const std::string& bytes, size_t at)
            uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
 }
 
-TEST_F(png_writer_test, decodes_to_the_source_pixels)
+TEST_F(PngWriter, DecodesToTheSourcePixels)
 {
     struct case_ {
         int width, height;
@@ -44,7 +44,7 @@ TEST_F(png_writer_test, decodes_to_the_source_pixels)
     }
 }
 
-TEST_F(png_writer_test, holds_one_image_chunk_between_header_and_end)
+TEST_F(PngWriter, HoldsOneImageChunkBetweenHeaderAndEnd)
 {
     const uint8_t rgb[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
     const std::string path = at("small.png");
@@ -68,7 +68,7 @@ TEST_F(png_writer_test, holds_one_image_chunk_between_header_and_end)
     EXPECT_EQ(raw, (std::vector<uint8_t>{0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 9, 9, 9}));
 }
 
-TEST_F(png_writer_test, failed_write_leaves_nothing)
+TEST_F(PngWriter, FailedWriteLeavesNothing)
 {
     const uint8_t rgb[3] = {1, 2, 3};
     const std::string path = at("missing/shot.png");
@@ -78,7 +78,7 @@ TEST_F(png_writer_test, failed_write_leaves_nothing)
     EXPECT_TRUE(std::filesystem::is_empty(root));
 }
 
-TEST(picture_rows, turn_the_picture_as_it_is_shown)
+TEST(PictureRows, TurnThePictureAsItIsShown)
 {
     // 3 x 2 picture with a distinct value in every pixel.
     const int w = 3, h = 2;

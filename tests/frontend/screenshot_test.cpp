@@ -8,7 +8,7 @@
 
 namespace {
 
-class screenshot_test : public frontend_test {
+class Screenshot : public frontend_test {
 protected:
     void SetUp() override
     {
@@ -40,7 +40,7 @@ protected:
     std::vector<uint32_t> picture;
 };
 
-TEST_F(screenshot_test, name_carries_edition_time_and_frame_count)
+TEST_F(Screenshot, NameCarriesEditionTimeAndFrameCount)
 {
     struct case_ {
         uint64_t frames;
@@ -65,7 +65,7 @@ TEST_F(screenshot_test, name_carries_edition_time_and_frame_count)
     }
 }
 
-TEST_F(screenshot_test, file_is_turned_as_the_picture_is_shown)
+TEST_F(Screenshot, FileIsTurnedAsThePictureIsShown)
 {
     fe.settings.rotation = 3;
     screenshot_save();
@@ -90,7 +90,7 @@ TEST_F(screenshot_test, file_is_turned_as_the_picture_is_shown)
             ASSERT_EQ(rgb_at(png, x, y), picture[y * 320 + x] & 0xFFFFFF) << x << "," << y;
 }
 
-TEST_F(screenshot_test, unturned_picture_for_the_exit_screenshot)
+TEST_F(Screenshot, UnturnedPictureForTheExitScreenshot)
 {
     fe.settings.rotation = 1;
     ASSERT_EQ(picture_save_png(at("exit.png").c_str(), 0), 1);
@@ -102,7 +102,7 @@ TEST_F(screenshot_test, unturned_picture_for_the_exit_screenshot)
     EXPECT_EQ(picture_save_png(at("missing/exit.png").c_str(), 0), 0);
 }
 
-TEST_F(screenshot_test, missing_folder_reports_the_path_and_leaves_nothing)
+TEST_F(Screenshot, MissingFolderReportsThePathAndLeavesNothing)
 {
     std::snprintf(fe.screenshots_dir, sizeof fe.screenshots_dir, "%s", at("gone").c_str());
     fe.frames_played = 5;

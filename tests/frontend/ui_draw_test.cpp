@@ -18,7 +18,7 @@ int advance_width(int index, int size)
     return int(size / 44.0 * font_glyphs[index].advance + 0.5);
 }
 
-TEST(utf8_decode, gives_question_marks_for_what_does_not_decode)
+TEST(Utf8Decode, GivesQuestionMarksForWhatDoesNotDecode)
 {
     struct case_ {
         const char* text;
@@ -44,7 +44,7 @@ TEST(utf8_decode, gives_question_marks_for_what_does_not_decode)
     }
 }
 
-TEST(ui_text_width, sums_the_metrics_and_counts_strangers_as_question_marks)
+TEST(UiTextWidth, SumsTheMetricsAndCountsStrangersAsQuestionMarks)
 {
     const int question = advance_width(font_question_mark, 44);
     EXPECT_EQ(ui_text_width(" ", 44), advance_width(0, 44));
@@ -59,14 +59,14 @@ TEST(ui_text_width, sums_the_metrics_and_counts_strangers_as_question_marks)
     EXPECT_EQ(ui_text_width("AW", 22), int(22 / 44.0 * sum + 0.5));
 }
 
-TEST(ui_line_height, scales_the_native_row)
+TEST(UiLineHeight, ScalesTheNativeRow)
 {
     EXPECT_EQ(ui_line_height(44), 58);
     EXPECT_EQ(ui_line_height(22), 29);
     EXPECT_EQ(ui_line_height(16), 21);
 }
 
-class ui_draw_test : public software_renderer_test {
+class UiDraw : public software_renderer_test {
 protected:
     void SetUp() override
     {
@@ -93,7 +93,7 @@ protected:
     }
 };
 
-TEST_F(ui_draw_test, strangers_draw_as_question_marks)
+TEST_F(UiDraw, StrangersDrawAsQuestionMarks)
 {
     const auto question = drawn([&] { ui_draw_text(renderer, "?", 20, 20, 44, white, 0); });
     for (const char* text : {"\t", "\xE2\x82\xAC", "\x80"}) {
@@ -107,7 +107,7 @@ TEST_F(ui_draw_test, strangers_draw_as_question_marks)
               drawn([&] { ui_draw_text(renderer, "?(", 20, 20, 44, white, 0); }));
 }
 
-TEST_F(ui_draw_test, soft_hyphen_has_no_width_but_is_drawn)
+TEST_F(UiDraw, SoftHyphenHasNoWidthButIsDrawn)
 {
     EXPECT_EQ(ui_draw_text(renderer, "\xC2\xAD", 20, 20, 44, white, 0), 0);
     EXPECT_GT(pixels_unlike(argb_black, 0, 0, 100, 100), 0);
@@ -116,7 +116,7 @@ TEST_F(ui_draw_test, soft_hyphen_has_no_width_but_is_drawn)
     EXPECT_EQ(pixels_unlike(argb_black, 0, 0, width, height), 0);
 }
 
-TEST_F(ui_draw_test, ink_stays_in_the_line_and_takes_the_colour)
+TEST_F(UiDraw, InkStaysInTheLineAndTakesTheColour)
 {
     ui_draw_text(renderer, "Ag", 10, 100, 22, 0xFF0000FF, 0);  // red
     int ink = 0;
@@ -131,7 +131,7 @@ TEST_F(ui_draw_test, ink_stays_in_the_line_and_takes_the_colour)
     EXPECT_GT(ink, 50);
 }
 
-TEST_F(ui_draw_test, alignment_moves_the_left_edge)
+TEST_F(UiDraw, AlignmentMovesTheLeftEdge)
 {
     // A text 101 pixels wide at some size.
     std::string text;
@@ -148,7 +148,7 @@ TEST_F(ui_draw_test, alignment_moves_the_left_edge)
     EXPECT_EQ(ui_draw_text(renderer, nullptr, 150, 20, size, white, 0), 0);
 }
 
-TEST_F(ui_draw_test, rounded_rectangle_shrinks_its_radius_to_fit)
+TEST_F(UiDraw, RoundedRectangleShrinksItsRadiusToFit)
 {
     struct case_ {
         int w, h, radius;
@@ -173,7 +173,7 @@ TEST_F(ui_draw_test, rounded_rectangle_shrinks_its_radius_to_fit)
     }
 }
 
-TEST_F(ui_draw_test, gradient_bands_tile_the_rectangle)
+TEST_F(UiDraw, GradientBandsTileTheRectangle)
 {
     struct case_ {
         int h, bands;
@@ -199,7 +199,7 @@ TEST_F(ui_draw_test, gradient_bands_tile_the_rectangle)
     EXPECT_EQ(pixels_unlike(argb_white, 0, 0, width, height), 0);
 }
 
-TEST_F(ui_draw_test, frame_is_drawn_inside_the_rectangle)
+TEST_F(UiDraw, FrameIsDrawnInsideTheRectangle)
 {
     ui_frame_rect(renderer, 20, 20, 30, 20, 3, white);
     EXPECT_EQ(pixels_unlike(argb_white, 20, 20, 30, 3), 0);
@@ -210,7 +210,7 @@ TEST_F(ui_draw_test, frame_is_drawn_inside_the_rectangle)
     EXPECT_EQ(pixels_unlike(argb_black, 19, 19, 32, 1), 0);
 }
 
-TEST_F(ui_draw_test, blends_only_below_full_alpha)
+TEST_F(UiDraw, BlendsOnlyBelowFullAlpha)
 {
     SDL_BlendMode mode;
     ui_fill_rect(renderer, 0, 0, 10, 10, 0xFF00FF00);

@@ -15,7 +15,7 @@ bool same_rect(const SDL_Rect& a, const SDL_Rect& b)
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-TEST(picture_layout, rectangle_in_the_area)
+TEST(PictureLayout, RectangleInTheArea)
 {
     struct case_ {
         const char* name;
@@ -46,7 +46,7 @@ TEST(picture_layout, rectangle_in_the_area)
     EXPECT_TRUE(same_rect(r, {106, 60, 1707, 960})) << r.x << " " << r.w;
 }
 
-TEST(picture_layout, fitted_box)
+TEST(PictureLayout, FittedBox)
 {
     struct case_ {
         int x, y, w, h, rotation;
@@ -64,7 +64,7 @@ TEST(picture_layout, fitted_box)
     }
 }
 
-TEST(crt_effects, grading_table)
+TEST(CrtEffects, GradingTable)
 {
     struct case_ {
         int brightness, gamma, in, out;
@@ -84,7 +84,7 @@ TEST(crt_effects, grading_table)
         EXPECT_EQ(lut[i], i);
 }
 
-TEST(crt_effects, mask_texels)
+TEST(CrtEffects, MaskTexels)
 {
     EXPECT_EQ(mask_dim_level(0), 255);
     EXPECT_EQ(mask_dim_level(30), 205);
@@ -119,7 +119,7 @@ TEST(crt_effects, mask_texels)
 }
 
 // The test adapter's first edition hosted on a 1280 x 720 software renderer.
-class video_output_test : public frontend_test, protected software_canvas {
+class VideoOutput : public frontend_test, protected software_canvas {
 protected:
     void SetUp() override
     {
@@ -158,7 +158,7 @@ protected:
     game_adapter adapter;
 };
 
-TEST_F(video_output_test, fetch_widens_rgb555_and_grades_it)
+TEST_F(VideoOutput, FetchWidensRgb555AndGradesIt)
 {
     adapter.get_frame_xrgb8888 = nullptr;
     adapter.get_frame_rgb555 = [](uint16_t* pixels) {
@@ -187,7 +187,7 @@ TEST_F(video_output_test, fetch_widens_rgb555_and_grades_it)
     EXPECT_EQ(fe.frame_graded[0], 0xFFC0C0C0u);
 }
 
-TEST_F(video_output_test, picture_fills_its_rectangle_and_dims)
+TEST_F(VideoOutput, PictureFillsItsRectangleAndDims)
 {
     show_plain(0x00FFFFFF);
     draw();
@@ -201,7 +201,7 @@ TEST_F(video_output_test, picture_fills_its_rectangle_and_dims)
     EXPECT_EQ(pixel(640, 360), 0xFFFFFFFFu);
 }
 
-TEST_F(video_output_test, turned_picture_puts_the_corners_where_the_screenshot_does)
+TEST_F(VideoOutput, TurnedPicturePutsTheCornersWhereTheScreenshotDoes)
 {
     fe_fetch_frame();
     video_update_texture();
@@ -227,7 +227,7 @@ TEST_F(video_output_test, turned_picture_puts_the_corners_where_the_screenshot_d
     }
 }
 
-TEST_F(video_output_test, mask_modulates_the_picture_texel_for_pixel)
+TEST_F(VideoOutput, MaskModulatesThePictureTexelForPixel)
 {
     show_plain(0x00FFFFFF);
     fe.settings.mask = crt_mask_shadow;
@@ -244,7 +244,7 @@ TEST_F(video_output_test, mask_modulates_the_picture_texel_for_pixel)
     EXPECT_EQ(h, 720);
 }
 
-TEST_F(video_output_test, scanlines_darken_every_other_half_line)
+TEST_F(VideoOutput, ScanlinesDarkenEveryOtherHalfLine)
 {
     show_plain(0x00FFFFFF);
     fe.settings.scanlines = 100;
@@ -266,7 +266,7 @@ TEST_F(video_output_test, scanlines_darken_every_other_half_line)
     EXPECT_EQ(alpha, 2);
 }
 
-TEST_F(video_output_test, mask_is_rebuilt_only_for_a_new_size_or_mask_settings)
+TEST_F(VideoOutput, MaskIsRebuiltOnlyForANewSizeOrMaskSettings)
 {
     show_plain(0x00FFFFFF);
     fe.settings.mask = crt_mask_aperture_grille;
@@ -308,7 +308,7 @@ TEST_F(video_output_test, mask_is_rebuilt_only_for_a_new_size_or_mask_settings)
     EXPECT_FALSE(kept()) << "rotation parity changes the rectangle";
 }
 
-TEST_F(video_output_test, resize_drops_the_overlays_and_clear_shows_black)
+TEST_F(VideoOutput, ResizeDropsTheOverlaysAndClearShowsBlack)
 {
     show_plain(0x00FFFFFF);
     fe.settings.mask = crt_mask_slot;
@@ -330,7 +330,7 @@ TEST_F(video_output_test, resize_drops_the_overlays_and_clear_shows_black)
     EXPECT_EQ(pixel(640, 360), 0xFF000000u);
 }
 
-TEST_F(video_output_test, filter_sets_the_scaling)
+TEST_F(VideoOutput, FilterSetsTheScaling)
 {
     SDL_ScaleMode mode;
     SDL_GetTextureScaleMode(fe.picture_texture, &mode);

@@ -19,7 +19,7 @@ std::string local_stamp(std::time_t t)
     return text;
 }
 
-using LogTest = temp_folder_test;
+using Log = temp_folder_test;
 
 // Splits a log line "[HH:MM:SS] message\n" into its stamp and message;
 // false when the line does not have that shape.
@@ -37,7 +37,7 @@ bool split_log_line(const std::string& line, std::string& stamp, std::string& me
     return true;
 }
 
-TEST_F(LogTest, WritesStampedLinesToStderrAndTheEmptiedFile)
+TEST_F(Log, WritesStampedLinesToStderrAndTheEmptiedFile)
 {
     const std::string path = at("frontend.log");
     write_text(path, "line from an earlier run\n");
@@ -64,7 +64,7 @@ TEST_F(LogTest, WritesStampedLinesToStderrAndTheEmptiedFile)
     EXPECT_EQ(read_text(path), line);
 }
 
-TEST_F(LogTest, CutsLongMessagesAt2047Bytes)
+TEST_F(Log, CutsLongMessagesAt2047Bytes)
 {
     const std::string path = at("frontend.log");
     log_open(path.c_str());
@@ -78,7 +78,7 @@ TEST_F(LogTest, CutsLongMessagesAt2047Bytes)
     EXPECT_EQ(line.substr(11), std::string(2047, 'x') + "\n");
 }
 
-TEST_F(LogTest, LineSurvivesTheProcessBeingKilled)
+TEST_F(Log, LineSurvivesTheProcessBeingKilled)
 {
     const std::string path = at("frontend.log");
     const pid_t child = fork();
@@ -97,7 +97,7 @@ TEST_F(LogTest, LineSurvivesTheProcessBeingKilled)
     EXPECT_EQ(message, "last words");
 }
 
-TEST_F(LogTest, FailedOpenLogsToStderrOnly)
+TEST_F(Log, FailedOpenLogsToStderrOnly)
 {
     log_open(at("missing/frontend.log").c_str());
     testing::internal::CaptureStderr();

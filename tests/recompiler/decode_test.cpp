@@ -7,7 +7,7 @@
 
 namespace {
 
-struct decode_table_test : testing::Test {
+struct DecodeTable : testing::Test {
     static void SetUpTestSuite() {
         if (!recomp_decode_ready) recomp_build_decode_table();
     }
@@ -16,7 +16,7 @@ struct decode_table_test : testing::Test {
     }
 };
 
-TEST_F(decode_table_test, every_opcode_has_a_handler_and_the_catch_alls_have_their_counts) {
+TEST_F(DecodeTable, EveryOpcodeHasAHandlerAndTheCatchAllsHaveTheirCounts) {
     std::map<std::string, int> counts;
     for (uint32_t op = 0; op < RECOMP_OPCODE_COUNT; ++op) {
         const recomp_decode_entry& e = recomp_decode_table[op];
@@ -30,7 +30,7 @@ TEST_F(decode_table_test, every_opcode_has_a_handler_and_the_catch_alls_have_the
     EXPECT_EQ(counts["TODO"], 48);
 }
 
-TEST_F(decode_table_test, opcodes_decode_to_their_handler_and_raw_operands) {
+TEST_F(DecodeTable, OpcodesDecodeToTheirHandlerAndRawOperands) {
     struct decode_case {
         uint16_t opcode;
         const char* handler;
@@ -78,7 +78,7 @@ TEST_F(decode_table_test, opcodes_decode_to_their_handler_and_raw_operands) {
     }
 }
 
-TEST_F(decode_table_test, branches_classify_into_their_control_flow_kinds) {
+TEST_F(DecodeTable, BranchesClassifyIntoTheirControlFlowKinds) {
     struct branch_case {
         uint16_t opcode;
         uint32_t kind;

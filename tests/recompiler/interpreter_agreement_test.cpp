@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(interpreter_agreement_test, every_opcode_decodes_to_the_handler_the_interpreter_runs) {
+TEST(InterpreterAgreement, EveryOpcodeDecodesToTheHandlerTheInterpreterRuns) {
     if (!recomp_decode_ready) recomp_build_decode_table();
     for (uint32_t op = 0; op < RECOMP_OPCODE_COUNT; ++op) {
         const uint16_t opcode = static_cast<uint16_t>(op);
@@ -46,7 +46,7 @@ uint16_t fetch(void* user, uint32_t address) {
     return bus_read16(images.rom.data(), address);
 }
 
-TEST(interpreter_agreement_test, the_run_loop_enters_modules_through_find_native) {
+TEST(InterpreterAgreement, TheRunLoopEntersModulesThroughFindNative) {
     test_recompiler t(0x1000, 0x1000, OP_NOP);
     const recomp_backend backend = {host_recomp_backend.write_unit, recording_compile};
     t.rec.backend = &backend;

@@ -17,7 +17,7 @@ bool all_zero(const Table& table) {
     return std::all_of(table.begin(), table.end(), [](auto x) { return x == 0; });
 }
 
-TEST(find_native_test, addresses_outside_the_code_space_return_null_and_queue_nothing) {
+TEST(FindNative, AddressesOutsideTheCodeSpaceReturnNullAndQueueNothing) {
     test_recompiler t;
     for (uint32_t pc : {0x101u, 0x0C000FFFu, 0xFFFFD000u, 0x04000000u, 0x0C001000u, 0x00001000u}) {
         int32_t label = -7;
@@ -30,7 +30,7 @@ TEST(find_native_test, addresses_outside_the_code_space_return_null_and_queue_no
     EXPECT_TRUE(all_zero(t.rec.miss_marks));
 }
 
-TEST(find_native_test, a_miss_is_queued_once_and_each_alias_on_its_own) {
+TEST(FindNative, AMissIsQueuedOnceAndEachAliasOnItsOwn) {
     test_recompiler t;
     int32_t label;
     for (int i = 0; i < 3; ++i) {
@@ -44,7 +44,7 @@ TEST(find_native_test, a_miss_is_queued_once_and_each_alias_on_its_own) {
     EXPECT_EQ(t.rec.miss_queue, (std::vector<uint32_t>{0x100, 0x8C000010}));
 }
 
-TEST(find_native_test, a_hit_returns_the_entry_and_its_label_for_the_exact_alias) {
+TEST(FindNative, AHitReturnsTheEntryAndItsLabelForTheExactAlias) {
     test_recompiler t;
     t.images.put(0x0C000100, OP_NOP);
     t.images.put(0x0C000102, OP_NOP);
@@ -70,7 +70,7 @@ TEST(find_native_test, a_hit_returns_the_entry_and_its_label_for_the_exact_alias
     EXPECT_EQ(t.rec.compile_ms_total, 1.5);
 }
 
-TEST(translate_misses_test, a_batch_takes_2000_misses_and_puts_the_rest_back_in_order) {
+TEST(TranslateMisses, ABatchTakes2000MissesAndPutsTheRestBackInOrder) {
     test_recompiler t(0x4000, 0x1000);
     const std::vector<uint32_t> misses = even_addresses(0x0, 2500);
     int32_t label;
@@ -93,7 +93,7 @@ TEST(translate_misses_test, a_batch_takes_2000_misses_and_puts_the_rest_back_in_
     EXPECT_EQ(t.rec.batch_history, misses);
 }
 
-TEST(translate_misses_test, nothing_happens_while_a_compile_is_in_flight) {
+TEST(TranslateMisses, NothingHappensWhileACompileIsInFlight) {
     test_recompiler t;
     int32_t label;
     t.rec.find_native(0x100, &label);
@@ -117,7 +117,7 @@ TEST(translate_misses_test, nothing_happens_while_a_compile_is_in_flight) {
     EXPECT_FALSE(t.rec.pending_work());
 }
 
-TEST(translate_misses_test, debug_option_lists_the_first_eight_misses) {
+TEST(TranslateMisses, DebugOptionListsTheFirstEightMisses) {
     test_recompiler t;
     int32_t label;
     for (uint32_t a : even_addresses(0x100, 10)) t.rec.find_native(a, &label);
@@ -136,7 +136,7 @@ TEST(translate_misses_test, debug_option_lists_the_first_eight_misses) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(translate_misses_test, a_compile_error_is_returned) {
+TEST(TranslateMisses, ACompileErrorIsReturned) {
     test_recompiler t;
     int32_t label;
     t.rec.find_native(0x100, &label);
@@ -149,7 +149,7 @@ TEST(translate_misses_test, a_compile_error_is_returned) {
     EXPECT_TRUE(t.rec.modules.empty());
 }
 
-TEST(translate_misses_test, running_out_of_memory_is_reported_not_thrown) {
+TEST(TranslateMisses, RunningOutOfMemoryIsReportedNotThrown) {
     test_recompiler t;
     int32_t label;
     t.rec.find_native(0x100, &label);
@@ -160,7 +160,7 @@ TEST(translate_misses_test, running_out_of_memory_is_reported_not_thrown) {
     EXPECT_EQ(t.rec.job, nullptr);
 }
 
-TEST(translate_misses_test, nothing_to_trace_starts_no_job) {
+TEST(TranslateMisses, NothingToTraceStartsNoJob) {
     test_recompiler t;
     t.images.put(0x100, op_bra(2));
     t.images.put(0x102, OP_RTS);
@@ -174,7 +174,7 @@ TEST(translate_misses_test, nothing_to_trace_starts_no_job) {
     EXPECT_TRUE(t.rec.miss_queue.empty());  // marked untranslatable
 }
 
-TEST(translate_list_test, translates_in_chunks_and_stops_at_the_first_error) {
+TEST(TranslateList, TranslatesInChunksAndStopsAtTheFirstError) {
     test_recompiler t(0x4000, 0x1000);
     std::string error;
     EXPECT_TRUE(t.rec.translate_list({}, error));
@@ -189,7 +189,7 @@ TEST(translate_list_test, translates_in_chunks_and_stops_at_the_first_error) {
     EXPECT_EQ(t.rec.generated_count, 3u);  // the second chunk was never generated
 }
 
-TEST(translate_list_test, two_boots_leave_only_the_second_translation) {
+TEST(TranslateList, TwoBootsLeaveOnlyTheSecondTranslation) {
     test_recompiler t;
     t.images.put(0x0, OP_NOP);
     std::string error;
@@ -207,7 +207,7 @@ TEST(translate_list_test, two_boots_leave_only_the_second_translation) {
 }
 
 // A RAM routine whose code changes while its unit compiles is not installed.
-TEST(install_test, a_unit_whose_memory_changed_during_its_compile_is_discarded) {
+TEST(Install, AUnitWhoseMemoryChangedDuringItsCompileIsDiscarded) {
     const uint32_t changed[] = {0x0C000102, 0x0C000106};  // an instruction, a delay slot
     for (uint32_t where : changed) {
         SCOPED_TRACE(where);
@@ -234,7 +234,7 @@ TEST(install_test, a_unit_whose_memory_changed_during_its_compile_is_discarded) 
     }
 }
 
-TEST(install_test, a_unit_overlapping_installed_code_is_discarded) {
+TEST(Install, AUnitOverlappingInstalledCodeIsDiscarded) {
     test_recompiler t;
     t.images.put(0x100, OP_NOP);
     sh3_recompiler& rec = t.rec;
@@ -267,7 +267,7 @@ struct code_write_fixture {
     const recomp_module& c() const { return t.rec.modules[2]; }
 };
 
-TEST(code_write_test, writes_invalidate_exactly_the_covering_modules) {
+TEST(CodeWrite, WritesInvalidateExactlyTheCoveringModules) {
     struct write_case {
         uint32_t address, size;
         bool a, b;  // invalidated
@@ -303,7 +303,7 @@ TEST(code_write_test, writes_invalidate_exactly_the_covering_modules) {
     }
 }
 
-TEST(code_write_test, invalidated_code_is_released_at_the_next_batch_and_numbers_stay) {
+TEST(CodeWrite, InvalidatedCodeIsReleasedAtTheNextBatchAndNumbersStay) {
     code_write_fixture f;
     sh3_recompiler& rec = f.t.rec;
     rec.on_code_write(0x0C000200, 2);
@@ -321,7 +321,7 @@ TEST(code_write_test, invalidated_code_is_released_at_the_next_batch_and_numbers
     EXPECT_EQ(rec.find_native(0x8C000200, &label), &host_entry);
 }
 
-TEST(code_write_test, the_code_map_count_saturates_instead_of_wrapping) {
+TEST(CodeWrite, TheCodeMapCountSaturatesInsteadOfWrapping) {
     test_recompiler t;
     t.images.put(0x0C000300, OP_NOP);
     // Alternating aliases: each install replaces the other alias's directory slot.
@@ -335,7 +335,7 @@ TEST(code_write_test, the_code_map_count_saturates_instead_of_wrapping) {
     EXPECT_EQ(t.codemap_at(0x0C000300), 0);
 }
 
-TEST(revalidate_test, drops_exactly_the_modules_whose_code_changed) {
+TEST(Revalidate, DropsExactlyTheModulesWhoseCodeChanged) {
     code_write_fixture f;
     sh3_recompiler& rec = f.t.rec;
     f.t.images.put(0x0C000202, OP_NOP);  // B's RTE
@@ -354,7 +354,7 @@ TEST(revalidate_test, drops_exactly_the_modules_whose_code_changed) {
     EXPECT_EQ(rec.ctx.exit_req, 1);
 }
 
-TEST(flush_test, reattaching_drops_everything_but_the_generated_and_discarded_counts) {
+TEST(Flush, ReattachingDropsEverythingButTheGeneratedAndDiscardedCounts) {
     code_write_fixture f;
     sh3_recompiler& rec = f.t.rec;
     int32_t label;
@@ -396,7 +396,7 @@ TEST(flush_test, reattaching_drops_everything_but_the_generated_and_discarded_co
 
 // The halfword tables are re-zeroed in place: installed code and the
 // board keep pointers into them.
-TEST(flush_test, attaching_twice_zeroes_the_tables_in_place_and_leaves_no_module_or_mark) {
+TEST(Flush, AttachingTwiceZeroesTheTablesInPlaceAndLeavesNoModuleOrMark) {
     test_recompiler t;
     t.images.put(0x0C000100, OP_NOP);
     t.images.put(0x0C000102, OP_RTS);
@@ -432,7 +432,7 @@ TEST(flush_test, attaching_twice_zeroes_the_tables_in_place_and_leaves_no_module
     EXPECT_EQ(t.rec.miss_queue, (std::vector<uint32_t>{0x8C000100, 0x8C000200, 0x8C000300}));
 }
 
-TEST(growth_test, too_many_modules_drop_all_translations_and_say_so_once) {
+TEST(Growth, TooManyModulesDropAllTranslationsAndSaySoOnce) {
     test_recompiler t(0x4000, 0x1000);
     t.rec.async_compile = 0;
     std::string logged;
@@ -451,7 +451,7 @@ TEST(growth_test, too_many_modules_drop_all_translations_and_say_so_once) {
     EXPECT_EQ(logged, "SH-3 recompiler: 4096 modules, 4097 entries; dropping all translations\n");
 }
 
-TEST(recompiler_object_test, the_current_pointer_follows_the_last_one_made) {
+TEST(RecompilerObject, TheCurrentPointerFollowsTheLastOneMade) {
     {
         sh3_recompiler first;
         EXPECT_EQ(recomp_current, &first);

@@ -22,7 +22,7 @@ std::vector<uint32_t> marked_untranslatable(const sh3_recompiler& rec) {
     return out;
 }
 
-TEST(trace_test, paths_follow_the_control_flow_rules) {
+TEST(Trace, PathsFollowTheControlFlowRules) {
     struct trace_case {
         const char* name;
         std::vector<std::pair<uint32_t, uint16_t>> program;  // over a ROM and RAM of RTE
@@ -65,7 +65,7 @@ TEST(trace_test, paths_follow_the_control_flow_rules) {
     }
 }
 
-TEST(trace_test, records_carry_the_branch_class_and_the_slot_word) {
+TEST(Trace, RecordsCarryTheBranchClassAndTheSlotWord) {
     test_recompiler t;
     t.images.put(0x100, op_bsr(-8));
     t.images.put(0x102, OP_NOP);
@@ -86,7 +86,7 @@ TEST(trace_test, records_carry_the_branch_class_and_the_slot_word) {
     EXPECT_EQ(records[4].kind, RECOMP_KIND_END);
 }
 
-TEST(trace_test, marks_and_installed_code_stop_later_traces) {
+TEST(Trace, MarksAndInstalledCodeStopLaterTraces) {
     test_recompiler t;
     t.images.put(0x200, op_bra(4));
     t.images.put(0x202, op_bra(4));
@@ -102,7 +102,7 @@ TEST(trace_test, marks_and_installed_code_stop_later_traces) {
     EXPECT_EQ(addresses_of(t.rec.trace({0x8C000100})), (std::vector<uint32_t>{0x8C000100, 0x8C000102}));
 }
 
-TEST(trace_test, no_path_starts_after_24000_records_but_a_running_path_finishes) {
+TEST(Trace, NoPathStartsAfter24000RecordsButARunningPathFinishes) {
     // BSR at 0 with a return path of 24,000 NOPs: the return path is traced
     // first and runs past the limit; the call target and the earlier batch
     // address are then dropped.
@@ -117,7 +117,7 @@ TEST(trace_test, no_path_starts_after_24000_records_but_a_running_path_finishes)
     for (const recomp_insn& r : records) ASSERT_LT(r.addr, 0xC000u);
 }
 
-TEST(trace_test, a_path_through_zeroed_memory_stops_at_the_hard_limit) {
+TEST(Trace, APathThroughZeroedMemoryStopsAtTheHardLimit) {
     test_recompiler t(0x1000, 0x20000, 0x0000);
     const std::vector<recomp_insn> records = t.rec.trace({0x0C000000});
     ASSERT_EQ(records.size(), RECOMP_TRACE_HARD_LIMIT);

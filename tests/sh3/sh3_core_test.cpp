@@ -1,8 +1,8 @@
 #include "tests/sh3/sh3_fixture.h"
 
-class Sh3CoreTest : public Sh3Fixture {};
+class Sh3Core : public Sh3Fixture {};
 
-TEST_F(Sh3CoreTest, ResetEntersTheBootState)
+TEST_F(Sh3Core, ResetEntersTheBootState)
 {
     EXPECT_EQ(regs.r[15], 0x0C001FF0u);  // the ROM's long word at 4
     EXPECT_EQ(regs.pc, 0xA0000000u);
@@ -21,7 +21,7 @@ TEST_F(Sh3CoreTest, ResetEntersTheBootState)
     }
 }
 
-TEST_F(Sh3CoreTest, ResetClearsWhatTheProgramChanged)
+TEST_F(Sh3Core, ResetClearsWhatTheProgramChanged)
 {
     regs.r[3] = 7;
     regs.m_rbnk[1][2] = 9;
@@ -40,7 +40,7 @@ TEST_F(Sh3CoreTest, ResetClearsWhatTheProgramChanged)
     EXPECT_EQ(level(41), 7);  // default IRQ2 level again
 }
 
-TEST_F(Sh3CoreTest, TimersHaveTheirSlotsAndOnlyTheCalendarIsArmed)
+TEST_F(Sh3Core, TimersHaveTheirSlotsAndOnlyTheCalendarIsArmed)
 {
     const int32_t ids[9] = {103, 104, 105, 106, 107, 108, 100, 101, 102};
     for (int slot = 0; slot < 9; slot++) {
@@ -57,7 +57,7 @@ TEST_F(Sh3CoreTest, TimersHaveTheirSlotsAndOnlyTheCalendarIsArmed)
     EXPECT_TRUE(time_is_never(cpu.timers[SH3_TIMER_CALENDAR]->expire));
 }
 
-TEST_F(Sh3CoreTest, DefaultPriorityWordsFollowTheSourceTable)
+TEST_F(Sh3Core, DefaultPriorityWordsFollowTheSourceTable)
 {
     EXPECT_EQ(uint32_t(cpu.priority[0]), 0x030E00FFu);
     EXPECT_EQ(uint32_t(cpu.priority[23]), 0x010F10E8u);  // NMI, level 16
@@ -75,9 +75,9 @@ struct clock_case {
     int32_t cpu, bus, peripheral, mode;
 };
 
-class Sh3ClockTest : public Sh3Fixture, public ::testing::WithParamInterface<clock_case> {};
+class Sh3Clock : public Sh3Fixture, public ::testing::WithParamInterface<clock_case> {};
 
-TEST_P(Sh3ClockTest, ClocksFollowTheModePins)
+TEST_P(Sh3Clock, ClocksFollowTheModePins)
 {
     const clock_case& c = GetParam();
     cpu.input_clock = c.input;
@@ -93,7 +93,7 @@ TEST_P(Sh3ClockTest, ClocksFollowTheModePins)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modes, Sh3ClockTest,
+    Modes, Sh3Clock,
     ::testing::Values(clock_case{102400000, 0, 0, 0, 1, 102400000, 25600000, 25600000, 0},  // the board
                       clock_case{0, 0, 0, 0, 1, 200000000, 100000000, 50000000, 0},         // no input clock
                       clock_case{60000000, 1, 0, 0, 0, 60000000, 10000000, 10000000, 1},

@@ -18,7 +18,7 @@ uint32_t chcr(int n) { return sar(n) + 12; }
 
 }  // namespace
 
-class Sh3DmacTest : public Sh3Fixture {
+class Sh3Dmac : public Sh3Fixture {
 protected:
     void SetUp() override
     {
@@ -36,7 +36,7 @@ protected:
     uint32_t chcr_value(int n) { return read_lower(chcr(n)); }
 };
 
-TEST_F(Sh3DmacTest, AutoRequestCopiesAtOnceAndEndsAfter2NPlus1Cycles)
+TEST_F(Sh3Dmac, AutoRequestCopiesAtOnceAndEndsAfter2NPlus1Cycles)
 {
     enable_controller();
     program(0, 0xAC000000, 0xAC001000, 256);
@@ -61,7 +61,7 @@ TEST_F(Sh3DmacTest, AutoRequestCopiesAtOnceAndEndsAfter2NPlus1Cycles)
     EXPECT_NE(chcr_value(0) & TE, 0u);
 }
 
-TEST_F(Sh3DmacTest, AddressModesAndUnitSizes)
+TEST_F(Sh3Dmac, AddressModesAndUnitSizes)
 {
     struct mode_case {
         const char* name;
@@ -95,7 +95,7 @@ TEST_F(Sh3DmacTest, AddressModesAndUnitSizes)
     }
 }
 
-TEST_F(Sh3DmacTest, InvalidAddressModeStartsNothing)
+TEST_F(Sh3Dmac, InvalidAddressModeStartsNothing)
 {
     enable_controller();
     program(0, 0x0C000000, 0x0C001000, 4);
@@ -104,7 +104,7 @@ TEST_F(Sh3DmacTest, InvalidAddressModeStartsNothing)
     EXPECT_EQ(cpu.dma_channel.active[0], 0);
 }
 
-TEST_F(Sh3DmacTest, TeBlocksAStartUntilCleared)
+TEST_F(Sh3Dmac, TeBlocksAStartUntilCleared)
 {
     program(2, 0x0C000000, 0x0C001000, 1);
     write_lower(chcr(2), SM_INC | DM_INC | AUTO | TS_BYTE | TE | DE);
@@ -115,7 +115,7 @@ TEST_F(Sh3DmacTest, TeBlocksAStartUntilCleared)
     EXPECT_EQ(cpu.dma_channel.active[2], 1);
 }
 
-TEST_F(Sh3DmacTest, ClearingDeStopsTheChannelForGood)
+TEST_F(Sh3Dmac, ClearingDeStopsTheChannelForGood)
 {
     enable_controller();
     program(3, 0x0C000000, 0x0C001000, 16);
@@ -128,7 +128,7 @@ TEST_F(Sh3DmacTest, ClearingDeStopsTheChannelForGood)
     EXPECT_EQ(cpu.pending[SH3_SOURCE_DMTE0 + 3], 0);
 }
 
-TEST_F(Sh3DmacTest, AeAndNmifCannotBeSetByAWriteAndBlockStarts)
+TEST_F(Sh3Dmac, AeAndNmifCannotBeSetByAWriteAndBlockStarts)
 {
     enable_controller(DME | AE | NMIF);
     EXPECT_EQ(read_lower(DMAOR) >> 16, DME);
@@ -143,7 +143,7 @@ TEST_F(Sh3DmacTest, AeAndNmifCannotBeSetByAWriteAndBlockStarts)
     EXPECT_EQ(bus.ram[0x1000], bus.ram[0]);
 }
 
-TEST_F(Sh3DmacTest, ExternalRequestIsAnnouncedThroughThePortTable)
+TEST_F(Sh3Dmac, ExternalRequestIsAnnouncedThroughThePortTable)
 {
     enable_controller();
     program(1, 0xAC000010, 0xAC000020, 0);

@@ -10,7 +10,7 @@ constexpr uint32_t INTEVT = 0xFFFFFFD8;
 
 }  // namespace
 
-class Sh3ExceptionTest : public Sh3Fixture {
+class Sh3Exception : public Sh3Fixture {
 protected:
     // The board's vblank: line 2 held until acknowledged, applied at once.
     void hold_line_2()
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(Sh3ExceptionTest, Irq2IsTakenOnlyWithBlClearAndImaskBelowItsLevel)
+TEST_F(Sh3Exception, Irq2IsTakenOnlyWithBlClearAndImaskBelowItsLevel)
 {
     struct gate {
         uint32_t sr;
@@ -48,7 +48,7 @@ TEST_F(Sh3ExceptionTest, Irq2IsTakenOnlyWithBlClearAndImaskBelowItsLevel)
     }
 }
 
-TEST_F(Sh3ExceptionTest, EnteringIrq2WritesEventCodesSavesStateAndSwapsBanks)
+TEST_F(Sh3Exception, EnteringIrq2WritesEventCodesSavesStateAndSwapsBanks)
 {
     hold_line_2();
     regs.vbr = 0x0C000100;
@@ -84,7 +84,7 @@ TEST_F(Sh3ExceptionTest, EnteringIrq2WritesEventCodesSavesStateAndSwapsBanks)
     EXPECT_EQ(regs.m_test_irq, 0u);
 }
 
-TEST_F(Sh3ExceptionTest, EntryFromBankOneKeepsTheRegisters)
+TEST_F(Sh3Exception, EntryFromBankOneKeepsTheRegisters)
 {
     hold_line_2();
     for (int i = 0; i < 8; i++)
@@ -98,7 +98,7 @@ TEST_F(Sh3ExceptionTest, EntryFromBankOneKeepsTheRegisters)
     }
 }
 
-TEST_F(Sh3ExceptionTest, SleepingCpuIsMarkedWoken)
+TEST_F(Sh3Exception, SleepingCpuIsMarkedWoken)
 {
     hold_line_2();
     set_sr(0);
@@ -107,7 +107,7 @@ TEST_F(Sh3ExceptionTest, SleepingCpuIsMarkedWoken)
     EXPECT_EQ(regs.sleep_mode, 2);
 }
 
-TEST_F(Sh3ExceptionTest, LineChangesTrackTheSource)
+TEST_F(Sh3Exception, LineChangesTrackTheSource)
 {
     set_sr(0);
     sh4_set_irq_line(cpu, 2, 1);
@@ -120,7 +120,7 @@ TEST_F(Sh3ExceptionTest, LineChangesTrackTheSource)
     EXPECT_EQ(regs.m_test_irq, 0u);
 }
 
-TEST_F(Sh3ExceptionTest, LinesOutsideIrq0To3AreIgnored)
+TEST_F(Sh3Exception, LinesOutsideIrq0To3AreIgnored)
 {
     for (int32_t line : {-1, 4, 16, 31, 100})
         sh4_set_irq_line(cpu, line, 1);
@@ -129,7 +129,7 @@ TEST_F(Sh3ExceptionTest, LinesOutsideIrq0To3AreIgnored)
         EXPECT_EQ(v, 0);
 }
 
-TEST_F(Sh3ExceptionTest, MaskedSourceWaitsUntilImaskDrops)
+TEST_F(Sh3Exception, MaskedSourceWaitsUntilImaskDrops)
 {
     set_sr(0x000000A0);  // IMASK 10
     sh4_set_irq_line(cpu, 2, 1);
@@ -143,7 +143,7 @@ TEST_F(Sh3ExceptionTest, MaskedSourceWaitsUntilImaskDrops)
     EXPECT_EQ(cpu.exception_taken, 1);
 }
 
-TEST_F(Sh3ExceptionTest, ChooserTakesTheHighestLevelThenTheLowerSource)
+TEST_F(Sh3Exception, ChooserTakesTheHighestLevelThenTheLowerSource)
 {
     struct choice {
         uint32_t iprc;
@@ -169,7 +169,7 @@ TEST_F(Sh3ExceptionTest, ChooserTakesTheHighestLevelThenTheLowerSource)
     }
 }
 
-TEST_F(Sh3ExceptionTest, BlockedCpuTestsOnlyForNmi)
+TEST_F(Sh3Exception, BlockedCpuTestsOnlyForNmi)
 {
     set_sr(SH3_SR_BL);
     sh4_set_irq_line(cpu, 2, 1);
@@ -178,7 +178,7 @@ TEST_F(Sh3ExceptionTest, BlockedCpuTestsOnlyForNmi)
     EXPECT_EQ(regs.m_test_irq, 1u);
 }
 
-TEST_F(Sh3ExceptionTest, DmaEndSourceIsClearedByBeingTaken)
+TEST_F(Sh3Exception, DmaEndSourceIsClearedByBeingTaken)
 {
     sh3_exception_set(cpu, SH3_SOURCE_DMTE0);
     sh3_exception_set(cpu, IRQ2);
@@ -190,7 +190,7 @@ TEST_F(Sh3ExceptionTest, DmaEndSourceIsClearedByBeingTaken)
     EXPECT_EQ(cpu.pending[IRQ2], 1);
 }
 
-TEST_F(Sh3ExceptionTest, DmaEndIsNeverTakenWithoutALevel)
+TEST_F(Sh3Exception, DmaEndIsNeverTakenWithoutALevel)
 {
     set_sr(0);
     sh3_exception_set(cpu, SH3_SOURCE_DMTE0);
@@ -199,7 +199,7 @@ TEST_F(Sh3ExceptionTest, DmaEndIsNeverTakenWithoutALevel)
     EXPECT_EQ(cpu.exception_taken, 0);
 }
 
-using Sh3ExceptionDeathTest = Sh3ExceptionTest;
+using Sh3ExceptionDeathTest = Sh3Exception;
 
 TEST_F(Sh3ExceptionDeathTest, NmiEndsTheProcess)
 {

@@ -9,9 +9,9 @@ constexpr uint32_t PINTER_IPRC = 0x04000014;
 
 }  // namespace
 
-class Sh3OnchipTest : public Sh3Fixture {};
+class Sh3Onchip : public Sh3Fixture {};
 
-TEST_F(Sh3OnchipTest, TocrAndTstrShareAWordByLane)
+TEST_F(Sh3Onchip, TocrAndTstrShareAWordByLane)
 {
     write_upper(TOCR_TSTR, 0x5A000000, 0xFF000000);
     write_upper(TOCR_TSTR, 0x00000200, 0x0000FF00);  // start channel 1
@@ -22,7 +22,7 @@ TEST_F(Sh3OnchipTest, TocrAndTstrShareAWordByLane)
     EXPECT_FALSE(time_is_never(cpu.timers[SH3_TIMER_TMU0 + 1]->expire));
 }
 
-TEST_F(Sh3OnchipTest, FixedAndStoredUpperWords)
+TEST_F(Sh3Onchip, FixedAndStoredUpperWords)
 {
     EXPECT_EQ(read_upper(0xFFFFFE88), 0x84000000u);
     write_upper(0xFFFFFE88, 0x12345678);
@@ -36,7 +36,7 @@ TEST_F(Sh3OnchipTest, FixedAndStoredUpperWords)
     EXPECT_EQ(sh3_onchip_read_upper(cpu, SH3_UPPER_WORDS + 5, 0xFFFFFFFF), 0u);
 }
 
-TEST_F(Sh3OnchipTest, IpraSetsTimerUnitLevelsAndIcr0IsStored)
+TEST_F(Sh3Onchip, IpraSetsTimerUnitLevelsAndIcr0IsStored)
 {
     write_upper(ICR0_IPRA, 0xCAFE5678);
     EXPECT_EQ(read_upper(ICR0_IPRA), 0xCAFE5678u);
@@ -50,7 +50,7 @@ TEST_F(Sh3OnchipTest, IpraSetsTimerUnitLevelsAndIcr0IsStored)
     EXPECT_EQ(read_upper(ICR0_IPRA), 0x00005678u);
 }
 
-TEST_F(Sh3OnchipTest, IprcSetsIrqLevels)
+TEST_F(Sh3Onchip, IprcSetsIrqLevels)
 {
     write_lower(PINTER_IPRC, 0x000000F0, 0x0000FFFF);
     EXPECT_EQ(level(39), 0);
@@ -64,7 +64,7 @@ TEST_F(Sh3OnchipTest, IprcSetsIrqLevels)
     EXPECT_EQ(level(40), 15);
 }
 
-TEST_F(Sh3OnchipTest, IrrWriteOfZeroClearsIrq)
+TEST_F(Sh3Onchip, IrrWriteOfZeroClearsIrq)
 {
     regs.sr = 0;
     sh4_set_irq_line(cpu, 2, 1);
@@ -77,7 +77,7 @@ TEST_F(Sh3OnchipTest, IrrWriteOfZeroClearsIrq)
     EXPECT_EQ(regs.m_test_irq, 0u);
 }
 
-TEST_F(Sh3OnchipTest, LowerWordsWithoutRegistersReadZero)
+TEST_F(Sh3Onchip, LowerWordsWithoutRegistersReadZero)
 {
     write_lower(0x04000008, 0x12345678);
     EXPECT_EQ(cpu.lower[2], 0x12345678u);
@@ -90,7 +90,7 @@ TEST_F(Sh3OnchipTest, LowerWordsWithoutRegistersReadZero)
     EXPECT_EQ(sh3_onchip_read_lower(cpu, 0x100000, 0xFFFFFFFF), 0u);
 }
 
-TEST_F(Sh3OnchipTest, MaskGatedLowerWords)
+TEST_F(Sh3Onchip, MaskGatedLowerWords)
 {
     struct gated {
         uint32_t address;
@@ -109,7 +109,7 @@ TEST_F(Sh3OnchipTest, MaskGatedLowerWords)
     }
 }
 
-TEST_F(Sh3OnchipTest, PortDataRegistersReachThePortTable)
+TEST_F(Sh3Onchip, PortDataRegistersReachThePortTable)
 {
     bus.port_values[0x80] = 0x12;
     bus.port_values[0x88] = 0x34;
@@ -131,7 +131,7 @@ TEST_F(Sh3OnchipTest, PortDataRegistersReachThePortTable)
     EXPECT_EQ(bus.port_writes.size(), 2u);
 }
 
-using Sh3OnchipDeathTest = Sh3OnchipTest;
+using Sh3OnchipDeathTest = Sh3Onchip;
 
 TEST_F(Sh3OnchipDeathTest, UnusedBitsEndTheProcessWithTheirMessage)
 {

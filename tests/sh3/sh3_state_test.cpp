@@ -3,7 +3,7 @@
 #include "tests/sh3/sh3_fixture.h"
 #include "tests/state_digest.h"
 
-class Sh3StateTest : public Sh3Fixture {
+class Sh3State : public Sh3Fixture {
 protected:
     // A CPU that has been running: registers, a held interrupt, written
     // priority registers, a running timer channel and on-chip words.
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(Sh3StateTest, SectionHasItsSizeAndRoundTrips)
+TEST_F(Sh3State, SectionHasItsSizeAndRoundTrips)
 {
     make_busy();
     const state_stream saved = save();
@@ -58,7 +58,7 @@ TEST_F(Sh3StateTest, SectionHasItsSizeAndRoundTrips)
 // The section of a fixed busy CPU, recorded when the layout was fixed: a
 // change to what the writer puts out, or to what the reader takes back,
 // changes these bytes.
-TEST_F(Sh3StateTest, SectionMatchesTheRecordedBytes)
+TEST_F(Sh3State, SectionMatchesTheRecordedBytes)
 {
     make_busy();
     for (uint32_t i = 0; i < SH3_M_WORDS; i += 7)
@@ -81,7 +81,7 @@ TEST_F(Sh3StateTest, SectionMatchesTheRecordedBytes)
     EXPECT_EQ(digest_of(save()), recorded);
 }
 
-TEST_F(Sh3StateTest, ItemsLieWhereTheLayoutPutsThem)
+TEST_F(Sh3State, ItemsLieWhereTheLayoutPutsThem)
 {
     make_busy();
     const state_stream saved = save();
@@ -100,7 +100,7 @@ TEST_F(Sh3StateTest, ItemsLieWhereTheLayoutPutsThem)
     EXPECT_EQ(word(79565 + 4 * 4095), 0x0A0B0C0Du);       // lower area
 }
 
-TEST_F(Sh3StateTest, TruncatedSectionFailsAndZeroFillsTheRest)
+TEST_F(Sh3State, TruncatedSectionFailsAndZeroFillsTheRest)
 {
     make_busy();
     state_stream saved = save();
@@ -112,7 +112,7 @@ TEST_F(Sh3StateTest, TruncatedSectionFailsAndZeroFillsTheRest)
     EXPECT_EQ(cpu.peripheral_clock, 0);
 }
 
-TEST_F(Sh3StateTest, CraftedSectionsFailTheLoad)
+TEST_F(Sh3State, CraftedSectionsFailTheLoad)
 {
     struct crafted {
         const char* name;
@@ -143,7 +143,7 @@ TEST_F(Sh3StateTest, CraftedSectionsFailTheLoad)
     }
 }
 
-TEST_F(Sh3StateTest, ArmedRefreshTimerFailsTheLoad)
+TEST_F(Sh3State, ArmedRefreshTimerFailsTheLoad)
 {
     // The board's timer list is read before the CPU's section.
     const state_stream good = save();
@@ -151,7 +151,7 @@ TEST_F(Sh3StateTest, ArmedRefreshTimerFailsTheLoad)
     EXPECT_FALSE(load(good));
 }
 
-TEST_F(Sh3StateTest, IrqLevelsMayKeepTheirDefaultsOrComeFromAZeroIprc)
+TEST_F(Sh3State, IrqLevelsMayKeepTheirDefaultsOrComeFromAZeroIprc)
 {
     ASSERT_TRUE(load(save()));  // never written: defaults with IPRC 0
     sh3_onchip_write_lower(cpu, 5, 0, 0xFFFF);

@@ -17,7 +17,7 @@ sim_time ticks(int64_t n) { return sim_time{int32_t(n * TICK / ATTOSECONDS_PER_S
 
 }  // namespace
 
-class Sh3TmuTest : public Sh3Fixture {
+class Sh3Tmu : public Sh3Fixture {
 protected:
     void start(uint32_t tcnt, uint32_t tcor, uint32_t tcr = 0)
     {
@@ -31,7 +31,7 @@ protected:
     uint32_t tcr() { return read_upper(TCR0) >> 16; }
 };
 
-TEST_F(Sh3TmuTest, BoardClockUnderflowsEvery250Microseconds)
+TEST_F(Sh3Tmu, BoardClockUnderflowsEvery250Microseconds)
 {
     start(1599, 1599);
     const sim_timer* t = cpu.timers[SH3_TIMER_TMU0];
@@ -42,7 +42,7 @@ TEST_F(Sh3TmuTest, BoardClockUnderflowsEvery250Microseconds)
     EXPECT_EQ(tcnt(), 1599u);  // reloaded from TCOR
 }
 
-TEST_F(Sh3TmuTest, CountIsExactWhileRunningAndFrozenWhileStopped)
+TEST_F(Sh3Tmu, CountIsExactWhileRunningAndFrozenWhileStopped)
 {
     start(1000, 1000);
     EXPECT_EQ(tcnt(), 1000u);
@@ -60,7 +60,7 @@ TEST_F(Sh3TmuTest, CountIsExactWhileRunningAndFrozenWhileStopped)
     EXPECT_EQ(cpu.timers[SH3_TIMER_TMU0]->expire, time_add(restart, ticks(500)));
 }
 
-TEST_F(Sh3TmuTest, CountWritesRestartARunningChannel)
+TEST_F(Sh3Tmu, CountWritesRestartARunningChannel)
 {
     start(1000, 1000);
     run_for(ticks(10));
@@ -69,7 +69,7 @@ TEST_F(Sh3TmuTest, CountWritesRestartARunningChannel)
     EXPECT_EQ(cpu.timers[SH3_TIMER_TMU0]->expire, time_add(scheduler_now(s), ticks(21)));
 }
 
-TEST_F(Sh3TmuTest, PrescalerChangeKeepsTheCount)
+TEST_F(Sh3Tmu, PrescalerChangeKeepsTheCount)
 {
     start(1000, 1000);
     run_for(ticks(100));
@@ -80,7 +80,7 @@ TEST_F(Sh3TmuTest, PrescalerChangeKeepsTheCount)
     EXPECT_EQ(tcnt(), 890u);
 }
 
-TEST_F(Sh3TmuTest, UnderflowRaisesTuniOnlyWithUnieAndTakesItByIpra)
+TEST_F(Sh3Tmu, UnderflowRaisesTuniOnlyWithUnieAndTakesItByIpra)
 {
     start(0, 9);  // UNIE clear
     run_for(ticks(1));
@@ -103,7 +103,7 @@ TEST_F(Sh3TmuTest, UnderflowRaisesTuniOnlyWithUnieAndTakesItByIpra)
     EXPECT_EQ(regs.m_test_irq, 0u);
 }
 
-TEST_F(Sh3TmuTest, ByteAccessesReachTheirRegister)
+TEST_F(Sh3Tmu, ByteAccessesReachTheirRegister)
 {
     write_upper(TCR0, 0x00050000, 0x00FF0000);  // low byte of TCR0
     EXPECT_EQ(cpu.tmu.tcr[0], 0x0005u);
