@@ -18,7 +18,10 @@ using namespace sh3_op;
 #define SH3_HANDLER_WITHOUT_EFFECT(name) \
     case H::name: break;
 [[gnu::always_inline]] inline void dispatch(sh3_core& cpu, uint32_t opcode) {
-    switch (sh3_decode(static_cast<uint16_t>(opcode))) { SH3_HANDLERS(SH3_HANDLER_CASE, SH3_HANDLER_WITHOUT_EFFECT) }
+    switch (sh3_decode(static_cast<uint16_t>(opcode))) {
+        SH3_HANDLERS(SH3_HANDLER_CASE, SH3_HANDLER_WITHOUT_EFFECT)
+    default: __builtin_unreachable();  // the decode table holds handler indices only
+    }
 }
 #undef SH3_HANDLER_CASE
 #undef SH3_HANDLER_WITHOUT_EFFECT
