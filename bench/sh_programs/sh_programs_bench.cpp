@@ -3,7 +3,8 @@
 // time and peak resident memory are its alone; the best of ROUNDS runs
 // counts. Prints per program the user times, the ratios host : interpreter
 // and native : interpreter, the native share of the cycles, the units
-// compiled with their compile time, and the peak memory of each run.
+// compiled with the time spent translating (trace, C text, TinyCC, install),
+// and the peak memory of each run.
 //   sh_programs_bench [name ...]   (default: every test program; build with -DCMAKE_BUILD_TYPE=Release)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,13 +23,13 @@
 
 namespace {
 
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
 const char* const PROGRAMS[] = {"checksums", "sort", "sieve", "intmath", "calls", "memcopy", "fpu"};
 
 // What a child that ran the program on the emulated CPU reports back.
 struct emulated_report {
     int ok = 0;
-    double native_share = 0, compile_ms = 0;
+    double native_share = 0, translate_ms = 0;  // translate: trace, C text, TinyCC, install
     uint32_t compiles = 0;
 };
 
@@ -76,10 +77,8 @@ bool run_host(const std::string& path, double& user_s, long& peak_kb) {
         const sh3_machine::result result = machine->run(0);
         report.ok = result.how == sh3_machine::outcome::exited;
         report.native_share = machine->native_share();
-        if (const sh3_recompiler* rec = machine->recompiler()) {
-            report.compiles = rec->generated_count;
-            report.compile_ms = rec->compile_ms_total;
-        }
+        if (const sh3_recompiler* rec = machine->recompiler()) report.compiles = rec->generated_count;
+        report.translate_ms = machine->translate_ms();
     }
     if (!report.ok) std::fprintf(stderr, "%s: did not run to its exit %s\n", path.c_str(), error.c_str());
     const bool sent = write(report_fd, &report, sizeof report) == ssize_t(sizeof report);
@@ -121,7 +120,13 @@ measured best_of(Run run) {
     return best;
 }
 
-double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+// "a / b" as a speed factor; "-" when b is below the clock's resolution.
+std::string ratio(double a, double b) {
+    char text[16];
+    if (b < 1e-4) return "-";
+    std::snprintf(text, sizeof text, "%.2fx", a / b);
+    return text;
+}
 
 }  // namespace
 
@@ -132,7 +137,7 @@ int main(int argc, char** argv) {
 
     std::printf("user seconds, best of %d runs; speed relative to the interpreter (higher is faster)\n", ROUNDS);
     std::printf("%-10s %8s %8s %8s %7s %7s %7s %6s %9s %8s %8s %8s\n", "program", "host", "interp", "native",
-                "host", "native", "native", "units", "compile", "host", "interp", "native");
+                "host", "native", "native", "units", "translate", "host", "interp", "native");
     std::printf("%-10s %8s %8s %8s %7s %7s %7s %6s %9s %8s %8s %8s\n", "", "user s", "user s", "user s", "speed",
                 "speed", "share", "", "ms", "peak MB", "peak MB", "peak MB");
     for (const std::string& name : names) {
@@ -147,10 +152,10 @@ int main(int argc, char** argv) {
                          interp.ok, native.ok);
             continue;
         }
-        std::printf("%-10s %8.3f %8.3f %8.3f %6.1fx %6.2fx %6.1f%% %6u %9.1f %8.1f %8.1f %8.1f\n", name.c_str(),
-                    host.user_s, interp.user_s, native.user_s, ratio(interp.user_s, host.user_s),
-                    ratio(interp.user_s, native.user_s), 100 * native.report.native_share, native.report.compiles,
-                    native.report.compile_ms, host.peak_kb / 1024.0, interp.peak_kb / 1024.0, native.peak_kb / 1024.0);
+        std::printf("%-10s %8.3f %8.3f %8.3f %7s %7s %6.1f%% %6u %9.1f %8.1f %8.1f %8.1f\n", name.c_str(),
+                    host.user_s, interp.user_s, native.user_s, ratio(interp.user_s, host.user_s).c_str(),
+                    ratio(interp.user_s, native.user_s).c_str(), 100 * native.report.native_share, native.report.compiles,
+                    native.report.translate_ms, host.peak_kb / 1024.0, interp.peak_kb / 1024.0, native.peak_kb / 1024.0);
     }
     return 0;
 }
