@@ -1,9 +1,7 @@
-// Program entry. Until the frontend is in place it reports what this build
-// holds and exits cleanly.
-#include <cstdio>
+// Process entry: the command line is UTF-8 on this platform as it stands.
+#include "board/game_adapters.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::puts("rq7k: emulation core build (no frontend yet); nothing to run.");
-    return 0;
+    return program_main(argc, argv, run_frontend_editions);
 }
