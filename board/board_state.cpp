@@ -102,6 +102,7 @@ void attach_recompiler(board_state& b)
         if (!b.recompiler) {
             b.recompiler = new sh3_recompiler();
             b.recompiler->backend = board_recompiler_backend;
+            b.recompiler->options = b.options;
         }
         b.recompiler_status.clear();
     }
@@ -132,6 +133,7 @@ void board_construct(board_state* board)
     b.nand = nand_device{};
     zero_sound_chip(b);
     ep1c12_init(b.blitter);
+    b.options = run_options_from_environment();
     board_current = board;
 }
 
@@ -246,7 +248,7 @@ void board_setup(board_state* board, const uint8_t* eeprom, uint64_t eeprom_len)
     b.blitter.dip_read_user = board;
     b.blitter.ram_size = BOARD_RAM_SIZE;
     b.blitter.ram_mask = BOARD_RAM_SIZE - 1;
-    ep1c12_start(b.blitter, b.scheduler);
+    ep1c12_start(b.blitter, b.scheduler, b.options);
     b.timers.push_back(b.blitter.busy_timer);
 
     scheduler_rebuild_cpu_list(b.scheduler);

@@ -13,6 +13,7 @@
 #include "board/rom_set.h"
 #include "board/rtc9701_device.h"
 #include "core/execute_state.h"
+#include "core/run_options.h"
 #include "core/zero_memory.h"
 #include "core/scheduler.h"
 #include "recompiler/sh3_recompiler.h"
@@ -101,6 +102,7 @@ struct board_state {
     uint8_t frame_done = 0;
     std::vector<sim_timer*> timers;  // save-state order
     zero_table<uint64_t> ram_words, cache_words;  // the blocks behind ram and cache_ram
+    run_options options;  // from the environment at construction; for the blitter and the recompiler
 };
 
 extern board_state* board_current;

@@ -4,8 +4,6 @@
 // computes them. A failing back end leaves the board on the interpreter.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,8 @@
 #include "board_fixture.h"
 #include "platform/log.h"
 #include "recompiler/recomp_native_backend.h"
+#include "tests/support/failing_allocation.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -164,13 +164,14 @@ void refusing_compile(recomp_job& job)
 }
 const recomp_backend refusing_backend = {recomp_native_backend.write_unit, refusing_compile};
 
-class AdapterRun : public ::testing::Test {
+class AdapterRun : public temp_folder_test {
 protected:
     void SetUp() override
     {
         if (synthetic_set_zip().empty())
             GTEST_SKIP() << "no synthetic program (SH cross tools missing)";
-        log_path = (std::filesystem::temp_directory_path() / ("rq7k-board-log-" + std::to_string(getpid()))).string();
+        temp_folder_test::SetUp();
+        log_path = at("log.txt");
         log_open(log_path.c_str());
         adapter_interpreter = false;
     }
@@ -180,7 +181,7 @@ protected:
         board_recompiler_backend = &recomp_native_backend;
         adapter_interpreter = false;
         log_close();
-        std::filesystem::remove(log_path);
+        temp_folder_test::TearDown();
     }
     std::string log_text() const
     {
@@ -312,6 +313,51 @@ TEST_F(AdapterRun, QueueFillsThenEmptiesOnReset)
     EXPECT_FALSE(adapter_audio.started);
     EXPECT_EQ(adapter_audio.fraction, 0.0);
     EXPECT_EQ(adapter_board->frame_count, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Running out of memory never leaves a slot: load_rom fails without a
+// board, a reset that runs out drops the board and the next frame stops.
+TEST_F(AdapterRun, OutOfMemory)
+{
+    for (int64_t nth : {0, 1, 2, 5, 20, 100}) {
+        SCOPED_TRACE(nth);
+        char msg[512] = "";
+        bool loaded;
+        {
+            failing_allocation fail(nth);
+            loaded = adapter_load_edition(0, synthetic_set_zip().c_str(), msg, sizeof msg);
+        }
+        if (!loaded) {
+            EXPECT_EQ(adapter_board, nullptr);
+            EXPECT_STRNE(msg, "");
+        }
+    }
+    int dropped = 0;
+    for (int64_t nth : {0, 3, 10, 40}) {
+        SCOPED_TRACE(nth);
+        ASSERT_TRUE(load());
+        {
+            failing_allocation fail(nth);
+            adapter_reset();
+        }
+        if (!adapter_board) {
+            ++dropped;
+            EXPECT_FALSE(adapter_loaded);
+            EXPECT_NE(log_text().find("out of memory"), std::string::npos);
+            char msg[300] = "";
+            int32_t count = 5;
+            std::vector<int16_t> samples(2 * 4096);
+            EXPECT_EQ(adapter_run_frame(samples.data(), &count, msg, sizeof msg), 1);
+            EXPECT_EQ(count, 0);
+        } else {
+            run_frames(2);
+        }
+    }
+    EXPECT_GT(dropped, 0);
 }
 
 }  // namespace
