@@ -4,33 +4,33 @@
 
 namespace {
 
-constexpr uint32_t program_size = 0x400000;
-constexpr uint32_t nand_size = 0x8400000;
-constexpr uint32_t sound_half = 0x400000;
+constexpr uint32_t PROGRAM_SIZE = 0x400000;
+constexpr uint32_t NAND_SIZE = 0x8400000;
+constexpr uint32_t SOUND_HALF = 0x400000;
 
 // The published checksums of the three sets are not known to this program:
 // their files are recognised by name and checked by size.
 constexpr rom_file_entry tormek_files[] = {
-    {"tormek_u4", program_size, 0, rom_region_program, 0, 1, false},
-    {"tormek_u2", nand_size, 0, rom_region_nand, 0, 0, false},
-    {"u23", sound_half, 0, rom_region_sound, 0, 1, false},
-    {"u24", sound_half, 0, rom_region_sound, sound_half, 1, false},
+    {"tormek_u4", PROGRAM_SIZE, 0, rom_region_program, 0, 1, false},
+    {"tormek_u2", NAND_SIZE, 0, rom_region_nand, 0, 0, false},
+    {"u23", SOUND_HALF, 0, rom_region_sound, 0, 1, false},
+    {"u24", SOUND_HALF, 0, rom_region_sound, SOUND_HALF, 1, false},
     {nullptr, 0, 0, 0, 0, 0, false},
 };
 
 constexpr rom_file_entry tormek10_files[] = {
-    {"tormek10_u4", program_size, 0, rom_region_program, 0, 1, false},
-    {"tormek10_u2", nand_size, 0, rom_region_nand, 0, 0, false},
-    {"u23", sound_half, 0, rom_region_sound, 0, 1, false},
-    {"u24", sound_half, 0, rom_region_sound, sound_half, 1, false},
+    {"tormek10_u4", PROGRAM_SIZE, 0, rom_region_program, 0, 1, false},
+    {"tormek10_u2", NAND_SIZE, 0, rom_region_nand, 0, 0, false},
+    {"u23", SOUND_HALF, 0, rom_region_sound, 0, 1, false},
+    {"u24", SOUND_HALF, 0, rom_region_sound, SOUND_HALF, 1, false},
     {nullptr, 0, 0, 0, 0, 0, false},
 };
 
 constexpr rom_file_entry qemvo_files[] = {
-    {"u4", program_size, 0, rom_region_program, 0, 1, false},
-    {"u2", nand_size, 0, rom_region_nand, 0, 0, false},
-    {"u23", sound_half, 0, rom_region_sound, 0, 1, false},
-    {"u24", sound_half, 0, rom_region_sound, sound_half, 1, false},
+    {"u4", PROGRAM_SIZE, 0, rom_region_program, 0, 1, false},
+    {"u2", NAND_SIZE, 0, rom_region_nand, 0, 0, false},
+    {"u23", SOUND_HALF, 0, rom_region_sound, 0, 1, false},
+    {"u24", SOUND_HALF, 0, rom_region_sound, SOUND_HALF, 1, false},
     {nullptr, 0, 0, 0, 0, 0, false},
 };
 
@@ -43,7 +43,7 @@ constexpr edition_info editions[] = {
      "qemvo.zip", qemvo_files, 0x2310, 0x0C1D1346, -1},
 };
 
-constexpr edition_catalog builtin = {editions, 3, {program_size, nand_size, 2 * sound_half}};
+constexpr edition_catalog builtin = {editions, 3, {PROGRAM_SIZE, NAND_SIZE, 2 * SOUND_HALF}};
 
 }  // namespace
 

@@ -28,7 +28,7 @@ bool equal_ignoring_ascii_case(const std::string& a, const char* b)
 // The same file named two ways ("dir/set.zip" and "dir/./set.zip").
 bool same_path(const std::string& a, const char* b)
 {
-    char full_a[path_capacity], full_b[path_capacity];
+    char full_a[PATH_CAPACITY], full_b[PATH_CAPACITY];
     if (path_full(a.c_str(), full_a, sizeof full_a) && path_full(b, full_b, sizeof full_b))
         return std::string_view(full_a) == full_b;
     return a == b;

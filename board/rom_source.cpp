@@ -30,7 +30,7 @@ bool out_of_memory(const zip_error_t* error = nullptr)
 
 std::string folder_file_path(const rom_source& source, const std::string& name)
 {
-    char full[path_capacity];
+    char full[PATH_CAPACITY];
     return path_join(full, sizeof full, source.path.c_str(), name.c_str()) ? full : "";
 }
 
@@ -64,7 +64,7 @@ void open_folder(rom_source& source, const char* path)
             continue;
         const std::string full = folder_file_path(source, listing[i].name);
         uint64_t size = 0;
-        if (full.empty() || !regular_file_size(full.c_str(), size) || size > rom_folder_file_limit)
+        if (full.empty() || !regular_file_size(full.c_str(), size) || size > ROM_FOLDER_FILE_LIMIT)
             continue;
         source.entries.push_back({listing[i].name, uint32_t(size), 0, -1, 0});
     }
@@ -160,7 +160,7 @@ bool rom_read_file(const char* path, std::vector<uint8_t>& out)
         return false;
     }
     uint64_t size = 0;
-    if (!open_file_size(file, &size) || size > rom_read_limit) {
+    if (!open_file_size(file, &size) || size > ROM_READ_LIMIT) {
         std::fclose(file);
         return false;
     }
@@ -177,7 +177,7 @@ bool rom_read_file(const char* path, std::vector<uint8_t>& out)
             ok = !std::ferror(file);
             break;
         }
-        if (out.size() > rom_read_limit) {  // the file grew while being read
+        if (out.size() > ROM_READ_LIMIT) {  // the file grew while being read
             ok = false;
             break;
         }

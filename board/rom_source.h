@@ -11,9 +11,9 @@
 struct zip;  // libzip's archive handle; only rom_source.cpp includes <zip.h>
 
 // Largest file read whole (a zip archive, or a folder file for its CRC-32).
-inline constexpr uint64_t rom_read_limit = 0x20000000;
+inline constexpr uint64_t ROM_READ_LIMIT = 0x20000000;
 // Largest folder file taken as an entry.
-inline constexpr uint64_t rom_folder_file_limit = 0x10000000;
+inline constexpr uint64_t ROM_FOLDER_FILE_LIMIT = 0x10000000;
 
 struct rom_source_entry {
     std::string name;  // base name; only ever compared with table names
@@ -40,14 +40,14 @@ struct rom_source {
 };
 
 // The whole regular file into out; false for anything else, for read errors
-// and for files over rom_read_limit (refused before reading).
+// and for files over ROM_READ_LIMIT (refused before reading).
 bool rom_read_file(const char* path, std::vector<uint8_t>& out);
 
 // The text before the last "/" ("" when that is the first character), or "."
 // when the path has none.
 std::string rom_parent_dir(const std::string& path);
 
-// Opens a folder (its regular files up to rom_folder_file_limit, sub-folders
+// Opens a folder (its regular files up to ROM_FOLDER_FILE_LIMIT, sub-folders
 // skipped) or a zip archive (its files, matched by base name). Failure shows
 // as opened 0. A folder is opened even when it cannot be listed.
 void open_rom_source(rom_source& source, const char* path);

@@ -31,7 +31,7 @@ void fe_app_name(const char* title, char out[app_name_capacity])
 static void copy_path(char* out, const char* text)
 {
     const size_t n = strlen(text);
-    if (n >= path_capacity) {  // a cut folder name would point elsewhere
+    if (n >= PATH_CAPACITY) {  // a cut folder name would point elsewhere
         out[0] = 0;
         return;
     }
@@ -41,7 +41,7 @@ static void copy_path(char* out, const char* text)
 void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, char* out)
 {
     if (base_dir[0] && !getenv("APPIMAGE")) {
-        char marker[path_capacity];
+        char marker[PATH_CAPACITY];
         const bool marked = path_join(marker, sizeof marker, base_dir, "portable.txt") &&
                             path_is_file(marker);
         if (portable || marked) {

@@ -11,7 +11,7 @@ inline constexpr size_t app_name_capacity = 128;
 // an underscore; never more than 126 bytes.
 void fe_app_name(const char* title, char out[app_name_capacity]);
 
-// Chooses the data folder into out (path_capacity bytes). base_dir is the
+// Chooses the data folder into out (PATH_CAPACITY bytes). base_dir is the
 // program's folder ("" when unknown); portable is the "--portable" option.
 // Portable mode needs base_dir known and APPIMAGE unset; otherwise the
 // preference folder of "Quillbarrow" and the application name, or base_dir

@@ -26,18 +26,18 @@ struct frontend_state {
     const adapter_set* set;       // none when a single game_adapter is hosted
     int32_t edition;              // index into set->adapters
     game_adapter working_adapter; // copy of the chosen edition; patched by the profile
-    char edition_rom_path[adapter_set_max][path_capacity];
-    char rom_path[path_capacity]; // the current edition's ROM path
+    char edition_rom_path[adapter_set_max][PATH_CAPACITY];
+    char rom_path[PATH_CAPACITY]; // the current edition's ROM path
 
     // Data folder and its files.
-    char data_dir[path_capacity];
-    char settings_path[path_capacity];
-    char states_dir[path_capacity];
-    char nvram_dir[path_capacity];
-    char screenshots_dir[path_capacity];
-    char movies_dir[path_capacity];
-    char log_path[path_capacity];
-    char base_path[path_capacity];  // the program's folder ("" when unknown), "/"-ended
+    char data_dir[PATH_CAPACITY];
+    char settings_path[PATH_CAPACITY];
+    char states_dir[PATH_CAPACITY];
+    char nvram_dir[PATH_CAPACITY];
+    char screenshots_dir[PATH_CAPACITY];
+    char movies_dir[PATH_CAPACITY];
+    char log_path[PATH_CAPACITY];
+    char base_path[PATH_CAPACITY];  // the program's folder ("" when unknown), "/"-ended
 
     // Settings.
     settings_store store;
@@ -46,7 +46,7 @@ struct frontend_state {
     input_binding hotkey_bindings[hotkey_count];
     int32_t settings_file_unreadable;  // settings.ini exists but could not be read
     // Values settings.ini carries for other parts.
-    char browse_dir[path_capacity];            // the ROM browser's folder
+    char browse_dir[PATH_CAPACITY];            // the ROM browser's folder
     int32_t current_slot;                      // save slot, 1 to 10
     int64_t edition_last_played[adapter_set_max];  // seconds since 1970, 0 never
 
@@ -85,7 +85,7 @@ struct frontend_state {
     SDL_Renderer* renderer;
     uint64_t perf_freq;            // performance-counter ticks a second
     int32_t frames_limit;          // "--frames"; 0 when not given
-    char screenshot_path[path_capacity];  // "--screenshot"; "" when not given
+    char screenshot_path[PATH_CAPACITY];  // "--screenshot"; "" when not given
     int16_t* sample_buffer;        // one frame's stereo pairs, the largest max_samples of the editions
 
     // Main loop.
@@ -109,7 +109,7 @@ struct frontend_state {
     int32_t was_pressed[adapter_input_max];
     int32_t input_latch;           // every input reads as released until all are let go
     int32_t rom_target_edition;    // the edition a picked ROM file is meant for
-    char pending_rom_path[path_capacity];  // the ROM the switch question would load
+    char pending_rom_path[PATH_CAPACITY];  // the ROM the switch question would load
 
     // Rewind and save-state slots (their own parts use these too).
     int32_t rewinding;             // the rewind hotkey stepped back in this pass

@@ -32,7 +32,7 @@ void screenshot_save()
     char name[128];
     std::snprintf(name, sizeof name, "%s-%s-%03u.png", fe.adapter->id, stamp,
                   unsigned(fe.frames_played % 1000));
-    char path[path_capacity];
+    char path[PATH_CAPACITY];
     // A path cut short would name another file: that counts as a failure.
     const int result = path_join(path, sizeof path, fe.screenshots_dir, name)
                            ? picture_save_png(path, fe.settings.rotation & 3)

@@ -26,7 +26,7 @@ void log_close()
 
 void log_printf(const char* format, ...)
 {
-    char message[log_message_max + 1];
+    char message[LOG_MESSAGE_MAX + 1];
     va_list args;
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);

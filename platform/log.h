@@ -5,7 +5,7 @@
 #pragma once
 
 // Longest message kept; longer ones are cut to this many bytes.
-inline constexpr int log_message_max = 2047;
+inline constexpr int LOG_MESSAGE_MAX = 2047;
 
 // Closes any open log file, then opens (and empties) the file at path. When
 // that fails, logging goes on to stderr only.

@@ -19,7 +19,7 @@ namespace {
 
 bool path_fits(const char* path)
 {
-    return path && strnlen(path, path_capacity) < path_capacity;
+    return path && strnlen(path, PATH_CAPACITY) < PATH_CAPACITY;
 }
 
 char ascii_lower(char c)
@@ -124,7 +124,7 @@ std::string user_name()
 
 void sync_folder_of(const char* path)
 {
-    char folder[path_capacity];
+    char folder[PATH_CAPACITY];
     path_dirname(path, folder, sizeof folder);
     const int fd = open(*folder ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -213,7 +213,7 @@ int path_full(const char* path, char* out, size_t size)
     std::string joined;
     bool ok = path && *path && size > 0;
     if (ok && path[0] != '/') {
-        char cwd[path_capacity];
+        char cwd[PATH_CAPACITY];
         ok = getcwd(cwd, sizeof cwd) != nullptr;
         if (ok)
             joined = std::string(cwd) + "/";
@@ -238,7 +238,7 @@ int path_full(const char* path, char* out, size_t size)
         }
         if (folded.empty())
             folded.push_back('/');
-        ok = folded.size() < size && folded.size() < path_capacity;
+        ok = folded.size() < size && folded.size() < PATH_CAPACITY;
     }
     if (ok) {
         std::memcpy(out, folded.c_str(), folded.size() + 1);
@@ -253,7 +253,7 @@ int make_dirs(const char* path)
 {
     if (!path_fits(path))
         return 0;
-    char buf[path_capacity];
+    char buf[PATH_CAPACITY];
     std::snprintf(buf, sizeof buf, "%s", path);
     size_t len = std::strlen(buf);
     while (len > 1 && buf[len - 1] == '/')
@@ -306,7 +306,7 @@ char* read_whole_file(const char* path, size_t* size)
 
 int write_file_atomic(const char* path, const void* data, size_t length)
 {
-    char temp[path_capacity];
+    char temp[PATH_CAPACITY];
     const int n = std::snprintf(temp, sizeof temp, "%s.tmp", path);
     if (!path_fits(path) || n < 0 || size_t(n) >= sizeof temp)
         return 0;

@@ -1,7 +1,7 @@
 // The file-system layer: opening files by path, taking paths apart, whole-file
 // reads and atomic whole-file writes, folder and drive listings.
 //
-// Paths are UTF-8 byte strings of at most path_capacity bytes including the
+// Paths are UTF-8 byte strings of at most PATH_CAPACITY bytes including the
 // terminator; "/" is the separator written and recognised. A path that does
 // not fit is a failure wherever a file is opened, written, moved or created.
 // None of these functions logs or shows anything: they report by their result
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-inline constexpr size_t path_capacity = 2048;
+inline constexpr size_t PATH_CAPACITY = 2048;
 
 // One entry of a listing. In a drive listing the name is the full path of
 // the location ("/" or a mounted folder).

@@ -9,9 +9,6 @@
 
 namespace {
 
-// 1/128 s: the calendar tick.
-constexpr sim_time calendar_tick{0, 7812500000000000LL};
-
 void park(sim_timer* timer, int32_t param) { timer_adjust(timer, never_time, param, never_time); }
 
 // Parks the nine timers: DMA channels and timer unit with their channel as
@@ -115,7 +112,7 @@ void sh3_reset_common(sh3_core& cpu)
     cpu.dma_channel = {};
     std::memset(cpu.clock_spare, 0, sizeof cpu.clock_spare);
 
-    timer_adjust(cpu.timers[SH3_TIMER_CALENDAR], calendar_tick, 0, never_time);
+    timer_adjust(cpu.timers[SH3_TIMER_CALENDAR], sh3_calendar_tick, 0, never_time);
 
     st.pc = 0xA0000000;
     st.m_ppc = 0;

@@ -152,6 +152,7 @@ inline constexpr int32_t SH3_TIMER_ID_TMU0 = 100;
 inline constexpr int32_t SH3_TIMER_ID_DMA0 = 103;
 inline constexpr int32_t SH3_TIMER_ID_REFRESH = 107;
 inline constexpr int32_t SH3_TIMER_ID_CALENDAR = 108;
+inline constexpr sim_time sh3_calendar_tick{0, 7812500000000000LL};  // 1/128 s
 
 inline constexpr int SH3_UPPER_WORDS = 3072;  // 0xFFFFD000-0xFFFFFFFF
 inline constexpr int SH3_LOWER_WORDS = 4096;  // 16 KB from 0x04000000

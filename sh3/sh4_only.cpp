@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr sim_time calendar_tick{0, 7812500000000000LL};
-
 void require_sh4(const sh3_core& cpu, const char* message)
 {
     if (cpu.m_cpu_type != CPU_TYPE_SH4)
@@ -34,7 +32,7 @@ void sh4_rtc_timer_callback(void* user, int32_t /*param*/)
     sh3_core& cpu = *static_cast<sh3_core*>(user);
     if (cpu.m_cpu_type == CPU_TYPE_SH3)
         return;
-    timer_adjust(cpu.timers[SH3_TIMER_CALENDAR], calendar_tick, 0, never_time);
+    timer_adjust(cpu.timers[SH3_TIMER_CALENDAR], sh3_calendar_tick, 0, never_time);
 }
 
 void sh4_set_frt_input(sh3_core& cpu, int32_t state)

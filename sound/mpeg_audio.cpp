@@ -90,13 +90,13 @@ bool mpeg_audio::decode_frame(int32_t& pos, int32_t limit, int16_t* out, int32_t
             // The ID bit and the two layer bits of an ISO header.
             const uint32_t type = read_bits(3);
             bool decoded = false;
-            if (type == 6 && (formats & (format_layer2 | format_layer2_lsf)))
+            if (type == 6 && (formats & (FORMAT_LAYER2 | FORMAT_LAYER2_LSF)))
                 decoded = read_frame(false, false, out, count);
-            else if (type == 6 && (formats & format_chip))
+            else if (type == 6 && (formats & FORMAT_CHIP))
                 decoded = read_frame(true, false, out, count);
-            else if (type == 2 && (formats & format_layer2_lsf))
+            else if (type == 2 && (formats & FORMAT_LAYER2_LSF))
                 decoded = read_frame(false, true, out, count);
-            else if (type == 2 && (formats & format_chip))
+            else if (type == 2 && (formats & FORMAT_CHIP))
                 decoded = read_frame(true, true, out, count);
             // Layer I and Layer III frames have no decoding here: like any
             // other type or a refused header they make the search slide on.
@@ -159,7 +159,7 @@ bool mpeg_audio::read_mpeg_header(bool lsf)
     field(2);  // copyright, original
     field(2);  // emphasis
     const int32_t table = lsf ? 4 : mpeg_table_select[mode == 3 ? 0 : 1][sampling_frequency][bitrate_index];
-    if (table == mpeg_no_table || sampling_frequency == 3)  // 3 is reserved in both header kinds
+    if (table == MPEG_NO_TABLE || sampling_frequency == 3)  // 3 is reserved in both header kinds
         return false;
     if (protection_bit == 0)
         field(16);  // crc_check, not tested

@@ -45,13 +45,13 @@ struct mpeg_audio {
     struct limit_hit {};
 
     // Accepted-format flags.
-    static constexpr int32_t format_layer1 = 1;
-    static constexpr int32_t format_layer2 = 2;      // ISO 11172-3
-    static constexpr int32_t format_layer2_lsf = 4;  // ISO 11172-3 and 13818-3
-    static constexpr int32_t format_layer3 = 8;
-    static constexpr int32_t format_chip = 16;       // the YMZ770's header
+    static constexpr int32_t FORMAT_LAYER1 = 1;
+    static constexpr int32_t FORMAT_LAYER2 = 2;      // ISO 11172-3
+    static constexpr int32_t FORMAT_LAYER2_LSF = 4;  // ISO 11172-3 and 13818-3
+    static constexpr int32_t FORMAT_LAYER3 = 8;
+    static constexpr int32_t FORMAT_CHIP = 16;       // the YMZ770's header
 
-    static constexpr int32_t max_output_values = 1152 * 2;
+    static constexpr int32_t MAX_OUTPUT_VALUES = 1152 * 2;
 
     // align: 0 for none, else the alignment in bits that every frame end is
     // rounded up to.
@@ -61,7 +61,7 @@ struct mpeg_audio {
     void clear();
 
     // Searches for a frame from bit position pos and decodes it; no read
-    // passes the bit position limit. out receives up to max_output_values
+    // passes the bit position limit. out receives up to MAX_OUTPUT_VALUES
     // interleaved samples, count the samples per channel (not written for a
     // chip frame of 0 blocks). On success pos is the bit position after the
     // frame. On failure pos, rate and out_channels are left alone and out and

@@ -10,7 +10,7 @@ const int32_t mpeg_sblimit_table[5] = {27, 30, 8, 12, 30};
 const int32_t mpeg_joint_bound_table[4] = {4, 8, 12, 16};
 
 namespace {
-constexpr int32_t N = mpeg_no_table;
+constexpr int32_t N = MPEG_NO_TABLE;
 }
 
 // Chosen by bitrate per channel and sampling frequency; free format (index 0)

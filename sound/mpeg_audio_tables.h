@@ -15,9 +15,9 @@ extern const int32_t mpeg_sblimit_table[5];
 extern const int32_t mpeg_joint_bound_table[4];
 
 // Allocation table of an ISO 11172-3 frame by [channels - 1][sampling
-// frequency field][bitrate index]; mpeg_no_table where the combination is
+// frequency field][bitrate index]; MPEG_NO_TABLE where the combination is
 // not allowed.
-constexpr int32_t mpeg_no_table = -1;
+constexpr int32_t MPEG_NO_TABLE = -1;
 extern const int32_t mpeg_table_select[2][4][16];
 
 // Bits of the allocation code per table and subband (0 at and above sblimit).

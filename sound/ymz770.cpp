@@ -152,7 +152,7 @@ void ymz770_bind_rom(ymz770_device& chip, const uint8_t* rom, uint64_t size)
     // memory here leaves the chip as it was.
     std::unique_ptr<mpeg_audio> fresh[std::size(chip.channel)];
     for (std::unique_ptr<mpeg_audio>& decoder : fresh)
-        decoder = std::make_unique<mpeg_audio>(rom, mpeg_audio::format_chip, false, 0);
+        decoder = std::make_unique<mpeg_audio>(rom, mpeg_audio::FORMAT_CHIP, false, 0);
     chip.rom = rom;
     chip.rom_size = size;
     for (size_t c = 0; c < std::size(chip.channel); ++c) {

@@ -84,7 +84,7 @@ constexpr uint32_t ymz770_phrase_table = 0x000;
 constexpr uint32_t ymz770_sequence_table = 0x400;
 
 // The save-state section's size.
-constexpr uint64_t ymz770_state_size = 603783;
+constexpr uint64_t YMZ770_STATE_SIZE = 603783;
 
 // One byte written to the window: an even offset latches the register
 // index; an odd offset calls the hook, then writes the latched register.
@@ -123,7 +123,7 @@ uint8_t ymz770_rom_byte(const ymz770_device& chip, uint64_t offset);
 // The 24-bit big-endian offset in bytes 1-3 of a table entry.
 uint32_t ymz770_table_offset(const ymz770_device& chip, uint32_t entry);
 
-// Appends the chip's save-state section (always ymz770_state_size bytes).
+// Appends the chip's save-state section (always YMZ770_STATE_SIZE bytes).
 void ymz770_state_write(const ymz770_device& chip, state_stream& out);
 
 // Restores the section into the live chip. A piece that does not fit, or

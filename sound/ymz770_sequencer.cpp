@@ -4,15 +4,15 @@
 
 namespace {
 
-constexpr uint8_t command_wait = 0x0E;
-constexpr uint8_t command_end = 0x0F;
+constexpr uint8_t COMMAND_WAIT = 0x0E;
+constexpr uint8_t COMMAND_END = 0x0F;
 
 void run_pair(ymz770_device& chip, ymz770_sequencer& seq, uint8_t command, uint8_t data)
 {
-    if (command == command_wait) {
+    if (command == COMMAND_WAIT) {
         const uint32_t timing = uint32_t(seq.timing_high) << 8 | seq.timing_low;
         seq.delay = timing * 32 + 31;
-    } else if (command == command_end) {
+    } else if (command == COMMAND_END) {
         for (int k = 0; k < 8; ++k)
             if (seq.stop_mask & (1u << k))
                 chip.channel[k].playing = 0;

@@ -9,16 +9,16 @@
 
 namespace {
 
-constexpr size_t globals_size = 7;
-constexpr size_t channel_head_size = 24;
-constexpr size_t channel_buffer_size = 8208;
-constexpr size_t decoder_size = 29488;
-constexpr size_t sequencers_size = 160;
-constexpr size_t spare_slots_size = 96;
+constexpr size_t GLOBALS_SIZE = 7;
+constexpr size_t CHANNEL_HEAD_SIZE = 24;
+constexpr size_t CHANNEL_BUFFER_SIZE = 8208;
+constexpr size_t DECODER_SIZE = 29488;
+constexpr size_t SEQUENCERS_SIZE = 160;
+constexpr size_t SPARE_SLOTS_SIZE = 96;
 
-static_assert(globals_size + 16 * (channel_head_size + channel_buffer_size + decoder_size) + sequencers_size
-                  + spare_slots_size
-              == ymz770_state_size);
+static_assert(GLOBALS_SIZE + 16 * (CHANNEL_HEAD_SIZE + CHANNEL_BUFFER_SIZE + DECODER_SIZE) + SEQUENCERS_SIZE
+                  + SPARE_SLOTS_SIZE
+              == YMZ770_STATE_SIZE);
 
 template <typename Io, typename Chip>
 void global_fields(Io& io, Chip& chip)
@@ -130,19 +130,19 @@ template <typename Io, typename Chip>
 void chip_fields(Io& io, Chip& chip)
 {
     auto any = [] { return true; };
-    io.piece(globals_size, [&](auto& f) { global_fields(f, chip); }, any);
+    io.piece(GLOBALS_SIZE, [&](auto& f) { global_fields(f, chip); }, any);
     for (auto& ch : chip.channel) {
-        io.piece(channel_head_size, [&](auto& f) { channel_head_fields(f, ch); },
+        io.piece(CHANNEL_HEAD_SIZE, [&](auto& f) { channel_head_fields(f, ch); },
                  [&] { return ch.phrase <= 255; });
-        io.piece(channel_buffer_size, [&](auto& f) { channel_buffer_fields(f, ch); },
+        io.piece(CHANNEL_BUFFER_SIZE, [&](auto& f) { channel_buffer_fields(f, ch); },
                  [&] { return channel_buffer_valid(ch); });
         if (ch.decoder)
-            io.piece(decoder_size, [&](auto& f) { decoder_fields(f, *ch.decoder); },
+            io.piece(DECODER_SIZE, [&](auto& f) { decoder_fields(f, *ch.decoder); },
                      [&] { return decoder_valid(*ch.decoder); });
         else
-            io.zeros(decoder_size);
+            io.zeros(DECODER_SIZE);
     }
-    io.piece(sequencers_size,
+    io.piece(SEQUENCERS_SIZE,
              [&](auto& f) {
                  for (auto& seq : chip.sequencer)
                      sequencer_fields(f, seq);
@@ -153,7 +153,7 @@ void chip_fields(Io& io, Chip& chip)
                          return false;
                  return true;
              });
-    io.piece(spare_slots_size,
+    io.piece(SPARE_SLOTS_SIZE,
              [&](auto& f) {
                  for (auto& slot : chip.spare_slot)
                      f(slot.bytes);

@@ -22,7 +22,7 @@ struct size {
 };
 
 constexpr size sizes[] = {{16, 16}, {64, 64}, {320, 240}};
-constexpr double seconds_per_case = 0.3;
+constexpr double SECONDS_PER_CASE = 0.3;
 
 // Draws sprite-sized rectangles from the source band (rows 0-1023) to the
 // destination band (rows 2048 on), moving along so that caches see a
@@ -36,7 +36,7 @@ double pixels_per_second(uint32_t w, uint32_t h, Draw&& draw)
     uint32_t n = 0;
     const auto start = clock::now();
     double elapsed = 0;
-    while (elapsed < seconds_per_case) {
+    while (elapsed < SECONDS_PER_CASE) {
         for (int burst = 0; burst < 64; ++burst, ++n) {
             const uint32_t sx = (n % across) * w, sy = ((n / across) % down) * h;
             draw(sx, sy, int32_t(sx + 17), int32_t(2048 + sy));

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr double seconds_per_case = 0.5;
+constexpr double SECONDS_PER_CASE = 0.5;
 
-// Microseconds per call of f, over about seconds_per_case.
+// Microseconds per call of f, over about SECONDS_PER_CASE.
 template <typename F>
 double microseconds_per_call(F&& f)
 {
@@ -27,7 +27,7 @@ double microseconds_per_call(F&& f)
     uint64_t calls = 0;
     const auto start = clock::now();
     double elapsed = 0;
-    while (elapsed < seconds_per_case) {
+    while (elapsed < SECONDS_PER_CASE) {
         for (int i = 0; i < 16; ++i, ++calls)
             f();
         elapsed = std::chrono::duration<double>(clock::now() - start).count();

@@ -29,8 +29,8 @@ struct stream_info {
 // Decodes the whole stream once; returns the seconds of audio it holds.
 double decode_stream(const std::vector<uint8_t>& bytes)
 {
-    mpeg_audio decoder(bytes.data(), mpeg_audio::format_layer2 | mpeg_audio::format_layer2_lsf, false, 0);
-    int16_t frame[mpeg_audio::max_output_values];
+    mpeg_audio decoder(bytes.data(), mpeg_audio::FORMAT_LAYER2 | mpeg_audio::FORMAT_LAYER2_LSF, false, 0);
+    int16_t frame[mpeg_audio::MAX_OUTPUT_VALUES];
     int32_t pos = 0, count = 0, rate = 0, channels = 0;
     double duration = 0;
     while (decoder.decode_frame(pos, int32_t(bytes.size() * 8), frame, count, rate, channels))

@@ -20,8 +20,8 @@ blit_cmd_draw decode(const words& w)
     return blit_decode_draw(raw);
 }
 
-constexpr uint16_t neutral_red = 32 << 2;
-constexpr uint16_t neutral_green_blue = (32 << 10) | (32 << 2);
+constexpr uint16_t NEUTRAL_RED = 32 << 2;
+constexpr uint16_t NEUTRAL_GREEN_BLUE = (32 << 10) | (32 << 2);
 
 TEST(DrawCommand, DecodesEveryField)
 {
@@ -56,27 +56,27 @@ TEST(DrawCommand, ChoosesTheRoutineOfTheSelectionTable)
     };
     const uint16_t full_alphas = (31 << 11) | (31 << 3);
     const row cases[] = {
-        {"no blend, neutral, transparent", 0x1100, 0, neutral_red, neutral_green_blue,
+        {"no blend, neutral, transparent", 0x1100, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE,
          blit_copy_transparent, nullptr},
-        {"no blend, neutral, transparent, flip-x", 0x1900, 0, neutral_red, neutral_green_blue,
+        {"no blend, neutral, transparent, flip-x", 0x1900, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE,
          blit_copy_transparent_flip_x, nullptr},
-        {"no blend, neutral, opaque", 0x1000, 0, neutral_red, neutral_green_blue,
+        {"no blend, neutral, opaque", 0x1000, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE,
          blit_copy_opaque, nullptr},
-        {"no blend with modes and alphas", 0x1877, 0xFFFF, neutral_red, neutral_green_blue,
+        {"no blend with modes and alphas", 0x1877, 0xFFFF, NEUTRAL_RED, NEUTRAL_GREEN_BLUE,
          blit_copy_opaque_flip_x, nullptr},
-        {"no blend, blue 33", 0x1100, 0, neutral_red, (32 << 10) | (33 << 2), nullptr,
+        {"no blend, blue 33", 0x1100, 0, NEUTRAL_RED, (32 << 10) | (33 << 2), nullptr,
          blit_tint_transparent},
         {"no blend, tinted, flip-x", 0x1900, 0, 0, 0, nullptr, blit_tint_transparent_flip_x},
-        {"no blend, tinted, opaque", 0x1000, 0, 0, neutral_green_blue, nullptr, blit_tint_opaque},
-        {"blend equal to a copy", 0x1204, full_alphas, neutral_red, neutral_green_blue,
+        {"no blend, tinted, opaque", 0x1000, 0, 0, NEUTRAL_GREEN_BLUE, nullptr, blit_tint_opaque},
+        {"blend equal to a copy", 0x1204, full_alphas, NEUTRAL_RED, NEUTRAL_GREEN_BLUE,
          blit_copy_opaque, nullptr},
         {"tinted blend equal to a copy", 0x1A04, full_alphas, 0, 0, nullptr,
          blit_tint_opaque_flip_x},
-        {"blend with dst_alpha 30", 0x1204, (31 << 11) | (30 << 3), neutral_red,
-         neutral_green_blue, nullptr, blit_kernel_table[128 + 32]},
-        {"blend, tinted, transparent, s5 d2", 0x1352, 0, 0, neutral_green_blue, nullptr,
+        {"blend with dst_alpha 30", 0x1204, (31 << 11) | (30 << 3), NEUTRAL_RED,
+         NEUTRAL_GREEN_BLUE, nullptr, blit_kernel_table[128 + 32]},
+        {"blend, tinted, transparent, s5 d2", 0x1352, 0, 0, NEUTRAL_GREEN_BLUE, nullptr,
          blit_kernel_table[469]},
-        {"blend, flip-x, s7 d7", 0x1A77, 0, neutral_red, neutral_green_blue, nullptr,
+        {"blend, flip-x, s7 d7", 0x1A77, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE, nullptr,
          blit_kernel_table[63]},
     };
     for (const row& c : cases) {
@@ -100,7 +100,7 @@ TEST(DrawCommand, StraddlesTheEndOfListMemory)
     device.clip = {0, 8191, 0, 4095};
 
     const uint32_t start = 0xFFFFF6;
-    const words w = {0x1000, 0, 8190, 4095, 3, 7, 1, 0, neutral_red, neutral_green_blue};
+    const words w = {0x1000, 0, 8190, 4095, 3, 7, 1, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE};
     for (int k = 0; k < BLIT_DRAW_WORDS; ++k)
         bus_write16(list.data(), uint32_t((start + 2 * uint32_t(k)) & device.ram_mask), w[size_t(k)]);
     EXPECT_EQ(bus_read16(list.data(), 0), w[5]);

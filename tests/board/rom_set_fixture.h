@@ -20,9 +20,9 @@
 // NAND file that fills half its region).
 class RomSet : public temp_folder_test {
 protected:
-    static constexpr uint32_t program_size = 0x1000;
-    static constexpr uint32_t nand_size = 0x2000;
-    static constexpr uint32_t sound_size = 0x1000;
+    static constexpr uint32_t PROGRAM_SIZE = 0x1000;
+    static constexpr uint32_t NAND_SIZE = 0x2000;
+    static constexpr uint32_t SOUND_SIZE = 0x1000;
 
     void SetUp() override
     {
@@ -30,13 +30,13 @@ protected:
         if (HasFatalFailure())
             return;
 
-        const bytes u23 = pattern_bytes(3, sound_size / 2), u24 = pattern_bytes(4, sound_size / 2);
-        content[0] = {{"alpha_u4", pattern_bytes(1, program_size)}, {"alpha_u2", pattern_bytes(2, nand_size)},
+        const bytes u23 = pattern_bytes(3, SOUND_SIZE / 2), u24 = pattern_bytes(4, SOUND_SIZE / 2);
+        content[0] = {{"alpha_u4", pattern_bytes(1, PROGRAM_SIZE)}, {"alpha_u2", pattern_bytes(2, NAND_SIZE)},
                       {"u23", u23}, {"u24", u24}};
-        content[1] = {{"beta_u4", pattern_bytes(5, program_size)}, {"beta_u2", pattern_bytes(6, nand_size)},
+        content[1] = {{"beta_u4", pattern_bytes(5, PROGRAM_SIZE)}, {"beta_u2", pattern_bytes(6, NAND_SIZE)},
                       {"u23", u23}, {"u24", u24}};
-        content[2] = {{"u4", pattern_bytes(7, program_size)}, {"u2", pattern_bytes(8, nand_size / 2)},
-                      {"u23", pattern_bytes(9, sound_size / 2)}, {"u24", pattern_bytes(10, sound_size / 2)}};
+        content[2] = {{"u4", pattern_bytes(7, PROGRAM_SIZE)}, {"u2", pattern_bytes(8, NAND_SIZE / 2)},
+                      {"u23", pattern_bytes(9, SOUND_SIZE / 2)}, {"u24", pattern_bytes(10, SOUND_SIZE / 2)}};
         const char* names[3][4] = {{"alpha_u4", "alpha_u2", "u23", "u24"},
                                    {"beta_u4", "beta_u2", "u23", "u24"},
                                    {"u4", "u2", "u23", "u24"}};
@@ -49,12 +49,12 @@ protected:
             };
             files[e] = {entry(names[e][0], rom_region_program, 0, 1), entry(names[e][1], rom_region_nand, 0, 0),
                         entry(names[e][2], rom_region_sound, 0, 1),
-                        entry(names[e][3], rom_region_sound, sound_size / 2, 1), {}};
+                        entry(names[e][3], rom_region_sound, SOUND_SIZE / 2, 1), {}};
         }
         editions[0] = {0, "alpha", "alpha", "Alpha", "Alpha long", "alpha.zip", files[0].data(), 0, 0, -1};
         editions[1] = {1, "beta", "beta", "Beta", "Beta long", "beta.zip", files[1].data(), 0, 0, 0};
         editions[2] = {2, "gamma", "gamma", "Gamma", "Gamma long", "gamma.zip", files[2].data(), 0, 0, -1};
-        catalog = {editions, 3, {program_size, nand_size, sound_size}};
+        catalog = {editions, 3, {PROGRAM_SIZE, NAND_SIZE, SOUND_SIZE}};
     }
 
     static bytes pattern_bytes(uint32_t seed, size_t size)

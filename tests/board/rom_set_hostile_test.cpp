@@ -42,15 +42,15 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
     const std::vector<damage> cases = {
         {"short-data", 0,
          [&](auto& m) {
-             member(m, "alpha_u2").data.resize(nand_size - 16);
-             member(m, "alpha_u2").stated_size = nand_size;
+             member(m, "alpha_u2").data.resize(NAND_SIZE - 16);
+             member(m, "alpha_u2").stated_size = NAND_SIZE;
              member(m, "alpha_u2").stated_crc = crc_of(content[0]["alpha_u2"]);
          },
          "", "cannot read alpha_u2"},
         {"long-data", 0,
          [&](auto& m) {
-             member(m, "u23").data.resize(sound_size / 2 + 16);
-             member(m, "u23").stated_size = sound_size / 2;
+             member(m, "u23").data.resize(SOUND_SIZE / 2 + 16);
+             member(m, "u23").stated_size = SOUND_SIZE / 2;
              member(m, "u23").stated_crc = crc_of(content[0]["u23"]);
          },
          "", "cannot read u23"},
@@ -69,7 +69,7 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
              member(m, "u2").flip_byte = 7;
          },
          "", "cannot read u2"},
-        {"zip64-size", 0, [&](auto& m) { member(m, "alpha_u2").stated_size = (uint64_t(1) << 32) + nand_size; },
+        {"zip64-size", 0, [&](auto& m) { member(m, "alpha_u2").stated_size = (uint64_t(1) << 32) + NAND_SIZE; },
          "Alpha (Tavu set 'alpha'): wrong size or CRC: alpha_u2", ""},
     };
     for (const damage& c : cases) {

@@ -130,7 +130,7 @@ TEST_F(RomSet, LoadsFromAFolderAndFromAZip)
 
 TEST_F(RomSet, ProgramWordsHoldTheSwappedBytes)
 {
-    bytes program(program_size, 0);
+    bytes program(PROGRAM_SIZE, 0);
     for (int i = 0; i < 8; ++i)
         program[i] = uint8_t(0x10 + i);
     content[0]["alpha_u4"] = program;
@@ -146,7 +146,7 @@ TEST_F(RomSet, ProgramWordsHoldTheSwappedBytes)
 TEST_F(RomSet, FilesOutsideTheirRegionAreNotCopied)
 {
     const std::string path = write_folder("alpha", content[0]);
-    files[0][3].offset = sound_size / 2 + 2;  // would run past the sound region
+    files[0][3].offset = SOUND_SIZE / 2 + 2;  // would run past the sound region
     rom_images images;
     std::string message;
     EXPECT_FALSE(load_rom_set(catalog, 0, path.c_str(), images, message));
@@ -159,7 +159,7 @@ TEST_F(RomSet, FailuresAreWordedExactly)
 {
     std::map<std::string, bytes> short_program = content[0];
     short_program.erase("alpha_u2");
-    short_program["alpha_u4"].resize(program_size - 2);
+    short_program["alpha_u4"].resize(PROGRAM_SIZE - 2);
     std::map<std::string, bytes> other_sound = content[0];
     other_sound["u23"][5] ^= 1;
     std::map<std::string, bytes> no_sound = content[0];
@@ -265,13 +265,13 @@ TEST_F(RomSet, UnknownChecksumsGoByNameAndSize)
     EXPECT_EQ(message, "Gamma (Tavu set 'gamma'): missing u24");
 
     std::map<std::string, bytes> other = content[2];
-    other["u23"] = pattern_bytes(99, sound_size / 2);
-    other["u2"].resize(nand_size / 2 + 2);
+    other["u23"] = pattern_bytes(99, SOUND_SIZE / 2);
+    other["u2"].resize(NAND_SIZE / 2 + 2);
     const std::string path = write_folder("other", other);
     EXPECT_FALSE(verify_rom_set(catalog, 2, path.c_str(), message, nullptr));
     EXPECT_EQ(message, "Gamma (Tavu set 'gamma'): wrong size or CRC: u2");
 
-    other["u2"].resize(nand_size / 2);
+    other["u2"].resize(NAND_SIZE / 2);
     for (const std::string& p : {write_folder("other", other), write_zip("other.zip", other)}) {
         rom_images images;
         ASSERT_TRUE(load_rom_set(catalog, 2, p.c_str(), images, message)) << message;

@@ -137,9 +137,9 @@ TEST_F(Entry, WorkingCopyIsPatchedWithoutTouchingTheSet)
 TEST_F(Entry, EditionRomPathGivesTheLivePathOfTheCurrentEdition)
 {
     ASSERT_EQ(host_set({"--version", "test_b"}), 0);
-    std::snprintf(fe.edition_rom_path[0], path_capacity, "/roms/a");
-    std::snprintf(fe.edition_rom_path[1], path_capacity, "/roms/b-saved");
-    std::snprintf(fe.rom_path, path_capacity, "/roms/b-live");
+    std::snprintf(fe.edition_rom_path[0], PATH_CAPACITY, "/roms/a");
+    std::snprintf(fe.edition_rom_path[1], PATH_CAPACITY, "/roms/b-saved");
+    std::snprintf(fe.rom_path, PATH_CAPACITY, "/roms/b-live");
     EXPECT_STREQ(fe_edition_rom_path("test_a"), "/roms/a");
     EXPECT_STREQ(fe_edition_rom_path("test_b"), "/roms/b-live");
     EXPECT_STREQ(fe_edition_rom_path("test_c"), "");

@@ -71,7 +71,7 @@ TEST(PathText, TakesPathsApart)
 
 TEST(PathText, FullPathsAreLexical)
 {
-    char cwd[path_capacity];
+    char cwd[PATH_CAPACITY];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     const std::string here = std::string(cwd) == "/" ? "" : cwd;
     const struct {
@@ -86,12 +86,12 @@ TEST(PathText, FullPathsAreLexical)
         {"sub/../..", fs::path(cwd).parent_path().string()},
     };
     for (const auto& c : cases) {
-        char out[path_capacity];
+        char out[PATH_CAPACITY];
         EXPECT_EQ(path_full(c.path, out, sizeof out), 1);
         EXPECT_EQ(std::string(out), c.full) << c.path;
     }
 
-    char inplace[path_capacity] = "/a/../b";
+    char inplace[PATH_CAPACITY] = "/a/../b";
     EXPECT_EQ(path_full(inplace, inplace, sizeof inplace), 1);
     EXPECT_STREQ(inplace, "/b");
 
@@ -119,7 +119,7 @@ TEST_F(PlatformFiles, TellsFilesFromFolders)
         EXPECT_EQ(path_is_file(at(c.name).c_str()), c.is_file) << c.name;
         EXPECT_EQ(path_is_dir(at(c.name).c_str()), c.is_dir) << c.name;
     }
-    const std::string too_long(path_capacity, 'a');
+    const std::string too_long(PATH_CAPACITY, 'a');
     EXPECT_EQ(path_is_file(too_long.c_str()), 0);
     EXPECT_EQ(fopen_utf8(too_long.c_str(), "rb"), nullptr);
     EXPECT_EQ(fopen_utf8(at("file").c_str(), "rb+++++++"), nullptr);
@@ -136,7 +136,7 @@ TEST_F(PlatformFiles, MakesFolderChains)
     EXPECT_EQ(make_dirs(at("file/sub").c_str()), 0);
     EXPECT_EQ(make_dirs(""), 0);
 
-    std::string too_long = at(std::string(path_capacity, 'd'));
+    std::string too_long = at(std::string(PATH_CAPACITY, 'd'));
     EXPECT_EQ(make_dirs(too_long.c_str()), 0);
 }
 
@@ -264,7 +264,7 @@ TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
     EXPECT_FALSE(fs::exists(target + ".tmp"));
 
     // A target whose "<path>.tmp" would not fit a path buffer.
-    const std::string long_target = at(std::string(path_capacity - root.size() - 4, 'l'));
+    const std::string long_target = at(std::string(PATH_CAPACITY - root.size() - 4, 'l'));
     EXPECT_EQ(write_file_atomic(long_target.c_str(), "x", 1), 0);
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t iso = mpeg_audio::format_layer2 | mpeg_audio::format_layer2_lsf;
+constexpr int32_t ISO = mpeg_audio::FORMAT_LAYER2 | mpeg_audio::FORMAT_LAYER2_LSF;
 
 std::vector<uint8_t> read_bytes(const std::filesystem::path& path)
 {
@@ -46,7 +46,7 @@ decoded_stream decode_all(const std::vector<uint8_t>& bytes, int32_t formats)
 {
     decoded_stream d;
     mpeg_audio decoder(bytes.data(), formats, false, 0);
-    int16_t out[mpeg_audio::max_output_values];
+    int16_t out[mpeg_audio::MAX_OUTPUT_VALUES];
     int32_t pos = 0, count = 0, rate = 0;
     while (decoder.decode_frame(pos, int32_t(bytes.size() * 8), out, count, rate, d.channels)) {
         d.frames.emplace_back(out, out + count * d.channels);
@@ -119,7 +119,7 @@ TEST(MpegAudioFixtures, MatchTheReferenceDecoder)
         for (size_t i = 0; i < reference.size(); ++i)
             reference[i] = int16_t(pcm_bytes[2 * i] | pcm_bytes[2 * i + 1] << 8);
 
-        const decoded_stream d = decode_all(read_bytes(path), iso);
+        const decoded_stream d = decode_all(read_bytes(path), ISO);
         tables.insert(d.tables.begin(), d.tables.end());
         ASSERT_EQ(d.samples.size(), reference.size()) << path.filename();
         int worst = 0;
@@ -134,8 +134,8 @@ TEST(MpegAudioFixtures, ChipHeadersDecodeTheSame)
 {
     for (const auto& path : fixture_streams()) {
         const std::vector<uint8_t> bytes = read_bytes(path);
-        const decoded_stream iso_decoded = decode_all(bytes, iso);
-        const decoded_stream chip_decoded = decode_all(as_chip_stream(bytes), mpeg_audio::format_chip);
+        const decoded_stream iso_decoded = decode_all(bytes, ISO);
+        const decoded_stream chip_decoded = decode_all(as_chip_stream(bytes), mpeg_audio::FORMAT_CHIP);
         EXPECT_EQ(chip_decoded.samples, iso_decoded.samples) << path.filename();
     }
 }
@@ -148,14 +148,14 @@ TEST(MpegAudioFixtures, ShortChipFrameIsAPrefixOfItsTwin)
         const std::vector<uint8_t> iso_stream = read_bytes(std::filesystem::path(SOUND_FIXTURE_DIR) / name);
         const std::vector<size_t> starts = iso_frame_starts(iso_stream);
         const std::vector<uint8_t> chip_stream = as_chip_stream(iso_stream);
-        const decoded_stream full = decode_all(chip_stream, mpeg_audio::format_chip);
+        const decoded_stream full = decode_all(chip_stream, mpeg_audio::FORMAT_CHIP);
         ASSERT_GE(starts.size(), 3u);
         for (int k : {1, 2, 3, 4, 5, 17, 35}) {
             std::vector<uint8_t> bytes = chip_stream;
             std::copy_n(&iso_stream[starts[2]], 4, &bytes[starts[2]]);
             rewrite_header(&bytes[starts[2]], k / 3, k % 3);
-            mpeg_audio decoder(bytes.data(), mpeg_audio::format_chip, false, 0);
-            int16_t out[mpeg_audio::max_output_values];
+            mpeg_audio decoder(bytes.data(), mpeg_audio::FORMAT_CHIP, false, 0);
+            int16_t out[mpeg_audio::MAX_OUTPUT_VALUES];
             int32_t pos = 0, count = 0, rate = 0, channels = 0;
             const int32_t limit = int32_t(bytes.size() * 8);
             for (int frame = 0; frame < 3; ++frame)

@@ -20,7 +20,7 @@ void decode_to_end(const std::vector<uint8_t>& image, int32_t formats, bool lsb,
     std::vector<uint8_t> exact(image);
     exact.shrink_to_fit();
     mpeg_audio decoder(exact.data(), formats, lsb, align);
-    int16_t out[mpeg_audio::max_output_values];
+    int16_t out[mpeg_audio::MAX_OUTPUT_VALUES];
     int32_t pos = 0, count = 0, rate = 0, channels = 0;
     for (;;) {
         const int32_t before = pos;
@@ -57,7 +57,7 @@ TEST(MpegAudioFuzz, RandomAndMutatedFramesStopInOrder)
     }
     ASSERT_FALSE(seeds.empty());
 
-    const int32_t formats[] = {mpeg_audio::format_chip, 2, 4, 6, 22, 31};
+    const int32_t formats[] = {mpeg_audio::FORMAT_CHIP, 2, 4, 6, 22, 31};
     for (int round = 0; round < 1500; ++round) {
         std::vector<uint8_t> image;
         if (round % 3 == 0) {

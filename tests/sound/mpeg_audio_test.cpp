@@ -11,16 +11,16 @@
 
 namespace {
 
-constexpr int32_t chip = mpeg_audio::format_chip;
-constexpr int32_t iso = mpeg_audio::format_layer2 | mpeg_audio::format_layer2_lsf;
-constexpr int32_t unset = -7;  // marks an out value the decoder did not write
+constexpr int32_t CHIP = mpeg_audio::FORMAT_CHIP;
+constexpr int32_t ISO = mpeg_audio::FORMAT_LAYER2 | mpeg_audio::FORMAT_LAYER2_LSF;
+constexpr int32_t UNSET = -7;  // marks an out value the decoder did not write
 
 struct decode_result {
     bool ok = false;
     int32_t pos = 0;
-    int32_t count = unset;
-    int32_t rate = unset;
-    int32_t channels = unset;
+    int32_t count = UNSET;
+    int32_t rate = UNSET;
+    int32_t channels = UNSET;
     std::vector<int16_t> samples;
 };
 
@@ -28,9 +28,9 @@ decode_result decode_at(mpeg_audio& decoder, int32_t pos, int32_t limit)
 {
     decode_result r;
     r.pos = pos;
-    int16_t out[mpeg_audio::max_output_values] = {};
+    int16_t out[mpeg_audio::MAX_OUTPUT_VALUES] = {};
     r.ok = decoder.decode_frame(r.pos, limit, out, r.count, r.rate, r.channels);
-    if (r.ok && r.count != unset)
+    if (r.ok && r.count != UNSET)
         r.samples.assign(out, out + r.count * r.channels);
     return r;
 }
@@ -81,14 +81,14 @@ TEST(MpegAudioBits, ReadersTakeBitsInTheirOrder)
 TEST(MpegAudioSearch, RefusesTooFewBitsAndBadPositions)
 {
     const std::vector<uint8_t> image = frames_image({layer2_frame{}});
-    mpeg_audio decoder(image.data(), chip, false, 0);
+    mpeg_audio decoder(image.data(), CHIP, false, 0);
     const int32_t limit = int32_t(image.size() * 8);
     for (int32_t pos : {limit - 15, limit, limit + 100, -1, std::numeric_limits<int32_t>::min()}) {
         const decode_result r = decode_at(decoder, pos, limit);
         EXPECT_FALSE(r.ok) << pos;
         EXPECT_EQ(r.pos, pos);
-        EXPECT_EQ(r.rate, unset);
-        EXPECT_EQ(r.channels, unset);
+        EXPECT_EQ(r.rate, UNSET);
+        EXPECT_EQ(r.channels, UNSET);
     }
     // limit - pos must not overflow.
     EXPECT_FALSE(decode_at(decoder, -1, std::numeric_limits<int32_t>::max()).ok);
@@ -98,7 +98,7 @@ TEST(MpegAudioSearch, FindsAFrameAtTheStartWithoutSliding)
 {
     layer2_frame f;
     const std::vector<uint8_t> image = frames_image({f});
-    const decode_result r = decode_image(image, chip);
+    const decode_result r = decode_image(image, CHIP);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.pos, frame_bits(f));
     EXPECT_EQ(r.count, 1152);
@@ -110,7 +110,7 @@ TEST(MpegAudioSearch, FindsAFrameAtTheStartWithoutSliding)
 TEST(MpegAudioSearch, AllOnesNeverDecodes)
 {
     const std::vector<uint8_t> image(64, 0xFF);
-    for (int32_t formats : {chip, iso, chip | iso, 31})
+    for (int32_t formats : {CHIP, ISO, CHIP | ISO, 31})
         EXPECT_FALSE(decode_image(image, formats).ok) << formats;
 }
 
@@ -120,7 +120,7 @@ TEST(MpegAudioSearch, SlidesOverFillerAtAnyBitOffset)
 {
     layer2_frame f;
     f.seed = 5;
-    const decode_result plain = decode_image(frames_image({f}), chip);
+    const decode_result plain = decode_image(frames_image({f}), CHIP);
     ASSERT_TRUE(plain.ok);
     const uint32_t fillers[] = {0x0, 0x5, 0xAB, 0x7FF, 0x1};
     for (int offset = 0; offset < 24; ++offset) {
@@ -130,7 +130,7 @@ TEST(MpegAudioSearch, SlidesOverFillerAtAnyBitOffset)
             const int64_t start = w.bits;
             write_frame(w, f);
             w.pad_to_byte();
-            const decode_result r = decode_image(w.bytes, chip);
+            const decode_result r = decode_image(w.bytes, CHIP);
             ASSERT_TRUE(r.ok) << offset << " " << filler;
             EXPECT_EQ(r.pos, start + plain.pos) << offset << " " << filler;
             EXPECT_EQ(r.samples, plain.samples);
@@ -182,9 +182,9 @@ TEST(MpegAudioHeaders, RefusedHeadersResync)
         const int64_t start = w.bits;
         write_frame(w, next);
         w.pad_to_byte();
-        const int32_t formats = c.frame.chip ? chip
-                                : c.frame.lsf ? mpeg_audio::format_layer2 | mpeg_audio::format_layer2_lsf
-                                              : mpeg_audio::format_layer2;
+        const int32_t formats = c.frame.chip ? CHIP
+                                : c.frame.lsf ? mpeg_audio::FORMAT_LAYER2 | mpeg_audio::FORMAT_LAYER2_LSF
+                                              : mpeg_audio::FORMAT_LAYER2;
         const decode_result r = decode_image(w.bytes, formats);
         ASSERT_TRUE(r.ok) << c.what;
         EXPECT_EQ(r.pos, start + frame_bits(next)) << c.what;
@@ -197,9 +197,9 @@ TEST(MpegAudioHeaders, ChipFrameWithoutBlocksHasNoSamples)
     layer2_frame f;
     f.chip_b = 0;
     f.chip_v = 0;
-    const decode_result r = decode_image(frames_image({f}), chip);
+    const decode_result r = decode_image(frames_image({f}), CHIP);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.count, unset);
+    EXPECT_EQ(r.count, UNSET);
     EXPECT_EQ(r.pos, frame_bits(f));  // header and side information only
 }
 
@@ -213,7 +213,7 @@ TEST(MpegAudioHeaders, ChipBlockCountSetsTheSamples)
         layer2_frame f;
         f.chip_b = r.b;
         f.chip_v = r.v;
-        const decode_result d = decode_image(frames_image({f}), chip);
+        const decode_result d = decode_image(frames_image({f}), CHIP);
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.count, r.count) << r.b << "," << r.v;
         // Whole granules are read: the position follows the last granule.
@@ -233,7 +233,7 @@ TEST(MpegAudioHeaders, ChipRateField)
         layer2_frame f;
         f.lsf = r.lsf;
         f.rate_field = r.field;
-        const decode_result d = decode_image(frames_image({f}), chip);
+        const decode_result d = decode_image(frames_image({f}), CHIP);
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.rate, r.rate) << r.lsf << "/" << r.field;
     }
@@ -244,9 +244,9 @@ TEST(MpegAudioHeaders, ProtectionBitAddsTheChecksum)
     layer2_frame f;
     f.chip = false;
     f.protection_bit = 1;
-    const decode_result without = decode_image(frames_image({f}), iso);
+    const decode_result without = decode_image(frames_image({f}), ISO);
     f.protection_bit = 0;
-    const decode_result with = decode_image(frames_image({f}), iso);
+    const decode_result with = decode_image(frames_image({f}), ISO);
     ASSERT_TRUE(without.ok && with.ok);
     EXPECT_EQ(with.pos, without.pos + 16);
     EXPECT_EQ(with.samples, without.samples);
@@ -259,12 +259,12 @@ TEST(MpegAudioHeaders, FormatsChooseTheHeader)
     iso_frame.chip = false;
     layer2_frame lsf_frame = iso_frame;
     lsf_frame.lsf = true;
-    EXPECT_FALSE(decode_image(frames_image({lsf_frame}), mpeg_audio::format_layer2).ok);
-    EXPECT_TRUE(decode_image(frames_image({lsf_frame}), mpeg_audio::format_layer2_lsf).ok);
-    EXPECT_TRUE(decode_image(frames_image({iso_frame}), mpeg_audio::format_layer2).ok);
+    EXPECT_FALSE(decode_image(frames_image({lsf_frame}), mpeg_audio::FORMAT_LAYER2).ok);
+    EXPECT_TRUE(decode_image(frames_image({lsf_frame}), mpeg_audio::FORMAT_LAYER2_LSF).ok);
+    EXPECT_TRUE(decode_image(frames_image({iso_frame}), mpeg_audio::FORMAT_LAYER2).ok);
     // With ISO formats set, a chip frame is read as an ISO header.
-    EXPECT_NE(decode_image(frames_image({chip_frame}), iso).samples,
-              decode_image(frames_image({chip_frame}), chip).samples);
+    EXPECT_NE(decode_image(frames_image({chip_frame}), ISO).samples,
+              decode_image(frames_image({chip_frame}), CHIP).samples);
 }
 
 TEST(MpegAudioLimit, FrameEndingAtTheLimitDecodes)
@@ -273,7 +273,7 @@ TEST(MpegAudioLimit, FrameEndingAtTheLimitDecodes)
     f.seed = 3;
     const std::vector<uint8_t> image = frames_image({f});
     const int32_t bits = int32_t(frame_bits(f));
-    mpeg_audio decoder(image.data(), chip, false, 0);
+    mpeg_audio decoder(image.data(), CHIP, false, 0);
     EXPECT_TRUE(decode_at(decoder, 0, bits).ok);
     const decode_result cut = decode_at(decoder, 0, bits - 1);
     EXPECT_FALSE(cut.ok);
@@ -295,7 +295,7 @@ TEST(MpegAudioLimit, NeverReadsPastTheLimit)
         for (size_t size = 2; size < image.size(); ++size) {
             std::vector<uint8_t> cut(image.begin(), image.begin() + ptrdiff_t(size));
             cut.shrink_to_fit();
-            EXPECT_FALSE(decode_image(cut, chip_header ? chip : iso).ok) << size;
+            EXPECT_FALSE(decode_image(cut, chip_header ? CHIP : ISO).ok) << size;
         }
     }
 }
@@ -314,7 +314,7 @@ TEST(MpegAudioRequantize, ThreeLevelCodewords)
         f.code = r.codeword;
         f.chip_b = 1;
         const std::vector<uint8_t> image = frames_image({f});
-        mpeg_audio decoder(image.data(), chip, false, 0);
+        mpeg_audio decoder(image.data(), CHIP, false, 0);
         ASSERT_TRUE(decode_at(decoder, 0, int32_t(image.size() * 8)).ok);
         for (int row_index = 0; row_index < 3; ++row_index)
             for (int sb = 0; sb < 8; ++sb)
@@ -329,7 +329,7 @@ TEST(MpegAudioRequantize, ScaleIndex63AndEmptyAllocationAreSilent)
     layer2_frame empty;
     empty.alloc_code = 0;
     for (const layer2_frame& f : {loud, empty}) {
-        const decode_result r = decode_image(frames_image({f}), chip);
+        const decode_result r = decode_image(frames_image({f}), CHIP);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.count, 1152);
         EXPECT_FALSE(any_nonzero(r.samples));
@@ -348,7 +348,7 @@ TEST(MpegAudioRequantize, ScaleFactorSelection)
         f.chip_v = 0;
         const int indexes = scfsi == 0 ? 3 : scfsi == 2 ? 1 : 2;
         const std::vector<uint8_t> image = frames_image({f});
-        const decode_result r = decode_image(image, chip);
+        const decode_result r = decode_image(image, CHIP);
         ASSERT_TRUE(r.ok);
         // 32 header bits, 8 subbands of 4+3 bits allocation... then per subband
         // 2 selection bits and the indexes.
@@ -395,7 +395,7 @@ TEST(MpegAudioOutput, StereoInterleavesAndLsbReaderMatches)
     f.mode = 0;
     f.seed = 11;
     std::vector<uint8_t> image = frames_image({f, f});
-    const decode_result stereo = decode_image(image, chip);
+    const decode_result stereo = decode_image(image, CHIP);
     ASSERT_TRUE(stereo.ok);
     EXPECT_EQ(stereo.channels, 2);
     EXPECT_EQ(stereo.samples.size(), 2304u);
@@ -408,8 +408,8 @@ TEST(MpegAudioOutput, StereoInterleavesAndLsbReaderMatches)
             r |= uint8_t(((b >> i) & 1) << (7 - i));
         b = r;
     }
-    mpeg_audio msb(image.data(), chip, false, 0);
-    mpeg_audio lsb(reversed.data(), chip, true, 0);
+    mpeg_audio msb(image.data(), CHIP, false, 0);
+    mpeg_audio lsb(reversed.data(), CHIP, true, 0);
     int32_t msb_pos = 0, lsb_pos = 0;
     for (int frame = 0; frame < 2; ++frame) {
         const decode_result a = decode_at(msb, msb_pos, int32_t(image.size() * 8));
@@ -428,7 +428,7 @@ TEST(MpegAudioOutput, AlignmentRoundsTheEndUp)
     const std::vector<uint8_t> image = frames_image({f, f});
     const int64_t bits = frame_bits(f);
     for (int32_t align : {8, 32, 64}) {
-        mpeg_audio decoder(image.data(), chip, false, align);
+        mpeg_audio decoder(image.data(), CHIP, false, align);
         const decode_result r = decode_at(decoder, 0, int32_t(image.size() * 8));
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.pos, (bits + align - 1) / align * align) << align;
@@ -441,7 +441,7 @@ TEST(MpegAudioOutput, ClearSilencesTheHistory)
     layer2_frame silent;
     silent.alloc_code = 0;
     const std::vector<uint8_t> image = frames_image({loud, silent});
-    mpeg_audio decoder(image.data(), chip, false, 0);
+    mpeg_audio decoder(image.data(), CHIP, false, 0);
     const int32_t limit = int32_t(image.size() * 8);
     const decode_result first = decode_at(decoder, 0, limit);
     ASSERT_TRUE(first.ok);

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr size_t channel_size = 37720;
-constexpr size_t channel_at(int c) { return 7 + channel_size * size_t(c); }
+constexpr size_t CHANNEL_SIZE = 37720;
+constexpr size_t channel_at(int c) { return 7 + CHANNEL_SIZE * size_t(c); }
 constexpr size_t decoder_at(int c) { return channel_at(c) + 8232; }
 constexpr size_t sequencer_at(int s) { return 603527 + 20 * size_t(s); }
 constexpr size_t history_pos_at(int c) { return decoder_at(c) + 32 + 256 + 256 + 768 + 1536 + 1536 + 512 + 16384; }
@@ -65,10 +65,10 @@ TEST(Ymz770State, SizeAndLayout)
 {
     test_chip t(busy_rom());
     const state_stream fresh = t.state();
-    ASSERT_EQ(fresh.size(), ymz770_state_size);
+    ASSERT_EQ(fresh.size(), YMZ770_STATE_SIZE);
     EXPECT_EQ(fresh[channel_at(9) + 2], 64);  // pan after reset
     EXPECT_EQ(fresh[channel_at(9) + 4], 64);  // the reserved bytes 0, 64, 0
-    EXPECT_EQ(le32(fresh, decoder_at(15)), uint32_t(mpeg_audio::format_chip));
+    EXPECT_EQ(le32(fresh, decoder_at(15)), uint32_t(mpeg_audio::FORMAT_CHIP));
     EXPECT_EQ(le32(fresh, history_pos_at(3)), 512u);
     double cos00;
     std::memcpy(&cos00, &fresh[history_pos_at(3) + 8], 8);
@@ -77,7 +77,7 @@ TEST(Ymz770State, SizeAndLayout)
     start_busy(t);
     t.render(3000);
     const state_stream busy = t.state();
-    ASSERT_EQ(busy.size(), ymz770_state_size);
+    ASSERT_EQ(busy.size(), YMZ770_STATE_SIZE);
     const ymz770_channel& ch = t.chip().channel[6];
     EXPECT_EQ(busy[3], 200);  // master volume
     EXPECT_EQ(busy[channel_at(6)], ch.phrase);
@@ -98,7 +98,7 @@ TEST(Ymz770State, SectionMatchesTheRecordedBytes)
     test_chip a(image);
     start_busy(a);
     a.render(3000);
-    const state_digest recorded{ymz770_state_size, 0x98338e341d16b593ull};
+    const state_digest recorded{YMZ770_STATE_SIZE, 0x98338e341d16b593ull};
     const state_stream saved = a.state();
     EXPECT_EQ(digest_of(saved), recorded);
 

@@ -18,9 +18,9 @@ constexpr uint8_t sequencer_reg(int s, int function) { return uint8_t(0x80 + 16 
 // start of `image` at `offset`, `passes` times over (the history carries on).
 std::vector<int16_t> reference_samples(const std::vector<uint8_t>& image, uint32_t offset, int passes = 1)
 {
-    mpeg_audio decoder(image.data(), mpeg_audio::format_chip, false, 0);
+    mpeg_audio decoder(image.data(), mpeg_audio::FORMAT_CHIP, false, 0);
     std::vector<int16_t> out;
-    int16_t frame[mpeg_audio::max_output_values];
+    int16_t frame[mpeg_audio::MAX_OUTPUT_VALUES];
     for (int p = 0; p < passes; ++p) {
         int32_t pos = int32_t(offset * 8), count = 0, rate = 0, channels = 0;
         for (;;) {
@@ -490,8 +490,8 @@ TEST(Ymz770Phrases, TwoChannelFramesAreMixedDown)
     set_unity(t, 0);
     t.reg(channel_reg(0, 3), 0x02);
     const std::vector<int16_t> out = as_samples(t.render(1152));
-    mpeg_audio decoder(rom.image.data(), mpeg_audio::format_chip, false, 0);
-    int16_t frame[mpeg_audio::max_output_values];
+    mpeg_audio decoder(rom.image.data(), mpeg_audio::FORMAT_CHIP, false, 0);
+    int16_t frame[mpeg_audio::MAX_OUTPUT_VALUES];
     int32_t pos = int32_t(at * 8), count = 0, rate = 0, channels = 0;
     ASSERT_TRUE(decoder.decode_frame(pos, int32_t(rom.image.size() * 8), frame, count, rate, channels));
     ASSERT_EQ(channels, 2);

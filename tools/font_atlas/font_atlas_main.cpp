@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int cell_padding = 2;
-constexpr uint32_t soft_hyphen = 0xAD;  // breaks lines only where it is: advance 0
+constexpr int CELL_PADDING = 2;
+constexpr uint32_t SOFT_HYPHEN = 0xAD;  // breaks lines only where it is: advance 0
 
 [[noreturn]] void fail(const char* what)
 {
@@ -52,11 +52,11 @@ void render(FT_Face face, atlas& out)
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.rows > 0 && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
             fail("the renderer gave no grey-level bitmap");
-        const double advance = code_point == soft_hyphen ? 0.0 : slot->linearHoriAdvance / 65536.0;
+        const double advance = code_point == SOFT_HYPHEN ? 0.0 : slot->linearHoriAdvance / 65536.0;
         const int ink_left = bitmap.width > 0 ? slot->bitmap_left : 0;
         const int ink_right = ink_left + int(bitmap.width);
-        const int left = std::min(0, ink_left) - cell_padding;
-        const int right = std::max(int(std::lround(advance)), ink_right) + cell_padding;
+        const int left = std::min(0, ink_left) - CELL_PADDING;
+        const int right = std::max(int(std::lround(advance)), ink_right) + CELL_PADDING;
         const int width = right - left;
         if (pen_x + width > font_atlas_width) {
             pen_x = 0;

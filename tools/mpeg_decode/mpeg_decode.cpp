@@ -83,10 +83,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    mpeg_audio decoder(stream.data(), mpeg_audio::format_layer2 | mpeg_audio::format_layer2_lsf, false, 0);
+    mpeg_audio decoder(stream.data(), mpeg_audio::FORMAT_LAYER2 | mpeg_audio::FORMAT_LAYER2_LSF, false, 0);
     const int32_t limit = int32_t(stream.size() * 8);
     std::vector<int16_t> samples;
-    int16_t frame[mpeg_audio::max_output_values];
+    int16_t frame[mpeg_audio::MAX_OUTPUT_VALUES];
     int32_t pos = 0;
     int32_t count = 0;
     int32_t rate = 0;

@@ -21,7 +21,7 @@ constexpr uint32_t SERVICE_PORT = sh3_machine::SERVICE_BASE;  // a store here is
 constexpr uint32_t TRAP_VECTOR = sh3_machine::SERVICE_BASE + 0x100;
 // At the vector, in register bank 1 with R7 = SERVICE_PORT:
 // MOV.L R0,@R7; RTE; NOP.
-constexpr uint16_t TRAP_HANDLER[] = {0x2702, 0x002B, 0x0009};
+constexpr uint16_t trap_handler[] = {0x2702, 0x002B, 0x0009};
 constexpr uint32_t SYSCALL_TRAP = 0x17;
 constexpr uint32_t SYS_EXIT = 1, SYS_WRITE = 4;
 constexpr int32_t E_BADF = 9, E_FAULT = 14, E_NOSYS = 38;
@@ -91,8 +91,8 @@ uint32_t sh3_machine::read_bytes(uint32_t address, int size) {
     const span p = locate(address, static_cast<uint32_t>(size));
     if (!p.image) {
         const uint32_t offset = address - TRAP_VECTOR;
-        if (size == 2 && offset < sizeof TRAP_HANDLER)
-            return TRAP_HANDLER[offset / 2];
+        if (size == 2 && offset < sizeof trap_handler)
+            return trap_handler[offset / 2];
         stop(outcome::fault, 0, "read of " + std::to_string(size) + " bytes at unmapped " + hex(address));
         return 0;
     }
