@@ -1,0 +1,329 @@
+#include "frontend/settings_model.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "frontend_fixture.h"
+
+namespace {
+
+class SettingsModelTest : public frontend_test {
+protected:
+    void SetUp() override
+    {
+        frontend_test::SetUp();
+        unsetenv("SteamDeck");
+        unsetenv("STEAM_DECK");
+    }
+    void TearDown() override
+    {
+        unsetenv("SteamDeck");
+        unsetenv("STEAM_DECK");
+        frontend_test::TearDown();
+    }
+    // Hosts the set, writes settings.ini with the text and reads it.
+    void read_with(const std::string& text)
+    {
+        ASSERT_EQ(host_set(), 0);
+        write_text(at("settings.ini"), text);
+        settings_read_all();
+    }
+    static std::string golden(const char* name)
+    {
+        return read_text(std::string(FRONTEND_GOLDEN_DIR) + "/" + name);
+    }
+};
+
+TEST_F(SettingsModelTest, FirstFileOfAThreeEditionSetEqualsTheGoldenFile)
+{
+    ASSERT_EQ(host_set(), 0);
+    settings_read_all();
+    fe.current_slot = 1;
+    settings_write_all();
+    EXPECT_EQ(read_text(at("settings.ini")), golden("settings_three_editions.ini"));
+}
+
+TEST_F(SettingsModelTest, SingleAdapterWritesUiAfterAudioWithAccentZero)
+{
+    ASSERT_EQ(host_single(), 0);
+    settings_read_all();
+    EXPECT_EQ(fe.settings.accent, 0);
+    fe.current_slot = 1;
+    std::snprintf(fe.rom_path, path_capacity, "/roms/a.rom");
+    settings_write_all();
+    std::string text = read_text(at("settings.ini"));
+    EXPECT_NE(text.find("\n[paths]\nrom = /roms/a.rom\nbrowse_dir = \n\n[display]\n"), std::string::npos);
+    size_t audio = text.find("\n[audio]\n"), ui = text.find("\n[ui]\n"), input = text.find("\n[input]\n");
+    EXPECT_LT(audio, ui);
+    EXPECT_LT(ui, input);
+    EXPECT_NE(text.find("\n[ui]\naccent = 0\n"), std::string::npos);
+    EXPECT_EQ(text.find("version"), std::string::npos);
+}
+
+struct clamp_case {
+    const char* section;
+    const char* key;
+    const char* value;
+    int32_t fe_settings::*field;
+    int32_t expected;
+};
+
+TEST_F(SettingsModelTest, ReadClampsToRangesAndKeepsUnclampedValues)
+{
+    const clamp_case cases[] = {
+        {"display", "window_scale", "0", &fe_settings::window_scale, 1},
+        {"display", "window_scale", "12", &fe_settings::window_scale, 8},
+        {"display", "window_scale", "big", &fe_settings::window_scale, 3},
+        {"display", "window_scale", "99999999999", &fe_settings::window_scale, 8},
+        {"display", "brightness", "10", &fe_settings::brightness, 50},
+        {"display", "gamma", "500", &fe_settings::gamma, 200},
+        {"display", "mask", "-4", &fe_settings::mask, 0},
+        {"display", "border", "7", &fe_settings::border, 2},
+        {"display", "rotation", "5", &fe_settings::rotation, 3},
+        {"display", "scanlines", "101", &fe_settings::scanlines, 100},
+        {"audio", "latency_ms", "15", &fe_settings::latency_ms, 16},
+        {"audio", "volume", "0x20", &fe_settings::volume, 32},
+        {"ui", "rewind_mb", "1024", &fe_settings::rewind_mb, 512},
+        {"ui", "accent", "9", &fe_settings::accent, 6},
+        {"input", "deadzone", "2", &fe_settings::deadzone, 5},
+        {"input", "menu_combo", "4", &fe_settings::menu_combo, 3},
+        {"display", "fullscreen", "5", &fe_settings::fullscreen, 5},
+        {"display", "vsync", "-3", &fe_settings::vsync, -3},
+        {"ui", "rewind", "7", &fe_settings::rewind, 7},
+        {"audio", "mute", "2", &fe_settings::mute, 2},
+    };
+    for (const clamp_case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+        settings_clear(&fe.store);
+        read_with(std::string("[") + c.section + "]\n" + c.key + " = " + c.value + "\n");
+        EXPECT_EQ(fe.settings.*c.field, c.expected);
+    }
+    settings_clear(&fe.store);
+    read_with("[input]\np1_controller = 9\np3_controller = -1\n");
+    EXPECT_EQ(fe.settings.p_controller[0], 9);
+    EXPECT_EQ(fe.settings.p_controller[1], 1);
+    EXPECT_EQ(fe.settings.p_controller[2], -1);
+}
+
+TEST_F(SettingsModelTest, SlotOutsideOneToTenIsSlotOne)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"0", 1}, {"11", 1}, {"7", 7}, {"x", 1}, {"10", 10}};
+    for (const auto& [value, expected] : cases) {
+        settings_clear(&fe.store);
+        read_with(std::string("[ui]\nslot = ") + value + "\n");
+        EXPECT_EQ(fe.current_slot, expected) << value;
+    }
+}
+
+TEST_F(SettingsModelTest, SteamDeckDefaultsToFullScreenUnlessTheFileSaysOtherwise)
+{
+    setenv("SteamDeck", "", 1);
+    read_with("[display]\nvsync = 1\n");
+    EXPECT_EQ(fe.settings.fullscreen, 1);
+    settings_clear(&fe.store);
+    read_with("[display]\nfullscreen = 0\n");
+    EXPECT_EQ(fe.settings.fullscreen, 0);
+    unsetenv("SteamDeck");
+    setenv("STEAM_DECK", "1", 1);
+    settings_reset_defaults();
+    EXPECT_EQ(fe.settings.fullscreen, 1);
+    unsetenv("STEAM_DECK");
+    settings_reset_defaults();
+    EXPECT_EQ(fe.settings.fullscreen, 0);
+}
+
+struct tuple_case {
+    const char* value;
+    input_binding expected;  // the test adapter's first input defaults to {4, -1, 0}
+};
+
+TEST_F(SettingsModelTest, BindingsNeedThreeNumbersInTheWrittenForm)
+{
+    const tuple_case cases[] = {
+        {"1,2,3", {1, 2, 3}},
+        {"1, 2,\t3", {1, 2, 3}},
+        {" -1,+5,-1", {-1, 5, -1}},
+        {"1,2,3 trailing", {1, 2, 3}},
+        {"1,2", {4, -1, 0}},
+        {"1 ,2,3", {4, -1, 0}},
+        {"a,2,3", {4, -1, 0}},
+        {"", {4, -1, 0}},
+        {"99999999999,-99999999999,0", {INT32_MAX, INT32_MIN, 0}},
+    };
+    for (const tuple_case& c : cases) {
+        SCOPED_TRACE(c.value);
+        settings_clear(&fe.store);
+        read_with(std::string("[input]\ntest_a_in0 = ") + c.value + "\n[hotkeys]\npause = " + c.value +
+                  "\n");
+        EXPECT_EQ(fe.input_bindings[0].key, c.expected.key);
+        EXPECT_EQ(fe.input_bindings[0].alt_key, c.expected.alt_key);
+        EXPECT_EQ(fe.input_bindings[0].pad, c.expected.pad);
+        bool parsed = c.expected.key != 4;
+        EXPECT_EQ(fe.hotkey_bindings[hotkey_pause].key, parsed ? c.expected.key : 72);
+        EXPECT_EQ(fe.hotkey_bindings[hotkey_pause].alt_key, parsed ? c.expected.alt_key : 19);
+    }
+}
+
+TEST_F(SettingsModelTest, GadgetValuesFillTheFieldsThatParse)
+{
+    read_with("[gadgets]\nfps = 1,4\nframe_time = 1,2,0,-7,9\ngadget0 = 1,x,2\ngadget1 = 1,5,2,3,4\n");
+    const gadget_setting& fps = fe.settings.gadgets[0];
+    EXPECT_EQ(fps.enabled, 1);
+    EXPECT_EQ(fps.anchor, 4);
+    EXPECT_EQ(fps.size, 1);
+    EXPECT_EQ(fps.offset_x, 0);
+    EXPECT_EQ(fe.settings.gadgets[1].offset_x, -7);
+    EXPECT_EQ(fe.settings.gadgets[1].offset_y, 9);
+    EXPECT_EQ(fe.settings.gadgets[3].enabled, 1);
+    EXPECT_EQ(fe.settings.gadgets[3].anchor, 2) << "the adapter's first gadget keeps its default anchor";
+    EXPECT_EQ(fe.settings.gadgets[4].offset_y, 4);
+}
+
+TEST_F(SettingsModelTest, DipWordsReadPerEditionInEitherBase)
+{
+    static const dip_switch_def dips[] = {
+        {"Lives", 0, 0x0003, 0x0002, 2, {{"2", 0x0002}, {"3", 0x0003}}},
+        {"Bad word", 4, 0x00F0, 0x0000, 1, {{"x", 0}}},
+        {"No choices", 1, 0x00F0, 0x0000, 0, {}},
+        {"Too many", 1, 0x00F0, 0x0000, 21, {}},
+        {"Sound", 1, 0x0F00, 0x0500, 1, {{"on", 0x0500}}},
+    };
+    test_adapter_config config;
+    config.dip_switches = dips;
+    config.dip_switch_count = 5;
+    config.dip_word_count = 2;
+    test_adapter_configure(config);
+    ASSERT_EQ(host_set(), 0);
+    settings_read_all();
+    EXPECT_EQ(fe.settings.dip_words[0], 0xFFFE);
+    EXPECT_EQ(fe.settings.dip_words[1], 0xF5FF);
+    EXPECT_EQ(fe.settings.dip_words[2], 0xFFFF);
+    EXPECT_TRUE(logged("DIP switch 'Bad word' ignored: word 4, 1 choices"));
+    EXPECT_TRUE(logged("DIP switch 'No choices' ignored: word 1, 0 choices"));
+    EXPECT_TRUE(logged("DIP switch 'Too many' ignored: word 1, 21 choices"));
+
+    const std::pair<const char*, uint16_t> cases[] = {
+        {"0x1234", 0x1234}, {"4660", 0x1234}, {"70000", uint16_t(70000)}, {"junk", 0xFFFE}};
+    for (const auto& [value, expected] : cases) {
+        settings_clear(&fe.store);
+        write_text(at("settings.ini"), std::string("[gameplay.test_a]\ndsw1 = ") + value +
+                                           "\n[gameplay]\ndsw2 = 1\n");
+        settings_read_all();
+        EXPECT_EQ(fe.settings.dip_words[0], expected) << value;
+        EXPECT_EQ(fe.settings.dip_words[1], 0xF5FF) << "the single-adapter section is not this edition's";
+    }
+    settings_write_all();
+    std::string text = read_text(at("settings.ini"));
+    EXPECT_NE(text.find("[gameplay.test_a]\ndsw1 = 0xFFFE\ndsw2 = 0xF5FF\n"), std::string::npos);
+}
+
+TEST_F(SettingsModelTest, DipWordCountIsClampedToTheFourWordsHeld)
+{
+    test_adapter_config config;
+    config.dip_word_count = 7;
+    test_adapter_configure(config);
+    ASSERT_EQ(host_single(), 0);
+    write_text(at("settings.ini"), "[gameplay]\ndsw4 = 0x44\ndsw5 = 0x55\n");
+    settings_read_all();
+    EXPECT_EQ(fe.settings.dip_words[3], 0x44);
+    settings_write_all();
+    std::string text = read_text(at("settings.ini"));
+    EXPECT_NE(text.find("dsw4 = 0x0044\ndsw5 = 0x55\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("dsw6"), std::string::npos);
+}
+
+TEST_F(SettingsModelTest, WriteKeepsOtherKeysAndCarriesPathsAndTimes)
+{
+    read_with("[paths]\nrom_test_a = /a.zip\nrom_test_c = /c.zip\nbrowse_dir = /roms\n"
+              "[ui]\nunknown = kept\nlast_played_test_b = 1700000000123\nversion = test_c\n"
+              "[input]\nmystery = 1\n[audio]\ndevice = Speakers\n");
+    EXPECT_STREQ(fe.rom_path, "/a.zip");
+    EXPECT_STREQ(fe.edition_rom_path[2], "/c.zip");
+    EXPECT_STREQ(fe.browse_dir, "/roms");
+    EXPECT_EQ(fe.edition_last_played[1], 1700000000123);
+    EXPECT_STREQ(fe.settings.device, "Speakers");
+    std::snprintf(fe.rom_path, path_capacity, "/a2.zip");
+    fe.edition_last_played[2] = 42;
+    settings_write_all();
+    std::string text = read_text(at("settings.ini"));
+    EXPECT_NE(text.find("\n[paths]\nrom_test_a = /a2.zip\nrom_test_c = /c.zip\nbrowse_dir = /roms\n"
+                        "rom_test_b = \n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n[ui]\nunknown = kept\nlast_played_test_b = 1700000000123\nversion = test_a\n"
+                        "last_played_test_a = 0\nlast_played_test_c = 42\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("mystery = 1\n"), std::string::npos);
+}
+
+TEST_F(SettingsModelTest, FailedWriteLogsAndLeavesTheOldFileWhole)
+{
+    read_with("[ui]\nslot = 3\n");
+    std::filesystem::create_directory(at("settings.ini.tmp"));  // the temporary file cannot be made
+    fe.settings.volume = 5;
+    settings_write_all();
+    EXPECT_EQ(read_text(at("settings.ini")), "[ui]\nslot = 3\n");
+    EXPECT_TRUE(logged("could not write settings to " + at("settings.ini")));
+    std::filesystem::remove(at("settings.ini.tmp"));
+    settings_write_all();
+    EXPECT_NE(read_text(at("settings.ini")).find("volume = 5\n"), std::string::npos);
+}
+
+TEST_F(SettingsModelTest, UnreadableFileIsKeptAsBackupBeforeTheFirstWrite)
+{
+    ASSERT_EQ(host_set(), 0);
+    ASSERT_EQ(mkfifo(at("settings.ini").c_str(), 0600), 0);  // exists, but is no readable file
+    settings_read_all();
+    EXPECT_EQ(fe.settings.volume, 80);
+    settings_write_all();
+    EXPECT_TRUE(std::filesystem::is_fifo(at("settings.ini.bak")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(at("settings.ini")));
+    EXPECT_TRUE(logged("settings file " + at("settings.ini") + " could not be read; kept as " +
+                       at("settings.ini.bak")));
+    std::filesystem::remove(at("settings.ini.bak"));
+    settings_write_all();
+    EXPECT_FALSE(std::filesystem::exists(at("settings.ini.bak"))) << "only before the first write";
+}
+
+TEST_F(SettingsModelTest, ResetsKeepWhatTheyDoNotCover)
+{
+    read_with("[display]\nbrightness = 120\nscanlines = 40\n[audio]\nvolume = 10\n"
+              "[input]\ndeadzone = 50\nmenu_combo = 2\np2_controller = 7\ntest_a_in0 = 1,1,1\n"
+              "[ui]\nslot = 4\n[paths]\nbrowse_dir = /b\n");
+    settings_reset_display();
+    EXPECT_EQ(fe.settings.brightness, 100);
+    EXPECT_EQ(fe.settings.scanlines, 0);
+    EXPECT_EQ(fe.settings.volume, 10);
+    EXPECT_EQ(fe.settings.deadzone, 50);
+
+    settings_reset_controls();
+    EXPECT_EQ(fe.settings.deadzone, 30);
+    EXPECT_EQ(fe.settings.menu_combo, 0);
+    EXPECT_EQ(fe.settings.p_controller[1], 7);
+    EXPECT_EQ(fe.settings.volume, 10);
+    EXPECT_EQ(fe.input_bindings[0].key, 4);
+
+    fe.input_bindings[0] = input_binding{1, 1, 1};
+    fe.hotkey_bindings[0] = input_binding{1, 1, 1};
+    settings_reset_all();
+    EXPECT_EQ(fe.settings.volume, 80);
+    EXPECT_EQ(fe.settings.p_controller[1], 1);
+    EXPECT_EQ(fe.input_bindings[0].key, 4);
+    EXPECT_EQ(fe.hotkey_bindings[0].key, 41);
+    EXPECT_EQ(fe.current_slot, 4);
+    EXPECT_STREQ(fe.browse_dir, "/b");
+}
+
+TEST_F(SettingsModelTest, RotationDefaultIsTheAdaptersModuloFour)
+{
+    test_adapter_editions()[0].rotation = 7;
+    ASSERT_EQ(host_single(), 0);
+    settings_reset_defaults();
+    EXPECT_EQ(fe.settings.rotation, 3);
+}
+
+}  // namespace
