@@ -74,17 +74,7 @@ void sh3_recompiler::attach_memory(const recomp_memory_desc& desc) {
     ctx.exit_req = 0;
 }
 
-sh3_native_entry sh3_recompiler::find_native(uint32_t pc, int32_t* label) {
-    ctx.exit_req = 0;
-    if (pc & 1) return nullptr;
-    const uint32_t p = pc & RECOMP_ADDRESS_MASK;
-    if (!in_code_space(p)) return nullptr;
-    const uint32_t index = halfword_index(p);
-    const uint32_t e = dir[index];
-    if (e != 0 && ents[e].vaddr == pc) {
-        *label = static_cast<int32_t>(ents[e].index);
-        return modules[ents[e].module].m;
-    }
+sh3_native_entry sh3_recompiler::note_miss(uint32_t pc, uint32_t index) {
     if (miss_marks[index] != 0) return nullptr;
     miss_marks[index] = 2;
     miss_queue.push_back(pc);

@@ -120,7 +120,20 @@ public:
     void attach_memory(const recomp_memory_desc& desc);
     bool translate_list(const std::vector<uint32_t>& addresses, std::string& error);
     bool translate_now(const std::vector<uint32_t>& batch, std::string& error);
-    sh3_native_entry find_native(uint32_t pc, int32_t* label);
+    // Asked before nearly every instruction: inline, with the miss path out of line.
+    sh3_native_entry find_native(uint32_t pc, int32_t* label) {
+        ctx.exit_req = 0;
+        if (pc & 1) return nullptr;
+        const uint32_t p = pc & RECOMP_ADDRESS_MASK;
+        if (!in_code_space(p)) return nullptr;
+        const uint32_t index = halfword_index(p);
+        const uint32_t e = dir[index];
+        if (e != 0 && ents[e].vaddr == pc) {
+            *label = static_cast<int32_t>(ents[e].index);
+            return modules[ents[e].module].m;
+        }
+        return note_miss(pc, index);
+    }
     bool translate_misses(std::string& error);
     bool install_module(recomp_job& job);
     void invalidate_module(uint32_t module_number);
@@ -177,6 +190,8 @@ public:
 
 private:
     bool growth_flush_logged = false;
+    // A miss at pc: queued once, unless its halfword is marked.
+    sh3_native_entry note_miss(uint32_t pc, uint32_t index);
     void release_invalidated_code();
     bool collect_job(std::string& error);
     bool start_job(const std::vector<uint32_t>& batch, std::string& error);
