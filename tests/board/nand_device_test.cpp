@@ -341,7 +341,9 @@ TEST_F(Nand, StateRecordSizeAndRoundTrip)
 TEST_F(Nand, StateRecordMatchesTheRecordedBytes)
 {
     make_dirty_device(nand);
-    const state_digest recorded{2137 + 2 * 135172, 0xb16e5c3930f338e3ull};
+    nand.cache_status = 0x03;
+    nand.alt_read = 1;
+    const state_digest recorded{2137 + 2 * 135172, 0xc1ce74318403e0dbull};
     state_stream saved;
     nand_state_write(&nand, saved);
     EXPECT_EQ(digest_of(saved), recorded);

@@ -343,7 +343,8 @@ TEST_F(Rtc9701Serial, StateRecordMatchesTheRecordedBytes)
     send(0x0A6, 12);
     send(0x5, 3);
     rtc9701_tick(&rtc);
-    const state_digest recorded{559, 0xc07948b501c67d50ull};
+    rtc.reserved = 0x5EED;
+    const state_digest recorded{559, 0xd51c457e04212541ull};
     state_stream saved;
     rtc9701_state_write(&rtc, saved);
     EXPECT_EQ(digest_of(saved), recorded);

@@ -72,7 +72,22 @@ TEST_F(Sh3State, SectionMatchesTheRecordedBytes)
     cpu.irl_spare[1] = 0x1234;
     cpu.clock_spare[2] = -5;
     run_cycles(5000);
-    const state_digest recorded{95949, 0xdcd40939c90dfa84ull};
+    // Registers the scenario leaves alike get values of their own, so that
+    // two fields trading places changes the bytes.
+    cpu.tmu.tocr = 1;
+    cpu.tmu.tcpr2 = 0x7654321;
+    for (int c = 0; c < 4; c++) {
+        cpu.dmac.sar[c] = 0x0C100000 + uint32_t(c);
+        cpu.dmac.dar[c] = 0x0C200000 + uint32_t(c);
+        cpu.dmac.chcr[c] = 0x10 + uint32_t(c);
+        cpu.dmac.dmatcr[c] = 0x20 + uint32_t(c);
+        cpu.dma_channel.source_mode[c] = 1;
+        cpu.dma_channel.destination_mode[c] = 2;
+        cpu.dma_channel.request_source[c] = 3;
+    }
+    cpu.dmac.dmaor = 0x8001;
+    cpu.refresh_base = 99;
+    const state_digest recorded{95949, 0xb3df7f3c18466cebull};
     const state_stream saved = save();
     EXPECT_EQ(digest_of(saved), recorded);
 

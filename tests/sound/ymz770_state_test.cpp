@@ -98,7 +98,21 @@ TEST(Ymz770State, SectionMatchesTheRecordedBytes)
     test_chip a(image);
     start_busy(a);
     a.render(3000);
-    const state_digest recorded{YMZ770_STATE_SIZE, 0x98338e341d16b593ull};
+    // Fields the scenario leaves alike get values of their own, so that two
+    // fields trading places changes the bytes.
+    ymz770_device& chip = a.chip();
+    chip.reg0_bit1 = 1;
+    for (uint8_t i = 0; i < 5; ++i)
+        chip.channel[2].filler_b[i] = uint8_t(0xA0 + i);
+    chip.channel[2].decoder->bound = 3;
+    for (int s = 0; s < 8; ++s) {
+        uint8_t pattern[sizeof(ymz770_sequencer)];
+        for (size_t i = 0; i < sizeof pattern; ++i)
+            pattern[i] = uint8_t(16 * s + i + 1);
+        std::memcpy(&chip.sequencer[s], pattern, sizeof pattern);
+        chip.sequencer[s].sequence = uint16_t(s);
+    }
+    const state_digest recorded{YMZ770_STATE_SIZE, 0x91d8416fd8503ac1ull};
     const state_stream saved = a.state();
     EXPECT_EQ(digest_of(saved), recorded);
 
