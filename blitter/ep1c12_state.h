@@ -19,5 +19,8 @@ bool ep1c12_state_write(ep1c12_device& device, state_stream& out, bool full);
 // Trouble sets the reader's failed flag. Video memory is replaced only when
 // the fixed fields, the map and both sizes are all there and agree (raw size
 // = 4,096 x stored tiles, at most all of video memory; packed size within
-// what remains) and the data decompresses to exactly the raw size.
+// what remains) and the data decompresses to exactly the raw size. A full
+// read takes memory for the map and the unpacked tiles after the fixed
+// fields are in: an allocation failure then throws std::bad_alloc with the
+// device changed (video memory untouched), and the board restores its backup.
 void ep1c12_state_read(ep1c12_device& device, state_reader& in, bool full);

@@ -62,6 +62,8 @@ bool nand_is_busy(const nand_device* nand);
 
 // The record: fixed fields, page buffer, then every dirty block with its
 // index and bytes. The reader marks the blocks it restores dirty; blocks it
-// does not name are left as the caller prepared them.
+// does not name are left as the caller prepared them. It takes memory only
+// for a page buffer nand_load_image has not made: an allocation failure
+// there throws std::bad_alloc with the fixed fields already replaced.
 void nand_state_write(const nand_device* nand, state_stream& out);
 void nand_state_read(nand_device* nand, state_reader& in);

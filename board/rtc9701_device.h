@@ -70,4 +70,5 @@ void rtc9701_clock(rtc9701_device* rtc, int32_t level);
 int32_t rtc9701_data_out(const rtc9701_device* rtc);
 
 void rtc9701_state_write(const rtc9701_device* rtc, state_stream& out);
+// The reader takes no memory, so an allocation failure cannot happen part way.
 void rtc9701_state_read(rtc9701_device* rtc, state_reader& in);

@@ -47,4 +47,5 @@ inline sim_time& operator-=(sim_time& a, sim_time b) { return a = time_sub(a, b)
 void state_put_time(state_stream& out, const sim_time& t);
 // Reads a time; one outside the valid range (negative seconds, attoseconds
 // outside [0, 10^18), or a never other than exactly {10^9, 0}) fails the read.
+// Takes no memory.
 void state_reader_time(state_reader& r, sim_time& out);

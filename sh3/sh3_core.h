@@ -252,7 +252,8 @@ void sh3_default_priorities(sh3_core& cpu);
 // Save state: appends exactly SH3_STATE_SIZE bytes.
 void sh3_state_write(const sh3_core& cpu, state_stream& out);
 // Reads the section; a short section or inconsistent contents mark the
-// reader failed (the board then restores its previous state).
+// reader failed (the board then restores its previous state). Takes no
+// memory, so an allocation failure cannot happen part way.
 void sh3_state_read(sh3_core& cpu, state_reader& r);
 
 // Exceptions and interrupts.

@@ -128,5 +128,6 @@ void ymz770_state_write(const ymz770_device& chip, state_stream& out);
 
 // Restores the section into the live chip. A piece that does not fit, or
 // holds values the chip cannot run from, sets the reader's failed flag and
-// zeroes that piece's fields.
+// zeroes that piece's fields. Takes no memory (the decoders exist already),
+// so an allocation failure cannot happen part way.
 void ymz770_state_read(ymz770_device& chip, state_reader& in);

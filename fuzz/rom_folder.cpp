@@ -1,0 +1,42 @@
+// ROM sets from folders: the input is a list of files, each a name length
+// (1 byte), the name (bytes outside [a-z0-9_.] read as '_'), a size (2 bytes,
+// big-endian) and the bytes, written into a fresh folder that is loaded.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fuzz/rom_load.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    namespace fs = std::filesystem;
+    static const fs::path folder = [] {
+        std::string name = (fs::temp_directory_path() / "rq7k-fuzz-set-XXXXXX").string();
+        fuzz_require(mkdtemp(name.data()) != nullptr, "cannot make the temporary folder");
+        return fs::path(name);
+    }();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        fs::remove_all(entry.path());
+    size_t at = 0;
+    for (int files = 0; files < 16 && at < size; ++files) {
+        const size_t name_length = data[at++];
+        if (name_length == 0 || at + name_length + 2 > size)
+            break;
+        std::string name(reinterpret_cast<const char*>(data + at), name_length);
+        at += name_length;
+        for (char& c : name)
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'))
+                c = '_';
+        if (name == "." || name == "..")
+            name = "_";
+        const size_t length = std::min<size_t>(size - at - 2, size_t(data[at] << 8 | data[at + 1]));
+        at += 2;
+        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(data + at), std::streamsize(length));
+        at += length;
+    }
+    fuzz_load_rom_set(folder.c_str());
+    return 0;
+}
