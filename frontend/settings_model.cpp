@@ -179,7 +179,7 @@ void write_numbers(const char* section)
 void read_path(const char* key, char* out)
 {
     if (const char* value = settings_get(&fe.store, "paths", key))
-        std::snprintf(out, path_capacity, "%s", value);
+        std::snprintf(out, PATH_CAPACITY, "%s", value);
 }
 
 int64_t read_int64(const char* section, const char* key)
@@ -193,7 +193,7 @@ int64_t read_int64(const char* section, const char* key)
 bool keep_unreadable_file()
 {
     if (!fe.settings_file_unreadable) return true;
-    char backup[path_capacity + 8];
+    char backup[PATH_CAPACITY + 8];
     std::snprintf(backup, sizeof backup, "%s.bak", fe.settings_path);
     if (std::rename(fe.settings_path, backup) != 0 && path_is_file(fe.settings_path)) {
         log_printf("could not keep the unreadable settings file %s as %s", fe.settings_path, backup);
@@ -280,7 +280,7 @@ void settings_read_all()
             std::snprintf(key, sizeof key, "rom_%s", fe.set->adapters[e].id);
             read_path(key, fe.edition_rom_path[e]);
         }
-        std::memcpy(fe.rom_path, fe.edition_rom_path[fe.edition], path_capacity);
+        std::memcpy(fe.rom_path, fe.edition_rom_path[fe.edition], PATH_CAPACITY);
         for (int32_t e = 0; e < fe.set->count; e++) {
             std::snprintf(key, sizeof key, "last_played_%s", fe.set->adapters[e].id);
             fe.edition_last_played[e] = read_int64("ui", key);
@@ -328,7 +328,7 @@ void settings_write_all()
 {
     char key[96];
     if (fe.set) {
-        std::memcpy(fe.edition_rom_path[fe.edition], fe.rom_path, path_capacity);
+        std::memcpy(fe.edition_rom_path[fe.edition], fe.rom_path, PATH_CAPACITY);
         for (int32_t e = 0; e < fe.set->count; e++) {
             std::snprintf(key, sizeof key, "rom_%s", fe.set->adapters[e].id);
             settings_set(&fe.store, "paths", key, fe.edition_rom_path[e]);

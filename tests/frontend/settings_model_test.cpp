@@ -52,7 +52,7 @@ TEST_F(SettingsModelTest, SingleAdapterWritesUiAfterAudioWithAccentZero)
     settings_read_all();
     EXPECT_EQ(fe.settings.accent, 0);
     fe.current_slot = 1;
-    std::snprintf(fe.rom_path, path_capacity, "/roms/a.rom");
+    std::snprintf(fe.rom_path, PATH_CAPACITY, "/roms/a.rom");
     settings_write_all();
     std::string text = read_text(at("settings.ini"));
     EXPECT_NE(text.find("\n[paths]\nrom = /roms/a.rom\nbrowse_dir = \n\n[display]\n"), std::string::npos);
@@ -245,7 +245,7 @@ TEST_F(SettingsModelTest, WriteKeepsOtherKeysAndCarriesPathsAndTimes)
     EXPECT_STREQ(fe.browse_dir, "/roms");
     EXPECT_EQ(fe.edition_last_played[1], 1700000000123);
     EXPECT_STREQ(fe.settings.device, "Speakers");
-    std::snprintf(fe.rom_path, path_capacity, "/a2.zip");
+    std::snprintf(fe.rom_path, PATH_CAPACITY, "/a2.zip");
     fe.edition_last_played[2] = 42;
     settings_write_all();
     std::string text = read_text(at("settings.ini"));
