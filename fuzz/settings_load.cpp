@@ -1,0 +1,57 @@
+// settings.ini as read from disk: whatever the file holds, the store written
+// from it reads back to a store that writes and reads back unchanged.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "frontend/settings_store.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+std::string scratch(const char* name)
+{
+    return "/tmp/rq7k-fuzz-" + std::to_string(getpid()) + "-" + name;
+}
+
+bool same_entries(const settings_store& a, const settings_store& b)
+{
+    if (a.count != b.count) return false;
+    for (int32_t i = 0; i < a.count; i++) {
+        const settings_entry& x = a.entries[i];
+        const settings_entry& y = b.entries[i];
+        if (std::strcmp(x.section, y.section) || std::strcmp(x.key, y.key) || std::strcmp(x.value, y.value))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input = scratch("in.ini"), output = scratch("out.ini");
+    FILE* file = std::fopen(input.c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    settings_store read{}, first{}, second{};
+    fuzz_require(settings_load(&read, input.c_str()) == 1, "a regular file does not load");
+    fuzz_require(settings_save(&read, output.c_str()) == 1, "a loaded store does not save");
+    fuzz_require(settings_load(&first, output.c_str()) == 1, "a saved file does not load");
+    fuzz_require(first.count == read.count, "saving loses or adds entries");
+    fuzz_require(settings_save(&first, output.c_str()) == 1, "a reloaded store does not save");
+    fuzz_require(settings_load(&second, output.c_str()) == 1, "a saved file does not load");
+    fuzz_require(same_entries(first, second), "a saved store reads back otherwise");
+    for (int32_t i = 0; i < read.count; i++)
+        (void)settings_get_int(&read, read.entries[i].section, read.entries[i].key, 0);
+    settings_clear(&read);
+    settings_clear(&first);
+    settings_clear(&second);
+    std::remove(input.c_str());
+    std::remove(output.c_str());
+    return 0;
+}
