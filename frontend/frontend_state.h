@@ -73,12 +73,25 @@ struct frontend_state {
     // Menu and notices.
     int32_t menu_active;
     menu_stack menu;
+    menu_input_state menu_input;
+    menu_input_memory menu_input_kept;
+    menu_layout layout;
+    int32_t output_width, output_height;  // the renderer's output, read every frame
+    int32_t ui_scale;                     // percent, set every frame
     char toast_text[160];
+    uint64_t toast_until;                 // counter until which the toast shows
     char box_title[64];
     char box_text[700];
     int32_t confirm_action;
     int32_t confirm_value;
     char confirm_text[256];
+    // The key-capture request the bindings screens fill before pushing it.
+    int32_t capture_index;     // into input_bindings, or hotkey_bindings
+    int32_t capture_column;    // 0 key, 1 alternate key, 2 controller code
+    int32_t capture_hotkey;    // capture_index is a hotkey
+    uint64_t capture_started;  // counter
+    int32_t gadget_editing;    // the gadget the gadget editor edits
+    SDL_Texture* glow_texture; // 24 x 18 target of the ambient-glow background
 
     // Start-up and shutdown.
     SDL_Window* window;
@@ -114,6 +127,9 @@ struct frontend_state {
     // Rewind and save-state slots (their own parts use these too).
     int32_t rewinding;             // the rewind hotkey stepped back in this pass
     int32_t slot_index_stale;      // slot files or the game changed since the index was read
+
+    // Input movies.
+    char movie_label[128];         // "REC name" or "PLAY name" while a movie runs, else ""
 
     // Audio output.
     SDL_AudioDeviceID audio_device;  // 0 when none is open

@@ -1,27 +1,140 @@
-// The menu stack and the notices shown over the picture: toast, message box
-// and yes/no confirmation. Main thread only.
+// The menu machinery: the stack of screen ids, the pass's navigation input,
+// the UI scale and accent colour, the widgets every screen lays out (page
+// header, list items, footer), the word wrapper, and the notices any part
+// of the frontend gives the user (toast, message box, yes/no confirmation).
+// Menus are drawn immediately: each frame the top screen's drawing function
+// lays out its widgets, reads the input and acts. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int menu_stack_max = 16;
-inline constexpr int menu_screen_confirm = 14;
-inline constexpr int menu_screen_message_box = 15;
+
+// Screen ids; they index the per-screen cursor and scroll.
+enum menu_screen_id : int32_t {
+    screen_main_menu,
+    screen_pause,
+    screen_display,
+    screen_audio,
+    screen_controls,
+    screen_player_controllers,
+    screen_hotkeys,
+    screen_gameplay,
+    screen_gadgets,
+    screen_extras,
+    screen_about,
+    screen_save_state,
+    screen_load_state,
+    screen_rom_browser,
+    screen_confirm,
+    screen_message_box,
+    screen_capture,
+    screen_gadget_editor,
+    screen_edition_choice,
+    screen_rom_config,
+    menu_screen_count
+};
 
 struct menu_stack {
     int32_t ids[menu_stack_max];
-    int32_t depth;  // 0 to 16; the top screen is ids[depth - 1]
+    int32_t depth;                      // 0 to 16; the top screen is ids[depth - 1]
+    int32_t cursor[menu_screen_count];  // selected item, by screen id
+    int32_t scroll[menu_screen_count];  // first visible item, by screen id
+    float highlight_y;                  // where the highlight is drawn; < 0 jumps to the row
+    uint64_t opened_at;                 // counter at the last push, pop or open
 };
 
-// Shows the menu with the screen alone.
-void menu_open(int32_t id);
+// What the main loop gathered during the current pass; cleared at its start.
+struct menu_input_state {
+    int32_t up, down, left, right, accept, back, page_up, page_down;
+    int32_t secondary;  // 0 none, 1 Tab / controller Y, 2 Delete / controller X
+    int32_t pointer_x, pointer_y;  // output pixels
+    int32_t pointer_moved;
+    int32_t click;
+    int32_t wheel;  // vertical wheel amounts summed, positive away from the user
+};
+
+// Kept by the main loop from pass to pass for the stick and the pointer.
+enum menu_stick_direction : int32_t { stick_none, stick_up, stick_down, stick_left, stick_right };
+struct menu_input_memory {
+    int32_t stick_direction;
+    uint64_t stick_next_repeat;
+    int32_t motion_seen;
+    int32_t motion_x, motion_y;
+};
+
+// Layout of the screen being drawn, set by menu_page_header (pixels).
+struct menu_layout {
+    int32_t drawing_screen;
+    int32_t item_count;  // items laid out so far this frame, visible or not
+    int32_t list_x, list_width, list_top, list_bottom, row_pitch;
+    int32_t visible_rows;
+    char item_description[256];
+};
+
+// The screen on top (0 when the stack is empty).
+int32_t menu_top();
+
+// The stack's operations; each restarts the header's fade and makes the
+// highlight jump. A full stack ignores a push, an empty one a pop.
 void menu_push(int32_t id);
 void menu_pop();
+// Shows the menu with the screen alone: the game's inputs released, the
+// audio cleared and paused; the slot screens read their slots again.
+void menu_open(int32_t id);
+
+// The UI scale for an output size, in percent: n units are n * scale / 100
+// pixels, each term converted on its own.
+int32_t ui_scale_for(int32_t width, int32_t height);
+int32_t ui_units(int32_t n);
+
+// The accent colour word (alpha 0xFF) of the accent setting, or of the
+// profile's accent name under "Per profile".
+uint32_t ui_accent_colour();
+inline constexpr int accent_choice_count = 7;
+extern const char* const accent_names[accent_choice_count];
+
+// Widgets, in this order each frame: one header, the items, one footer.
+void menu_page_header(const char* title, const char* subtitle);
+// 1 when the item was activated this frame. delta, when given, gets -1 for
+// left, +1 for right, else 0. value and description may be null.
+int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled, int32_t* delta,
+                          const char* description);
+int32_t menu_item_value(const char* label, const char* value, int32_t* delta,
+                        const char* description);
+// Moves the cursor and scroll, draws the scroll bar, footer line, key hint
+// and the selected item's description.
+void menu_footer();
+
+// Draws text broken into lines no wider than width (at a blank, "/" or "\",
+// else anywhere) and returns the y below the last line.
+int32_t ui_word_wrap(const char* text, int32_t x, int32_t y, int32_t width, int32_t size,
+                     int32_t line_step, uint32_t colour, int32_t align);
+
+// The next line of text for ui_word_wrap's rule: up to the next line feed
+// and at most max_bytes (below 256), ended before the last blank, "/" or
+// "\" (else shortened by bytes) until it fits width; at least one byte of a
+// non-empty line. Copies it, terminated, into line and returns its length.
+int32_t ui_wrap_line(const char* text, int32_t max_bytes, int32_t width, int32_t size, char* line);
+
+// An item's label fitted to a width: its size (pixels, from *size) drops
+// to 17 units, then it is cut by bytes, keeping "..." while longer than three
+// bytes, down to its first byte (a text of at most 511 bytes).
+void menu_fit_label(char* label, int32_t width, int32_t* size);
+
+// Shortening a text in place to a width: a value loses bytes before a
+// trailing "..." (down to its first byte and "..."); a path keeps its end
+// behind a leading "..." (cut at capacity; a text of at most 509 bytes).
+// A text that fits, and a value of 4 bytes or fewer, stay as they are.
+void ui_shorten_end(char* text, int32_t width, int32_t size);
+void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size);
 
 // A two-second notice at the bottom of the screen, also logged.
 void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The message box over the picture, also logged as "%s: %s".
 void ui_error_box(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// A yes/no question; the action is carried out when it is answered Yes.
+// A yes/no question, opened on "No"; the action is carried out when it is
+// answered Yes. It leaves menu_active alone.
 void ui_confirm_open(int32_t action, int32_t value, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -1,0 +1,26 @@
+// The drawing functions of the menu screens, one per screen id, called by
+// fe_render's dispatch for the screen on top of the menu stack (and for the
+// screen below an overlay, with no input). Each lays out its widgets, reads
+// menu_input and acts.
+#pragma once
+
+void menu_screen_main_menu();           // 0
+void menu_screen_pause();               // 1
+void menu_screen_display();             // 2
+void menu_screen_audio();               // 3
+void menu_screen_controls();            // 4
+void menu_screen_player_controllers();  // 5
+void menu_screen_hotkeys();             // 6
+void menu_screen_gameplay();            // 7
+void menu_screen_gadgets();             // 8
+void menu_screen_extras();              // 9
+void menu_screen_about();               // 10
+void menu_screen_save_state();          // 11
+void menu_screen_load_state();          // 12
+void menu_screen_rom_browser();         // 13
+void menu_screen_confirm();             // 14, over the screen below
+void menu_screen_message_box();         // 15, over the screen below
+void menu_screen_capture();             // 16, over the screen below
+void menu_screen_gadget_editor();       // 17
+void menu_screen_edition_choice();      // 18
+void menu_screen_rom_config();          // 19

@@ -1,0 +1,20 @@
+// Stand-ins for the screens whose own files have not come yet: they draw
+// nothing and take no input.
+#include "frontend/menu_screens.h"
+
+void menu_screen_main_menu() {}
+void menu_screen_pause() {}
+void menu_screen_display() {}
+void menu_screen_audio() {}
+void menu_screen_controls() {}
+void menu_screen_player_controllers() {}
+void menu_screen_hotkeys() {}
+void menu_screen_gameplay() {}
+void menu_screen_extras() {}
+void menu_screen_about() {}
+void menu_screen_save_state() {}
+void menu_screen_load_state() {}
+void menu_screen_rom_browser() {}
+void menu_screen_confirm() {}
+void menu_screen_edition_choice() {}
+void menu_screen_rom_config() {}
