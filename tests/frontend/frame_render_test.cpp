@@ -1,7 +1,10 @@
 // fe_render by state, the overlays and the empty-stack rule, the message
 // box, the key capture and the gadgets, with pixel probes at 1280 x 760.
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "frontend/gadgets.h"
 #include "frontend/menu_screens.h"
@@ -381,6 +384,11 @@ TEST_F(Gadgets, InputDisplayRowsAndCells)
     EXPECT_FALSE(near(cell(1, 2), argb_azure, 30));  // the player-0 input is not shown
 }
 
+bool exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
 bool gadget_silent(char*, size_t) { return false; }
 bool gadget_unterminated(char* out, size_t size)
 {
@@ -499,6 +507,31 @@ TEST_F(Gadgets, ListTogglesAndOpensTheEditor)
     push_key(SDL_SCANCODE_ESCAPE);
     pass();
     EXPECT_EQ(menu_top(), screen_gadgets);
+}
+
+TEST_F(Gadgets, BackWritesTheSettingsOnce)
+{
+    fe.running = 0;
+    std::snprintf(fe.settings_path, sizeof fe.settings_path, "%s", at("settings.ini").c_str());
+    show_menu({screen_gadgets, screen_gadget_editor});
+    fe.gadget_editing = 1;
+    fe.menu.cursor[screen_gadget_editor] = 1;
+    push_key(SDL_SCANCODE_RIGHT);
+    pass();
+    EXPECT_FALSE(exists(at("settings.ini")));
+    push_key(SDL_SCANCODE_ESCAPE);
+    pass();
+    EXPECT_EQ(menu_top(), screen_gadgets);
+    ASSERT_TRUE(exists(at("settings.ini")));
+    EXPECT_NE(read_text(at("settings.ini")).find("[gadgets]"), std::string::npos);
+    std::remove(at("settings.ini").c_str());
+    pass();
+    EXPECT_FALSE(exists(at("settings.ini")));
+    push_key(SDL_SCANCODE_BACKSPACE);
+    pass();
+    EXPECT_TRUE(exists(at("settings.ini")));
+    EXPECT_EQ(fe.menu.depth, 1);  // the main menu put back
+    EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
 }
 
 TEST_F(FrameRender, StrayScreenIdsAndRequestsDrawNothingAndReadNothingPast)
