@@ -1,0 +1,29 @@
+// One game's life in the frontend: loading a ROM set, starting, one emulated
+// frame, resuming after the menu, ending, switching edition and a ROM file
+// picked or dropped. Reaches the board only through the adapter's slots.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t rom_message_capacity = 512;
+
+// Loads a ROM set for the working adapter (unloading the previous game);
+// 1 when loaded, 0 with the reason in rom_message.
+int32_t rom_load(const char* path);
+// Starts the loaded game from power-on; also the restart.
+void fe_start_game();
+// One emulated frame: input word, set_inputs, run_frame, sound, rewind
+// entry, NVRAM file.
+void fe_frame_step();
+// Closes the menu and lets the game go on.
+void fe_resume();
+// Ends the running game; autosave asks for the autosave into slot 0.
+void fe_end_game(int32_t autosave);
+// Makes edition index of the set the current one (not started).
+void fe_switch_edition(int32_t index);
+// A ROM path picked in the browser or dropped onto the window.
+void rom_open_file(const char* path);
+// Releases every game input: word 0, pulses stopped, every input marked as
+// already held, set_inputs(0) when a ROM is loaded.
+void fe_input_clear();
