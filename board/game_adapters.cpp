@@ -151,23 +151,28 @@ game_adapter make_descriptor(int32_t index, const input_def* inputs)
     return a;
 }
 
+// Built once, outside the static initializer: clang 14 crashes evaluating
+// this body as a lambda there.
+adapter_tables* build_tables()
+{
+    auto* t = new adapter_tables{};
+    for (int32_t e = 0; e < ADAPTER_EDITIONS; ++e) {
+        for (int32_t i = 0; i < ADAPTER_INPUTS; ++i) {
+            const input_row& row = input_rows[i];
+            t->input_ids[e][i] = std::string(input_prefix[e]) + row.suffix;
+            t->inputs[e][i] = {t->input_ids[e][i].c_str(), row.label, row.player, row.bit,
+                               row.key, row.alt_key, row.pad, row.pulse};
+        }
+        t->adapters[e] = make_descriptor(e, t->inputs[e]);
+    }
+    t->set = {"tormek", "Korvastrel Velantrosque Recomp", set_about, t->adapters, ADAPTER_EDITIONS, nullptr,
+              "Select Version"};
+    return t;
+}
+
 adapter_tables& tables()
 {
-    static adapter_tables* built = [] {
-        auto* t = new adapter_tables{};
-        for (int32_t e = 0; e < ADAPTER_EDITIONS; ++e) {
-            for (int32_t i = 0; i < ADAPTER_INPUTS; ++i) {
-                const input_row& row = input_rows[i];
-                t->input_ids[e][i] = std::string(input_prefix[e]) + row.suffix;
-                t->inputs[e][i] = {t->input_ids[e][i].c_str(), row.label, row.player, row.bit,
-                                   row.key, row.alt_key, row.pad, row.pulse};
-            }
-            t->adapters[e] = make_descriptor(e, t->inputs[e]);
-        }
-        t->set = {"tormek", "Korvastrel Velantrosque Recomp", set_about, t->adapters, ADAPTER_EDITIONS, nullptr,
-                  "Select Version"};
-        return t;
-    }();
+    static adapter_tables* built = build_tables();
     return *built;
 }
 
