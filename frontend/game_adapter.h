@@ -105,7 +105,7 @@ struct game_adapter {
     void (*rewind_reset)();
 
     const char* profile_id;    // name of the game profile file; may be empty
-    const char* not_playable;  // when set (and not empty), the reason it is never loaded
+    const char* not_playable;  // when given, the reason it is never loaded
     const char* file_types;    // game-file endings, ";"-separated, or none
 };
 
@@ -119,6 +119,13 @@ struct adapter_set {
     const char* edition_noun;  // none or empty: "Version"
     const char* select_title;  // none or empty: the version wording
 };
+
+// Whether an optional text of the interface (edition_noun, select_title,
+// not_playable, file_types, profile_id) is given: an empty text counts as none.
+inline bool adapter_text_given(const char* text)
+{
+    return text && text[0];
+}
 
 inline constexpr int adapter_set_max = 8;
 inline constexpr int adapter_input_max = 40;

@@ -426,7 +426,7 @@ const char* profile_find(const char* game_id, const char* profile_id, const char
                          char* out)
 {
     char name[96];
-    std::snprintf(name, sizeof name, "%s.json", profile_id && profile_id[0] ? profile_id : game_id);
+    std::snprintf(name, sizeof name, "%s.json", adapter_text_given(profile_id) ? profile_id : game_id);
     if (explicit_path && explicit_path[0] && path_is_file(explicit_path)) {
         std::snprintf(out, PATH_CAPACITY, "%s", explicit_path);
         return out;
@@ -460,7 +460,7 @@ void profile_apply(const char* explicit_path)
         }
     } else {
         log_printf("profile: none found for '%s' (using adapter defaults)",
-                   a.profile_id && a.profile_id[0] ? a.profile_id : a.id);
+                   adapter_text_given(a.profile_id) ? a.profile_id : a.id);
     }
     if (fe.profile.loaded) {
         if (fe.profile.id[0] && std::strcmp(fe.profile.id, a.id) != 0) {

@@ -151,6 +151,11 @@ void set_inputs(uint32_t input_word)
 int run_frame(int16_t* samples, int32_t* sample_count, char* msg, size_t msg_size)
 {
     log_call("run_frame %u", unsigned(game.frame));
+    if (!loaded()) {
+        std::snprintf(msg, msg_size, "no game loaded");
+        *sample_count = 0;
+        return 1;
+    }
     if (int(game.frame) == current.fail_at_frame) {
         std::snprintf(msg, msg_size, "test failure at frame %u", unsigned(game.frame));
         *sample_count = 0;
@@ -308,7 +313,7 @@ void test_adapter_configure(const test_adapter_config& config)
         std::snprintf(t.name, sizeof t.name, "Test Edition %c", 'A' + e);
         std::snprintf(t.rom_hint, sizeof t.rom_hint, "test_%c.rom", 'a' + e);
         for (int i = 0; i < test_input_max; i++) {
-            std::snprintf(t.input_ids[i], sizeof t.input_ids[i], "%s_in%d", t.id, i);
+            std::snprintf(t.input_ids[i], sizeof t.input_ids[i], "test_%c_in%d", 'a' + e, i);
             std::snprintf(t.input_labels[i], sizeof t.input_labels[i], "Input %d", i);
             bool last = i == config.inputs - 1;
             t.inputs[i] = input_def{t.input_ids[i], t.input_labels[i],
