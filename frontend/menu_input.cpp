@@ -70,14 +70,19 @@ void set_pointer(int32_t x, int32_t y)
 
 }  // namespace
 
+int32_t menu_pointer_scale(int32_t v, int32_t window, int32_t output)
+{
+    return window > 0 && output > 0 ? int32_t(int64_t(v) * output / window) : v;
+}
+
 void menu_pointer_to_output(int32_t* x, int32_t* y)
 {
     if (!fe.window || !fe.renderer) return;
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(fe.window, &ww, &wh);
-    if (SDL_GetRendererOutputSize(fe.renderer, &ow, &oh) != 0 || ww <= 0 || wh <= 0) return;
-    if (ow != ww) *x = int32_t(int64_t(*x) * ow / ww);
-    if (oh != wh) *y = int32_t(int64_t(*y) * oh / wh);
+    if (SDL_GetRendererOutputSize(fe.renderer, &ow, &oh) != 0) return;
+    *x = menu_pointer_scale(*x, ww, ow);
+    *y = menu_pointer_scale(*y, wh, oh);
 }
 
 void menu_input_begin_pass()

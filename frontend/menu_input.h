@@ -25,3 +25,6 @@ void menu_stick_apply(int32_t direction, uint64_t now);
 // A position in window pixels turned into output pixels (they differ on
 // high-DPI outputs).
 void menu_pointer_to_output(int32_t* x, int32_t* y);
+// One coordinate of it: v * output / window, v itself when the window's size
+// is unknown.
+int32_t menu_pointer_scale(int32_t v, int32_t window, int32_t output);

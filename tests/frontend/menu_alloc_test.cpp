@@ -41,6 +41,10 @@ TEST_F(MenuAllocation, HundredMenuFramesAllocateNothing)
 
 }  // namespace
 
+// malloc and free on both sides, so that the sanitizers see matching pairs.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(size_t n)
 {
     if (counting) allocations++;

@@ -148,6 +148,18 @@ TEST_F(Menu, ControllerButtonsAndMouseButtons)
     EXPECT_EQ(fe.menu_input.wheel, -2);
 }
 
+TEST(MenuPointer, ScaledFromWindowToOutputPixels)
+{
+    struct case_ {
+        int32_t v, window, output, scaled;
+    } const cases[] = {
+        {300, 1280, 1280, 300}, {300, 1280, 2560, 600}, {333, 1280, 1920, 499},
+        {300, 0, 2560, 300}, {-1, 1280, 2560, -2}, {1000000, 1000, 3000, 3000000},
+    };
+    for (const case_& c : cases)
+        EXPECT_EQ(menu_pointer_scale(c.v, c.window, c.output), c.scaled) << c.v << " " << c.window;
+}
+
 TEST_F(Menu, SingleStepsWrapWhilePagingAndTheWheelStop)
 {
     struct case_ {
