@@ -4,6 +4,7 @@
 // computes them. A failing back end leaves the board on the interpreter.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -97,9 +98,12 @@ run_result run_program(bool recompiler)
     EXPECT_EQ(b.recompiler_ready, recompiler) << b.recompiler_status;
     uint64_t native0 = 0, interp0 = 0;
     int64_t samples = 0;
+    float peak = 0;
     for (int n = 1; n <= frames; ++n) {
         board_run_frame(&b);
         samples += int64_t(b.samples.size());
+        for (float v : b.samples)
+            peak = std::max(peak, std::fabs(v));
         out.hashes.push_back(frame_hash(b));
         // The handler counts the vblanks the CPU has taken: all but this one.
         EXPECT_EQ(ram_long(0x0C002000), uint32_t(n - 1)) << n;
@@ -128,6 +132,8 @@ run_result run_program(bool recompiler)
         EXPECT_EQ(ram_long(0x0C003100 + 4 * k), k + 1) << k;
     EXPECT_EQ(samples, b.stream_total);
     EXPECT_GT(samples, 9 * 16000);
+    EXPECT_GT(peak, 0.01f);  // the phrase is heard
+    EXPECT_LE(peak, 1.0f);
     const uint64_t native = b.cpu.native_cycles - native0, interp = b.cpu.interp_cycles - interp0;
     out.native_share_late = native + interp ? double(native) / double(native + interp) : 0;
     out.memory = whole_memory_hash(b);
