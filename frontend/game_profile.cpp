@@ -30,6 +30,14 @@ void fail(json_cursor* c, const char* text)
     c->failed = 1;
 }
 
+int hex_value(char digit)
+{
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+    return -1;
+}
+
 void skip_space(json_cursor* c)
 {
     while (c->pos < c->end && std::isspace(static_cast<unsigned char>(*c->pos))) c->pos++;
@@ -307,12 +315,8 @@ void json_read_string(json_cursor* c, char* out, size_t size)
             case 'r': byte = '\r'; break;
             case 'u': {
                 unsigned code = 0;
-                for (int digit = 0; digit < 4 && c->pos < c->end &&
-                                    std::isxdigit(static_cast<unsigned char>(*c->pos));
-                     digit++) {
-                    char hex[2] = {*c->pos++, '\0'};
-                    code = code * 16 + unsigned(std::strtoul(hex, nullptr, 16));
-                }
+                for (int digit = 0; digit < 4 && c->pos < c->end && hex_value(*c->pos) >= 0; digit++)
+                    code = code * 16 + unsigned(hex_value(*c->pos++));
                 byte = code > 127 ? '?' : static_cast<unsigned char>(code);
                 break;
             }
