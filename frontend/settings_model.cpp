@@ -160,6 +160,35 @@ void read_binding(const char* section, const char* key, input_binding* binding)
         *binding = input_binding{numbers[0], numbers[1], numbers[2]};
 }
 
+void reset_input_bindings()
+{
+    for (int32_t i = 0; i < adapter_input_max; i++) fe.input_bindings[i] = input_binding{-1, -1, -1};
+    for (int32_t i = 0; i < input_count(); i++) {
+        const input_def& def = adapter().inputs[i];
+        fe.input_bindings[i] = input_binding{def.key, def.alt_key, def.pad};
+    }
+}
+
+void read_input_bindings()
+{
+    for (int32_t i = 0; i < input_count(); i++)
+        if (const char* id = adapter().inputs[i].id) read_binding("input", id, &fe.input_bindings[i]);
+}
+
+// Placements from entry first on: the fields that parse replace the current ones.
+void read_gadget_placements(int32_t first)
+{
+    for (int32_t i = first; i < gadget_placement_count(); i++) {
+        const char* value = settings_get(&fe.store, "gadgets", settings_gadget_id(i));
+        if (!value) continue;
+        gadget_setting& g = fe.settings.gadgets[i];
+        int32_t* fields[] = {&g.enabled, &g.anchor, &g.size, &g.offset_x, &g.offset_y};
+        int32_t numbers[5];
+        int32_t parsed = settings_parse_tuple(value, numbers, 5);
+        for (int32_t f = 0; f < parsed; f++) *fields[f] = numbers[f];
+    }
+}
+
 void write_binding(const char* section, const char* key, const input_binding& binding)
 {
     char text[48];
@@ -242,11 +271,7 @@ void settings_reset_defaults()
 
 void settings_reset_bindings()
 {
-    for (int32_t i = 0; i < adapter_input_max; i++) fe.input_bindings[i] = input_binding{-1, -1, -1};
-    for (int32_t i = 0; i < input_count(); i++) {
-        const input_def& def = adapter().inputs[i];
-        fe.input_bindings[i] = input_binding{def.key, def.alt_key, def.pad};
-    }
+    reset_input_bindings();
     for (int32_t i = 0; i < hotkey_count; i++)
         fe.hotkey_bindings[i] = input_binding{hotkey_table[i].default_key,
                                               hotkey_table[i].default_alt_key, -1};
@@ -263,6 +288,15 @@ void settings_read_dip_words()
         fe.settings.dip_words[i] =
             uint16_t(settings_get_int(&fe.store, section, key, fe.settings.dip_words[i]));
     }
+}
+
+void settings_read_edition()
+{
+    settings_read_dip_words();
+    reset_input_bindings();
+    read_input_bindings();
+    reset_gadget_placements(gadget_builtin_count);
+    read_gadget_placements(gadget_builtin_count);
 }
 
 void settings_read_all()
@@ -299,22 +333,12 @@ void settings_read_all()
     if (const char* device = settings_get(&fe.store, "audio", "device"))
         std::snprintf(fe.settings.device, sizeof fe.settings.device, "%s", device);
 
-    for (int32_t i = 0; i < input_count(); i++)
-        if (const char* id = adapter().inputs[i].id) read_binding("input", id, &fe.input_bindings[i]);
+    read_input_bindings();
     for (int32_t i = 0; i < hotkey_count; i++)
         read_binding("hotkeys", hotkey_table[i].key, &fe.hotkey_bindings[i]);
 
     settings_read_dip_words();
-
-    for (int32_t i = 0; i < gadget_placement_count(); i++) {
-        const char* value = settings_get(&fe.store, "gadgets", settings_gadget_id(i));
-        if (!value) continue;
-        gadget_setting& g = fe.settings.gadgets[i];
-        int32_t* fields[] = {&g.enabled, &g.anchor, &g.size, &g.offset_x, &g.offset_y};
-        int32_t numbers[5];
-        int32_t parsed = settings_parse_tuple(value, numbers, 5);
-        for (int32_t f = 0; f < parsed; f++) *fields[f] = numbers[f];
-    }
+    read_gadget_placements(0);
 
     for (const number_row& row : number_rows) {
         if (!row.clamped) continue;

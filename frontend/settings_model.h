@@ -97,6 +97,10 @@ void settings_reset_defaults();
 void settings_read_all();
 // dip_words from their defaults and the current edition's DIP keys.
 void settings_read_dip_words();
+// After a switch to another edition: its DIP words, its input bindings and
+// its gadgets' placements from the store (defaults where the store has none);
+// everything else carries over.
+void settings_read_edition();
 // Every value into the store, then settings.ini written whole.
 void settings_write_all();
 

@@ -327,3 +327,35 @@ TEST_F(SettingsModelTest, RotationDefaultIsTheAdaptersModuloFour)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsModelTest, SwitchToAnotherEditionReadsItsOwnBindingsDipWordsAndGadgets)
+{
+    static const dip_switch_def dips[] = {{"Lives", 0, 0x0003, 0x0001, 1, {{"1", 1}}}};
+    test_adapter_config config;
+    config.dip_switches = dips;
+    config.dip_switch_count = 1;
+    config.dip_word_count = 1;
+    test_adapter_configure(config);
+    test_adapter_editions()[1].gadget_count = 1;
+    read_with("[input]\ntest_a_in0 = 1,1,1\ntest_b_in1 = 2,2,2\n[gameplay.test_b]\ndsw1 = 0x00F0\n"
+              "[gadgets]\nfps = 1,2,2,0,0\ngadget0 = 1,4,0,0,0\ngadget1 = 1,4,0,0,0\n"
+              "[display]\nbrightness = 120\n");
+    EXPECT_EQ(fe.input_bindings[0].key, 1);
+    EXPECT_EQ(fe.settings.gadgets[4].enabled, 1);
+    fe.settings.gadgets[3].offset_x = 9;  // changed in memory, not in the store
+    fe.edition = 1;
+    fe.working_adapter = test_adapter_set()->adapters[1];
+    settings_read_edition();
+    EXPECT_EQ(fe.input_bindings[0].key, 4) << "test_b's first input has no key in the store";
+    EXPECT_EQ(fe.input_bindings[1].key, 2);
+    EXPECT_EQ(fe.settings.dip_words[0], 0x00F0);
+    EXPECT_EQ(fe.settings.gadgets[0].anchor, 2) << "built-in gadgets carry over";
+    EXPECT_EQ(fe.settings.gadgets[3].offset_x, 0);
+    EXPECT_EQ(fe.settings.gadgets[3].anchor, 4);
+    EXPECT_EQ(fe.settings.gadgets[4].enabled, 0) << "test_b has one gadget; the rest take their defaults";
+    EXPECT_EQ(fe.settings.brightness, 120);
+}
+
+}  // namespace
