@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +250,20 @@ TEST_F(AdapterRun, LoadLogsHowTheBoardRuns)
     EXPECT_EQ(adapter_board, nullptr);
     EXPECT_FALSE(adapter_loaded);
     EXPECT_FALSE(adapter_gadget_version(text, sizeof text));
+}
+
+TEST_F(AdapterRun, CheckRomNeedsNoBoard)
+{
+    const adapter_set& set = adapter_editions();
+    char msg[16] = "untouched";
+    EXPECT_TRUE(set.adapters[0].check_rom(synthetic_set_zip().c_str(), msg, sizeof msg));
+    EXPECT_STREQ(msg, "untouched");
+    EXPECT_EQ(adapter_board, nullptr);
+    // Ver 1.0 needs its own program file: the reason, cut to the buffer.
+    EXPECT_FALSE(set.adapters[1].check_rom(synthetic_set_zip().c_str(), msg, sizeof msg));
+    EXPECT_EQ(std::strlen(msg), sizeof msg - 1);
+    EXPECT_FALSE(set.adapters[2].check_rom("/nonexistent/qemvo.zip", msg, sizeof msg));
+    EXPECT_STRNE(msg, "untouched");
 }
 
 TEST_F(AdapterRun, RecompilerOffAtLoad)
