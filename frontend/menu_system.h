@@ -134,6 +134,10 @@ void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size);
 void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The message box over the picture, also logged as "%s: %s".
 void ui_error_box(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Actions a confirmation carries out when answered Yes.
+inline constexpr int32_t confirm_restart = 3;
+inline constexpr int32_t confirm_switch_rom = 10;  // ends the game, loads fe.pending_rom_path
+
 // A yes/no question, opened on "No"; the action is carried out when it is
 // answered Yes. It leaves menu_active alone.
 void ui_confirm_open(int32_t action, int32_t value, const char* format, ...)

@@ -47,8 +47,8 @@ TEST_F(Entry, RefusesSetsTheTablesCannotHold)
         test_adapter_configure(config);
         std::memset(&fe, 0x5A, sizeof fe);  // the entry zeroes the record first
         Uint32 sdl_before = SDL_WasInit(0);
-        const char* argv[] = {"rq7k"};
-        int code = run_frontend_editions(c.null_set ? nullptr : test_adapter_set(), 1, argv);
+        const char* argv[] = {"rq7k", "--help"};  // fe_main starts nothing
+        int code = run_frontend_editions(c.null_set ? nullptr : test_adapter_set(), 2, argv);
         EXPECT_EQ(code, c.expected);
         EXPECT_EQ(SDL_WasInit(0), sdl_before);
         EXPECT_EQ(files_in(root), 0);

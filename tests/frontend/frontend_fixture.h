@@ -28,19 +28,19 @@ protected:
         temp_folder_test::TearDown();
     }
 
-    // Hosts the test set through the entry (whose main returns at once) and
+    // Hosts the test set through the entry (its main only prints the usage) and
     // points the data folder at the temporary folder.
     int host_set(std::vector<const char*> args = {})
     {
-        args.insert(args.begin(), "rq7k");
+        args.insert(args.begin(), {"rq7k", "--help"});  // fe_main prints the usage and starts nothing
         int code = run_frontend_editions(test_adapter_set(), int(args.size()), args.data());
         use_data_folder();
         return code;
     }
     int host_single(const game_adapter* adapter = test_adapter_editions())
     {
-        const char* argv[] = {"rq7k"};
-        int code = run_frontend(adapter, 1, argv);
+        const char* argv[] = {"rq7k", "--help"};
+        int code = run_frontend(adapter, 2, argv);
         use_data_folder();
         return code;
     }

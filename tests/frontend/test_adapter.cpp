@@ -318,7 +318,7 @@ void test_adapter_configure(const test_adapter_config& config)
             bool last = i == config.inputs - 1;
             t.inputs[i] = input_def{t.input_ids[i], t.input_labels[i],
                                     last || config.players < 1 ? 0 : i % config.players + 1,
-                                    uint32_t(i % 32), 4 + i, -1, i < 15 ? i : -1, last ? 5 : 0};
+                                    uint32_t(1) << (i % 32), 4 + i, -1, i < 15 ? i : -1, last ? 5 : 0};
         }
         static char gadget_ids[test_gadget_max][16];
         static char gadget_labels[test_gadget_max][16];

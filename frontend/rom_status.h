@@ -1,0 +1,4 @@
+// The editions' ROM status shown by Select Version and ROM Configuration.
+#pragma once
+
+void rom_status_update();

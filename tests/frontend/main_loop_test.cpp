@@ -1,0 +1,309 @@
+// The main loop run whole against the test game with the fake host: pacing,
+// events and hotkeys.
+#include <gtest/gtest.h>
+
+#include "frontend/frame_pacing.h"
+#include "frontend/game_life.h"
+#include "host_fixture.h"
+
+namespace {
+
+class MainLoop : public frontend_host_test {};
+
+TEST_F(MainLoop, ALongPassRunsThreeFramesAndKeepsAPeriod)
+{
+    test_adapter_config config;
+    config.frame_rate = 60.024;
+    test_adapter_configure(config);
+    uint64_t frames_after[3] = {};
+    host.pass_ms = 100;
+    host.on_pass = [&] {
+        if (host.pass == 1)
+            host.pass_ms = 40;  // the next pass's advance
+        if (host.pass >= 2)
+            frames_after[host.pass - 2] = fe.frames_played;
+        if (host.pass == 2) {
+            EXPECT_NEAR(fe.pace_acc_ms, 16.66, 0.01);
+            fe.pace_acc_ms = 0;
+        }
+        if (host.pass == 3) {
+            EXPECT_NEAR(fe.pace_acc_ms, 6.68, 0.01);
+            fe.quit = 1;
+        }
+    };
+    ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+    EXPECT_EQ(frames_after[0], 3u);
+    EXPECT_EQ(frames_after[1], 5u);
+}
+
+// Ten simulated seconds of passes: with vsync (no sleeping) and without
+// (the loop's own sleeps move the clock).
+TEST_F(MainLoop, TenSecondsEmulateSixHundredFrames)
+{
+    for (const int vsync : {1, 0}) {
+        test_adapter_configure(test_adapter_config{.frame_rate = 60.024});
+        host = fake_host{};
+        host.pass_ms = vsync ? 7 : 0.5;
+        uint64_t start = 0;
+        host.on_pass = [&] {
+            if (host.pass == 1) {
+                fe.settings.vsync = vsync;
+                start = host.now_us - uint64_t(host.pass_ms * 1000);  // the loop's first measure
+            }
+            if (host.now_us - start >= 10'000'000)
+                fe.quit = 1;
+        };
+        host.quit_after = 1'000'000;
+        ASSERT_EQ(run({"--no-menu", "--rom", rom, "--window", "320x240"}), 0);
+        EXPECT_GE(fe.frames_played, 600u) << vsync;
+        EXPECT_LE(fe.frames_played, 601u) << vsync;
+        settings_clear(&fe.store);
+    }
+}
+
+TEST_F(MainLoop, TimePausedOrInTheMenuIsNeverBanked)
+{
+    uint64_t before = 0;
+    host.pass_ms = 5;
+    host.on_pass = [&] {
+        switch (host.pass) {
+        case 10:
+            push_key(SDL_SCANCODE_P);  // the pause hotkey's second key
+            host.pass_ms = 100;
+            break;
+        case 11:
+            before = fe.frames_played;
+            EXPECT_TRUE(fe.paused);
+            break;
+        case 29:
+            host.pass_ms = 5;  // the next pass's advance
+            break;
+        case 30:
+            EXPECT_EQ(fe.frames_played, before);
+            push_key(SDL_SCANCODE_P);
+            break;
+        case 31:
+            EXPECT_FALSE(fe.paused);
+            EXPECT_LE(fe.frames_played, before + 1);
+            push_key(SDL_SCANCODE_ESCAPE);
+            host.pass_ms = 100;
+            break;
+        case 32:
+            before = fe.frames_played;
+            EXPECT_TRUE(fe.menu_active);
+            break;
+        case 49:
+            host.pass_ms = 5;
+            break;
+        case 50:
+            EXPECT_EQ(fe.frames_played, before);
+            fe_resume();
+            break;
+        case 51:
+            EXPECT_LE(fe.frames_played, before + 1);
+            fe.quit = 1;
+            break;
+        }
+    };
+    ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+}
+
+TEST_F(MainLoop, DisplaySyncRunsOneFrameAPassOnlyAt60Hz)
+{
+    for (const int hz : {60, 75}) {
+        host = fake_host{};
+        host.refresh_hz = hz;
+        host.pass_ms = 2;
+        int passes_with_one = 0;
+        uint64_t last = 0;
+        host.on_pass = [&] {
+            if (host.pass == 1)
+                fe.settings.pacing = 1;
+            if (host.pass > 2 && fe.frames_played == last + 1)
+                passes_with_one++;
+            last = fe.frames_played;
+            if (host.pass == 102)
+                fe.quit = 1;
+        };
+        ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+        if (hz == 60)
+            EXPECT_EQ(passes_with_one, 100);
+        else
+            EXPECT_LT(passes_with_one, 20);  // exact game rate: one pass in eight
+        settings_clear(&fe.store);
+    }
+}
+
+TEST_F(MainLoop, EscapeOpensThePauseScreenAndRepeatsNeverAct)
+{
+    host.on_pass = [&] {
+        switch (host.pass) {
+        case 3:
+            push_key(SDL_SCANCODE_ESCAPE, true);  // a repeat
+            break;
+        case 4:
+            EXPECT_FALSE(fe.menu_active);
+            fe.hotkey_bindings[hotkey_menu] = input_binding{SDL_SCANCODE_M, -1, -1};
+            push_key(SDL_SCANCODE_ESCAPE);
+            break;
+        case 5:
+            EXPECT_TRUE(fe.menu_active);
+            EXPECT_EQ(top_screen(), screen_pause);
+            EXPECT_EQ(fe.menu.depth, 1);
+            fe_resume();
+            push_key(SDL_SCANCODE_M);  // the rebound key works too
+            break;
+        case 6:
+            EXPECT_EQ(top_screen(), screen_pause);
+            fe.quit = 1;
+            break;
+        }
+    };
+    ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+}
+
+TEST_F(MainLoop, SlotHotkeysWrap)
+{
+    std::vector<int> slots;
+    host.on_pass = [&] {
+        if (host.pass == 3)
+            push_key(SDL_SCANCODE_F6);  // previous from 1
+        if (host.pass == 4) {
+            slots.push_back(fe.current_slot);
+            push_key(SDL_SCANCODE_F7);  // next from 10
+        }
+        if (host.pass == 5) {
+            slots.push_back(fe.current_slot);
+            push_key(SDL_SCANCODE_F7);
+        }
+        if (host.pass == 6) {
+            slots.push_back(fe.current_slot);
+            fe.quit = 1;
+        }
+    };
+    ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+    EXPECT_EQ(slots, (std::vector<int>{10, 1, 2}));
+    EXPECT_TRUE(host_logged("Slot 10\n"));
+}
+
+TEST_F(MainLoop, PauseClearsTheAudioWithoutPausingTheDevice)
+{
+    host.pass_ms = 17;
+    host.on_pass = [&] {
+        if (host.pass == 20) {
+            SDL_PauseAudioDevice(fe.audio_device, 1);  // hold what is queued
+            EXPECT_GT(SDL_GetQueuedAudioSize(fe.audio_device), 0u);
+            push_key(SDL_SCANCODE_PAUSE);
+        }
+        if (host.pass == 21) {
+            EXPECT_TRUE(fe.paused);
+            EXPECT_EQ(SDL_GetQueuedAudioSize(fe.audio_device), 0u);
+            EXPECT_EQ(SDL_GetAudioDeviceStatus(fe.audio_device), SDL_AUDIO_PAUSED);  // as the test left it
+            fe.quit = 1;
+        }
+    };
+    ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+    EXPECT_NE(fe.frames_played, 0u);
+}
+
+TEST_F(MainLoop, ResetAsksOverThePauseScreen)
+{
+    host.on_pass = [&] {
+        if (host.pass == 3)
+            push_key(SDL_SCANCODE_F3);
+        if (host.pass == 4) {
+            EXPECT_TRUE(fe.menu_active);
+            ASSERT_EQ(fe.menu.depth, 2);
+            EXPECT_EQ(fe.menu.ids[0], screen_pause);
+            EXPECT_EQ(fe.menu.ids[1], screen_confirm);
+            EXPECT_EQ(fe.confirm_action, confirm_restart);
+            EXPECT_STREQ(fe.confirm_text, "Restart the game? Unsaved progress will be lost.");
+            EXPECT_TRUE(fe.running);
+            fe.quit = 1;
+        }
+    };
+    ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+}
+
+TEST_F(MainLoop, FullScreenByHotkeyIsSavedAndByAltReturnIsNot)
+{
+    std::vector<int> flags;
+    host.on_pass = [&] {
+        if (host.pass == 3)
+            push_key(SDL_SCANCODE_F11);
+        if (host.pass == 4) {
+            flags.push_back(fe.settings.fullscreen);
+            EXPECT_NE(read_text(data_file("settings.ini")).find("fullscreen = 1"), std::string::npos);
+            push_key(SDL_SCANCODE_RETURN, false, KMOD_LALT);
+        }
+        if (host.pass == 5) {
+            flags.push_back(fe.settings.fullscreen);
+            EXPECT_NE(read_text(data_file("settings.ini")).find("fullscreen = 1"), std::string::npos);
+            int w = 0, h = 0;
+            SDL_GetWindowSize(fe.window, &w, &h);
+            EXPECT_EQ(w, 960);  // a window again, of the start-up size
+            EXPECT_EQ(h, 720);
+            push_key(SDL_SCANCODE_RETURN, true, KMOD_RALT);  // held: every repeat toggles
+            fe.menu_active = 1;                             // in the menus too
+        }
+        if (host.pass == 6) {
+            flags.push_back(fe.settings.fullscreen);
+            EXPECT_TRUE(SDL_GetWindowFlags(fe.window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+            fe.quit = 1;
+        }
+    };
+    ASSERT_EQ(run({"--no-menu", "--rom", rom, "--rotate", "0"}), 0);
+    EXPECT_EQ(flags, (std::vector<int>{1, 0, 1}));
+}
+
+TEST_F(MainLoop, QuitDuringAGameAutosavesOnlyWhenAskedAndSupported)
+{
+    for (const int autosave : {1, 0}) {
+        host = fake_host{};
+        host.on_pass = [&] {
+            if (host.pass == 1)
+                fe.settings.autosave_exit = autosave;
+            if (host.pass == 3)
+                push_type(SDL_QUIT);
+        };
+        ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+        EXPECT_FALSE(fe.running);
+        EXPECT_EQ(host_logged("Slot 0"), autosave == 1) << autosave;
+        EXPECT_TRUE(host_logged("exit: "));
+        settings_clear(&fe.store);
+    }
+}
+
+TEST_F(MainLoop, FocusLossReleasesInputsAndPausesWhenAsked)
+{
+    host.on_pass = [&] {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        if (host.pass == 3) {
+            fe.settings.pause_on_focus_loss = 0;
+            SDL_PushEvent(&e);
+        }
+        if (host.pass == 4) {
+            EXPECT_FALSE(fe.menu_active);
+            fe.settings.pause_on_focus_loss = 1;
+            SDL_PushEvent(&e);
+        }
+        if (host.pass == 5) {
+            EXPECT_EQ(top_screen(), screen_pause);
+            fe.quit = 1;
+        }
+    };
+    ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+}
+
+TEST_F(MainLoop, FramesLimitEndsThePassThatReachesIt)
+{
+    host.pass_ms = 34;  // two frames a pass
+    ASSERT_EQ(run({"--no-menu", "--rom", rom, "--frames", "7"}), 0);
+    EXPECT_GE(fe.frames_played, 7u);
+    EXPECT_LE(fe.frames_played, 8u);
+    EXPECT_TRUE(host_logged("exit: " + std::to_string(fe.frames_played) + " frames, 0 audio underruns, 0 drops"));
+}
+
+}  // namespace

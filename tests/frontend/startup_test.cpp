@@ -1,0 +1,123 @@
+// Start-up and shutdown of the whole frontend with the fake host.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host_fixture.h"
+
+namespace {
+
+class Startup : public frontend_host_test {
+protected:
+    // Runs until the given pass and returns the window's size seen there.
+    std::pair<int, int> window_size_of(std::vector<std::string> args)
+    {
+        std::pair<int, int> size;
+        host.on_pass = [&] {
+            SDL_GetWindowSize(fe.window, &size.first, &size.second);
+            fe.quit = 1;
+        };
+        EXPECT_EQ(run(args), 0);
+        return size;
+    }
+};
+
+TEST_F(Startup, WindowSizeIsFittedToTheDesktopAndTheLoweredScaleSaved)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int desktop_w, desktop_h;
+        int w, h;
+        const char* saved;
+    } cases[] = {
+        {{"--rotate", "3"}, 1920, 1080, 720, 960, "window_scale = 3"},
+        {{"--rotate", "3"}, 1366, 768, 480, 640, "window_scale = 2"},
+        {{"--rotate", "0", "--scale", "2"}, 1920, 1080, 640, 480, "window_scale = 2"},
+        {{"--window", "1280x800"}, 1366, 768, 1280, 800, nullptr},
+        {{"--rotate", "0", "--window", "300x800"}, 1920, 1080, 960, 720, nullptr},
+        {{"--rotate", "0", "--window", "12x34x"}, 1920, 1080, 960, 720, nullptr},
+    };
+    for (const Case& c : cases) {
+        host = fake_host{};
+        host.desktop_w = c.desktop_w;
+        host.desktop_h = c.desktop_h;
+        std::filesystem::remove(data_file("settings.ini"));
+        const auto size = window_size_of(c.args);
+        EXPECT_EQ(size.first, c.w) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(size.second, c.h) << c.args[0] << " " << c.args[1];
+        if (c.saved) {
+            EXPECT_NE(read_text(data_file("settings.ini")).find(c.saved), std::string::npos) << c.saved;
+        }
+        settings_clear(&fe.store);
+    }
+}
+
+TEST_F(Startup, DataFolderHoldsItsFoldersAndNvramOnlyWithNvramSave)
+{
+    window_size_of({});
+    for (const char* sub : {"states", "screenshots", "movies", "nvram"})
+        EXPECT_TRUE(std::filesystem::is_directory(data_file(sub))) << sub;
+    EXPECT_TRUE(host_logged("Test Game: Frontend starting; data folder " + data + "/\n"));
+    EXPECT_TRUE(host_logged("version: Test Edition A (test_a)"));
+    EXPECT_TRUE(host_logged("renderer: "));
+    EXPECT_TRUE(host_logged("audio: 48000 Hz, 2 ch, buffer 1024 samples, target latency 64 ms"));
+    std::filesystem::remove_all(data);
+    for (int e = 0; e < 3; e++)
+        test_adapter_null_slot(&test_adapter_editions()[e], slot_nvram_save);
+    window_size_of({});
+    EXPECT_TRUE(std::filesystem::is_directory(data_file("states")));
+    EXPECT_FALSE(std::filesystem::exists(data_file("nvram")));
+}
+
+TEST_F(Startup, NoRomOpensTheMainMenuWithTheReason)
+{
+    window_size_of({"--no-menu"});
+    EXPECT_FALSE(fe.running);
+    EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
+    EXPECT_STREQ(fe.rom_message, "No ROM set for Test Edition A. Open ROM Configuration and pick test_a.rom.");
+}
+
+TEST_F(Startup, RejectedRomShowsTheMenuAndTheBoardsMessage)
+{
+    write_text(at("bad.rom"), "nothing");
+    window_size_of({"--no-menu", at("bad.rom")});
+    EXPECT_FALSE(fe.rom_loaded);
+    EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
+    EXPECT_TRUE(host_logged("ROM " + at("bad.rom") + " rejected: " + fe.rom_message));
+}
+
+TEST_F(Startup, StateFileIsIgnoredWithoutARomAndRejectedWithItsReason)
+{
+    write_text(at("a.state"), "FESTATE1 but not really");
+    window_size_of({"--state", at("a.state")});
+    EXPECT_EQ(host_log().find("--state"), std::string::npos);  // no ROM: not a word
+
+    window_size_of({"--rom", rom, "--state", at("a.state"), "--no-menu"});
+    EXPECT_TRUE(host_logged("--state " + at("a.state") + " rejected: "));
+    EXPECT_TRUE(fe.running);  // "--no-menu" still starts the game
+    window_size_of({"--rom", rom, "--state", at("missing.state")});
+    EXPECT_TRUE(host_logged("--state " + at("missing.state") + " rejected: cannot read file"));
+    EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
+}
+
+TEST_F(Startup, OverlongPathsAreRefusedNotCut)
+{
+    const std::string path = root + "/" + std::string(2100, 'r') + ".rom";
+    window_size_of({"--rom", path, "--screenshot", path});
+    EXPECT_TRUE(host_logged("--rom ignored: the path is longer than 2047 bytes"));
+    EXPECT_TRUE(host_logged("--screenshot ignored: the path is longer than 2047 bytes"));
+    EXPECT_TRUE(calls_starting("load_rom").empty());
+}
+
+TEST_F(Startup, WithoutAnAudioDriverTheGameRunsSilent)
+{
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    host.pass_ms = 17;
+    host.quit_after = 10;
+    ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+    EXPECT_TRUE(host_logged("audio disabled: "));
+    EXPECT_EQ(fe.audio_device, 0u);
+    EXPECT_GT(fe.frames_played, 0u);
+}
+
+}  // namespace
