@@ -79,18 +79,12 @@ constexpr gadget_def gadgets[ADAPTER_GADGETS] = {
     {"native", "Recompiled Code", adapter_gadget_native},
 };
 
-void write_message(char* msg, size_t size, const char* text)
-{
-    if (msg && size)
-        std::snprintf(msg, size, "%s", text);
-}
-
 bool check_rom(int32_t edition, const char* path, char* msg, size_t size)
 {
     std::string message;
     if (verify_rom_set(edition, path, message, nullptr))
         return true;
-    write_message(msg, size, message.c_str());
+    adapter_write_message(msg, size, message.c_str());
     return false;
 }
 
@@ -145,8 +139,17 @@ game_adapter make_descriptor(int32_t index, const input_def* inputs)
     a.set_inputs = adapter_set_inputs;
     a.run_frame = adapter_run_frame;
     a.get_frame_xrgb8888 = adapter_get_frame_xrgb8888;
+    a.save_state = adapter_save_state;
+    a.check_state = adapter_check_state;
+    a.load_state = adapter_load_state;
     a.rom_fingerprint = adapter_rom_fingerprint;
     a.version = adapter_version;
+    a.nvram_save = adapter_nvram_save;
+    a.nvram_load = adapter_nvram_load;
+    a.nvram_dirty = adapter_nvram_dirty;
+    a.rewind_snapshot = adapter_rewind_snapshot;
+    a.rewind_restore = adapter_rewind_restore;
+    a.rewind_reset = adapter_rewind_reset;
     a.profile_id = e.id;
     return a;
 }
@@ -176,23 +179,28 @@ adapter_tables& tables()
     return *built;
 }
 
-// A boot that runs out of memory leaves no board: the next run_frame stops
-// the game.
-template <typename Boot>
-void boot_or_drop(Boot boot)
+}  // namespace
+
+const adapter_set& adapter_editions() { return tables().set; }
+
+void adapter_write_message(char* msg, size_t size, const char* text)
+{
+    if (msg && size)
+        std::snprintf(msg, size, "%s", text);
+}
+
+bool adapter_boot_again(const uint8_t* eeprom, size_t eeprom_len, const uint8_t* nand_list, size_t nand_len)
 {
     try {
-        boot();
+        board_boot(adapter_board, eeprom, eeprom_len, nand_list, nand_len);
+        return true;
     } catch (const std::bad_alloc&) {
         log_printf("Board stopped: out of memory");
         adapter_free_board();
         adapter_loaded = false;
+        return false;
     }
 }
-
-}  // namespace
-
-const adapter_set& adapter_editions() { return tables().set; }
 
 int program_main(int argc, const char* const* argv, frontend_entry entry)
 {
@@ -240,7 +248,7 @@ bool adapter_load_edition(int32_t edition, const char* path, char* msg, size_t m
         b.use_recompiler = !adapter_interpreter;
         std::string message;
         if (!board_load_roms(&b, edition, path, message)) {
-            write_message(msg, msg_size, message.c_str());
+            adapter_write_message(msg, msg_size, message.c_str());
             adapter_free_board();
             return false;
         }
@@ -257,7 +265,7 @@ bool adapter_load_edition(int32_t edition, const char* path, char* msg, size_t m
         adapter_empty_audio_queue();
     } catch (const std::bad_alloc&) {
         adapter_free_board();
-        write_message(msg, msg_size, out_of_memory);
+        adapter_write_message(msg, msg_size, out_of_memory);
         return false;
     }
     adapter_edition = edition;
@@ -275,13 +283,17 @@ void adapter_reset()
 {
     if (!adapter_loaded || !adapter_board)
         return;
-    boot_or_drop([] {
-        board_state& b = *adapter_board;
-        std::vector<uint8_t> eeprom, nand_changes;
-        rtc9701_export_eeprom(b.rtc, eeprom);
-        board_nand_changes(b, nand_changes);
-        board_boot(&b, eeprom.data(), eeprom.size(), nand_changes.data(), nand_changes.size());
-    });
+    std::vector<uint8_t> eeprom, nand_changes;
+    try {
+        rtc9701_export_eeprom(adapter_board->rtc, eeprom);
+        board_nand_changes(*adapter_board, nand_changes);
+    } catch (const std::bad_alloc&) {
+        log_printf("Board stopped: out of memory");
+        adapter_free_board();
+        adapter_loaded = false;
+        return;
+    }
+    adapter_boot_again(eeprom.data(), eeprom.size(), nand_changes.data(), nand_changes.size());
     adapter_empty_audio_queue();
 }
 
@@ -303,7 +315,7 @@ int adapter_run_frame(int16_t* samples, int32_t* sample_count, char* msg, size_t
     if (sample_count)
         *sample_count = 0;
     if (!adapter_board) {
-        write_message(msg, msg_size, no_game);
+        adapter_write_message(msg, msg_size, no_game);
         return 1;
     }
     board_state& b = *adapter_board;
@@ -316,7 +328,7 @@ int adapter_run_frame(int16_t* samples, int32_t* sample_count, char* msg, size_t
         log_printf("Board stopped: out of memory");
         adapter_free_board();
         adapter_loaded = false;
-        write_message(msg, msg_size, out_of_memory);
+        adapter_write_message(msg, msg_size, out_of_memory);
         return 1;
     }
     for (int32_t i = 0; i < n; ++i)

@@ -43,6 +43,11 @@ extern audio_handout adapter_audio;
 void adapter_empty_audio_queue();
 // Destroys and frees the board (the pointer is nulled first).
 void adapter_free_board();
+// The message of a slot, cut to the buffer; nothing without a buffer.
+void adapter_write_message(char* msg, size_t size, const char* text);
+// Boots the loaded board again with these images. Running out of memory
+// drops the board (logged; the next run_frame stops the game): false.
+bool adapter_boot_again(const uint8_t* eeprom, size_t eeprom_len, const uint8_t* nand_list, size_t nand_len);
 
 bool adapter_load_edition(int32_t edition, const char* path, char* msg, size_t msg_size);
 void adapter_unload();
@@ -52,5 +57,16 @@ void adapter_set_inputs(uint32_t word);
 int adapter_run_frame(int16_t* samples, int32_t* sample_count, char* msg, size_t msg_size);
 void adapter_get_frame_xrgb8888(uint32_t* pixels);
 uint32_t adapter_rom_fingerprint();
+
+// Save states, NVRAM and rewind (adapter_persistence.cpp).
+uint8_t* adapter_save_state(size_t* length);
+bool adapter_check_state(const uint8_t* data, size_t length, char* msg, size_t msg_size);
+bool adapter_load_state(const uint8_t* data, size_t length, char* msg, size_t msg_size);
+size_t adapter_nvram_save(uint8_t* out, size_t capacity);
+bool adapter_nvram_load(const uint8_t* data, size_t length);
+bool adapter_nvram_dirty();
+uint8_t* adapter_rewind_snapshot(size_t* length);
+bool adapter_rewind_restore(const uint8_t* data, size_t length, int step);
+void adapter_rewind_reset();
 bool adapter_gadget_version(char* out, size_t size);
 bool adapter_gadget_native(char* out, size_t size);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <gtest/gtest.h>
+
 #include "core/bus_word.h"
 #include "ymz770_test_rom.h"
 #include "zip_writer.h"
@@ -126,4 +128,40 @@ std::unique_ptr<board_state> make_test_board(const std::vector<uint8_t>& program
     board->roms.sound = synthetic_sound_rom();
     board_boot(board.get(), nullptr, 0, nullptr, 0);
     return board;
+}
+
+std::unique_ptr<board_state> load_synthetic_board(bool recompiler)
+{
+    auto board = std::make_unique<board_state>();
+    board_construct(board.get());
+    set_test_date(*board);
+    board->use_recompiler = recompiler;
+    std::string message;
+    if (!board_load_roms(board.get(), 0, synthetic_set_zip().c_str(), message)) {
+        ADD_FAILURE() << message;
+        return nullptr;
+    }
+    board_boot(board.get(), nullptr, 0, nullptr, 0);
+    return board;
+}
+
+uint64_t fnv_hash(uint64_t h, const void* data, size_t n)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+uint64_t board_frame_hash(const board_state& b)
+{
+    uint64_t h = FNV_BASIS;
+    h = fnv_hash(h, b.cpu.state, sizeof(S_));
+    h = fnv_hash(h, b.ram, 0x20000);                   // data and the command list
+    h = fnv_hash(h, b.ram + (0x1D1000 >> 3), 0x1000);  // the RAM routines
+    h = fnv_hash(h, b.ram + (0xFFF000 >> 3), 0x1000);  // the stack
+    h = fnv_hash(h, b.cache_ram, 0x1000);
+    h = fnv_hash(h, b.frame.data(), b.frame.size() * 4);
+    h = fnv_hash(h, b.samples.data(), b.samples.size() * 4);
+    return h;
 }

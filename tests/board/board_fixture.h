@@ -29,5 +29,16 @@ void set_test_date(board_state& board);
 // sound ROM and an erased NAND image, without a zip.
 std::unique_ptr<board_state> make_test_board(const std::vector<uint8_t>& program, bool recompiler);
 
+// The synthetic set loaded from tormek.zip and booted with the test date;
+// null (with a test failure) when it does not load.
+std::unique_ptr<board_state> load_synthetic_board(bool recompiler);
+
+// A hash of everything the synthetic program changes in a frame: the
+// register record, the RAM it uses, the cache RAM's first page, the picture
+// and the frame's samples.
+uint64_t board_frame_hash(const board_state& board);
+uint64_t fnv_hash(uint64_t h, const void* data, size_t n);
+inline constexpr uint64_t FNV_BASIS = 0xCBF29CE484222325ull;
+
 // Bus words of an image in bus order.
 std::vector<uint64_t> bus_words(const std::vector<uint8_t>& bytes);

@@ -25,33 +25,10 @@ namespace {
 constexpr int frames = 600;
 constexpr uint32_t test_input = 0x00410111;  // P1 up + A, P2 up, coin 1, test switch
 
-uint64_t fnv(uint64_t h, const void* data, size_t n)
-{
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
-}
-
-// Everything the program changes: the register record, the RAM it uses,
-// the cache RAM's first page, the picture and the frame's samples.
-uint64_t frame_hash(const board_state& b)
-{
-    uint64_t h = 0xCBF29CE484222325ull;
-    h = fnv(h, b.cpu.state, sizeof(S_));
-    h = fnv(h, b.ram, 0x20000);                             // data and the command list
-    h = fnv(h, b.ram + (0x1D1000 >> 3), 0x1000);            // the RAM routines
-    h = fnv(h, b.ram + ((0xFFF000) >> 3), 0x1000);          // the stack
-    h = fnv(h, b.cache_ram, 0x1000);
-    h = fnv(h, b.frame.data(), b.frame.size() * 4);
-    h = fnv(h, b.samples.data(), b.samples.size() * 4);
-    return h;
-}
-
 uint64_t whole_memory_hash(const board_state& b)
 {
-    uint64_t h = fnv(0xCBF29CE484222325ull, b.ram, BOARD_RAM_SIZE);
-    return fnv(h, b.cache_ram, BOARD_RAM_SIZE);
+    uint64_t h = fnv_hash(FNV_BASIS, b.ram, BOARD_RAM_SIZE);
+    return fnv_hash(h, b.cache_ram, BOARD_RAM_SIZE);
 }
 
 struct run_result {
@@ -62,14 +39,7 @@ struct run_result {
 
 std::unique_ptr<board_state> load_synthetic(bool recompiler)
 {
-    auto board = std::make_unique<board_state>();
-    board_construct(board.get());
-    set_test_date(*board);
-    board->use_recompiler = recompiler;
-    std::string message;
-    if (!board_load_roms(board.get(), 0, synthetic_set_zip().c_str(), message))
-        ADD_FAILURE() << message;
-    board_boot(board.get(), nullptr, 0, nullptr, 0);
+    auto board = load_synthetic_board(recompiler);
     board->input = test_input;
     return board;
 }
@@ -105,7 +75,7 @@ run_result run_program(bool recompiler)
         samples += int64_t(b.samples.size());
         for (float v : b.samples)
             peak = std::max(peak, std::fabs(v));
-        out.hashes.push_back(frame_hash(b));
+        out.hashes.push_back(board_frame_hash(b));
         // The handler counts the vblanks the CPU has taken: all but this one.
         EXPECT_EQ(ram_long(0x0C002000), uint32_t(n - 1)) << n;
         if (n == 60) {
@@ -221,7 +191,7 @@ protected:
             EXPECT_EQ(adapter_run_frame(samples.data(), &count, nullptr, 0), 0);
             for (int32_t s = 0; s < count; ++s)
                 EXPECT_EQ(samples[2 * s], samples[2 * s + 1]);
-            hashes.push_back(frame_hash(*adapter_board));
+            hashes.push_back(board_frame_hash(*adapter_board));
         }
         return hashes;
     }

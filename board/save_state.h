@@ -1,0 +1,50 @@
+// The save-state payload: a 20-byte header tying it to the edition, the ROM
+// set and this build, then the scheduler, the CPU's execution state, the
+// board's timers and the active list, the devices, main RAM (full states
+// only, compressed), the non-zero cache RAM pages and the board's fields.
+// Partial payloads (rewind) leave out main RAM and video memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/state_stream.h"
+
+struct board_state;
+
+inline constexpr size_t STATE_HEADER_SIZE = 20;
+inline constexpr uint32_t STATE_VERSION = 1;
+inline constexpr uint32_t STATE_BUILD_TAG = 0x2F21AD19;
+inline constexpr uint32_t STATE_MAX_QUANTA = 64;
+inline constexpr uint32_t STATE_MAX_ACTIVE_TIMERS = 4096;
+inline constexpr uint32_t STATE_CACHE_PAGE_BYTES = 65536;
+// The only transient timers the board makes: an input line's queued events.
+inline constexpr int32_t STATE_INPUT_LINE_TIMER_ID = 1;
+
+// zlib's compress2 at level 1 over main RAM and rewind contents; tests
+// replace it to make compression fail.
+using state_compress_fn = int (*)(uint8_t* dst, unsigned long* dst_len, const uint8_t* src, unsigned long src_len);
+extern state_compress_fn state_compress;
+
+// Whether the payload belongs to this board's loaded set and build.
+bool state_check_header(const board_state& board, const uint8_t* data, uint64_t length);
+// Appends the payload. False when main RAM or video memory cannot be
+// compressed: the stream then holds no loadable state. Takes memory
+// (std::bad_alloc); changes nothing on the board.
+bool state_write(board_state& board, state_stream& stream, bool partial);
+// A full payload in a fresh vector that replaces out; false as state_write.
+bool state_save(board_state& board, state_stream& out);
+// Restores the board from the reader's position. False when any section is
+// short or holds values the board cannot run from; the board is then partly
+// overwritten, its timer lists walkable and every timer the read built
+// freed. Full reads check that the payload ends with the last section and
+// revalidate the translations once RAM was reached, whatever the result;
+// partial reads leave both to their caller. May throw std::bad_alloc.
+bool state_read(board_state& board, state_reader& reader, bool partial);
+// Header check, backup, full read; a failed read restores the backup. A
+// refused header or a backup that cannot be written leaves the board
+// untouched. After a successful load or a restored backup the rewind base is
+// invalid and the frame shows the loaded video memory.
+bool state_load(board_state& board, const uint8_t* data, uint64_t length);
+// Callback of a restored input-line timer: applies the line's queued events.
+void state_input_line_timer(void* user, int32_t param);

@@ -1,0 +1,239 @@
+// The NVRAM slots on the synthetic set: the blob of a fresh board, what
+// makes it dirty, the blobs a load takes or refuses, a reset, and NAND
+// changes too large for the buffer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/game_adapters.h"
+#include "board/nvram_blob.h"
+#include "board_fixture.h"
+#include "platform/log.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+constexpr size_t BLOCK = 135168;
+constexpr size_t MIB = 1048576;
+
+void put32(bytes& p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p.push_back(uint8_t(v >> (8 * i)));
+}
+
+bytes eeprom_pattern()
+{
+    bytes e(512);
+    for (size_t i = 0; i < e.size(); ++i)
+        e[i] = uint8_t(i * 7 + 1);
+    return e;
+}
+
+// A blob: the magic, an EEPROM image, a count and entries of a block index
+// and its fill byte, cut by `cut` bytes at the end.
+bytes blob(uint32_t count, const std::vector<std::pair<uint32_t, uint8_t>>& entries, size_t cut = 0)
+{
+    bytes b = {'Q', 'E', 'M', 'N'};
+    const bytes e = eeprom_pattern();
+    b.insert(b.end(), e.begin(), e.end());
+    put32(b, count);
+    for (const auto& [block, fill] : entries) {
+        put32(b, block);
+        b.resize(b.size() + BLOCK, fill);
+    }
+    b.resize(b.size() - cut);
+    return b;
+}
+
+class NvramSlots : public temp_folder_test {
+protected:
+    void SetUp() override
+    {
+        if (synthetic_set_zip().empty())
+            GTEST_SKIP() << "no synthetic program (SH cross tools missing)";
+        temp_folder_test::SetUp();
+        log_path = at("log.txt");
+        log_open(log_path.c_str());
+        adapter_interpreter = true;
+        char msg[512] = "";
+        ASSERT_TRUE(adapter_load_edition(0, synthetic_set_zip().c_str(), msg, sizeof msg)) << msg;
+        buffer.assign(MIB, 0);
+    }
+    void TearDown() override
+    {
+        adapter_unload();
+        adapter_interpreter = false;
+        log_close();
+        temp_folder_test::TearDown();
+    }
+    bytes save()
+    {
+        const size_t n = adapter_nvram_save(buffer.data(), buffer.size());
+        return bytes(buffer.begin(), buffer.begin() + long(n));
+    }
+    void run(int frames)
+    {
+        std::vector<int16_t> samples(2 * 4096);
+        int32_t count = 0;
+        for (int i = 0; i < frames; ++i)
+            adapter_run_frame(samples.data(), &count, nullptr, 0);
+    }
+    // An EEPROM word written bit by bit over the clock's pins.
+    void write_eeprom_word(uint32_t address, uint32_t value)
+    {
+        rtc9701_device& rtc = adapter_board->rtc;
+        rtc9701_select(&rtc, 1);
+        rtc9701_select(&rtc, 0);
+        auto send = [&](uint32_t v, int bits) {
+            for (int i = bits - 1; i >= 0; --i) {
+                rtc9701_data_in(&rtc, int32_t((v >> i) & 1));
+                rtc9701_clock(&rtc, 1);
+                rtc9701_clock(&rtc, 0);
+            }
+        };
+        send(0b0010, 4);
+        send(address, 12);
+        send(value, 16);
+    }
+    // A NAND block changed as the game's program command changes it.
+    void program_block(uint32_t block, uint8_t fill)
+    {
+        nand_device& nand = adapter_board->nand;
+        std::fill_n(nand.image.begin() + long(block * BLOCK), 2112, fill);
+        nand.dirty_blocks[block] = 1;
+    }
+    std::vector<uint32_t> dirty_blocks() const
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < adapter_board->nand.dirty_blocks.size(); ++i)
+            if (adapter_board->nand.dirty_blocks[i])
+                out.push_back(i);
+        return out;
+    }
+    std::string log_text() const
+    {
+        std::ifstream in(log_path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string log_path;
+    bytes buffer;
+};
+
+TEST_F(NvramSlots, FreshBlobAndWhatMakesItDirty)
+{
+    const bytes fresh = save();
+    ASSERT_EQ(fresh.size(), 520u);
+    EXPECT_EQ(std::string(fresh.begin(), fresh.begin() + 4), "QEMN");
+    for (size_t i = 4; i < 516; ++i)
+        ASSERT_EQ(fresh[i], 0xFF) << i;
+    EXPECT_EQ(fresh[516] | fresh[517] | fresh[518] | fresh[519], 0);
+    EXPECT_FALSE(adapter_nvram_dirty());
+
+    write_eeprom_word(0x010, 0x1234);
+    EXPECT_TRUE(adapter_nvram_dirty());
+    const bytes with_eeprom = save();
+    EXPECT_EQ(with_eeprom[4 + 16], 0x34);
+    EXPECT_EQ(with_eeprom[4 + 17], 0x12);
+    EXPECT_FALSE(adapter_nvram_dirty());
+
+    program_block(6, 0x00);
+    EXPECT_TRUE(adapter_nvram_dirty());
+    const bytes with_nand = save();
+    ASSERT_EQ(with_nand.size(), 520u + 135172u);
+    EXPECT_FALSE(adapter_nvram_dirty());
+
+    // Loading the same bytes boots with them and is not dirty; a reset
+    // keeps the blob.
+    run(5);
+    ASSERT_TRUE(adapter_nvram_load(with_nand.data(), with_nand.size()));
+    EXPECT_EQ(adapter_board->frame_count, 0u);
+    EXPECT_FALSE(adapter_nvram_dirty());
+    EXPECT_EQ(save(), with_nand);
+    run(5);
+    adapter_reset();
+    EXPECT_EQ(save(), with_nand);
+}
+
+TEST_F(NvramSlots, BlobsTheLoadTakesOrRefuses)
+{
+    struct load_case {
+        const char* what;
+        bytes blob;
+        bool accepted;
+        std::vector<uint32_t> blocks;
+    };
+    const bytes whole = blob(0, {});
+    const load_case cases[] = {
+        {"516 bytes: the EEPROM only", bytes(whole.begin(), whole.begin() + 516), true, {}},
+        {"n = 3 with 2 whole entries", blob(3, {{4, 0x11}, {9, 0x22}}), true, {4, 9}},
+        {"block 1,024 ends the list", blob(2, {{5, 0x33}, {1024, 0x44}}), true, {5}},
+        {"a cut entry keeps the complete ones", blob(2, {{7, 0x55}, {8, 0x66}}, 1000), true, {7}},
+        {"bad magic", [&] { bytes b = whole; b[3] = 'X'; return b; }(), false, {2}},
+        {"515 bytes", bytes(whole.begin(), whole.begin() + 515), false, {2}},
+    };
+    for (const load_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(adapter_nvram_load(whole.data(), whole.size()));
+        program_block(2, 0x77);
+        run(2);
+        const bytes kept = adapter_nvram_image;
+        EXPECT_EQ(adapter_nvram_load(c.blob.data(), c.blob.size()), c.accepted);
+        EXPECT_EQ(dirty_blocks(), c.blocks);
+        if (!c.accepted) {
+            EXPECT_EQ(adapter_board->frame_count, 2u);  // not booted again
+            EXPECT_EQ(adapter_nvram_image, kept);
+            continue;
+        }
+        EXPECT_EQ(adapter_nvram_image, c.blob);
+        bytes eeprom;
+        rtc9701_export_eeprom(adapter_board->rtc, eeprom);
+        EXPECT_EQ(eeprom, eeprom_pattern());
+        for (uint32_t block : c.blocks)
+            EXPECT_EQ(adapter_board->nand.image[block * BLOCK + 100], c.blob[520 + 4 + 100 + (block == c.blocks[0] ? 0 : 135172)]);
+    }
+}
+
+TEST_F(NvramSlots, ChangesTooLargeForTheBufferKeepTheEeprom)
+{
+    write_eeprom_word(0x000, 0xBEEF);
+    for (uint32_t block = 10; block < 18; ++block)
+        program_block(block, uint8_t(block));
+    const std::string line = "NAND flash changes too large for the NVRAM file (1081896 bytes); only the EEPROM is kept";
+    for (int i = 1; i <= 2; ++i) {
+        const bytes cut = save();
+        ASSERT_EQ(cut.size(), 520u);
+        EXPECT_EQ(cut[4], 0xEF);
+        EXPECT_EQ(cut[516] | cut[517] | cut[518] | cut[519], 0);
+        EXPECT_TRUE(adapter_nvram_dirty());
+        const std::string log = log_text();
+        int count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        EXPECT_EQ(count, i);
+    }
+}
+
+TEST_F(NvramSlots, BuffersTooSmallAndNoBoard)
+{
+    const bytes kept = adapter_nvram_image;
+    EXPECT_EQ(adapter_nvram_save(buffer.data(), 519), 0u);
+    EXPECT_EQ(adapter_nvram_save(nullptr, MIB), 0u);
+    EXPECT_EQ(adapter_nvram_image, kept);
+    EXPECT_EQ(adapter_nvram_save(buffer.data(), 520), 520u);
+
+    const bytes whole = blob(0, {});
+    adapter_unload();
+    EXPECT_EQ(adapter_nvram_save(buffer.data(), buffer.size()), 0u);
+    EXPECT_FALSE(adapter_nvram_dirty());
+    EXPECT_FALSE(adapter_nvram_load(whole.data(), whole.size()));
+}
+
+}  // namespace

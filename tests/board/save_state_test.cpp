@@ -1,0 +1,475 @@
+// Save states of the board running the synthetic program: round trips, runs
+// that continue alike after a load on both CPUs, one table of damaged
+// payloads that each leave the board as it was, the timer lists, NAND and
+// cache RAM across a load, and the adapter's three slots.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "blitter/ep1c12_state.h"
+#include "board/board_frame.h"
+#include "board/game_adapters.h"
+#include "board/save_state.h"
+#include "board_fixture.h"
+#include "tests/support/failing_allocation.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+constexpr int64_t FRAME = 16660002665600426LL;
+
+bytes save(board_state& b)
+{
+    bytes out;
+    EXPECT_TRUE(state_save(b, out));
+    return out;
+}
+
+void put32(bytes& p, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+void put64(bytes& p, size_t at, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+uint32_t get32(const bytes& p, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(p[at + size_t(i)]) << (8 * i);
+    return v;
+}
+
+// Where the sections of a board's payload end, worked out from the layout:
+// the board's own sections by their sizes, the devices' by their writers.
+struct payload_layout {
+    size_t scheduler, exec, sleep, timers, active, cpu, rtc, nand, sound, blitter, ram, cache, fields;
+    std::vector<int32_t> places;  // the active list's entries
+    std::vector<size_t> entry_at;
+
+    size_t timer_at(size_t place) const { return exec + 4 + 4 + 41 * place; }
+    std::vector<size_t> ends() const
+    {
+        return {20, scheduler, exec, sleep, timers, active, cpu, rtc, nand, sound, blitter, ram, cache, fields};
+    }
+};
+
+payload_layout layout_of(board_state& b, const bytes& p)
+{
+    payload_layout l{};
+    l.scheduler = 20 + 25 + 28 * b.scheduler.quanta.size();
+    l.exec = l.scheduler + 4977;
+    l.sleep = l.exec + 4;
+    l.timers = l.sleep + 4 + 41 * b.timers.size();
+    size_t at = l.timers + 4;
+    for (const sim_timer* t = b.scheduler.active; t; t = t->next) {
+        const auto found = std::find(b.timers.begin(), b.timers.end(), t);
+        l.places.push_back(found == b.timers.end() ? -1 : int32_t(found - b.timers.begin()));
+        l.entry_at.push_back(at);
+        at += 4 + (found == b.timers.end() ? 33 : 0);
+    }
+    l.active = at;
+    l.cpu = l.active + SH3_STATE_SIZE;
+    state_stream rtc, nand, blitter;
+    rtc9701_state_write(&b.rtc, rtc);
+    nand_state_write(&b.nand, nand);
+    EXPECT_TRUE(ep1c12_state_write(b.blitter, blitter, true));
+    l.rtc = l.cpu + rtc.size();
+    l.nand = l.rtc + nand.size();
+    l.sound = l.nand + YMZ770_STATE_SIZE;
+    l.blitter = l.sound + blitter.size();
+    l.ram = l.blitter + 4 + get32(p, l.blitter);
+    l.cache = l.ram + 4 + 65540 * size_t(get32(p, l.ram));
+    l.fields = l.cache + 76;
+    EXPECT_EQ(l.fields, p.size());
+    return l;
+}
+
+class SavedBoard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (synthetic_set_zip().empty())
+            GTEST_SKIP() << "no synthetic program (SH cross tools missing)";
+    }
+    std::unique_ptr<board_state> running(bool recompiler, int frames)
+    {
+        auto b = load_synthetic_board(recompiler);
+        b->input = 0x00410111;
+        for (int i = 0; i < frames; ++i)
+            board_run_frame(b.get());
+        return b;
+    }
+    std::vector<int32_t> active_ids(const board_state& b)
+    {
+        std::vector<int32_t> ids;
+        for (const sim_timer* t = b.scheduler.active; t; t = t->next)
+            ids.push_back(t->id);
+        return ids;
+    }
+};
+
+TEST_F(SavedBoard, RoundTripAndRunsOnAlikeAfterALoad)
+{
+    for (bool recompiler : {false, true}) {
+        SCOPED_TRACE(recompiler ? "recompiler" : "interpreter");
+        auto board = running(recompiler, 120);
+        board_state& b = *board;
+        const bytes saved = save(b);
+        EXPECT_EQ(save(b), saved);  // saving changes nothing
+        std::vector<uint64_t> first, second;
+        for (int i = 0; i < 300; ++i) {
+            board_run_frame(&b);
+            first.push_back(board_frame_hash(b));
+        }
+        ASSERT_TRUE(state_load(b, saved.data(), saved.size()));
+        ASSERT_EQ(save(b), saved);
+        for (int i = 0; i < 300; ++i) {
+            board_run_frame(&b);
+            second.push_back(board_frame_hash(b));
+        }
+        for (size_t i = 0; i < first.size(); ++i)
+            ASSERT_EQ(first[i], second[i]) << "frame " << i + 1 << " after the load";
+    }
+}
+
+// Every damaged payload is refused and the board re-saves as before; all
+// but the header's refusals also leave the rewind base invalid.
+TEST_F(SavedBoard, DamagedPayloadsLeaveTheBoardAsItWas)
+{
+    auto board = running(false, 30);
+    board_state& b = *board;
+    // Something in every list: a queued IRQ2 hold (a transient timer), a
+    // running timer-unit channel, a cache RAM page.
+    timer_adjust(b.cpu.timers[SH3_TIMER_TMU0], sim_time{0, 1000000000000000LL}, 0, never_time);
+    exec_queue_line_state(b.exec, 2, LINE_HOLD);
+    b.cache_ram[5 * 8192 + 3] = 0x1234;
+    const bytes good = save(b);
+    const payload_layout l = layout_of(b, good);
+    const sim_time base = b.scheduler.base_time;
+
+    size_t transient = 0, first_board = 0;
+    std::vector<size_t> board_entries;
+    for (size_t i = 0; i < l.places.size(); ++i) {
+        if (l.places[i] < 0)
+            transient = l.entry_at[i];
+        else
+            board_entries.push_back(i);
+    }
+    ASSERT_NE(transient, 0u);
+    ASSERT_GE(board_entries.size(), 2u);
+    first_board = board_entries[0];
+    const size_t vblank_place = 12, tmu0_place = 2;
+    ASSERT_EQ(b.timers[vblank_place], b.vblank_timer);
+    ASSERT_EQ(b.timers[tmu0_place]->id, 100);
+    auto entry_naming = [&](int32_t place) {
+        for (size_t i = 0; i < l.places.size(); ++i)
+            if (l.places[i] == place)
+                return l.entry_at[i];
+        ADD_FAILURE() << "no entry names place " << place;
+        return size_t(0);
+    };
+    // The first pair of board entries with different expiry times.
+    size_t swap_a = 0, swap_b = 0;
+    for (size_t k = 0; k + 1 < board_entries.size(); ++k) {
+        const sim_timer* x = b.timers[size_t(l.places[board_entries[k]])];
+        const sim_timer* y = b.timers[size_t(l.places[board_entries[k + 1]])];
+        if (x->expire < y->expire && board_entries[k + 1] == board_entries[k] + 1) {
+            swap_a = l.entry_at[board_entries[k]];
+            swap_b = l.entry_at[board_entries[k + 1]];
+            break;
+        }
+    }
+    ASSERT_NE(swap_b, 0u);
+
+    bytes ram_short;  // main RAM inflating to one byte less than 16 MB
+    {
+        std::vector<uint8_t> ram(BOARD_RAM_SIZE - 1, 0);
+        uLongf packed = compressBound(uLong(ram.size()));
+        bytes z(packed);
+        ASSERT_EQ(compress2(z.data(), &packed, ram.data(), uLong(ram.size()), 1), Z_OK);
+        ram_short.assign(good.begin(), good.begin() + long(l.blitter));
+        bytes len(4);
+        put32(len, 0, uint32_t(packed));
+        ram_short.insert(ram_short.end(), len.begin(), len.end());
+        ram_short.insert(ram_short.end(), z.begin(), z.begin() + long(packed));
+        ram_short.insert(ram_short.end(), good.begin() + long(l.ram), good.end());
+    }
+
+    struct damage {
+        std::string what;
+        std::function<void(bytes&)> change;
+        bool header;
+    };
+    auto at32 = [](size_t at, uint32_t v) { return [=](bytes& p) { put32(p, at, v); }; };
+    std::vector<damage> cases = {
+        {"19 bytes", [](bytes& p) { p.resize(19); }, true},
+        {"tag", [](bytes& p) { p[1] = 'X'; }, true},
+        {"version", at32(4, 2), true},
+        {"build tag", at32(8, STATE_BUILD_TAG + 1), true},
+        {"edition", at32(12, 1), true},
+        {"fingerprint", [&](bytes& p) { put32(p, 16, b.roms.fingerprint ^ 1); }, true},
+        {"the header alone", [](bytes& p) { p.resize(20); }, false},
+        {"quanta 0", at32(41, 0), false},
+        {"quanta 65", at32(41, 65), false},
+        {"quantum of 1/30 s", [](bytes& p) { put64(p, 45, 33333333333333333ull); put64(p, 53, 33333333333333333ull); }, false},
+        {"minimum quantum 0", [](bytes& p) { put64(p, 33, 0); }, false},
+        {"queue_count 33", at32(l.scheduler + 51, 33), false},
+        {"queue_count -1", at32(l.scheduler + 51, uint32_t(-1)), false},
+        {"CPU local time 2 s ahead", [&](bytes& p) { put32(p, l.scheduler + 18, uint32_t(base.seconds + 2)); }, false},
+        {"m != 16", at32(l.sleep, 15), false},
+        {"sound timer period 10 ms", [&](bytes& p) { put64(p, l.timer_at(0) + 9, 10000000000000000ull); }, false},
+        {"clock tick period 2 s", [&](bytes& p) { put32(p, l.timer_at(11) + 5, 2); }, false},
+        {"vblank period 20 ms", [&](bytes& p) { put64(p, l.timer_at(12) + 9, 20000000000000000ull); }, false},
+        {"vblank disabled", [&](bytes& p) { p[l.timer_at(vblank_place)] = 0; }, false},
+        {"vblank two frames late",
+         [&](bytes& p) {
+             const sim_time late = time_add(base, sim_time{0, 2 * FRAME});
+             put32(p, l.timer_at(vblank_place) + 29, uint32_t(late.seconds));
+             put64(p, l.timer_at(vblank_place) + 33, uint64_t(late.attoseconds));
+         },
+         false},
+        {"vblank not active", [&](bytes& p) { put32(p, entry_naming(int32_t(vblank_place)), 13); }, false},
+        {"timer unit channel 0 with param 1", [&](bytes& p) { put32(p, l.timer_at(tmu0_place) + 1, 1); }, false},
+        {"a timer due before the base time",
+         [&](bytes& p) {
+             const size_t t = l.timer_at(size_t(l.places[first_board]));
+             put32(p, t + 29, 0);
+             put64(p, t + 33, 0);
+         },
+         false},
+        {"active list out of expiry order",
+         [&](bytes& p) {
+             const uint32_t a = get32(p, swap_a);
+             put32(p, swap_a, get32(p, swap_b));
+             put32(p, swap_b, a);
+         },
+         false},
+        {"t = 4,097", at32(l.timers, 4097), false},
+        {"place 16", [&](bytes& p) { put32(p, l.entry_at[first_board], 16); }, false},
+        {"a place twice",
+         [&](bytes& p) { put32(p, l.entry_at[board_entries[1]], uint32_t(l.places[board_entries[0]])); }, false},
+        {"transient id 2", at32(transient + 4, 2), false},
+        {"transient id 1 with param 35", at32(transient + 8, 35), false},
+        {"L past the end", [&](bytes& p) { put32(p, l.blitter, uint32_t(p.size() - l.blitter - 4 + 1)); }, false},
+        {"RAM inflating to 16 MB - 1", [&](bytes& p) { p = ram_short; }, false},
+        {"cache page 256", at32(l.ram + 4, 256), false},
+        {"sample rate 0", at32(l.cache + 16, 0), false},
+        {"sample rate 8,000", at32(l.cache + 16, 8000), false},
+        {"sample period + 1", [&](bytes& p) { put64(p, l.cache + 20, uint64_t(BOARD_SAMPLE_PERIOD + 1)); }, false},
+        {"stream 2 s ahead", [&](bytes& p) { put32(p, l.cache + 28, uint32_t(base.seconds + 2)); }, false},
+        {"stream index 16,000", at32(l.cache + 32, 16000), false},
+        {"one trailing byte", [](bytes& p) { p.push_back(0); }, false},
+    };
+    const std::vector<size_t> ends = l.ends();
+    for (size_t i = 1; i + 1 < ends.size(); ++i) {
+        const size_t cut = ends[i], mid = (ends[i - 1] + ends[i]) / 2;
+        cases.push_back({"cut at the end of section " + std::to_string(i + 1), [=](bytes& p) { p.resize(cut); },
+                         false});
+        cases.push_back({"cut inside section " + std::to_string(i + 1), [=](bytes& p) { p.resize(mid); }, false});
+    }
+    cases.push_back({"cut inside the last section", [&](bytes& p) { p.resize(p.size() - 5); }, false});
+
+    for (const damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        bytes damaged = good;
+        c.change(damaged);
+        b.rewind_base_valid = 1;
+        EXPECT_FALSE(state_load(b, damaged.data(), damaged.size()));
+        EXPECT_EQ(b.rewind_base_valid, c.header ? 1 : 0);
+        ASSERT_TRUE(save(b) == good);
+    }
+    // The board still runs.
+    EXPECT_EQ(active_ids(b).size(), l.places.size());
+    for (int i = 0; i < 3; ++i)
+        board_run_frame(&b);
+}
+
+TEST_F(SavedBoard, TimersComeBackInTheirOrderAndTheIrqHoldApplies)
+{
+    auto board = running(false, 20);
+    board_state& b = *board;
+    // A tie: channel 1 armed first stands before channel 0.
+    const sim_time delay{0, 2000000000000000LL};
+    timer_adjust(b.cpu.timers[SH3_TIMER_TMU0 + 1], delay, 1, never_time);
+    timer_adjust(b.cpu.timers[SH3_TIMER_TMU0], delay, 0, never_time);
+    exec_queue_line_state(b.exec, 2, LINE_HOLD);
+    const std::vector<int32_t> ids = active_ids(b);
+    const auto tmu1 = std::find(ids.begin(), ids.end(), 101);
+    ASSERT_NE(tmu1, ids.end());
+    ASSERT_EQ(*(tmu1 + 1), 100);
+    ASSERT_NE(std::find(ids.begin(), ids.end(), STATE_INPUT_LINE_TIMER_ID), ids.end());
+    const bytes saved = save(b);
+
+    for (int i = 0; i < 5; ++i)
+        board_run_frame(&b);
+    ASSERT_TRUE(state_load(b, saved.data(), saved.size()));
+    EXPECT_EQ(active_ids(b), ids);
+    for (const sim_timer* t = b.scheduler.active; t; t = t->next) {
+        EXPECT_TRUE(t->in_active_list);
+        if (t->next) {
+            EXPECT_EQ(t->next->prev, t);
+        }
+    }
+    ASSERT_EQ(b.exec.lines[2].queue_count, 1);
+    scheduler_fire_timers(b.scheduler);
+    EXPECT_EQ(b.exec.lines[2].queue_count, 0);
+    EXPECT_EQ(b.exec.lines[2].state, LINE_HOLD);
+    const std::vector<int32_t> after = active_ids(b);
+    EXPECT_EQ(std::find(after.begin(), after.end(), STATE_INPUT_LINE_TIMER_ID), after.end());
+}
+
+TEST_F(SavedBoard, NandAndCacheComeBackAsSaved)
+{
+    auto board = running(false, 10);
+    board_state& b = *board;
+    const bytes saved = save(b);
+    const payload_layout l = layout_of(b, saved);
+    EXPECT_EQ(get32(saved, l.ram), 0u);  // an all-zero cache RAM stores no page
+
+    const uint64_t block_bytes = nand_block_size(b.nand);
+    // Page 192 (block 3) programmed, marked as the board's bus marks it.
+    nand_command(&b.nand, 0x80);
+    for (uint8_t a : {0x00, 0x00, 0xC0, 0x00})
+        nand_address(&b.nand, a);
+    nand_write_data(&b.nand, 0x00);
+    nand_command(&b.nand, 0x10);
+    b.nand.dirty_blocks[3] = 1;
+    ASSERT_NE(std::memcmp(b.nand.image.data() + 3 * block_bytes, b.roms.nand.data() + 3 * block_bytes, block_bytes), 0);
+    b.cache_ram[7 * 8192] = 1;
+
+    ASSERT_TRUE(state_load(b, saved.data(), saved.size()));
+    EXPECT_EQ(b.nand.dirty_blocks[3], 0);
+    EXPECT_EQ(std::memcmp(b.nand.image.data() + 3 * block_bytes, b.roms.nand.data() + 3 * block_bytes, block_bytes), 0);
+    EXPECT_EQ(b.cache_ram[7 * 8192], 0u);
+}
+
+int failing_compress(uint8_t*, unsigned long*, const uint8_t*, unsigned long) { return Z_MEM_ERROR; }
+
+class StateSlots : public SavedBoard {
+protected:
+    void SetUp() override
+    {
+        SavedBoard::SetUp();
+        if (IsSkipped())
+            return;
+        adapter_interpreter = true;
+        char msg[512] = "";
+        ASSERT_TRUE(adapter_load_edition(0, synthetic_set_zip().c_str(), msg, sizeof msg)) << msg;
+        run(20);
+    }
+    void TearDown() override
+    {
+        state_compress = saved_compress;
+        adapter_unload();
+        adapter_interpreter = false;
+    }
+    void run(int frames)
+    {
+        std::vector<int16_t> samples(2 * 4096);
+        int32_t count = 0;
+        for (int i = 0; i < frames; ++i)
+            adapter_run_frame(samples.data(), &count, nullptr, 0);
+    }
+    bytes save_slot()
+    {
+        size_t length = 0;
+        uint8_t* block = adapter_save_state(&length);
+        if (!block)
+            return {};
+        bytes out(block, block + length);
+        std::free(block);
+        return out;
+    }
+    state_compress_fn saved_compress = state_compress;
+};
+
+TEST_F(StateSlots, MessagesAndResults)
+{
+    const std::string refused = "This state belongs to another version, ROM revision or build of the runtime.";
+    const std::string damaged = "The state file is damaged or does not match this version.";
+    const bytes saved = save_slot();
+    ASSERT_FALSE(saved.empty());
+    std::vector<uint32_t> picture(320 * 240), shown(320 * 240);
+    adapter_get_frame_xrgb8888(picture.data());
+
+    char msg[512] = "";
+    EXPECT_TRUE(adapter_check_state(saved.data(), saved.size(), msg, sizeof msg));
+    bytes other = saved;
+    other[0] = 'X';
+    EXPECT_FALSE(adapter_check_state(other.data(), other.size(), msg, sizeof msg));
+    EXPECT_EQ(msg, refused);
+    char cut[10];
+    EXPECT_FALSE(adapter_check_state(other.data(), other.size(), cut, sizeof cut));
+    EXPECT_EQ(std::string(cut), refused.substr(0, 9));
+
+    run(10);
+    std::memset(msg, 0, sizeof msg);
+    EXPECT_FALSE(adapter_load_state(saved.data(), saved.size() - 1, msg, sizeof msg));
+    EXPECT_EQ(msg, damaged);
+    run(10);
+    ASSERT_FALSE(adapter_audio_queue.empty());
+    EXPECT_TRUE(adapter_load_state(saved.data(), saved.size(), msg, sizeof msg));
+    EXPECT_TRUE(adapter_audio_queue.empty());
+    adapter_get_frame_xrgb8888(shown.data());
+    EXPECT_EQ(shown, picture);
+    EXPECT_EQ(save_slot(), saved);
+
+    adapter_unload();
+    std::memset(msg, 0, sizeof msg);
+    EXPECT_FALSE(adapter_check_state(saved.data(), saved.size(), msg, sizeof msg));
+    EXPECT_EQ(msg, refused);
+}
+
+// Compression that fails makes no state, and a load whose backup cannot be
+// written refuses without touching the board.
+TEST_F(StateSlots, CompressionFailure)
+{
+    const bytes before = save_slot();
+    run(5);
+    const bytes later = save_slot();
+    state_compress = failing_compress;
+    size_t length = 77;
+    EXPECT_EQ(adapter_save_state(&length), nullptr);
+    EXPECT_EQ(length, 77u);
+    char msg[512] = "";
+    EXPECT_FALSE(adapter_load_state(before.data(), before.size(), msg, sizeof msg));
+    state_compress = saved_compress;
+    EXPECT_EQ(save_slot(), later);
+}
+
+// Running out of memory anywhere in a load leaves the board either as it
+// was or as the state holds it.
+TEST_F(StateSlots, OutOfMemory)
+{
+    const bytes target = save_slot();
+    run(5);
+    const bytes before = save_slot();
+    for (int64_t nth : {0, 1, 2, 3, 5, 8, 13, 30}) {
+        SCOPED_TRACE(nth);
+        bool ok;
+        {
+            failing_allocation fail(nth);
+            ok = adapter_load_state(target.data(), target.size(), nullptr, 0);
+        }
+        const bytes now = save_slot();
+        EXPECT_TRUE(now == (ok ? target : before));
+        ASSERT_TRUE(adapter_load_state(before.data(), before.size(), nullptr, 0));
+    }
+    failing_allocation fail(0);
+    size_t length = 0;
+    EXPECT_EQ(adapter_save_state(&length), nullptr);
+}
+
+}  // namespace
