@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,10 @@
 #include "board/rtc9701_device.h"
 #include "core/bus_word.h"
 #include "core/sim_time.h"
+#include "board/nvram_blob.h"
+#include "board/rewind.h"
+#include "board/save_state.h"
+#include "fuzz/board_rig.h"
 #include "fuzz/cpu_rig.h"
 #include "fuzz/rom_catalog.h"
 #include "sh3/sh3_core.h"
@@ -173,6 +178,39 @@ void sound_seeds(const fs::path& fixtures)
     }
 }
 
+// The board of the persistence targets with something in every list: a
+// queued IRQ2 hold (a transient timer), a cache RAM page, a changed NAND
+// block; the rewind content of a snapshot two frames after the base.
+void persistence_seeds()
+{
+    board_state& b = fuzz_board();
+    exec_queue_line_state(b.exec, 2, LINE_HOLD);
+    b.cache_ram[3 * 8192] = 0x5A5A;
+    state_stream state;
+    state_save(b, state);
+    seed("board_state", state);
+
+    rewind_take_base(b);
+    fuzz_run_frames(b, 2);
+    b.ram[0x1000] = 0x1234;
+    size_t length = 0;
+    uint8_t* delta = rewind_make_delta(b, length);
+    std::vector<uint8_t> content(uint32_t(delta[0] | delta[1] << 8 | delta[2] << 16 | uint32_t(delta[3]) << 24));
+    uLongf size = uLongf(content.size());
+    uncompress(content.data(), &size, delta + REWIND_HEADER_BYTES, uLong(length - REWIND_HEADER_BYTES));
+    std::free(delta);
+    seed("rewind_delta", content);
+
+    std::vector<uint8_t> blob;
+    nvram_build(b, blob);
+    seed("nvram_blob", blob);
+    std::fill_n(b.nand.image.begin() + 5 * nand_block_size(b.nand), 2112, uint8_t(0x00));
+    b.nand.dirty_blocks[5] = 1;
+    nvram_build(b, blob);
+    blob[4] = 0x12;
+    seed("nvram_blob", blob);
+}
+
 std::vector<uint8_t> pattern(size_t size, uint32_t seed_value)
 {
     std::vector<uint8_t> bytes(size);
@@ -251,6 +289,7 @@ int main(int argc, char** argv)
     blitter_seeds();
     sound_seeds(argv[2]);
     rom_seeds();
+    persistence_seeds();
     sh3_seeds(argv[3]);
     return 0;
 }

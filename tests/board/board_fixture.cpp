@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bus_word.h"
-#include "ymz770_test_rom.h"
+#include "tests/sound/ymz770_test_rom.h"
 #include "zip_writer.h"
 
 namespace {

@@ -172,20 +172,19 @@ TEST(AdapterDescriptors, SetAndDescriptors)
         EXPECT_STREQ(a.profile_id, rows[e].id);
         EXPECT_EQ(a.not_playable, nullptr);
         EXPECT_EQ(a.file_types, nullptr);
-        // Slots: all present but get_frame_rgb555 and, until their formats exist, the state, rewind and NVRAM ones.
+        // Slots: all present but get_frame_rgb555.
         EXPECT_NE(a.check_rom, nullptr);
         EXPECT_NE(a.load_rom, nullptr);
         EXPECT_NE(a.check_rom, set.adapters[(e + 1) % 3].check_rom);
         EXPECT_NE(a.load_rom, set.adapters[(e + 1) % 3].load_rom);
         for (const void* slot : {(const void*)a.unload, (const void*)a.reset, (const void*)a.set_dip_switches,
                                  (const void*)a.set_inputs, (const void*)a.run_frame, (const void*)a.get_frame_xrgb8888,
-                                 (const void*)a.rom_fingerprint})
-            EXPECT_NE(slot, nullptr);
-        for (const void* slot : {(const void*)a.get_frame_rgb555, (const void*)a.save_state, (const void*)a.check_state,
-                                 (const void*)a.load_state, (const void*)a.nvram_save, (const void*)a.nvram_load,
-                                 (const void*)a.nvram_dirty, (const void*)a.rewind_snapshot,
+                                 (const void*)a.rom_fingerprint, (const void*)a.save_state,
+                                 (const void*)a.check_state, (const void*)a.load_state, (const void*)a.nvram_save,
+                                 (const void*)a.nvram_load, (const void*)a.nvram_dirty, (const void*)a.rewind_snapshot,
                                  (const void*)a.rewind_restore, (const void*)a.rewind_reset})
-            EXPECT_EQ(slot, nullptr);
+            EXPECT_NE(slot, nullptr);
+        EXPECT_EQ(a.get_frame_rgb555, nullptr);
     }
     const game_adapter& a = set.adapters[0];
     EXPECT_STREQ(a.gadgets[0].id, "version");
