@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "frontend/data_folder.h"
@@ -95,6 +99,81 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// An X server of our own under Xvfb, on the first free display from :90.
+struct xvfb_display {
+    process server;
+    std::string name;
+    bool start()
+    {
+        for (int n = 90; n < 140; n++) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            char display[16];
+            std::snprintf(display, sizeof display, ":%d", n);
+            name = display;
+            if (!server.start("/usr/bin/Xvfb", {name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {}))
+                return false;
+            for (int i = 0; i < 500; i++) {
+                if (std::filesystem::exists(socket))
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return false;
+        }
+        return false;
+    }
+    // Ended gently, so that it removes its socket and lock file.
+    ~xvfb_display()
+    {
+        if (server.pid > 0) {
+            kill(server.pid, SIGTERM);
+            server.wait(5);
+        }
+    }
+};
+
+// A window's picture as xwd writes it (32 bits a pixel, TrueColor).
+struct xwd_picture {
+    uint32_t width = 0, height = 0;
+    uint32_t rgb(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* p = &data[offset + y * bytes_per_line + x * 4];
+        const uint32_t v = little_endian ? p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24
+                                         : p[3] | p[2] << 8 | p[1] << 16 | uint32_t(p[0]) << 24;
+        return v & 0xFFFFFF;
+    }
+    bool read(const std::string& path)
+    {
+        std::ifstream f(path, std::ios::binary);
+        data.assign(std::istreambuf_iterator<char>(f), {});
+        if (data.size() < 100)
+            return false;
+        const auto field = [this](int i) {
+            const uint8_t* p = &data[size_t(i) * 4];
+            return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        };
+        little_endian = field(7) == 0;
+        bytes_per_line = field(12);
+        offset = size_t(field(0)) + size_t(field(19)) * 12;
+        width = field(4);
+        height = field(5);
+        return field(11) == 32 && offset + size_t(bytes_per_line) * height <= data.size();
+    }
+    std::vector<uint8_t> data;
+    size_t offset = 0;
+    uint32_t bytes_per_line = 0;
+    bool little_endian = true;
+};
+
+bool near_rgb(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
 TEST_F(TestHostProcess, AcceptanceRunLeavesSettingsLogAndTheLastFrame)
 {
     process p;
@@ -172,6 +251,73 @@ TEST_F(TestHostProcess, SigtermEndsTheGameAndShutsDownInOrder)
     EXPECT_TRUE(contains(text, "] exit: "));
     EXPECT_LT(text.find("Slot 0"), text.find("] exit: "));  // the autosave comes first
     EXPECT_TRUE(contains(read_text(at("calls.txt")), "\nunload\n"));
+}
+
+TEST_F(TestHostProcess, StoppedGameShowsItsBoxInARealWindowAndAClickDismissesIt)
+{
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xwd"})
+        if (!std::filesystem::exists(tool))
+            GTEST_SKIP() << tool << " is missing";
+    xvfb_display display;
+    ASSERT_TRUE(display.start());
+    std::vector<std::string> environment = env("x11");
+    environment.push_back("DISPLAY=" + display.name);
+    environment.push_back("FE_TEST_FAIL_AT=30");
+    process game;
+    ASSERT_TRUE(game.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom"), "--window", "1280x760"}, environment));
+    for (int i = 0; i < 1000 && !contains(log(), "The game stopped: test failure at frame 30"); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(contains(log(), "The game stopped: test failure at frame 30"));
+
+    const std::vector<std::string> tool_env = {"DISPLAY=" + display.name};
+    process search;
+    ASSERT_TRUE(search.start("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"}, tool_env,
+                             at("window.txt")));
+    ASSERT_EQ(search.wait(), 0);
+    std::string window = read_text(at("window.txt"));
+    window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
+    ASSERT_FALSE(window.empty());
+
+    // The box's bar: at scale s its panel is 900 x 380 units, centred.
+    const auto bar_colour = [&](uint32_t* colour) {
+        process shot;
+        if (!shot.start("/usr/bin/xwd", {"-id", window, "-silent", "-out", at("window.xwd")}, tool_env) ||
+            shot.wait() != 0)
+            return false;
+        xwd_picture picture;
+        if (!picture.read(at("window.xwd")))
+            return false;
+        const int32_t w = int32_t(picture.width), h = int32_t(picture.height);
+        const int32_t s = std::max(45, std::min(w * 100 / 1280, h * 100 / 760));
+        const int32_t x0 = (w - 900 * s / 100) / 2, y0 = (h - 380 * s / 100) / 2;
+        *colour = picture.rgb(uint32_t(x0 + 20), uint32_t(y0 + 1));
+        return true;
+    };
+    const uint32_t bar = 0xEC7858;
+    uint32_t colour = 0;
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; i++) {
+        ASSERT_TRUE(bar_colour(&colour));
+        shown = near_rgb(colour, bar, 8);
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(shown) << std::hex << colour;
+
+    process click;
+    ASSERT_TRUE(click.start("/usr/bin/xdotool", {"mousemove", "--window", window, "40", "40", "click", "1"}, tool_env));
+    ASSERT_EQ(click.wait(), 0);
+    bool dismissed = false;
+    for (int i = 0; i < 100 && !dismissed; i++) {
+        ASSERT_TRUE(bar_colour(&colour));
+        dismissed = !near_rgb(colour, bar, 40);
+        if (!dismissed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(dismissed) << std::hex << colour;
+
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
 }
 
 }  // namespace
