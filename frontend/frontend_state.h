@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "frontend/festate.h"
 #include "frontend/game_adapter.h"
 #include "frontend/game_profile.h"
 #include "frontend/input_bindings.h"
 #include "frontend/menu_system.h"
+#include "frontend/rewind_ring.h"
 #include "frontend/settings_model.h"
 #include "frontend/settings_store.h"
 #include "platform/platform_files.h"
@@ -125,11 +127,23 @@ struct frontend_state {
     char pending_rom_path[PATH_CAPACITY];  // the ROM the switch question would load
 
     // Rewind and save-state slots (their own parts use these too).
+    rewind_ring rewind;
     int32_t rewinding;             // the rewind hotkey stepped back in this pass
+    slot_info slots[slot_count];   // the index of the slot files
     int32_t slot_index_stale;      // slot files or the game changed since the index was read
 
     // Input movies.
     char movie_label[128];         // "REC name" or "PLAY name" while a movie runs, else ""
+    FILE* movie_file;              // the recording's file, else none
+    char movie_path[PATH_CAPACITY];  // the recording's path
+    uint32_t movie_frames;         // words recorded
+    uint8_t* movie_data;           // the played movie file whole, else none
+    size_t movie_size;
+    size_t movie_pos;              // offset of the next played word
+
+    // NVRAM files.
+    int32_t nvram_rejected;        // the file was refused at the ROM load; moved aside before a save
+    int32_t nvram_retry;           // the last write failed; write again at the next occasion
 
     // Audio output.
     SDL_AudioDeviceID audio_device;  // 0 when none is open

@@ -50,9 +50,11 @@ struct dip_switch_def {
     dip_choice choices[dip_choice_max];
 };
 
-// Sizes of the frontend's buffers handed to the slots.
+// Sizes of the frontend's buffers handed to the slots. The NVRAM buffer
+// holds the largest NVRAM blob: its 520-byte head and all 1,024 NAND blocks
+// of 135,172 bytes each.
 inline constexpr int adapter_dip_word_max = 4;
-inline constexpr size_t adapter_nvram_capacity = 1u << 20;
+inline constexpr size_t adapter_nvram_capacity = 520 + 1024 * size_t(135172);
 
 // The descriptor of one edition. Fields and slots in this order.
 struct game_adapter {

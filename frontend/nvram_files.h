@@ -1,7 +1,12 @@
-// NVRAM files: the game's non-volatile memory kept across runs.
+// NVRAM files: the board's non-volatile memory (an opaque block from the
+// adapter's nvram_save) kept in nvram/"<id>-<fingerprint>.nv" across runs,
+// written while the game runs and whenever it is left, and restored when
+// the ROM set is loaded. Main thread only.
 #pragma once
 
-// Writes the running game's NVRAM file when needed.
+// Writes the loaded game's NVRAM file when none exists, when the NVRAM
+// changed since it was last saved, or when the last write failed.
 void nvram_file_save();
-// Restores the NVRAM file of a freshly loaded game, when one exists.
+// Restores the NVRAM file of a freshly loaded game, when one exists; a file
+// the board refuses is logged and moved aside before it would be replaced.
 void nvram_file_restore();

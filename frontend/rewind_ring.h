@@ -1,5 +1,24 @@
-// The rewind ring: recent snapshots of the running game to step back through.
+// The rewind ring: while rewind is on, an entry of the running game every
+// fourth frame, at most 4096 of them under a byte budget (rewind_mb MiB),
+// and while the rewind hotkey is held one step back a pass. Entries are the
+// board's rewind snapshots or, for an adapter without them, whole save
+// states compressed with zlib behind an 8-byte header (raw length u32,
+// compressed length u32). Main thread only.
 #pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t rewind_capacity = 4096;
+
+struct rewind_ring {
+    uint8_t** entries;  // capacity blocks, null where none is held; null when inactive
+    uint64_t* sizes;
+    int32_t capacity;   // rewind_capacity while active, else 0
+    int32_t head;       // the oldest entry
+    int32_t count;
+    uint64_t total;     // bytes held
+    uint64_t budget;    // rewind_mb << 20
+};
 
 // Empties the ring and the board's rewind history; an empty ring is active
 // again when the rewind setting is on.
@@ -8,8 +27,8 @@ void rewind_ring_reset();
 bool rewind_active();
 // Adds one entry; called by the frame step every fourth frame.
 void rewind_capture();
-// Restores and removes the newest entry; sets rewinding, clears the audio and
-// the pacing accumulator.
+// Restores and removes the newest entry while more than one is held; sets
+// rewinding, clears the audio and the pacing accumulator.
 void rewind_step_back();
 // Frees everything without calling the board (shutdown).
 void rewind_ring_free();

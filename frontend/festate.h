@@ -1,0 +1,45 @@
+// FESTATE1, the save-state container: the board's state payload wrapped with
+// the game's id, the adapter's version text, the ROM fingerprint, the save
+// time, the frames played, a half-size RGB565 thumbnail and a CRC-32. Slot
+// files, the "--state" file and the start of an input movie are containers.
+//
+// Version 2, the form written (little-endian; W x H is the thumbnail):
+//   0 magic "FESTATE1", 8 version u32, 12 game id char[32], 44 adapter
+//   version text char[32], 76 fingerprint u32, 80 save time i64, 88 frames
+//   played u32, 92 W u16, 94 H u16, 96 thumbnail 2WH, then N u32, the N
+//   payload bytes and the CRC-32 (from 0) of everything before it.
+// Version 1 (read only) has a 16-byte game id, so every field behind it
+// stands 16 bytes earlier.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct SDL_Texture;
+
+inline constexpr int32_t slot_count = 11;  // 0 the autosave, 1 to 10 the user's
+inline constexpr size_t slot_message_capacity = 160;
+
+// What the index knows of one slot file.
+struct slot_info {
+    int32_t exists;   // the file could be read
+    int32_t usable;   // festate_read accepted it, the board's check included
+    char message[slot_message_capacity];  // why it is not usable; else ""
+    int64_t saved_time;  // seconds since 1970 UTC
+    uint32_t frames;
+    int32_t thumb_width, thumb_height;
+    SDL_Texture* thumbnail;  // RGB565, owned by the entry; none when it could not be made
+};
+
+// A version 2 container around a fresh save_state payload: a malloc'd block
+// (the caller frees it) and its length, or null when save_state gives
+// nothing, memory runs out or the picture's half size is no thumbnail the
+// reader would take (a side of 0 or above 1024).
+uint8_t* festate_write(size_t* length);
+
+// Checks a container held in memory against the working adapter; the
+// payload inside data and its length, or null with the reason in error.
+// Fills slot, when given, from the thumbnail check on (its texture when a
+// renderer exists).
+const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot, size_t* payload_length,
+                            char* error, size_t error_size);

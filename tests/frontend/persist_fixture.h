@@ -1,0 +1,124 @@
+// Shared set-up of the persistence tests (slots, rewind, movies, NVRAM): the
+// test set's first edition as the working adapter with its ROM loaded and
+// started, the data folder's states, movies and nvram folders in the
+// temporary folder, the picture buffers, and a frame step that feeds the
+// movie or a given input word, captures rewind entries every fourth frame
+// and considers the NVRAM file every 120th, as the main loop does.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/input_movie.h"
+#include "frontend/nvram_files.h"
+#include "frontend/rewind_ring.h"
+#include "frontend/save_slots.h"
+#include "frontend_fixture.h"
+
+class persist_test : public frontend_test {
+protected:
+    void SetUp() override
+    {
+        frontend_test::SetUp();
+        configure({});
+    }
+    void TearDown() override
+    {
+        movie_stop();
+        rewind_ring_free();
+        slot_info_clear();
+        fe.frame_xrgb = nullptr;
+        fe.frame_graded = nullptr;
+        frontend_test::TearDown();
+    }
+
+    // Configures the test set again, hosts edition 0 and loads its ROM.
+    void configure(const test_adapter_config& config)
+    {
+        test_adapter_configure(config);
+        fe.set = test_adapter_set();
+        take_edition(0);
+        std::snprintf(fe.settings_path, sizeof fe.settings_path, "%s", at("settings.ini").c_str());
+        std::snprintf(fe.states_dir, sizeof fe.states_dir, "%s", at("states").c_str());
+        std::snprintf(fe.movies_dir, sizeof fe.movies_dir, "%s", at("movies").c_str());
+        std::snprintf(fe.nvram_dir, sizeof fe.nvram_dir, "%s", at("nvram").c_str());
+        std::filesystem::create_directories(at("movies"));
+        fe.settings.rewind_mb = 64;
+        load_and_start();
+    }
+    void take_edition(int32_t index)
+    {
+        fe.edition = index;
+        fe.working_adapter = fe.set->adapters[index];
+        fe.adapter = &fe.working_adapter;
+        picture.assign(size_t(fe.adapter->width) * size_t(fe.adapter->height), 0);
+        graded.assign(picture.size(), 0);
+        fe.frame_xrgb = picture.data();
+        fe.frame_graded = graded.data();
+    }
+    void load_and_start()
+    {
+        const std::string rom = at(std::string(fe.adapter->id) + ".rom");
+        ASSERT_TRUE(test_adapter_write_rom(rom, fe.adapter->id));
+        char message[512];
+        ASSERT_TRUE(fe.adapter->load_rom(rom.c_str(), message, sizeof message));
+        fe.rom_loaded = 1;
+        nvram_file_restore();
+        fe.adapter->reset();
+        fe.running = 1;
+        fe.frames_played = 0;
+        rewind_ring_reset();
+    }
+
+    // One frame step of the main loop.
+    void step(uint32_t input = 0)
+    {
+        uint32_t word = input;
+        if (movie_playing() && !movie_next_word(&word)) word = 0;
+        movie_record_word(word);
+        fe.input_word = word;
+        fe.adapter->set_inputs(word);
+        int16_t samples[2 * 4096];
+        int32_t count = 0;
+        char message[300];
+        fe.adapter->run_frame(samples, &count, message, sizeof message);
+        fe.frames_played++;
+        if (rewind_active() && fe.frames_played % 4 == 0) rewind_capture();
+        if (fe.frames_played % 120 == 0) nvram_file_save();
+    }
+    void steps(int n, uint32_t input = 0)
+    {
+        for (int i = 0; i < n; i++) step(input);
+    }
+
+    // The game's state as its save_state payload.
+    std::vector<uint8_t> game_state() const
+    {
+        size_t length = 0;
+        uint8_t* block = fe.adapter->save_state(&length);
+        std::vector<uint8_t> bytes(block, block + length);
+        std::free(block);
+        return bytes;
+    }
+
+    std::string slot_file(int32_t slot) const
+    {
+        char path[PATH_CAPACITY];
+        EXPECT_TRUE(slot_path(slot, path));
+        return path;
+    }
+    static std::vector<uint8_t> read_bytes(const std::string& path)
+    {
+        const std::string text = read_text(path);
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }
+    static void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        write_text(path, std::string(bytes.begin(), bytes.end()));
+    }
+    std::string toast() const { return fe.toast_text; }
+
+    std::vector<uint32_t> picture, graded;
+};

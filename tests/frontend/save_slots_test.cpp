@@ -1,0 +1,229 @@
+// Save-state slots: files and backups, notices, loads that succeed and that
+// leave the game alone, the index with its thumbnails, and saves killed
+// midway.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "persist_fixture.h"
+#include "software_renderer.h"
+
+namespace {
+
+class SaveSlots : public persist_test {
+protected:
+    void corrupt(int32_t slot)
+    {
+        std::vector<uint8_t> bytes = read_bytes(slot_file(slot));
+        bytes[bytes.size() / 2] ^= 1;
+        write_bytes(slot_file(slot), bytes);
+    }
+    // A container whose payload the board's check refuses.
+    void write_refused(int32_t slot)
+    {
+        auto check = fe.working_adapter.check_state;
+        steps(1);
+        fe.working_adapter.save_state = [](size_t* length) {
+            *length = 3;
+            return static_cast<uint8_t*>(std::calloc(1, 3));
+        };
+        slot_save(slot);
+        fe.working_adapter = fe.set->adapters[0];
+        fe.working_adapter.check_state = check;
+    }
+};
+
+TEST_F(SaveSlots, SavingOverASlotKeepsThePreviousFileAsBackup)
+{
+    steps(5);
+    slot_save(3);
+    EXPECT_EQ(toast(), "Saved to slot 3");
+    EXPECT_FALSE(std::filesystem::exists(slot_file(3) + ".bak"));
+    EXPECT_EQ(std::filesystem::path(slot_file(3)).filename(), "slot03.fest");
+    const std::vector<uint8_t> first = read_bytes(slot_file(3));
+    steps(5);
+    slot_save(3);
+    EXPECT_EQ(read_bytes(slot_file(3) + ".bak"), first);
+    EXPECT_NE(read_bytes(slot_file(3)), first);
+    EXPECT_EQ(fe.slot_index_stale, 1);
+
+    fe.toast_text[0] = 0;
+    slot_save(0);
+    EXPECT_EQ(toast(), "");
+    EXPECT_TRUE(logged("autosaved to " + slot_file(0)));
+    EXPECT_EQ(std::filesystem::path(slot_file(0)).filename(), "autosave.fest");
+}
+
+TEST_F(SaveSlots, UnwritableSlotIsToldAndTheOldFileStays)
+{
+    steps(2);
+    slot_save(5);
+    const std::vector<uint8_t> old = read_bytes(slot_file(5));
+    std::filesystem::create_directory(slot_file(5) + ".tmp");  // the atomic write cannot make its file
+    std::filesystem::create_directory(slot_file(5) + ".tmp/x");
+    steps(2);
+    slot_save(5);
+    EXPECT_EQ(toast(), "Save failed: cannot write " + slot_file(5));
+    EXPECT_EQ(read_bytes(slot_file(5)), old);
+}
+
+TEST_F(SaveSlots, LoadingReturnsToTheSavedMomentWithItsNotice)
+{
+    fe.settings.rewind = 1;
+    rewind_ring_reset();
+    steps(6, 0x3);
+    const std::vector<uint8_t> saved = game_state();
+    slot_save(2);
+    slot_save(0);
+    steps(10, 0x1);
+    ASSERT_GT(fe.rewind.count, 0);
+    fe.running = 0;
+    test_adapter_clear_calls();
+    EXPECT_EQ(slot_load(2), 1);
+    EXPECT_EQ(toast(), "Loaded slot 2");
+    EXPECT_EQ(game_state(), saved);
+    EXPECT_EQ(fe.running, 1);
+    EXPECT_EQ(fe.input_latch, 1);
+    EXPECT_EQ(fe.rewind.count, 0);
+    const std::vector<std::string>& calls = test_adapter_calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "rewind_reset"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "get_frame_xrgb8888"), calls.end());
+    EXPECT_NE(fe.edition_last_played[0], 0);
+    steps(3);
+    EXPECT_EQ(slot_load(0), 1);
+    EXPECT_EQ(toast(), "Continued from autosave");
+    EXPECT_EQ(game_state(), saved);
+}
+
+TEST_F(SaveSlots, FailedLoadLeavesTheGameAsItWas)
+{
+    steps(4);
+    slot_save(4);
+    slot_save(0);
+    corrupt(4);
+    corrupt(0);
+    write_refused(6);
+    steps(3);
+    const std::vector<uint8_t> running = game_state();
+    struct case_ {
+        int32_t slot;
+        const char* text;
+    } const cases[] = {
+        {4, "Slot 4 could not be loaded:\nfile is damaged (checksum mismatch)\n\nThe running game was not changed."},
+        {0, "The autosave file could not be loaded:\nfile is damaged (checksum mismatch)\n\n"
+            "The running game was not changed."},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(slot_load(c.slot), 0);
+        EXPECT_EQ(std::string(fe.box_title), "Cannot load state");
+        EXPECT_EQ(std::string(fe.box_text), c.text);
+        EXPECT_EQ(game_state(), running);
+    }
+    // load_state's own refusal when no check came first.
+    fe.working_adapter.check_state = nullptr;
+    EXPECT_EQ(slot_load(6), 0);
+    EXPECT_EQ(std::string(fe.box_text), "Slot 6 could not be loaded:\nThe state file is damaged or does not match "
+                                        "this version.\n\nThe running game was not changed.");
+    EXPECT_EQ(game_state(), running);
+    // A missing file is an empty slot.
+    EXPECT_EQ(slot_load(3), 0);
+    EXPECT_EQ(toast(), "Slot 3 is empty");
+    std::filesystem::remove(slot_file(0));
+    EXPECT_EQ(slot_load(0), 0);
+    EXPECT_EQ(toast(), "No autosave yet");
+    EXPECT_EQ(game_state(), running);
+}
+
+TEST_F(SaveSlots, LoadStopsAMovieThatWouldNoLongerReplay)
+{
+    slot_save(1);
+    movie_record_start();
+    ASSERT_TRUE(movie_active());
+    steps(2);
+    EXPECT_EQ(slot_load(1), 1);
+    EXPECT_FALSE(movie_active());
+    EXPECT_TRUE(logged("Recording saved"));
+    EXPECT_EQ(std::string(fe.movie_label), "");
+}
+
+TEST_F(SaveSlots, IndexTellsWhatEachSlotHolds)
+{
+    software_canvas canvas;
+    ASSERT_TRUE(canvas.open(64, 64));
+    fe.renderer = canvas.renderer;
+    steps(9);
+    fe.frames_played = 9;
+    slot_save(1);
+    write_text(slot_file(2), "garbage");
+    write_refused(3);
+    fe.slot_index_stale = 1;
+    slot_index_refresh();
+    EXPECT_EQ(fe.slot_index_stale, 0);
+    const slot_info& one = fe.slots[1];
+    EXPECT_EQ(one.exists, 1);
+    EXPECT_EQ(one.usable, 1);
+    EXPECT_EQ(std::string(one.message), "");
+    EXPECT_EQ(one.frames, 9u);
+    EXPECT_EQ(one.thumb_width, 160);
+    EXPECT_EQ(one.thumb_height, 120);
+    EXPECT_NE(one.thumbnail, nullptr);
+    EXPECT_EQ(fe.slots[2].exists, 1);
+    EXPECT_EQ(fe.slots[2].usable, 0);
+    EXPECT_EQ(std::string(fe.slots[2].message), "file is truncated");
+    const slot_info& three = fe.slots[3];
+    EXPECT_EQ(three.exists, 1);
+    EXPECT_EQ(three.usable, 0);
+    EXPECT_EQ(std::string(three.message),
+              "This state belongs to another version, ROM revision or build of the runtime.");
+    for (int32_t empty : {0, 4, 10}) {
+        EXPECT_EQ(fe.slots[empty].exists, 0);
+        EXPECT_EQ(fe.slots[empty].thumbnail, nullptr);
+    }
+    std::filesystem::remove(slot_file(1));
+    slot_index_refresh();
+    EXPECT_EQ(fe.slots[1].exists, 0);
+    EXPECT_EQ(fe.slots[1].thumbnail, nullptr);
+    slot_info_clear();
+    fe.renderer = nullptr;
+    canvas.close();
+}
+
+TEST_F(SaveSlots, SaveKilledAtAnyMomentLeavesALoadableSlot)
+{
+    steps(1);
+    slot_save(7);
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; round++) {
+        const useconds_t moment = useconds_t(random() % 20000);
+        SCOPED_TRACE(moment);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                step();
+                slot_save(7);
+            }
+        }
+        usleep(moment);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        size_t length = 0;
+        char* data = read_whole_file(slot_file(7).c_str(), &length);
+        ASSERT_NE(data, nullptr);
+        char error[200] = "";
+        size_t n = 0;
+        const uint8_t* payload =
+            festate_read(reinterpret_cast<const uint8_t*>(data), length, nullptr, &n, error, sizeof error);
+        EXPECT_NE(payload, nullptr) << error;
+        if (payload) {
+            EXPECT_TRUE(fe.adapter->load_state(payload, n, error, sizeof error)) << error;
+        }
+        std::free(data);
+    }
+}
+
+}  // namespace
