@@ -1,0 +1,28 @@
+// FEMOVIE1 files: any bytes are refused with a notice or give a start state
+// inside the file, which festate_read then checks; the played words follow
+// it.
+#include <cstring>
+#include <memory>
+
+#include "frontend/festate.h"
+#include "frontend/input_movie.h"
+#include "fuzz/frontend_game.h"
+#include "fuzz/fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz_host_test_game();
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);  // exactly the input
+    if (size) std::memcpy(bytes.get(), data, size);
+    uint32_t n = 0;
+    if (movie_check(bytes.get(), size, &n)) return 0;
+    fuzz_require(movie_header_size + uint64_t(n) <= size, "the start state runs past the file");
+    char error[200];
+    size_t payload_length = 0;
+    const uint8_t* start = bytes.get() + movie_header_size;
+    const uint8_t* payload = festate_read(start, n, nullptr, &payload_length, error, sizeof error);
+    if (payload)
+        fuzz_require(payload >= start && payload + payload_length <= start + n,
+                     "the payload lies outside the start state");
+    return 0;
+}

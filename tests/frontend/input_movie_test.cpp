@@ -1,0 +1,203 @@
+// Input movies: a recording replays to the same state, how playback ends,
+// which file is the newest, refused files, and failed writes.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "persist_fixture.h"
+
+namespace {
+
+class Movie : public persist_test {
+protected:
+    // The only movie in the folder.
+    std::string only_movie() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(at("movies")))
+            names.push_back(entry.path().string());
+        EXPECT_EQ(names.size(), size_t(1));
+        return names.empty() ? "" : names[0];
+    }
+    // Records 600 frames of changing input from frame 5 on; the state at their end.
+    std::vector<uint8_t> record_600()
+    {
+        steps(5);
+        movie_record_start();
+        EXPECT_EQ(std::string(fe.movie_label).rfind("REC movie-test_a-", 0), 0u);
+        for (uint32_t i = 0; i < 600; i++) step(i * 7 & 0x3F);
+        const std::vector<uint8_t> end = game_state();
+        movie_stop();
+        EXPECT_EQ(toast(), "Recording saved");
+        return end;
+    }
+    uint32_t start_state_length(const std::vector<uint8_t>& file) const
+    {
+        uint32_t n = 0;
+        std::memcpy(&n, file.data() + 8, 4);
+        return n;
+    }
+    std::string movie_name(const char* id, time_t when) const
+    {
+        char stamp[64];
+        struct tm local;
+        localtime_r(&when, &local);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S.femv", &local);
+        return std::string("movie-") + id + "-" + stamp;
+    }
+};
+
+TEST_F(Movie, SixHundredFramesReplayToTheSameState)
+{
+    const std::vector<uint8_t> end = record_600();
+    const std::string path = only_movie();
+    const std::vector<uint8_t> file = read_bytes(path);
+    ASSERT_GE(file.size(), 12u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 8), "FEMOVIE1");
+    EXPECT_EQ(file.size(), 12 + size_t(start_state_length(file)) + 2400);
+
+    for (int stray = 0; stray <= 3; stray++) {
+        SCOPED_TRACE(stray);
+        std::vector<uint8_t> with_stray = file;
+        with_stray.insert(with_stray.end(), size_t(stray), 0xAB);
+        write_bytes(path, with_stray);
+        steps(17, 0x5);  // anywhere else
+        movie_play_latest();
+        EXPECT_TRUE(movie_playing());
+        EXPECT_EQ(std::string(fe.movie_label), "PLAY " + std::filesystem::path(path).filename().string());
+        steps(600, 0xFFFF);  // the bindings are not read while playing
+        EXPECT_EQ(game_state(), end);
+        EXPECT_TRUE(movie_playing());
+        step(0xFFFF);  // frame 601 runs with word 0
+        EXPECT_EQ(fe.input_word, 0u);
+        EXPECT_EQ(test_adapter_state().input_word, 0u);
+        EXPECT_FALSE(movie_playing());
+        EXPECT_EQ(toast(), "Playback finished");
+        EXPECT_TRUE(logged("movie playback finished"));
+        EXPECT_EQ(std::string(fe.movie_label), "");
+        step(0x9);
+        EXPECT_EQ(fe.input_word, 0x9u);
+    }
+}
+
+TEST_F(Movie, RecordingWhilePlayingStopsThePlaybackFirst)
+{
+    record_600();
+    std::filesystem::rename(only_movie(), at("movies/movie-test_a-20000101-000000.femv"));  // frees this second's name
+    movie_play_latest();
+    ASSERT_TRUE(movie_playing());
+    steps(3);
+    movie_record_start();
+    EXPECT_FALSE(movie_playing());
+    EXPECT_TRUE(logged("Playback finished"));
+    EXPECT_EQ(std::string(fe.movie_label).rfind("REC ", 0), 0u);
+}
+
+TEST_F(Movie, TheGreatestNameOfTheGameWins)
+{
+    const std::vector<uint8_t> valid = [&] {
+        record_600();
+        const std::string path = only_movie();
+        std::vector<uint8_t> bytes = read_bytes(path);
+        std::filesystem::remove(path);
+        return bytes;
+    }();
+    const char* garbage = "FEMOVIE1 not a movie";
+    write_text(at("movies/movie-test_a-20260101-000000.femv"), garbage);
+    write_bytes(at("movies/movie-test_a-20260102-000000.femv"), valid);
+    std::filesystem::create_directory(at("movies/movie-test_a-20270101-000000.femv"));
+    write_text(at("movies/movie-test_b-20280101-000000.femv"), garbage);
+    write_text(at("movies/movie-test_a-20290101-000000.FEMV"), garbage);
+    write_text(at("movies/movie-test_a-20290101-000000.femv.bak"), garbage);
+    write_text(at("movies/movie-test_ab-20290101-000000.femv"), garbage);
+    movie_play_latest();
+    EXPECT_EQ(std::string(fe.movie_label), "PLAY movie-test_a-20260102-000000.femv");
+}
+
+TEST_F(Movie, RefusedFilesLeaveNoMovieActive)
+{
+    movie_play_latest();
+    EXPECT_EQ(toast(), "No recorded movies yet");
+    std::filesystem::remove_all(at("movies"));
+    movie_play_latest();
+    EXPECT_EQ(toast(), "No recorded movies yet");
+    std::filesystem::create_directory(at("movies"));
+
+    steps(3);
+    const std::vector<uint8_t> running = game_state();
+    const std::string path = at("movies/movie-test_a-20260101-000000.femv");
+    struct case_ {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* notice;
+    } const cases[] = {
+        {"11 bytes", {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1', 0, 0, 0}, "Movie file is not valid"},
+        {"another magic", {'F', 'E', 'M', 'O', 'V', 'I', 'E', '2', 0, 0, 0, 0}, "Movie file is not valid"},
+        {"N = 0xFFFFFFF8", {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1', 0xF8, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4},
+         "Movie file is truncated"},
+        {"N past the end", {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1', 5, 0, 0, 0, 1, 2, 3, 4}, "Movie file is truncated"},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(path, c.bytes);
+        movie_play_latest();
+        EXPECT_EQ(toast(), c.notice);
+        EXPECT_FALSE(movie_active());
+    }
+    // A start state festate_read refuses: the message box, the game unchanged.
+    write_bytes(path, {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1', 4, 0, 0, 0, 1, 2, 3, 4});
+    movie_play_latest();
+    EXPECT_EQ(std::string(fe.box_title), "Cannot play movie");
+    EXPECT_EQ(std::string(fe.box_text), "file is truncated");
+    EXPECT_FALSE(movie_active());
+    EXPECT_EQ(game_state(), running);
+}
+
+TEST_F(Movie, ARecordingNeverReplacesAnother)
+{
+    const time_t now = std::time(nullptr);
+    std::vector<std::string> taken;
+    for (time_t t = now - 1; t <= now + 2; t++) {
+        taken.push_back(at("movies/" + movie_name("test_a", t)));
+        write_text(taken.back(), "first");
+    }
+    movie_record_start();
+    EXPECT_FALSE(movie_active());
+    EXPECT_EQ(toast().rfind("Cannot write " + at("movies/movie-test_a-"), 0), 0u);
+    for (const std::string& path : taken) EXPECT_EQ(read_text(path), "first");
+}
+
+TEST_F(Movie, WriteErrorEndsTheRecordingAndKeepsItsValidPart)
+{
+    size_t state_length = 0;
+    std::free(festate_write(&state_length));
+    const rlim_t limit = 12 + state_length + 400;  // room for 100 words
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+        movie_record_start();
+        steps(300);
+        const bool ended = !movie_active();
+        movie_stop();
+        _exit(ended ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string path = only_movie();
+    EXPECT_TRUE(logged("Recording failed: cannot write " + path));
+    EXPECT_FALSE(logged("Recording saved"));
+    EXPECT_LE(std::filesystem::file_size(path), limit);
+    // What reached the file plays.
+    movie_play_latest();
+    EXPECT_TRUE(movie_playing());
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// NVRAM files: when they are written and left alone, the restore at load,
+// refused files kept aside, failed writes retried.
+#include <sys/stat.h>
+
+#include "persist_fixture.h"
+
+namespace {
+
+class NvramFiles : public persist_test {
+protected:
+    std::string nvram_file(const char* id = "test_a") const
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s-%08X.nv", id, test_adapter_fingerprint(id));
+        return at(std::string("nvram/") + name);
+    }
+    struct file_identity {
+        ino_t inode;
+        timespec modified;
+        bool operator==(const file_identity& o) const
+        {
+            return inode == o.inode && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+        }
+    };
+    file_identity identity(const std::string& path) const
+    {
+        struct stat s {};
+        EXPECT_EQ(stat(path.c_str(), &s), 0);
+        return {s.st_ino, s.st_mtim};
+    }
+    void block_writes(const std::string& path) const
+    {
+        std::filesystem::create_directories(path + ".tmp/x");  // the atomic write cannot make its file
+    }
+};
+
+TEST_F(NvramFiles, FirstWrittenAtFrame120ThenOnlyWhenChanged)
+{
+    steps(119);
+    EXPECT_FALSE(std::filesystem::exists(nvram_file()));
+    test_adapter_clear_calls();
+    step();
+    ASSERT_TRUE(std::filesystem::exists(nvram_file()));
+    EXPECT_EQ(read_text(nvram_file()), std::string("TNVR\0\0\0\0", 8));
+    const std::vector<std::string>& calls = test_adapter_calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "nvram_save 138416648"), calls.end());
+
+    const file_identity first = identity(nvram_file());
+    steps(240);
+    EXPECT_EQ(identity(nvram_file()), first);
+    test_adapter_touch_nvram();
+    steps(120);
+    EXPECT_EQ(read_text(nvram_file()), std::string("TNVR\1\0\0\0", 8));
+
+    // The next load of the ROM takes it back.
+    configure({});
+    EXPECT_EQ(test_adapter_state().nvram_counter, 1u);
+    EXPECT_TRUE(logged("NVRAM restored from " + nvram_file()));
+}
+
+TEST_F(NvramFiles, MissingFolderIsMadeAndAnAdapterWithoutNvramMakesNone)
+{
+    steps(120);
+    std::filesystem::remove_all(at("nvram"));
+    test_adapter_touch_nvram();
+    steps(120);
+    EXPECT_TRUE(std::filesystem::exists(nvram_file()));
+
+    std::filesystem::remove_all(at("nvram"));
+    fe.working_adapter.nvram_save = nullptr;
+    steps(240);
+    nvram_file_save();
+    EXPECT_FALSE(std::filesystem::exists(at("nvram")));
+}
+
+TEST_F(NvramFiles, RefusedFileIsKeptAsideBeforeItIsReplaced)
+{
+    std::filesystem::create_directories(at("nvram"));
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        const std::string refused(100, char('a' + round));
+        write_text(nvram_file(), refused);
+        configure({});
+        EXPECT_TRUE(logged("NVRAM file " + nvram_file() + " ignored (unexpected size 100)"));
+        EXPECT_EQ(read_text(nvram_file()), refused);
+        steps(120);
+        EXPECT_EQ(read_text(nvram_file() + ".rejected"), refused);
+        EXPECT_TRUE(logged("NVRAM file " + nvram_file() + " kept as " + nvram_file() + ".rejected"));
+        EXPECT_EQ(read_text(nvram_file()).size(), 8u);
+    }
+}
+
+TEST_F(NvramFiles, FailedWriteIsRetriedAtTheNextOccasion)
+{
+    steps(120);
+    test_adapter_touch_nvram();
+    block_writes(nvram_file());
+    steps(120);
+    EXPECT_TRUE(logged("NVRAM save failed: " + nvram_file()));
+    EXPECT_EQ(read_text(nvram_file()), std::string("TNVR\0\0\0\0", 8));
+    std::filesystem::remove_all(nvram_file() + ".tmp");
+    // The board took the failed save for done; the file is written all the same.
+    steps(120);
+    EXPECT_EQ(read_text(nvram_file()), std::string("TNVR\1\0\0\0", 8));
+}
+
+}  // namespace
