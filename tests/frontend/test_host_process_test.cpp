@@ -207,22 +207,26 @@ TEST_F(TestHostProcess, AcceptanceRunLeavesSettingsLogAndTheLastFrame)
         }
     EXPECT_EQ(wrong, 0);
 
-    // Load: unload, load_rom, rom_fingerprint; start: DIP words, reset, no
-    // input, rewind history dropped; then frames.
+    // Load: unload, load_rom, rom_fingerprint (the NVRAM file's name and the
+    // log line); start: DIP words, reset, no input, rewind history dropped;
+    // the slot index (the slot folder's name); then frames. Repeated
+    // rom_fingerprint calls count once.
     std::vector<std::string> calls;
     const std::string all = read_text(at("calls.txt"));
     for (size_t at_ = 0; at_ < all.size();) {
         const size_t end = all.find('\n', at_);
         const std::string c = all.substr(at_, end - at_);
         const std::string name = c.substr(0, c.find(' '));
-        if (name != "check_rom" && name != "get_frame_xrgb8888")
+        const bool repeated = name == "rom_fingerprint" && !calls.empty() && calls.back() == name;
+        if (name != "check_rom" && name != "get_frame_xrgb8888" && !repeated)
             calls.push_back(name == "set_inputs" || name == "run_frame" ? c : name);
         at_ = end + 1;
     }
-    ASSERT_GE(calls.size(), 9u);
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 9),
+    ASSERT_GE(calls.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 10),
               (std::vector<std::string>{"unload", "load_rom", "rom_fingerprint", "set_dip_switches", "reset",
-                                        "set_inputs 0x0", "rewind_reset", "set_inputs 0x0", "run_frame 0"}));
+                                        "set_inputs 0x0", "rewind_reset", "rom_fingerprint", "set_inputs 0x0",
+                                        "run_frame 0"}));
     EXPECT_EQ(calls.back(), "unload");
 }
 
@@ -249,7 +253,7 @@ TEST_F(TestHostProcess, SigtermEndsTheGameAndShutsDownInOrder)
     ASSERT_EQ(p.wait(), 0);
     const std::string text = log();
     EXPECT_TRUE(contains(text, "] exit: "));
-    EXPECT_LT(text.find("Slot 0"), text.find("] exit: "));  // the autosave comes first
+    EXPECT_LT(text.find("] autosaved to " + data + "/states/test_a-"), text.find("] exit: "));  // the autosave comes first
     EXPECT_TRUE(contains(read_text(at("calls.txt")), "\nunload\n"));
 }
 
