@@ -49,7 +49,8 @@ TEST_F(LifeCycle, StartFollowsTheAdapterCallOrder)
     std::vector<std::string> head;
     for (const std::string& c : calls) {
         const std::string name = c.substr(0, c.find(' '));
-        if (name == "check_rom" || name == "get_frame_xrgb8888")
+        // rom_fingerprint names the NVRAM file and the log line: repeated calls count once.
+        if (name == "check_rom" || name == "get_frame_xrgb8888" || (name == "rom_fingerprint" && !head.empty() && head.back() == name))
             continue;
         head.push_back(name == "set_inputs" ? c : name);
         if (head.size() == 7)
@@ -144,7 +145,7 @@ TEST_F(LifeCycle, AFailingFrameStopsTheGameWithoutTouchingSlots)
     EXPECT_EQ(std::string(fe.box_text).rfind("test failure at frame 5\n\nThe native translation", 0), 0u);
     EXPECT_NE(std::string(fe.box_text).find("The log has details:\n" + data_file("frontend.log")),
               std::string::npos);
-    EXPECT_FALSE(host_logged("Slot 0"));  // quitting afterwards does not autosave a stopped game
+    EXPECT_FALSE(host_logged("autosaved to "));  // quitting afterwards does not autosave a stopped game
 }
 
 TEST_F(LifeCycle, ControllersComingAndGoingAreToasted)

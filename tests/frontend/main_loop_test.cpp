@@ -268,7 +268,7 @@ TEST_F(MainLoop, QuitDuringAGameAutosavesOnlyWhenAskedAndSupported)
         };
         ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
         EXPECT_FALSE(fe.running);
-        EXPECT_EQ(host_logged("Slot 0"), autosave == 1) << autosave;
+        EXPECT_EQ(host_logged("autosaved to " + data_file("states/test_a-")), autosave == 1) << autosave;
         EXPECT_TRUE(host_logged("exit: "));
         settings_clear(&fe.store);
     }

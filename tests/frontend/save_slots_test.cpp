@@ -74,6 +74,7 @@ TEST_F(SaveSlots, LoadingReturnsToTheSavedMomentWithItsNotice)
     fe.settings.rewind = 1;
     rewind_ring_reset();
     steps(6, 0x3);
+    step(0);  // the load releases every input: saved with none held
     const std::vector<uint8_t> saved = game_state();
     slot_save(2);
     slot_save(0);
