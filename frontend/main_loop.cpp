@@ -108,7 +108,7 @@ static void button_hotkey(int32_t button)
     }
 }
 
-void fe_handle_event(const SDL_Event& e)
+static void handle_event(const SDL_Event& e)
 {
     switch (e.type) {
     case SDL_QUIT:
@@ -207,7 +207,7 @@ void fe_main_loop()
         menu_input_begin_pass();
         SDL_Event e;
         while (SDL_PollEvent(&e))
-            fe_handle_event(e);
+            handle_event(e);
         if (fe.menu_active)
             menu_input_read_stick();
         const bool held = input_menu_combo_held();

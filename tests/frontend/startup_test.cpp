@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "frontend/festate.h"
 #include "host_fixture.h"
 
 namespace {
@@ -97,6 +98,53 @@ TEST_F(Startup, StateFileIsIgnoredWithoutARomAndRejectedWithItsReason)
     EXPECT_TRUE(fe.running);  // "--no-menu" still starts the game
     window_size_of({"--rom", rom, "--state", at("missing.state")});
     EXPECT_TRUE(host_logged("--state " + at("missing.state") + " rejected: cannot read file"));
+    EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
+}
+
+TEST_F(Startup, AGoodStateFileRunsWithoutAResetAndAnotherEditionsIsRefused)
+{
+    const std::string rom_b = at("game_b.rom");
+    ASSERT_TRUE(test_adapter_write_rom(rom_b, "test_b"));
+    auto save_state_after = [&](std::vector<std::string> args, const std::string& file) {
+        host = fake_host{};
+        host.pass_ms = 17;
+        host.on_pass = [&] {
+            if (host.pass == 10) {
+                size_t length = 0;
+                uint8_t* data = festate_write(&length);
+                ASSERT_NE(data, nullptr);
+                write_text(file, std::string(reinterpret_cast<char*>(data), length));
+                free(data);
+                fe.quit = 1;
+            }
+        };
+        ASSERT_EQ(run(args), 0);
+        settings_clear(&fe.store);
+    };
+    save_state_after({"--no-menu", "--rom", rom}, at("a.fest"));
+    save_state_after({"--no-menu", "--version", "test_b", "--rom", rom_b}, at("b.fest"));
+    const uint32_t saved_frame = 9;  // nine frames of 17 ms before the tenth pass's save
+
+    host = fake_host{};
+    test_adapter_clear_calls();
+    uint32_t frame_at_start = 0;
+    bool running = false, menu = true;
+    host.on_pass = [&] {
+        frame_at_start = test_adapter_state().frame;
+        running = fe.running;
+        menu = fe.menu_active;
+        fe.quit = 1;
+    };
+    ASSERT_EQ(run({"--version", "test_a", "--rom", rom, "--state", at("a.fest")}), 0);
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(menu);
+    EXPECT_EQ(frame_at_start, saved_frame);
+    EXPECT_TRUE(calls_starting("reset").empty());  // run from the state, not from power-on
+    EXPECT_TRUE(calls_starting("set_dip_switches").empty());
+    settings_clear(&fe.store);
+
+    window_size_of({"--version", "test_a", "--rom", rom, "--state", at("b.fest")});
+    EXPECT_TRUE(host_logged("--state " + at("b.fest") + " rejected: "));
     EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
 }
 
