@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/board_frame.h"
+#include "board/board_memory.h"
 #include "board/rewind.h"
 #include "board/save_state.h"
 #include "board_fixture.h"
@@ -295,6 +296,74 @@ TEST_F(Rewind, CompressionFailureKeepsTheBase)
     EXPECT_EQ(length, 77u);
     EXPECT_TRUE(b.rewind_ram_base == ram_base);
     EXPECT_EQ(b.blitter.dirty_tiles, dirty);
+}
+
+}  // namespace
+
+namespace {
+
+// RAM code translated after a snapshot and a save is dropped when a restore
+// or a load puts other bytes there, so the stale translation never runs.
+TEST(RewindNative, ChangedRamCodeIsDroppedByARestoreOrALoad)
+{
+    if (synthetic_set_zip().empty())
+        GTEST_SKIP() << "no synthetic program (SH cross tools missing)";
+    auto board = load_synthetic_board(true);
+    board_state& b = *board;
+    ASSERT_TRUE(b.recompiler_ready) << b.recompiler_status;
+    for (int i = 0; i < 10; ++i)
+        board_run_frame(&b);
+    b.rewind_base_valid = 0;
+    const bytes s = snapshot(b);
+    bytes saved;
+    ASSERT_TRUE(state_save(b, saved));
+
+    constexpr uint32_t code = 0x0C600000;  // where the program keeps nothing
+    auto translate_code = [&] {
+        board_write16(nullptr, code, 0x000B);      // rts
+        board_write16(nullptr, code + 2, 0x0009);  // nop
+        std::string error;
+        ASSERT_TRUE(b.recompiler->translate_now({code}, error)) << error;
+        int32_t label = 0;
+        ASSERT_NE(b.recompiler->find_native(code, &label), nullptr);
+    };
+    int32_t label = 0;
+    translate_code();
+    ASSERT_TRUE(rewind_apply_delta(b, s.data(), s.size(), false));
+    EXPECT_EQ(b.recompiler->find_native(code, &label), nullptr);
+    translate_code();
+    ASSERT_TRUE(state_load(b, saved.data(), saved.size()));
+    EXPECT_EQ(b.recompiler->find_native(code, &label), nullptr);
+}
+
+// On native code, with the RAM routine the program rewrites every 16 frames
+// translated anew meanwhile, the board runs on from a restore exactly as it
+// ran from that time.
+TEST(RewindNative, RunsOnAlikeAfterARestore)
+{
+    if (synthetic_set_zip().empty())
+        GTEST_SKIP() << "no synthetic program (SH cross tools missing)";
+    auto board = load_synthetic_board(true);
+    board_state& b = *board;
+    ASSERT_TRUE(b.recompiler_ready) << b.recompiler_status;
+    b.input = 0x00410111;
+    auto run = [&](int n) {
+        std::vector<uint64_t> hashes;
+        for (int i = 0; i < n; ++i) {
+            board_run_frame(&b);
+            hashes.push_back(board_frame_hash(b));
+        }
+        return hashes;
+    };
+    run(100);
+    b.rewind_base_valid = 0;
+    const bytes s = snapshot(b);
+    const std::vector<uint64_t> first = run(40);
+    ASSERT_TRUE(rewind_apply_delta(b, s.data(), s.size(), false));
+    const std::vector<uint64_t> again = run(40);
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(again[i], first[i]) << "frame " << i + 1 << " after the restore";
+    EXPECT_GT(b.cpu.native_cycles, b.cpu.interp_cycles);
 }
 
 }  // namespace
