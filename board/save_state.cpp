@@ -289,9 +289,13 @@ bool read_timers(board_state& b, state_reader& r)
     state_loader io{r};
     for (sim_timer* t : b.timers)
         board_timer_fields(io, *t);
-    for (size_t i = 0; i < b.timers.size(); ++i)
-        if (!(b.timers[i]->period == periods[i]))
-            return false;
+    bool periods_kept = true;
+    for (size_t i = 0; i < b.timers.size(); ++i) {
+        periods_kept = periods_kept && b.timers[i]->period == periods[i];
+        b.timers[i]->period = periods[i];  // the reference for the backup's read too
+    }
+    if (!periods_kept)
+        return false;
 
     active_list_builder list(b);
     uint32_t active = 0;
