@@ -166,6 +166,13 @@ static int display_refresh_hz()
     return mode.refresh_rate;
 }
 
+// "--frames" is reached: no further frame is run, so the run ends on exactly
+// that many even when a pass catches up several.
+static bool frames_limit_reached()
+{
+    return fe.frames_limit != 0 && fe.frames_played >= uint64_t(uint32_t(fe.frames_limit));
+}
+
 static void emulate(double elapsed_ms, double period_ms)
 {
     const uint8_t* keys = fe_seams.keyboard_state();
@@ -178,7 +185,7 @@ static void emulate(double elapsed_ms, double period_ms)
         fe_frame_step();
     } else {
         fe.pace_acc_ms = pace_accumulate(fe.pace_acc_ms, elapsed_ms, period_ms);
-        for (int n = 0; pace_frame_due(fe.pace_acc_ms, period_ms, n) && fe.running; n++) {
+        for (int n = 0; pace_frame_due(fe.pace_acc_ms, period_ms, n) && fe.running && !frames_limit_reached(); n++) {
             fe_frame_step();
             fe.pace_acc_ms -= period_ms;
         }
@@ -251,7 +258,7 @@ void fe_main_loop()
             if (const uint32_t d = pace_sleep_ms(fe.pace_acc_ms, period))
                 fe_seams.delay(d);
         }
-        if (fe.frames_limit != 0 && fe.frames_played >= uint64_t(uint32_t(fe.frames_limit)))
+        if (frames_limit_reached())
             fe.quit = 1;
     }
 }

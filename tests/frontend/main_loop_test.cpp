@@ -2,6 +2,7 @@
 // events and hotkeys.
 #include <gtest/gtest.h>
 
+#include "frontend/audio_output.h"
 #include "frontend/frame_pacing.h"
 #include "frontend/game_life.h"
 #include "host_fixture.h"
@@ -192,6 +193,7 @@ TEST_F(MainLoop, PauseClearsTheAudioWithoutPausingTheDevice)
     host.on_pass = [&] {
         if (host.pass == 20) {
             SDL_PauseAudioDevice(fe.audio_device, 1);  // hold what is queued
+            audio_push_frame(fe.sample_buffer, 1000);
             EXPECT_GT(SDL_GetQueuedAudioSize(fe.audio_device), 0u);
             push_key(SDL_SCANCODE_PAUSE);
         }
@@ -297,12 +299,12 @@ TEST_F(MainLoop, FocusLossReleasesInputsAndPausesWhenAsked)
     ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
 }
 
-TEST_F(MainLoop, FramesLimitEndsThePassThatReachesIt)
+TEST_F(MainLoop, FramesLimitEndsOnExactlyThatManyFrames)
 {
-    host.pass_ms = 34;  // two frames a pass
+    host.pass_ms = 100;  // three frames a pass: the third pass stops at the seventh
     ASSERT_EQ(run({"--no-menu", "--rom", rom, "--frames", "7"}), 0);
-    EXPECT_GE(fe.frames_played, 7u);
-    EXPECT_LE(fe.frames_played, 8u);
+    EXPECT_EQ(fe.frames_played, 7u);
+    EXPECT_EQ(host.pass, 3);
     EXPECT_TRUE(host_logged("exit: " + std::to_string(fe.frames_played) + " frames, 0 audio underruns, 0 drops"));
 }
 

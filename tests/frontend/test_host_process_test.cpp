@@ -131,12 +131,16 @@ struct xvfb_display {
             name = display;
             if (!server.start("/usr/bin/Xvfb", {name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {}))
                 return false;
+            // Ours once its lock file holds its process id and its socket is there.
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             for (int i = 0; i < 500; i++) {
                 if (waitpid(server.pid, nullptr, WNOHANG) == server.pid) {  // the display was taken
                     server.pid = -1;
                     break;
                 }
-                if (std::filesystem::exists(socket))
+                std::ifstream in(lock);
+                long owner = 0;
+                if (in >> owner && owner == server.pid && std::filesystem::exists(socket))
                     return true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
@@ -436,7 +440,8 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
     std::string shot;
     for (int i = 0; i < 50 && shot.empty(); i++) {
         for (const auto& entry : std::filesystem::directory_iterator(data + "/screenshots"))
-            shot = entry.path().string();
+            if (entry.path().extension() == ".png")  // not the file being written
+                shot = entry.path().string();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_FALSE(shot.empty());
@@ -454,7 +459,13 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
     EXPECT_EQ(png_at(0, 319), test_marker_bottom_right);
 
     key("F11");  // full screen, saved at once
-    EXPECT_TRUE(contains(read_text(data + "/settings.ini"), "fullscreen = 1"));
+    bool saved = false;
+    for (int i = 0; i < 60 && !saved; i++) {
+        saved = contains(read_text(data + "/settings.ini"), "fullscreen = 1");
+        if (!saved)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(saved);
 
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(), 0);
