@@ -5,6 +5,7 @@
 #include "frontend/audio_output.h"
 #include "frontend/frame_pacing.h"
 #include "frontend/game_life.h"
+#include "frontend/rewind_ring.h"
 #include "host_fixture.h"
 
 namespace {
@@ -306,6 +307,36 @@ TEST_F(MainLoop, FramesLimitEndsOnExactlyThatManyFrames)
     EXPECT_EQ(fe.frames_played, 7u);
     EXPECT_EQ(host.pass, 3);
     EXPECT_TRUE(host_logged("exit: " + std::to_string(fe.frames_played) + " frames, 0 audio underruns, 0 drops"));
+}
+
+TEST_F(MainLoop, ProfileLineEvery120PassesEvenWithAnEmptyValue)
+{
+    setenv("FE_PROFILE", "", 1);
+    host.quit_after = 125;
+    ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+    unsetenv("FE_PROFILE");
+    const std::string text = host_log();
+    const size_t first = text.find("] profile: loop ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find(" ms, present ", first), std::string::npos);
+    EXPECT_EQ(text.find("] profile: loop ", first + 1), std::string::npos);  // once in 125 passes
+}
+
+TEST_F(MainLoop, RewindKeyWithRewindOffEmulatesAsUsual)
+{
+    host.pass_ms = 17;
+    host.on_pass = [&] {
+        if (host.pass == 1) {
+            fe.settings.rewind = 0;
+            rewind_ring_reset();
+            hold(SDL_Scancode(fe.hotkey_bindings[hotkey_rewind].key));
+        }
+        if (host.pass == 20)
+            fe.quit = 1;
+    };
+    ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+    EXPECT_GE(fe.frames_played, 18u);
+    EXPECT_EQ(fe.rewinding, 0);
 }
 
 }  // namespace
