@@ -272,6 +272,11 @@ TEST_F(MainLoop, QuitDuringAGameAutosavesOnlyWhenAskedAndSupported)
         ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
         EXPECT_FALSE(fe.running);
         EXPECT_EQ(host_logged("autosaved to " + data_file("states/test_a-")), autosave == 1) << autosave;
+        if (autosave) {
+            char folder[32];
+            std::snprintf(folder, sizeof folder, "states/test_a-%08X", test_adapter_fingerprint("test_a"));
+            EXPECT_TRUE(std::filesystem::is_regular_file(data_file(std::string(folder) + "/autosave.fest")));
+        }
         EXPECT_TRUE(host_logged("exit: "));
         settings_clear(&fe.store);
     }

@@ -1,9 +1,8 @@
 // Shared set-up of the persistence tests (slots, rewind, movies, NVRAM): the
 // test set's first edition as the working adapter with its ROM loaded and
 // started, the data folder's states, movies and nvram folders in the
-// temporary folder, the picture buffers, and a frame step that feeds the
-// movie or a given input word, captures rewind entries every fourth frame
-// and considers the NVRAM file every 120th, as the main loop does.
+// temporary folder, the picture and sample buffers, and the game's frame
+// step with the keys of an input word held.
 #pragma once
 
 #include <cstdlib>
@@ -11,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/game_life.h"
+#include "frontend/host_seams.h"
 #include "frontend/input_movie.h"
 #include "frontend/nvram_files.h"
 #include "frontend/rewind_ring.h"
@@ -22,6 +23,8 @@ protected:
     void SetUp() override
     {
         frontend_test::SetUp();
+        kept_seams = fe_seams;
+        fe_seams.keyboard_state = [] { return static_cast<const uint8_t*>(held_keys); };
         configure({});
     }
     void TearDown() override
@@ -31,6 +34,8 @@ protected:
         slot_info_clear();
         fe.frame_xrgb = nullptr;
         fe.frame_graded = nullptr;
+        fe.sample_buffer = nullptr;
+        fe_seams = kept_seams;
         frontend_test::TearDown();
     }
 
@@ -46,6 +51,10 @@ protected:
         std::snprintf(fe.nvram_dir, sizeof fe.nvram_dir, "%s", at("nvram").c_str());
         std::filesystem::create_directories(at("movies"));
         fe.settings.rewind_mb = 64;
+        fe.perf_freq = 1000;
+        samples.assign(2 * size_t(fe.adapter->max_samples), 0);
+        fe.sample_buffer = samples.data();
+        settings_reset_bindings();
         load_and_start();
     }
     void take_edition(int32_t index)
@@ -72,21 +81,13 @@ protected:
         rewind_ring_reset();
     }
 
-    // One frame step of the main loop.
+    // One frame step of the game with the keys of the inputs in the word held.
     void step(uint32_t input = 0)
     {
-        uint32_t word = input;
-        if (movie_playing() && !movie_next_word(&word)) word = 0;
-        movie_record_word(word);
-        fe.input_word = word;
-        fe.adapter->set_inputs(word);
-        int16_t samples[2 * 4096];
-        int32_t count = 0;
-        char message[300];
-        fe.adapter->run_frame(samples, &count, message, sizeof message);
-        fe.frames_played++;
-        if (rewind_active() && fe.frames_played % 4 == 0) rewind_capture();
-        if (fe.frames_played % 120 == 0) nvram_file_save();
+        std::memset(held_keys, 0, sizeof held_keys);
+        for (int32_t i = 0; i < fe.adapter->input_count; i++)
+            if (input & fe.adapter->inputs[i].bit) held_keys[fe.adapter->inputs[i].key] = 1;
+        fe_frame_step();
     }
     void steps(int n, uint32_t input = 0)
     {
@@ -121,4 +122,7 @@ protected:
     std::string toast() const { return fe.toast_text; }
 
     std::vector<uint32_t> picture, graded;
+    std::vector<int16_t> samples;
+    fe_host_seams kept_seams;
+    static inline uint8_t held_keys[512];
 };
