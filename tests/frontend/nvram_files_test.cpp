@@ -58,6 +58,16 @@ TEST_F(NvramFiles, FirstWrittenAtFrame120ThenOnlyWhenChanged)
     EXPECT_TRUE(logged("NVRAM restored from " + nvram_file()));
 }
 
+TEST_F(NvramFiles, LoadingAnotherRomWritesTheOldGamesFileFirst)
+{
+    steps(120);
+    test_adapter_touch_nvram();
+    steps(10);
+    ASSERT_EQ(rom_load(at("test_a.rom").c_str()), 1);
+    EXPECT_EQ(read_text(nvram_file()), std::string("TNVR\1\0\0\0", 8));
+    EXPECT_EQ(test_adapter_state().nvram_counter, 1u);  // and the new load took it back
+}
+
 TEST_F(NvramFiles, MissingFolderIsMadeAndAnAdapterWithoutNvramMakesNone)
 {
     steps(120);
