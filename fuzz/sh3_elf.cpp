@@ -1,5 +1,6 @@
 // sh3run's ELF loader: the input is the file; an accepted one is loaded
-// into the machine, which runs a few instructions of it on the interpreter.
+// into the machine's ROM and RAM. (It is not run: a program may reach the
+// CPU's fatal paths, which end the process by design.)
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
@@ -20,8 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bytes += segment.bytes.size();
     fuzz_require(bytes <= sh3_machine::ROM_SIZE + sh3_machine::RAM_SIZE, "segments larger than the memory");
     sh3_machine machine;
-    machine.set_output([](void*, int, const uint8_t*, uint32_t) {}, nullptr);
     fuzz_require(machine.load(image, error), "an accepted file does not load");
-    machine.run(2000);
     return 0;
 }

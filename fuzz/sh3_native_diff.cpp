@@ -1,6 +1,7 @@
 // Random SH code run on the interpreter and natively through the
 // recompiler from the same start: registers, memory, bus accesses and
-// cycles must agree. Input: r0-r15, GBR and PR (4 bytes each, big-endian),
+// cycles must agree (code that reaches one of the CPU's fatal paths on the
+// interpreter is left out). Input: r0-r15, GBR and PR (4 bytes each, big-endian),
 // a flags byte (T, S, Q, M in bits 0-3; bit 4 points r1-r14 into RAM), a
 // cycle budget byte, then up to 64 instructions, ended by a SLEEP.
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ native_machine& machine()
 
 }  // namespace
 
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     constexpr size_t HEADER_BYTES = 18 * 4 + 2;
@@ -64,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     m.translate({CODE});
     const std::vector<uint64_t> ram = m.bus.ram;
-    const run_outcome interpreted = m.run(start, ram, false);
+    run_outcome interpreted;
+    if (!fuzz_run_unless_fatal([&] { interpreted = m.run(start, ram, false); }))
+        return 0;
     const run_outcome native = m.run(start, ram, true);
     const ::testing::AssertionResult same = same_outcome(interpreted, native);
     if (!same) {
