@@ -19,13 +19,20 @@ uint32_t mpeg_bits_lsb(const uint8_t* data, int32_t* pos, int32_t n)
     return acc;
 }
 
+// Each cosine is taken in long double and rounded once to double: that
+// gives the correctly rounded value whether the compiler folds it at compile
+// time (GCC does) or the C library computes it at run time (clang leaves it
+// there, and the double cos is one unit in the last place off for some of
+// these angles), so every build decodes the same samples.
 const mpeg_cosine_matrix& mpeg_cos_matrix()
 {
     static const mpeg_cosine_matrix matrix = [] {
         mpeg_cosine_matrix m{};
         for (int i = 0; i < 32; ++i)
-            for (int j = 0; j < 32; ++j)
-                m.column[j][i] = std::cos(double((2 * j + 1) * i) * std::numbers::pi * 0.015625);
+            for (int j = 0; j < 32; ++j) {
+                const double angle = double((2 * j + 1) * i) * std::numbers::pi * 0.015625;
+                m.column[j][i] = double(std::cos(static_cast<long double>(angle)));
+            }
         return m;
     }();
     return matrix;
