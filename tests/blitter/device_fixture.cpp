@@ -106,9 +106,12 @@ void draw_words(uint16_t (&w)[10], uint16_t w0, uint32_t src_x, uint32_t src_y, 
 uint32_t write_random_list(std::vector<uint64_t>& ram, uint32_t address, uint32_t seed, int count)
 {
     std::mt19937 rng(seed);
+    // Each draw from rng is a statement of its own, in a fixed order, so the
+    // list is the same whatever order a compiler gives operands and arguments.
     auto pick = [&](int32_t limit) {  // near 0, the middle or the far edge
         const int32_t zones[] = {-60, limit / 2, limit - 140};
-        return zones[rng() % 3] + int32_t(rng() % 200);
+        const int32_t zone = zones[rng() % 3];
+        return zone + int32_t(rng() % 200);
     };
     list_writer list(ram, address);
     for (int i = 0; i < count; ++i) {
@@ -118,15 +121,21 @@ uint32_t write_random_list(std::vector<uint64_t>& ram, uint32_t address, uint32_
             std::vector<uint16_t> pixels(w * h);
             for (uint16_t& p : pixels)
                 p = uint16_t(rng());
-            list.upload(uint32_t(std::max(0, pick(8192))) & 0x1FFF,
-                        uint32_t(std::max(0, pick(4096))) & 0xFFF, w, h, pixels);
+            const uint32_t y = uint32_t(std::max(0, pick(4096))) & 0xFFF;
+            const uint32_t x = uint32_t(std::max(0, pick(8192))) & 0x1FFF;
+            list.upload(x, y, w, h, pixels);
         } else if (kind == 2) {
             list.clip(uint16_t(rng() % 2));
         } else {
             uint16_t w[10];
-            draw_words(w, uint16_t(0x1000 | (rng() & 0xFFF)), uint32_t(std::max(0, pick(8192))),
-                       uint32_t(std::max(0, pick(4096))), pick(8192), pick(4096),
-                       1 + rng() % 64, 1 + rng() % 64);
+            const uint32_t height = 1 + rng() % 64;
+            const uint32_t width = 1 + rng() % 64;
+            const int32_t dst_y = pick(4096);
+            const int32_t dst_x = pick(8192);
+            const uint32_t src_y = uint32_t(std::max(0, pick(4096)));
+            const uint32_t src_x = uint32_t(std::max(0, pick(8192)));
+            const uint16_t w0 = uint16_t(0x1000 | (rng() & 0xFFF));
+            draw_words(w, w0, src_x, src_y, dst_x, dst_y, width, height);
             w[1] = uint16_t(rng());
             if (rng() % 2) {
                 w[8] = uint16_t(rng());
