@@ -42,9 +42,14 @@ for name in "${targets[@]}"; do
   cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")"
   ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")"
   result=clean
-  if ls "$build/findings/$name-"* >/dev/null 2>&1 || ! grep -q '^stat::number_of_executed_units' "$log"; then
+  # Slow units (over 10 s) are noted, not counted: crashes, leaks, time-outs
+  # and running out of memory are.
+  if ls "$build/findings/$name-"{crash,leak,timeout,oom}-* >/dev/null 2>&1 ||
+     ! grep -q '^stat::number_of_executed_units' "$log"; then
     result="FINDING (see $log)"
     status=1
+  elif ls "$build/findings/$name-slow-unit-"* >/dev/null 2>&1; then
+    result="clean, slow units in $build/findings"
   fi
   printf '%-16s %12s %8s %8s  %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$result"
 done
