@@ -36,12 +36,6 @@ int32_t wrap(int64_t value, int32_t count)
     return int32_t(r < 0 ? r + count : r);
 }
 
-int32_t players_shown()
-{
-    const int32_t players = fe.adapter->players;
-    return players < 1 ? 2 : players > 4 ? 4 : players;
-}
-
 void draw_input_display(int32_t x, int32_t y, int32_t g, int32_t rows)
 {
     const int32_t p = g / 3;
@@ -69,7 +63,7 @@ void draw_gadget(int32_t index, const gadget_setting& placement)
     char text[gadget_text_capacity];
     int32_t w, h, radius, rows = 0;
     if (index == 2) {
-        rows = players_shown();
+        rows = adapter_player_count(*fe.adapter);
         const int32_t p = g / 3;
         w = 14 * g;
         h = p + rows * (g + p);

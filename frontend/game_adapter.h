@@ -129,6 +129,13 @@ inline bool adapter_text_given(const char* text)
     return text && text[0];
 }
 
+// The players an adapter's players field stands for: below 1 reads as 2,
+// above 4 as 4.
+inline int32_t adapter_player_count(const game_adapter& adapter)
+{
+    return adapter.players < 1 ? 2 : adapter.players > 4 ? 4 : adapter.players;
+}
+
 inline constexpr int adapter_set_max = 8;
 inline constexpr int adapter_input_max = 40;
 inline constexpr int adapter_gadget_max = 8;

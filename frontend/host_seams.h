@@ -1,8 +1,8 @@
 // The frontend's few contacts with the host that tests replace: the clock,
-// sleeping, the keyboard state, display modes and the audio spec asked of the
-// device, plus a hook at the start of every pass of the main loop. They
-// default to the media library's own calls and live outside frontend_state,
-// so they survive the entry's zeroing.
+// sleeping, the keyboard state, display modes, the audio spec asked of the
+// device and the playback devices listed, plus a hook at the start of every
+// pass of the main loop. They default to the media library's own calls and
+// live outside frontend_state, so they survive the entry's zeroing.
 #pragma once
 
 #include <SDL.h>
@@ -18,6 +18,8 @@ struct fe_host_seams {
     int (*current_mode)(int display, SDL_DisplayMode* mode);  // 0 on success
     void (*adjust_audio_spec)(SDL_AudioSpec* desired);  // may change the request; none by default
     void (*pass_hook)();                 // start of each pass; none by default
+    int (*audio_device_count)();         // playback devices listed
+    const char* (*audio_device_name)(int index);  // may be null
 };
 
 extern fe_host_seams fe_seams;

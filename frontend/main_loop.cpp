@@ -21,15 +21,20 @@
 static constexpr int scancode_return = SDL_SCANCODE_RETURN;  // 40
 static constexpr int scancode_escape = SDL_SCANCODE_ESCAPE;  // 41
 
-void fe_toggle_fullscreen()
+void fe_apply_window_mode()
 {
-    fe.settings.fullscreen = !fe.settings.fullscreen;
     SDL_SetWindowFullscreen(fe.window, fe.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fe.settings.fullscreen) {
         const window_size size = fe_window_size(fe.adapter->height, fe.adapter->aspect,
                                                 fe.settings.window_scale, fe.settings.rotation);
         SDL_SetWindowSize(fe.window, size.w, size.h);
     }
+}
+
+void fe_toggle_fullscreen()
+{
+    fe.settings.fullscreen = !fe.settings.fullscreen;
+    fe_apply_window_mode();
 }
 
 // Hotkey rows in the order they are tried; the rewind row acts while held.

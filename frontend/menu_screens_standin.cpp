@@ -4,13 +4,6 @@
 
 void menu_screen_main_menu() {}
 void menu_screen_pause() {}
-void menu_screen_display() {}
-void menu_screen_audio() {}
-void menu_screen_controls() {}
-void menu_screen_player_controllers() {}
-void menu_screen_hotkeys() {}
-void menu_screen_gameplay() {}
-void menu_screen_extras() {}
 void menu_screen_about() {}
 void menu_screen_save_state() {}
 void menu_screen_load_state() {}

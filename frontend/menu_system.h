@@ -103,6 +103,9 @@ int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled,
                           const char* description);
 int32_t menu_item_value(const char* label, const char* value, int32_t* delta,
                         const char* description);
+// Called, when set, with every item laid out (visible or not); tests read
+// the screens through it.
+extern void (*menu_item_watch)(const char* label, const char* value, int32_t enabled);
 // Moves the cursor and scroll, draws the scroll bar, footer line, key hint
 // and the selected item's description.
 void menu_footer();
@@ -134,9 +137,21 @@ void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size);
 void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The message box over the picture, also logged as "%s: %s".
 void ui_error_box(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Actions a confirmation carries out when answered Yes.
+// Actions a confirmation carries out when answered Yes; the value travels
+// with the question.
+inline constexpr int32_t confirm_play_movie = 0;        // value confirm_play_movie_value
+inline constexpr int32_t confirm_exit = 1;
+inline constexpr int32_t confirm_main_menu = 2;
 inline constexpr int32_t confirm_restart = 3;
-inline constexpr int32_t confirm_switch_rom = 10;  // ends the game, loads fe.pending_rom_path
+inline constexpr int32_t confirm_load_slot = 4;         // value: the slot
+inline constexpr int32_t confirm_overwrite_slot = 5;    // value: the slot
+inline constexpr int32_t confirm_new_game = 6;
+inline constexpr int32_t confirm_reset_settings = 7;
+inline constexpr int32_t confirm_default_controls = 8;
+inline constexpr int32_t confirm_delete_slot = 9;       // value: the slot
+inline constexpr int32_t confirm_switch_rom = 10;       // ends the game, loads fe.pending_rom_path
+inline constexpr int32_t confirm_switch_edition = 11;   // value: the edition index
+inline constexpr int32_t confirm_play_movie_value = 99;
 
 // A yes/no question, opened on "No"; the action is carried out when it is
 // answered Yes. It leaves menu_active alone.

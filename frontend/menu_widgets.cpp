@@ -160,6 +160,8 @@ void menu_page_header(const char* title, const char* subtitle)
     l.list_width = right - l.list_x;
 }
 
+void (*menu_item_watch)(const char* label, const char* value, int32_t enabled);
+
 int32_t menu_item_value(const char* label, const char* value, int32_t* delta, const char* description)
 {
     return menu_item_enabled(label, value, 1, delta, description);
@@ -172,6 +174,7 @@ int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled,
     const menu_input_state& in = fe.menu_input;
     const int32_t i = l.item_count++;
     if (delta) *delta = 0;
+    if (menu_item_watch) menu_item_watch(label, value, enabled);
     int32_t& cursor = cursor_of(l.drawing_screen);
     const int32_t sc = scroll_of(l.drawing_screen);
     if (i < sc || i - sc >= l.visible_rows) return 0;

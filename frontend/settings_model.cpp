@@ -100,11 +100,6 @@ int32_t clamp_count(int32_t count, int32_t max)
     return count < 0 ? 0 : count > max ? max : count;
 }
 
-int32_t input_count()
-{
-    return clamp_count(adapter().inputs ? adapter().input_count : 0, adapter_input_max);
-}
-
 int32_t gadget_placement_count()
 {
     return gadget_builtin_count +
@@ -114,12 +109,6 @@ int32_t gadget_placement_count()
 int32_t dip_word_count()
 {
     return clamp_count(adapter().dip_word_count, settings_dip_word_count);
-}
-
-bool dip_switch_usable(const dip_switch_def& def)
-{
-    return def.word >= 0 && def.word < settings_dip_word_count && def.choice_count >= 1 &&
-           def.choice_count <= dip_choice_max;
 }
 
 // All words 0xFFFF, then each usable definition's default under its mask.
@@ -163,7 +152,7 @@ void read_binding(const char* section, const char* key, input_binding* binding)
 void reset_input_bindings()
 {
     for (int32_t i = 0; i < adapter_input_max; i++) fe.input_bindings[i] = input_binding{-1, -1, -1};
-    for (int32_t i = 0; i < input_count(); i++) {
+    for (int32_t i = 0; i < settings_input_count(); i++) {
         const input_def& def = adapter().inputs[i];
         fe.input_bindings[i] = input_binding{def.key, def.alt_key, def.pad};
     }
@@ -171,7 +160,7 @@ void reset_input_bindings()
 
 void read_input_bindings()
 {
-    for (int32_t i = 0; i < input_count(); i++)
+    for (int32_t i = 0; i < settings_input_count(); i++)
         if (const char* id = adapter().inputs[i].id) read_binding("input", id, &fe.input_bindings[i]);
 }
 
@@ -234,6 +223,17 @@ bool keep_unreadable_file()
 }
 
 }  // namespace
+
+int32_t settings_input_count()
+{
+    return clamp_count(adapter().inputs ? adapter().input_count : 0, adapter_input_max);
+}
+
+bool dip_switch_usable(const dip_switch_def& def)
+{
+    return def.word >= 0 && def.word < settings_dip_word_count && def.choice_count >= 1 &&
+           def.choice_count <= dip_choice_max;
+}
 
 const char* settings_gadget_id(int32_t index)
 {
@@ -375,7 +375,7 @@ void settings_write_all()
     write_numbers("ui");
     settings_set_int(&fe.store, "ui", "slot", fe.current_slot);
     write_numbers("input");
-    for (int32_t i = 0; i < input_count(); i++)
+    for (int32_t i = 0; i < settings_input_count(); i++)
         if (const char* id = adapter().inputs[i].id) write_binding("input", id, fe.input_bindings[i]);
     for (int32_t i = 0; i < hotkey_count; i++)
         write_binding("hotkeys", hotkey_table[i].key, fe.hotkey_bindings[i]);

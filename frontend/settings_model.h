@@ -91,6 +91,13 @@ extern const hotkey_row hotkey_table[hotkey_count];
 // adapter's); null past the adapter's gadgets.
 const char* settings_gadget_id(int32_t index);
 
+// The working adapter's inputs that have bindings (at most adapter_input_max).
+int32_t settings_input_count();
+// Whether a DIP switch definition is used: its word within 0..3 and 1 to
+// dip_choice_max choices; the others are ignored everywhere.
+struct dip_switch_def;
+bool dip_switch_usable(const dip_switch_def& def);
+
 // Every field of fe_settings to its default; bindings untouched.
 void settings_reset_defaults();
 // Defaults, then settings.ini through the store, then clamping.

@@ -59,7 +59,8 @@ TEST_F(FrameRender, BackgroundAndPictureByState)
         {"pause over the game", true, {screen_pause}, 0, 0xFF005A00, 0xFF06080D},
         {"load state over the game", true, {screen_load_state}, 0, 0xFF005A00, 0xFF06080D},
         {"box over the pause screen", true, {screen_pause, screen_message_box}, 0, 0xFF001E00, 0},
-        {"display settings hide the game", true, {screen_display}, 0, 0xFF0B0C11, 0xFF0E1017},
+        {"display settings: their preview in place of the game", true, {screen_display}, 0, argb_green,
+         0xFF0E1017},
         {"menu without a game", false, {screen_main_menu}, 0, 0xFF0B0C11, 0xFF0E1017},
         {"nothing", false, {}, 0, argb_black, argb_black},
     };
