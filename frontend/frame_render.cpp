@@ -126,7 +126,7 @@ void dispatch(int32_t id)
     case screen_message_box: draw_overlay(menu_screen_message_box); break;
     case screen_capture: draw_overlay(menu_screen_capture); break;
     case screen_gadget_editor: menu_screen_gadget_editor(); break;
-    case screen_edition_choice: menu_screen_edition_choice(); break;
+    case screen_edition_choice: menu_screen_select_version(); break;
     case screen_rom_config: menu_screen_rom_config(); break;
     default: break;
     }

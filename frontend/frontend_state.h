@@ -18,6 +18,7 @@
 #include "frontend/input_bindings.h"
 #include "frontend/menu_system.h"
 #include "frontend/rewind_ring.h"
+#include "frontend/rom_status.h"
 #include "frontend/settings_model.h"
 #include "frontend/settings_store.h"
 #include "platform/platform_files.h"
@@ -125,6 +126,19 @@ struct frontend_state {
     int32_t input_latch;           // every input reads as released until all are let go
     int32_t rom_target_edition;    // the edition a picked ROM file is meant for
     char pending_rom_path[PATH_CAPACITY];  // the ROM the switch question would load
+
+    // Editions' ROM status (Select Version, ROM Configuration).
+    int32_t edition_status[adapter_set_max];  // rom_status values, as last refreshed
+    char edition_status_text[adapter_set_max][rom_status_text_size];
+    game_profile edition_profiles[adapter_set_max];  // for the detail panel
+    int32_t edition_profiles_loaded;          // edition_profiles filled (once a run)
+
+    // ROM browser.
+    dir_entry* browser_entries;    // the listing shown; none while the screen is closed
+    int32_t browser_count;
+    int32_t browser_listed;        // a listing (maybe empty, after a failure) is shown
+    int32_t browser_drives;        // the listing holds the locations
+    int32_t browser_show_all;      // every file, not only the game's
 
     // Rewind and save-state slots (their own parts use these too).
     rewind_ring rewind;

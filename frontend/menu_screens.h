@@ -22,5 +22,5 @@ void menu_screen_confirm();             // 14, over the screen below
 void menu_screen_message_box();         // 15, over the screen below
 void menu_screen_capture();             // 16, over the screen below
 void menu_screen_gadget_editor();       // 17
-void menu_screen_edition_choice();      // 18
+void menu_screen_select_version();      // 18
 void menu_screen_rom_config();          // 19

@@ -7,7 +7,4 @@ void menu_screen_pause() {}
 void menu_screen_about() {}
 void menu_screen_save_state() {}
 void menu_screen_load_state() {}
-void menu_screen_rom_browser() {}
 void menu_screen_confirm() {}
-void menu_screen_edition_choice() {}
-void menu_screen_rom_config() {}

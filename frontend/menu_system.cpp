@@ -72,14 +72,21 @@ int32_t ui_units(int32_t n)
 uint32_t ui_accent_colour()
 {
     int32_t accent = fe.settings.accent;
-    if (accent == accent_choice_count - 1) {
-        accent = 0;
-        if (fe.profile.loaded)
-            for (int i = 0; i < accent_choice_count - 1; i++)
-                if (std::strcmp(fe.profile.accent, accent_names[i]) == 0) accent = i;
-    }
-    if (accent < 0 || accent >= accent_choice_count - 1) accent = 0;
-    return accent_colours[accent];
+    if (accent == accent_choice_count - 1)
+        accent = fe.profile.loaded ? ui_accent_named(fe.profile.accent) : 0;
+    return ui_accent_row(accent);
+}
+
+uint32_t ui_accent_row(int32_t accent)
+{
+    return accent_colours[accent >= 0 && accent < accent_choice_count - 1 ? accent : 0];
+}
+
+int32_t ui_accent_named(const char* name)
+{
+    for (int32_t i = 0; i < accent_choice_count - 1; i++)
+        if (std::strcmp(name, accent_names[i]) == 0) return i;
+    return 0;
 }
 
 void ui_toast(const char* format, ...)

@@ -94,6 +94,10 @@ int32_t ui_units(int32_t n);
 uint32_t ui_accent_colour();
 inline constexpr int accent_choice_count = 7;
 extern const char* const accent_names[accent_choice_count];
+// The colour word of a row of the accent table (Azure outside 0 to 5), and
+// the row whose name equals the text exactly (Azure when none does).
+uint32_t ui_accent_row(int32_t accent);
+int32_t ui_accent_named(const char* name);
 
 // Widgets, in this order each frame: one header, the items, one footer.
 void menu_page_header(const char* title, const char* subtitle);
