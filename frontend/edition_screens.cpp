@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "frontend/edition_screens.h"
 #include "frontend/frontend_state.h"
 #include "frontend/game_life.h"
 #include "frontend/game_profile.h"
@@ -26,16 +27,6 @@ int32_t edition_count()
 const char* text_or_empty(const char* text)
 {
     return text ? text : "";
-}
-
-const char* select_value(int32_t e)
-{
-    const int32_t status = fe.edition_status[e];
-    if (status == rom_status_not_playable) return "not playable";
-    if (e == fe.edition) return fe.rom_loaded ? "selected" : "selected - no ROM";
-    if (status == rom_status_ready) return "ready";
-    if (status == rom_status_not_set) return "ROM not set";
-    return "ROM not usable";
 }
 
 void activate_edition(int32_t e)
@@ -187,6 +178,37 @@ void draw_detail_panel(int32_t e)
 
 }  // namespace
 
+const char* select_version_value(int32_t e)
+{
+    const int32_t status = fe.edition_status[e];
+    if (status == rom_status_not_playable) return "not playable";
+    if (e == fe.edition) return fe.rom_loaded ? "selected" : "selected - no ROM";
+    if (status == rom_status_ready) return "ready";
+    if (status == rom_status_not_set) return "ROM not set";
+    return "ROM not usable";
+}
+
+void select_version_description(int32_t e, char* out)
+{
+    const char* sub = text_or_empty(fe.set->adapters[e].subtitle);
+    if (fe.edition_status[e] == rom_status_not_playable)
+        std::snprintf(out, select_version_description_size, "%s", sub);
+    else
+        std::snprintf(out, select_version_description_size, "%s%s%s", sub, sub[0] ? ":  " : "",
+                      fe.edition_status[e] == rom_status_ready ? fe.edition_rom_path[e]
+                                                               : fe.edition_status_text[e]);
+}
+
+void rom_config_value(int32_t e, char* out)
+{
+    const char* path = fe.edition_rom_path[e];
+    if (fe.edition_status[e] == rom_status_not_playable)
+        std::snprintf(out, rom_config_value_size, "not playable");
+    else
+        std::snprintf(out, rom_config_value_size, "%s%s", path[0] ? path_basename(path) : "not set",
+                      fe.edition_status[e] == rom_status_not_usable ? "  (not usable)" : "");
+}
+
 void menu_screen_select_version()
 {
     if (!fe.set) {
@@ -203,16 +225,10 @@ void menu_screen_select_version()
     const int32_t count = edition_count();
     bool acted = false;
     for (int32_t e = 0; e < count && !acted; e++) {
-        const game_adapter& a = fe.set->adapters[e];
-        const char* sub = text_or_empty(a.subtitle);
-        const bool ready = fe.edition_status[e] == rom_status_ready;
-        char description[2208];
-        if (fe.edition_status[e] == rom_status_not_playable)
-            std::snprintf(description, sizeof description, "%s", sub);
-        else
-            std::snprintf(description, sizeof description, "%s%s%s", sub, sub[0] ? ":  " : "",
-                          ready ? fe.edition_rom_path[e] : fe.edition_status_text[e]);
-        if (menu_item_value(text_or_empty(a.name), select_value(e), nullptr, description)) {
+        char description[select_version_description_size];
+        select_version_description(e, description);
+        if (menu_item_value(text_or_empty(fe.set->adapters[e].name), select_version_value(e), nullptr,
+                            description)) {
             activate_edition(e);
             acted = true;
         }
@@ -245,16 +261,11 @@ void menu_screen_rom_config()
     for (int32_t e = 0; e < count && !acted; e++) {
         const game_adapter& a = fe.set->adapters[e];
         const int32_t status = fe.edition_status[e];
-        const char* path = fe.edition_rom_path[e];
-        char value[200];
-        if (status == rom_status_not_playable)
-            std::snprintf(value, sizeof value, "not playable");
-        else
-            std::snprintf(value, sizeof value, "%s%s", path[0] ? path_basename(path) : "not set",
-                          status == rom_status_not_usable ? "  (not usable)" : "");
+        char value[rom_config_value_size];
+        rom_config_value(e, value);
         char description[400];
         std::snprintf(description, sizeof description, "%s",
-                      status == rom_status_ready ? path : fe.edition_status_text[e]);
+                      status == rom_status_ready ? fe.edition_rom_path[e] : fe.edition_status_text[e]);
         if (!menu_item_value(text_or_empty(a.name), value, nullptr, description)) continue;
         acted = true;
         if (status == rom_status_not_playable) {

@@ -115,24 +115,6 @@ void go_up()
     else show_locations();
 }
 
-// The value an entry is listed with, or null when it is not listed. A name
-// settings.ini could not keep as browse_dir or a ROM path is never offered.
-bool listed_value(const dir_entry& entry, const game_adapter& target, const char** value)
-{
-    *value = nullptr;
-    if (!settings_text_storable(entry.name)) return false;
-    if (entry.is_dir) {
-        *value = "folder";
-        return true;
-    }
-    const bool game_file = is_zip(entry.name) || (adapter_text_given(target.file_types) &&
-                                                 matches_file_types(entry.name, target.file_types));
-    if (!game_file && !fe.browser_show_all) return false;
-    if (target.rom_hint && std::strcmp(entry.name, target.rom_hint) == 0) *value = "expected name";
-    else if (game_file) *value = "zip";
-    return true;
-}
-
 // Activating an entry: the listing may be freed on the way, so the name is
 // copied first and nothing of the listing is read afterwards.
 void open_entry(const dir_entry& entry)
@@ -156,12 +138,9 @@ bool draw_entries(const game_adapter& target)
 {
     for (int32_t i = 0; i < fe.browser_count; i++) {
         const dir_entry& entry = fe.browser_entries[i];
+        char label[rom_browser_label_size];
         const char* value;
-        if (!listed_value(entry, target, &value)) continue;
-        const size_t n = std::strlen(entry.name);
-        const bool slash = entry.is_dir && (n == 0 || entry.name[n - 1] != '/');
-        char label[560];
-        std::snprintf(label, sizeof label, "%s%s", entry.name, slash ? "/" : "");
+        if (!rom_browser_entry_row(entry, target, label, &value)) continue;
         if (menu_item_value(label, value, nullptr, nullptr)) {
             open_entry(entry);
             return true;
@@ -171,6 +150,27 @@ bool draw_entries(const game_adapter& target)
 }
 
 }  // namespace
+
+bool rom_browser_entry_row(const dir_entry& entry, const game_adapter& target, char* label,
+                           const char** value)
+{
+    *value = nullptr;
+    if (!settings_text_storable(entry.name)) return false;
+    if (entry.is_dir) {
+        const size_t n = std::strlen(entry.name);
+        const bool slash = n == 0 || entry.name[n - 1] != '/';
+        std::snprintf(label, rom_browser_label_size, "%s%s", entry.name, slash ? "/" : "");
+        *value = "folder";
+        return true;
+    }
+    const bool game_file = is_zip(entry.name) || (adapter_text_given(target.file_types) &&
+                                                 matches_file_types(entry.name, target.file_types));
+    if (!game_file && !fe.browser_show_all) return false;
+    std::snprintf(label, rom_browser_label_size, "%s", entry.name);
+    if (target.rom_hint && std::strcmp(entry.name, target.rom_hint) == 0) *value = "expected name";
+    else if (game_file) *value = "zip";
+    return true;
+}
 
 void rom_browser_free()
 {
@@ -201,7 +201,7 @@ void menu_screen_rom_browser()
         char archive[PATH_CAPACITY];
         if (target.rom_hint && target.rom_hint[0] &&
             path_join(archive, sizeof archive, fe.browse_dir, target.rom_hint) &&
-            path_is_file(archive) &&
+            path_is_regular(archive) &&
             menu_item_value("Use this folder's ROM", target.rom_hint, nullptr, archive)) {
             rom_open_file(archive);
             menu_footer();
