@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "frontend/audio_output.h"
+#include "frontend/input_movie.h"
+#include "frontend/rewind_ring.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_screens.h"
 #include "frontend/settings_screens.h"
@@ -77,6 +79,9 @@ protected:
     void TearDown() override
     {
         menu_item_watch = nullptr;
+        movie_stop();
+        rewind_ring_free();
+        audio_close();
         menu_test::TearDown();
     }
 
@@ -735,6 +740,59 @@ TEST_F(SettingsScreens, ExtrasStates)
     press("Reset All Settings", key_enter);
     EXPECT_EQ(fe.confirm_action, confirm_reset_settings);
     EXPECT_STREQ(fe.confirm_text, "Reset all settings and controls to defaults? Save states are kept.");
+    fe.running = 0;
+}
+
+TEST_F(SettingsScreens, ExtrasRewindHistoryAndMovies)
+{
+    const std::string rom = at("test_a.rom");
+    ASSERT_TRUE(test_adapter_write_rom(rom, "test_a"));
+    char message[512];
+    ASSERT_TRUE(fe.adapter->load_rom(rom.c_str(), message, sizeof message));
+    fe.adapter->reset();
+    fe.rom_loaded = 1;
+    fe.running = 1;
+    std::snprintf(fe.movies_dir, sizeof fe.movies_dir, "%s", at("movies").c_str());
+    std::filesystem::create_directories(at("movies"));
+
+    // History while the ring holds entries: count x 4 frames at 60 a second.
+    fe.settings.rewind = 1;
+    rewind_ring_reset();
+    for (int i = 0; i < 6; i++) rewind_capture();
+    ASSERT_EQ(fe.rewind.count, 6);
+    open_screen(screen_extras);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "0.4 s, %.1f MB", double(fe.rewind.total) / 1048576.0);
+    EXPECT_EQ(value_of("Rewind History"), expected);
+    EXPECT_FALSE(item("Rewind History").enabled);
+    press("Rewind", key_enter);  // off: the history goes at once
+    EXPECT_FALSE(rewind_active());
+    frame();
+    EXPECT_EQ(index_of("Rewind History"), -1);
+
+    // Recording closes the menu; back in it, Stop Recording stands in for
+    // Record and playing is greyed.
+    press("Record Input Movie", key_enter);
+    ASSERT_TRUE(movie_active());
+    EXPECT_EQ(fe.menu_active, 0);
+    open_screen(screen_extras);
+    EXPECT_EQ(index_of("Record Input Movie"), -1);
+    EXPECT_TRUE(item("Stop Recording").enabled);
+    EXPECT_FALSE(item("Play Latest Movie").enabled);
+    EXPECT_EQ(shown[size_t(index_of("Stop Recording")) + 1].label, "Play Latest Movie");
+    press("Stop Recording", key_enter);
+    EXPECT_FALSE(movie_active());
+    EXPECT_STREQ(fe.toast_text, "Recording saved");
+    frame();
+    EXPECT_TRUE(item("Record Input Movie").enabled);
+
+    // Without a running game the latest movie plays at once.
+    fe.running = 0;
+    frame();
+    press("Play Latest Movie", key_enter);
+    EXPECT_TRUE(movie_playing());
+    EXPECT_EQ(fe.running, 1);
+    EXPECT_EQ(fe.menu_active, 0);
     fe.running = 0;
 }
 
