@@ -108,7 +108,7 @@ void draw_overlay(void (*overlay)())
 void dispatch(int32_t id)
 {
     switch (id) {
-    case screen_main_menu: menu_screen_main_menu(); break;
+    case screen_main_menu: menu_screen_main(); break;
     case screen_pause: menu_screen_pause(); break;
     case screen_display: menu_screen_display(); break;
     case screen_audio: menu_screen_audio(); break;
@@ -119,8 +119,8 @@ void dispatch(int32_t id)
     case screen_gadgets: menu_screen_gadgets(); break;
     case screen_extras: menu_screen_extras(); break;
     case screen_about: menu_screen_about(); break;
-    case screen_save_state: menu_screen_save_state(); break;
-    case screen_load_state: menu_screen_load_state(); break;
+    case screen_save_state: menu_screen_slots(1); break;
+    case screen_load_state: menu_screen_slots(0); break;
     case screen_rom_browser: menu_screen_rom_browser(); break;
     case screen_confirm: draw_overlay(menu_screen_confirm); break;
     case screen_message_box: draw_overlay(menu_screen_message_box); break;
@@ -134,7 +134,7 @@ void dispatch(int32_t id)
 
 void draw_menu()
 {
-    if (fe.menu.depth == 0) menu_screen_main_menu();
+    if (fe.menu.depth == 0) menu_screen_main();
     else dispatch(menu_top());
     if (fe.menu.depth > 0) return;
     if (fe.running) {

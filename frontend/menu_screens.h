@@ -4,7 +4,9 @@
 // menu_input and acts.
 #pragma once
 
-void menu_screen_main_menu();           // 0
+#include <cstdint>
+
+void menu_screen_main();                // 0
 void menu_screen_pause();               // 1
 void menu_screen_display();             // 2
 void menu_screen_audio();               // 3
@@ -15,8 +17,7 @@ void menu_screen_gameplay();            // 7
 void menu_screen_gadgets();             // 8
 void menu_screen_extras();              // 9
 void menu_screen_about();               // 10
-void menu_screen_save_state();          // 11
-void menu_screen_load_state();          // 12
+void menu_screen_slots(int32_t save);   // 11 with save 1, 12 with save 0
 void menu_screen_rom_browser();         // 13
 void menu_screen_confirm();             // 14, over the screen below
 void menu_screen_message_box();         // 15, over the screen below

@@ -416,11 +416,21 @@ TEST_F(Gadgets, TextGadgetsAndTheirCallbacks)
     EXPECT_GT(pixels_unlike(argb_black, 1000, 600, 264, 144), 0);
     EXPECT_EQ(pixels_unlike(argb_black, 0, 0, 1000, 760), 0);
 
-    // Not while the menu is shown.
+    // Not while the menu is shown: the corner is as without the gadget.
     show_menu({screen_pause});
     fe.settings.border = 0;
+    const auto corner = [this] {
+        std::vector<uint32_t> pixels;
+        for (int y = 600; y < 744; y++)
+            for (int x = 1000; x < 1264; x++) pixels.push_back(pixel(x, y));
+        return pixels;
+    };
+    fe.settings.gadgets[0].enabled = 0;
     pass();
-    EXPECT_LT(pixels_unlike(pixel(1270, 750), 1100, 700, 170, 50), 40);
+    const std::vector<uint32_t> without = corner();
+    fe.settings.gadgets[0].enabled = 1;
+    pass();
+    EXPECT_EQ(corner(), without);
 }
 
 TEST_F(Gadgets, OutOfRangePlacementsDrawSafely)

@@ -1,0 +1,1060 @@
+// The game's screens on the software renderer at 1280 x 760 with the test
+// game: main menu, pause and About items by state, the confirmation dialog's
+// input rules and actions against the adapter's call log, and the save and
+// load screens' rows, questions and previews.
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/audio_output.h"
+#include "frontend/game_life.h"
+#include "frontend/game_screens.h"
+#include "frontend/input_movie.h"
+#include "frontend/menu_screens.h"
+#include "frontend/save_slots.h"
+#include "frontend/window_size.h"
+#include "menu_fixture.h"
+
+namespace {
+
+class GameScreens : public menu_test {
+protected:
+    void SetUp() override
+    {
+        menu_test::SetUp();
+        std::snprintf(fe.settings_path, sizeof fe.settings_path, "%s", at("settings.ini").c_str());
+        std::snprintf(fe.states_dir, sizeof fe.states_dir, "%s", at("states").c_str());
+        std::snprintf(fe.nvram_dir, sizeof fe.nvram_dir, "%s", at("nvram").c_str());
+        std::snprintf(fe.movies_dir, sizeof fe.movies_dir, "%s", at("movies").c_str());
+        fe.feature_enabled[feature_save_states] = 1;
+        fe.current_slot = 1;
+        fe.perf_freq = 1'000'000;
+        settings_reset_all();
+        use_edition(0);
+    }
+    void TearDown() override
+    {
+        movie_stop();
+        slot_info_clear();
+        if (fe.audio_device) audio_close();
+        if (fe.window) SDL_DestroyWindow(fe.window);
+        fe.window = nullptr;
+        fe.frame_xrgb = nullptr;
+        fe.frame_graded = nullptr;
+        fe.sample_buffer = nullptr;
+        menu_test::TearDown();
+    }
+
+    void use_edition(int32_t index)
+    {
+        fe.edition = index;
+        fe.working_adapter = test_adapter_editions()[index];
+        fe.adapter = &fe.working_adapter;
+        picture.assign(size_t(fe.adapter->width) * size_t(fe.adapter->height), 0x123456);
+        fe.frame_xrgb = picture.data();
+        graded.assign(picture.size(), 0);
+        fe.frame_graded = graded.data();
+        samples.assign(2 * 4096, 0);
+        fe.sample_buffer = samples.data();
+    }
+    void host_editions(const adapter_set* set = test_adapter_set())
+    {
+        fe.set = set;
+        fe.working_adapter = set->adapters[fe.edition];
+    }
+    std::string write_rom(const char* id = "test_a")
+    {
+        const std::string rom = at(std::string(id) + ".rom");
+        EXPECT_TRUE(test_adapter_write_rom(rom, id));
+        return rom;
+    }
+    void load_rom() { ASSERT_TRUE(rom_load(write_rom().c_str())); }
+    void start_game()
+    {
+        load_rom();
+        fe_start_game();
+    }
+    void show(std::initializer_list<int32_t> ids)
+    {
+        fe.menu_active = 1;
+        fe.menu.depth = 0;
+        for (int32_t id : ids) fe.menu.ids[fe.menu.depth++] = id;
+    }
+    std::vector<int32_t> stack() const { return {fe.menu.ids, fe.menu.ids + fe.menu.depth}; }
+    static bool called(const std::string& name)
+    {
+        for (const std::string& c : test_adapter_calls())
+            if (c.rfind(name, 0) == 0) return true;
+        return false;
+    }
+    // "label = value" per row; a grey row ends in " (grey)".
+    static std::vector<std::string> words(const menu_rows& rows)
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < rows.count; i++) {
+            const menu_row& r = rows.row[i];
+            std::string s = r.label;
+            if (r.has_value) s += std::string(" = ") + r.value;
+            if (!r.enabled) s += " (grey)";
+            out.push_back(s);
+        }
+        return out;
+    }
+    static std::vector<std::string> descriptions(const menu_rows& rows)
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < rows.count; i++) out.push_back(rows.row[i].description);
+        return out;
+    }
+    // Moves the pointer onto (x, y) so that the move counts in the next pass.
+    void point_at(int x, int y)
+    {
+        push_motion(x + 1, y + 1);
+        pass();
+        push_motion(x, y);
+    }
+    // Colour word (0xAABBGGRR) as the surface's ARGB word.
+    static uint32_t argb(uint32_t word)
+    {
+        return (word & 0xFF00FF00) | (word & 0xFF) << 16 | (word >> 16 & 0xFF);
+    }
+
+    // The item at index gets the cursor, scrolled into the list's 11 rows.
+    static void select(int32_t screen, int32_t index)
+    {
+        fe.menu.cursor[screen] = index;
+        fe.menu.scroll[screen] = index > 10 ? index - 10 : 0;
+    }
+    // Pixels near a colour word inside a rectangle.
+    int count_near(uint32_t word, int x0, int y0, int w, int h, int tolerance = 24)
+    {
+        int n = 0;
+        for (int y = y0; y < y0 + h; y++)
+            for (int x = x0; x < x0 + w; x++) n += near(pixel(x, y), argb(word), tolerance);
+        return n;
+    }
+
+    std::vector<uint32_t> picture, graded;
+    std::vector<int16_t> samples;
+};
+
+TEST_F(GameScreens, MainMenuItemsByState)
+{
+    struct case_ {
+        const char* name;
+        bool set, loaded, running, save_states;
+        std::vector<std::string> items;
+    } const cases[] = {
+        {"no ROM, single adapter", false, false, false, true,
+         {"Start Game (grey)", "Continue = none (grey)", "Load State (grey)", "ROM Selection = not set"}},
+        {"loaded ROM", false, true, false, true,
+         {"Start Game", "Continue = none (grey)", "Load State", "ROM Selection = test_a.rom"}},
+        {"running game", false, true, true, true,
+         {"Resume", "Start New Game", "Continue = none (grey)", "Load State", "Save State",
+          "ROM Selection = test_a.rom"}},
+        {"save_states off", false, true, true, false,
+         {"Resume", "Start New Game", "ROM Selection = test_a.rom"}},
+        {"set, running", true, true, true, true,
+         {"Resume", "Start New Game = Test Edition A", "Select Version = Test Edition A",
+          "Continue = none (grey)", "Load State", "Save State", "ROM Configuration"}},
+    };
+    const std::vector<std::string> settings_pages = {"Display Settings", "Audio Settings", "Controller Settings",
+                                                     "Gameplay Settings", "Gadgets", "Extras", "About", "Exit"};
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        fe.set = c.set ? test_adapter_set() : nullptr;
+        fe.rom_loaded = c.loaded;
+        std::snprintf(fe.rom_path, sizeof fe.rom_path, "%s", c.loaded ? at("test_a.rom").c_str() : "");
+        fe.running = c.running;
+        fe.feature_enabled[feature_save_states] = c.save_states;
+        menu_rows rows;
+        main_menu_rows(&rows);
+        std::vector<std::string> expected = c.items;
+        expected.insert(expected.end(), settings_pages.begin(), settings_pages.end());
+        EXPECT_EQ(words(rows), expected);
+    }
+
+    fe.set = nullptr;
+    fe.rom_loaded = 1;
+    fe.running = 0;
+    menu_rows rows;
+    main_menu_rows(&rows);
+    EXPECT_EQ(descriptions(rows)[0], "Start the game from power-on.");
+    EXPECT_EQ(descriptions(rows)[3], at("test_a.rom"));
+    fe.rom_loaded = 0;
+    main_menu_rows(&rows);
+    EXPECT_EQ(descriptions(rows)[0], "Select a ROM set first.");
+    EXPECT_EQ(descriptions(rows)[3], "Choose the ROM archive to play.");
+
+    // A usable autosave; a set with a select-screen title and an edition noun.
+    fe.slots[0].usable = 1;
+    fe.rom_loaded = 1;
+    main_menu_rows(&rows);
+    EXPECT_EQ(words(rows)[1], "Continue = Autosave");
+    adapter_set named = *test_adapter_set();
+    named.select_title = "Choose Game";
+    named.edition_noun = "Game";
+    fe.set = &named;
+    main_menu_rows(&rows);
+    EXPECT_EQ(words(rows)[1], "Choose Game = Test Edition A");
+    EXPECT_EQ(descriptions(rows)[1], "Choose the game Start Game and Continue use.");
+    EXPECT_EQ(words(rows)[2], "Continue = Test Edition A");
+    EXPECT_EQ(descriptions(rows)[4], "Choose the game files of each game.");
+    named.select_title = nullptr;
+    named.edition_noun = "";
+    main_menu_rows(&rows);
+    EXPECT_EQ(words(rows)[1], "Select Version = Test Edition A");
+    EXPECT_EQ(descriptions(rows)[1], "Choose which version Start Game and Continue use.");
+    EXPECT_EQ(descriptions(rows)[4], "Choose the ROM set of each version.");
+}
+
+TEST_F(GameScreens, MainMenuActsByStateAndBackResumesOnlyAGame)
+{
+    load_rom();
+    show({screen_main_menu});
+    push_key(SDL_SCANCODE_ESCAPE);
+    pass();
+    EXPECT_EQ(stack(), std::vector<int32_t>{screen_main_menu});
+    EXPECT_EQ(fe.menu_active, 1);
+
+    // Start Game without a game starts it and resumes.
+    test_adapter_clear_calls();
+    select(screen_main_menu, 0);
+    push_key(SDL_SCANCODE_RETURN);
+    pass();
+    EXPECT_TRUE(called("reset"));
+    EXPECT_EQ(fe.running, 1);
+    EXPECT_EQ(fe.menu_active, 0);
+
+    // With the game, Start New Game, Continue and Exit ask first; Back resumes.
+    struct case_ {
+        int32_t cursor;
+        int32_t action;
+        const char* question;
+    } const asks[] = {
+        {1, confirm_new_game, "Start a new game? Unsaved progress in the current game will be lost."},
+        {13, confirm_exit, "Exit the game? Unsaved progress will be lost."},
+    };
+    fe.settings.autosave_exit = 0;
+    for (const case_& c : asks) {
+        show({screen_main_menu});
+        select(screen_main_menu, c.cursor);
+        push_key(SDL_SCANCODE_RETURN);
+        pass();
+        EXPECT_EQ(menu_top(), screen_confirm);
+        EXPECT_EQ(fe.confirm_action, c.action);
+        EXPECT_STREQ(fe.confirm_text, c.question);
+    }
+    fe.slots[0].usable = 1;
+    slot_save(0);
+    show({screen_main_menu});
+    fe.slot_index_stale = 1;
+    select(screen_main_menu, 2);
+    push_key(SDL_SCANCODE_RETURN);
+    pass();
+    EXPECT_EQ(fe.confirm_action, confirm_load_slot);
+    EXPECT_STREQ(fe.confirm_text, "Continue from the autosave? Unsaved progress will be lost.");
+
+    show({screen_main_menu});
+    test_adapter_clear_calls();
+    push_key(SDL_SCANCODE_ESCAPE);
+    pass();
+    EXPECT_EQ(fe.menu_active, 0);
+    EXPECT_EQ(fe.running, 1);
+
+    // Exit without a game ends the program.
+    fe_end_game(0);
+    show({screen_main_menu});
+    select(screen_main_menu, 11);
+    push_key(SDL_SCANCODE_RETURN);
+    pass();
+    EXPECT_EQ(fe.quit, 1);
+}
+
+TEST_F(GameScreens, MainMenuPreviewBoxAndCards)
+{
+    struct case_ {
+        int32_t w, h, rotation;
+        bool room;
+        SDL_Rect box;
+    } const cases[] = {
+        {1280, 760, 3, true, {745, 140, 382, 510}},
+        {1280, 760, 1, true, {745, 140, 382, 510}},
+        {1280, 760, 0, true, {640, 173, 592, 444}},
+        {495, 760, 0, false, {}},   // 495 - 247 - 48 = 200 units: just enough
+        {494, 760, 0, false, {}},
+        {1280, 399, 0, false, {}},  // 399 - 250 = 149 units
+        {1280, 400, 0, true, {640, 140, 200, 150}},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " r" + std::to_string(c.rotation));
+        fe.output_width = c.w;
+        fe.output_height = c.h;
+        fe.settings.rotation = c.rotation;
+        SDL_Rect box{};
+        const bool room = main_menu_preview_box(&box);
+        if (c.w == 495) {
+            EXPECT_TRUE(room);
+            continue;
+        }
+        EXPECT_EQ(room, c.room);
+        if (c.room && c.box.w) {
+            if (c.h == 400) {
+                EXPECT_EQ(box.y, 140);
+                EXPECT_EQ(box.h, 150);
+                continue;
+            }
+            EXPECT_EQ(box.x, c.box.x);
+            EXPECT_EQ(box.y, c.box.y);
+            EXPECT_EQ(box.w, c.box.w);
+            EXPECT_EQ(box.h, c.box.h);
+        }
+    }
+    fe.output_width = 1280;
+    fe.output_height = 760;
+    fe.settings.rotation = 0;
+
+    // No ROM, a message: the heading at (640, 150); nothing inside the box.
+    std::snprintf(fe.rom_message, sizeof fe.rom_message, "No ROM set for Test Edition A.");
+    show({screen_main_menu});
+    pass();
+    EXPECT_GT(count_near(0xFF78A0FF, 640, 150, 300, 30), 50) << "the heading";
+    EXPECT_GT(count_near(0xFFD2C8C8, 640, 190, 400, 26), 50) << "the message";
+    fe.rom_message[0] = 0;
+    pass();
+    EXPECT_EQ(count_near(0xFF78A0FF, 640, 150, 300, 30), 0);
+
+    // A loaded ROM: the Ready card inside its frame.
+    load_rom();
+    pass();
+    EXPECT_TRUE(near(pixel(660, 180), argb(0xFF120C0A))) << std::hex << pixel(660, 180);
+    EXPECT_TRUE(near(pixel(636, 180), argb(0xFF2E221E))) << std::hex << pixel(636, 180);
+
+    // A running game: its live picture, top-left marker in the box's corner.
+    fe_start_game();
+    fe.picture_texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
+    std::vector<uint32_t> red(320 * 240, 0xFFFF0000);
+    SDL_UpdateTexture(fe.picture_texture, nullptr, red.data(), 320 * 4);
+    SDL_SetTextureColorMod(fe.picture_texture, 40, 40, 40);
+    show({screen_main_menu});
+    pass();
+    EXPECT_TRUE(near(pixel(900, 400), 0xFFFF0000, 8)) << std::hex << pixel(900, 400);
+}
+
+TEST_F(GameScreens, LastPlayedLine)
+{
+    const char* saved_tz = std::getenv("TZ");
+    const std::string tz = saved_tz ? saved_tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    char line[96];
+    last_played_text(0, line, sizeof line);
+    EXPECT_STREQ(line, "Never played");
+    last_played_text(1700000000, line, sizeof line);
+    EXPECT_STREQ(line, "Last played 2023-11-14 22:13");
+    last_played_text(INT64_MAX, line, sizeof line);
+    EXPECT_STREQ(line, "Last played: unknown");
+    slot_time_text(1700000000, line, sizeof line);
+    EXPECT_STREQ(line, "2023-11-14 22:13");
+    slot_time_text(INT64_MAX, line, sizeof line);
+    EXPECT_STREQ(line, "?");
+    if (saved_tz) setenv("TZ", tz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(GameScreens, PauseItemsByEditionNounAndFeatures)
+{
+    adapter_set noun = *test_adapter_set();
+    noun.edition_noun = "Game";
+    fe.current_slot = 4;
+    struct case_ {
+        const char* name;
+        const adapter_set* set;
+        bool save_states;
+        std::vector<std::string> items;
+    } const cases[] = {
+        {"single adapter", nullptr, true,
+         {"Restart Game", "Save State = Slot 4", "Load State = Slot 4"}},
+        {"set without a noun", test_adapter_set(), true,
+         {"Restart Current Version", "Save State = Slot 4", "Load State = Slot 4"}},
+        {"set with a noun", &noun, false, {"Restart Game"}},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        fe.set = c.set;
+        fe.feature_enabled[feature_save_states] = c.save_states;
+        menu_rows rows;
+        pause_rows(&rows);
+        std::vector<std::string> expected = {"Resume"};
+        expected.insert(expected.end(), c.items.begin(), c.items.end());
+        for (const char* s : {"Display Settings", "Audio Settings", "Controller Configuration", "Gadgets", "Extras"})
+            expected.push_back(s);
+        if (c.set == test_adapter_set()) expected.push_back("Switch Version = Test Edition A");
+        if (c.set == &noun) expected.push_back("Switch Game = Test Edition A");
+        expected.push_back("Return to Main Menu");
+        expected.push_back("Exit");
+        EXPECT_EQ(words(rows), expected);
+    }
+
+    fe.set = nullptr;
+    fe.feature_enabled[feature_save_states] = 1;
+    start_game();
+    struct ask {
+        int32_t cursor, autosave;
+        int32_t action;
+        const char* question;
+    } const asks[] = {
+        {1, 0, confirm_restart, "Restart the game? Unsaved progress will be lost."},
+        {9, 1, confirm_main_menu, "Return to the main menu? The game will be autosaved."},
+        {9, 0, confirm_main_menu, "Return to the main menu? Unsaved progress will be lost."},
+        {10, 1, confirm_exit, "Exit to the desktop? The game will be autosaved."},
+        {10, 0, confirm_exit, "Exit to the desktop? Unsaved progress will be lost."},
+    };
+    for (const ask& a : asks) {
+        SCOPED_TRACE(a.question);
+        fe.settings.autosave_menu = fe.settings.autosave_exit = a.autosave;
+        show({screen_pause});
+        fe.menu.cursor[screen_pause] = a.cursor;
+        push_key(SDL_SCANCODE_RETURN);
+        pass();
+        EXPECT_EQ(stack(), (std::vector<int32_t>{screen_pause, screen_confirm}));
+        EXPECT_EQ(fe.confirm_action, a.action);
+        EXPECT_STREQ(fe.confirm_text, a.question);
+    }
+    fe.settings.autosave_menu = 1;
+    menu_rows rows;
+    pause_rows(&rows);
+    EXPECT_EQ(descriptions(rows)[9], "Leaves the game; it is autosaved first.");
+
+    show({screen_pause});
+    fe.menu.cursor[screen_pause] = 2;
+    push_key(SDL_SCANCODE_RETURN);
+    pass();
+    EXPECT_EQ(menu_top(), screen_save_state);
+    EXPECT_EQ(fe.slot_index_stale, 1);
+
+    show({screen_pause});
+    push_key(SDL_SCANCODE_ESCAPE);
+    pass();
+    EXPECT_EQ(fe.menu_active, 0);
+    EXPECT_EQ(fe.menu.depth, 0);
+}
+
+TEST_F(GameScreens, AboutTextsAndLines)
+{
+    struct case_ {
+        const char* text;
+        int32_t height;
+    } const cases[] = {
+        {nullptr, 0}, {"", 10}, {"one", 40}, {"one\n", 40}, {"one\ntwo", 70}, {"one\n\ntwo\n", 100},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(none)");
+        EXPECT_EQ(about_text_draw(c.text, 40, 160), 160 + c.height);
+    }
+
+    char line[about_line_capacity];
+    std::snprintf(fe.data_dir, sizeof fe.data_dir, "/data/here/");
+    about_line(0, line, sizeof line);
+    EXPECT_STREQ(line, "Data folder: /data/here/");
+    SDL_version v;
+    SDL_GetVersion(&v);
+    about_line(1, line, sizeof line);
+    EXPECT_EQ(std::string(line), "SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
+                                     std::to_string(v.patch) + "   Renderer: software");
+    about_line(2, line, sizeof line);
+    EXPECT_STREQ(line, "Profile: none (adapter defaults)");
+    fe.profile.loaded = 1;
+    std::snprintf(fe.profile.path, sizeof fe.profile.path, "/profiles/test_a.json");
+    about_line(2, line, sizeof line);
+    EXPECT_STREQ(line, "Profile: /profiles/test_a.json");
+    std::snprintf(fe.feature_summary, sizeof fe.feature_summary, "Features: save states, rewind");
+    about_line(3, line, sizeof line);
+    EXPECT_STREQ(line, "Features: save states, rewind");
+
+    // Accept and back pop the page.
+    for (int key : {SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE}) {
+        show({screen_main_menu, screen_about});
+        push_key(key);
+        pass();
+        EXPECT_EQ(stack(), std::vector<int32_t>{screen_main_menu});
+    }
+}
+
+// The dialog over the main menu with action 8, whose toast tells that Yes ran.
+class Dialog : public GameScreens {
+protected:
+    void open()
+    {
+        show({screen_main_menu});
+        ui_confirm_open(confirm_default_controls, 0, "Restore the default controls?");
+        fe.toast_text[0] = 0;
+    }
+    bool yes_ran() const { return std::string(fe.toast_text) == "Default controls restored"; }
+    static SDL_Point centre(int32_t button)
+    {
+        const SDL_Rect b = confirm_button(button);
+        return {b.x + b.w / 2, b.y + b.h / 2};
+    }
+};
+
+TEST_F(Dialog, ButtonsAndInputRules)
+{
+    const SDL_Rect yes = confirm_button(0), no = confirm_button(1);
+    EXPECT_EQ(yes.x, 420);
+    EXPECT_EQ(no.x, 660);
+    EXPECT_EQ(yes.y, 255 + 250 - 56 - 36);
+    EXPECT_EQ(yes.w, 200);
+    EXPECT_EQ(no.h, 56);
+
+    struct case_ {
+        const char* name;
+        int32_t selected;          // before the frame
+        std::vector<SDL_Event> events;
+        bool open_after, yes;
+    };
+    const auto key = [](SDL_Scancode s) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = s;
+        return e;
+    };
+    const auto click = [](SDL_Point p) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = p.x;
+        e.button.y = p.y;
+        return e;
+    };
+    const auto motion = [](SDL_Point p) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = p.x;
+        e.motion.y = p.y;
+        return e;
+    };
+    const SDL_Point yes_c = centre(0), no_c = centre(1);
+    const case_ cases[] = {
+        {"accept at once takes No", -1, {key(SDL_SCANCODE_RETURN)}, false, false},
+        {"left, then accept", 0, {key(SDL_SCANCODE_RETURN)}, false, true},
+        {"up selects Yes", 1, {key(SDL_SCANCODE_UP), key(SDL_SCANCODE_RETURN)}, false, true},
+        {"right selects No", 0, {key(SDL_SCANCODE_RIGHT), key(SDL_SCANCODE_RETURN)}, false, false},
+        {"click on Yes", 1, {click(yes_c)}, false, true},
+        {"back beats a click on Yes", 1, {click(yes_c), key(SDL_SCANCODE_ESCAPE)}, false, false},
+        {"click between the buttons", 1, {click({640, yes_c.y})}, true, false},
+        {"click on Yes's right edge", 1, {click({yes.x + yes.w, yes_c.y})}, true, false},
+        {"click below the buttons", 1, {click({yes_c.x, yes.y + yes.h})}, true, false},
+        {"click on Yes's top left corner", 1, {click({yes.x, yes.y})}, false, true},
+        {"accept with a click on No takes Yes", 0, {click(no_c), key(SDL_SCANCODE_RETURN)}, false, true},
+        {"accept with a move onto No and a click there", 0,
+         {motion({no_c.x + 1, no_c.y}), motion(no_c), click(no_c), key(SDL_SCANCODE_RETURN)}, false, false},
+        {"a move onto Yes selects it", 1, {motion({yes_c.x + 1, yes_c.y}), motion(yes_c)}, true, false},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        if (c.selected >= 0) fe.menu.cursor[screen_confirm] = c.selected;
+        fe.menu_input_kept = {};
+        for (SDL_Event e : c.events) push(e);
+        pass();
+        EXPECT_EQ(menu_top() == screen_confirm && fe.menu.depth == 2, c.open_after);
+        EXPECT_EQ(yes_ran(), c.yes);
+        if (!c.open_after) {
+            EXPECT_EQ(stack(), std::vector<int32_t>{screen_main_menu});
+        }
+    }
+    EXPECT_EQ(fe.menu.cursor[screen_confirm], 0) << "the last move selected Yes";
+
+    // The selected button is drawn in the accent colour.
+    open();
+    pass();
+    EXPECT_TRUE(near(pixel(no.x + 20, no.y + 10), 0xFF409CFF)) << std::hex << pixel(no.x + 20, no.y + 10);
+    EXPECT_TRUE(near(pixel(yes.x + 20, yes.y + 10), argb(0xFF3E302C), 8)) << std::hex
+                                                                           << pixel(yes.x + 20, yes.y + 10);
+}
+
+TEST_F(Dialog, UnknownCodesAndOtherMovieValuesCloseWithoutEffect)
+{
+    start_game();
+    for (int32_t action : {12, 13, INT32_MAX, -1}) {
+        show({screen_pause});
+        ui_confirm_open(action, 0, "?");
+        fe.menu.cursor[screen_confirm] = 0;
+        test_adapter_clear_calls();
+        push_key(SDL_SCANCODE_RETURN);
+        pass();
+        EXPECT_EQ(stack(), std::vector<int32_t>{screen_pause});
+        EXPECT_TRUE(test_adapter_calls().empty() || !called("reset"));
+    }
+    std::filesystem::create_directories(at("movies"));
+    movie_record_start();
+    for (int i = 0; i < 3; i++) fe_frame_step();
+    movie_stop();
+    for (int32_t value : {0, 98, 100}) {
+        show({screen_pause});
+        ui_confirm_open(confirm_play_movie, value, "Play?");
+        fe.menu.cursor[screen_confirm] = 0;
+        push_key(SDL_SCANCODE_RETURN);
+        pass();
+        EXPECT_FALSE(movie_playing());
+        EXPECT_EQ(stack(), std::vector<int32_t>{screen_pause});
+    }
+    show({screen_pause});
+    confirm_run(confirm_play_movie, confirm_play_movie_value);
+    EXPECT_TRUE(movie_playing());
+    EXPECT_EQ(fe.menu_active, 0);
+}
+
+class Actions : public GameScreens {
+protected:
+    // Answers Yes to the action over the given stack.
+    void yes(std::initializer_list<int32_t> below, int32_t action, int32_t value)
+    {
+        show(below);
+        ui_confirm_open(action, value, "?");
+        fe.menu.cursor[screen_confirm] = 0;
+        test_adapter_clear_calls();
+        push_key(SDL_SCANCODE_RETURN);
+        pass();
+    }
+    std::string slot_file(int32_t slot)
+    {
+        char path[PATH_CAPACITY];
+        EXPECT_TRUE(slot_path(slot, path));
+        return path;
+    }
+};
+
+TEST_F(Actions, EndingRestartingAndSwitching)
+{
+    struct case_ {
+        const char* name;
+        int32_t action, value, autosave;
+        bool autosaved, running, quit, menu_active;
+        std::vector<int32_t> menu;  // when the menu stays
+    } const cases[] = {
+        {"1 exits with the autosave", confirm_exit, 0, 1, true, false, true, true, {screen_pause}},
+        {"1 exits without it", confirm_exit, 0, 0, false, false, true, true, {screen_pause}},
+        {"2 returns to the main menu", confirm_main_menu, 0, 1, true, false, false, true, {screen_main_menu}},
+        {"2 without the autosave", confirm_main_menu, 0, 0, false, false, false, true, {screen_main_menu}},
+        {"3 restarts and resumes", confirm_restart, 0, 1, false, true, false, false, {}},
+        {"6 as 3", confirm_new_game, 0, 1, false, true, false, false, {}},
+        {"11 to edition 1", confirm_switch_edition, 1, 0, false, false, false, true, {screen_main_menu}},
+        {"11 past the set", confirm_switch_edition, 3, 0, false, false, false, true, {screen_main_menu}},
+        {"11 below 0", confirm_switch_edition, -1, 0, false, false, false, true, {screen_main_menu}},
+    };
+    host_editions();
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        use_edition(0);
+        host_editions();
+        start_game();
+        std::filesystem::remove_all(at("states"));
+        fe.quit = 0;
+        fe.settings.autosave_exit = fe.settings.autosave_menu = c.autosave;
+        fe.menu.cursor[screen_main_menu] = 5;
+        fe.menu.scroll[screen_main_menu] = 1;
+        yes({screen_main_menu, screen_pause}, c.action, c.value);
+        EXPECT_EQ(called("save_state"), c.autosaved);
+        EXPECT_EQ(std::filesystem::exists(slot_file(0)), c.autosaved);
+        EXPECT_EQ(fe.running, c.running);
+        EXPECT_EQ(fe.quit, c.quit);
+        EXPECT_EQ(fe.menu_active, c.menu_active);
+        if (c.menu_active) {
+            const std::vector<int32_t> after =
+                c.action == confirm_exit ? std::vector<int32_t>{screen_main_menu, screen_pause} : c.menu;
+            EXPECT_EQ(stack(), after);
+        }
+        if (c.action == confirm_restart || c.action == confirm_new_game) {
+            EXPECT_TRUE(called("reset"));
+        }
+        if (c.action == confirm_main_menu) {
+            EXPECT_EQ(fe.menu.cursor[screen_main_menu], 5);
+        }
+        if (c.action == confirm_switch_edition) {
+            EXPECT_EQ(fe.edition, c.value == 1 ? 1 : 0);
+            EXPECT_EQ(fe.menu.cursor[screen_main_menu], 0);
+            EXPECT_EQ(fe.menu.scroll[screen_main_menu], 0);
+            EXPECT_EQ(called("unload"), c.value == 1);
+        }
+    }
+}
+
+TEST_F(Actions, LoadingAndOverwritingSlots)
+{
+    start_game();
+    fe.current_slot = 2;
+    // 4 on an empty slot: its notice, the stack as it was.
+    yes({screen_pause, screen_load_state}, confirm_load_slot, 5);
+    EXPECT_EQ(stack(), (std::vector<int32_t>{screen_pause, screen_load_state}));
+    EXPECT_STREQ(fe.toast_text, "Slot 5 is empty");
+    EXPECT_EQ(fe.current_slot, 2);
+    EXPECT_FALSE(called("load_state"));
+    // A damaged one: its message box over that stack.
+    write_text(slot_file(5), "damaged");
+    yes({screen_pause, screen_load_state}, confirm_load_slot, 5);
+    EXPECT_EQ(stack(), (std::vector<int32_t>{screen_pause, screen_load_state, screen_message_box}));
+    EXPECT_EQ(fe.current_slot, 2);
+    EXPECT_EQ(fe.running, 1);
+
+    slot_save(5);
+    slot_save(0);
+    yes({screen_pause, screen_load_state}, confirm_load_slot, 5);
+    EXPECT_TRUE(called("load_state"));
+    EXPECT_EQ(fe.current_slot, 5);
+    EXPECT_EQ(fe.menu_active, 0);
+    yes({screen_main_menu}, confirm_load_slot, 0);
+    EXPECT_TRUE(called("load_state"));
+    EXPECT_EQ(fe.current_slot, 5) << "the autosave never becomes current";
+    EXPECT_EQ(fe.menu_active, 0);
+
+    // 5 over the pause screen resumes; over the main menu it stays.
+    yes({screen_pause, screen_save_state}, confirm_overwrite_slot, 7);
+    EXPECT_TRUE(called("save_state"));
+    EXPECT_TRUE(std::filesystem::exists(slot_file(7)));
+    EXPECT_EQ(fe.current_slot, 7);
+    EXPECT_EQ(fe.menu_active, 0);
+    EXPECT_EQ(fe.slots[7].exists, 1) << "the index was read again";
+    yes({screen_main_menu, screen_save_state}, confirm_overwrite_slot, 8);
+    EXPECT_EQ(stack(), std::vector<int32_t>{screen_main_menu});
+    EXPECT_EQ(fe.menu_active, 1);
+
+    // A failed save still makes the slot current.
+    test_adapter_null_slot(&fe.working_adapter, slot_save_state);
+    yes({screen_pause, screen_save_state}, confirm_overwrite_slot, 9);
+    EXPECT_FALSE(std::filesystem::exists(slot_file(9)));
+    EXPECT_EQ(fe.current_slot, 9);
+    EXPECT_EQ(fe.menu_active, 0);
+}
+
+TEST_F(Actions, DeletingASlotKeepsItsBackup)
+{
+    start_game();
+    slot_save(4);
+    slot_save(4);
+    ASSERT_TRUE(std::filesystem::exists(slot_file(4) + ".bak"));
+    fe.slot_index_stale = 0;
+    yes({screen_main_menu, screen_load_state}, confirm_delete_slot, 4);
+    EXPECT_FALSE(std::filesystem::exists(slot_file(4)));
+    EXPECT_TRUE(std::filesystem::exists(slot_file(4) + ".bak"));
+    EXPECT_EQ(stack(), (std::vector<int32_t>{screen_main_menu, screen_load_state}));
+    EXPECT_EQ(fe.slots[4].exists, 0) << "the index was read again on the next frame";
+    fe.toast_text[0] = 0;
+    yes({screen_main_menu, screen_load_state}, confirm_delete_slot, 4);  // nothing there: silent
+    EXPECT_STREQ(fe.toast_text, "");
+}
+
+TEST_F(Actions, SwitchingRomLoadsThePendingPath)
+{
+    host_editions();
+    start_game();
+    const std::string other = at("other.rom");
+    ASSERT_TRUE(test_adapter_write_rom(other, "test_a"));
+    std::snprintf(fe.pending_rom_path, sizeof fe.pending_rom_path, "%s", other.c_str());
+    std::snprintf(fe.box_text, sizeof fe.box_text, "%s", "/not/this/one.rom");
+    fe.settings.autosave_menu = 1;
+    yes({screen_pause, screen_rom_browser}, confirm_switch_rom, 0);
+    EXPECT_TRUE(called("save_state")) << "ended with the autosave";
+    EXPECT_TRUE(called("load_rom test_a " + other));
+    EXPECT_EQ(fe.rom_loaded, 1);
+    EXPECT_EQ(fe.running, 0);
+    EXPECT_STREQ(fe.toast_text, "ROM ready: other.rom");
+    EXPECT_EQ(stack(), std::vector<int32_t>{screen_main_menu});
+    EXPECT_NE(read_text(at("settings.ini")).find(other), std::string::npos);
+
+    fe_start_game();
+    std::snprintf(fe.pending_rom_path, sizeof fe.pending_rom_path, "%s", at("missing.rom").c_str());
+    yes({screen_pause, screen_rom_browser}, confirm_switch_rom, 0);
+    EXPECT_EQ(fe.rom_loaded, 0);
+    EXPECT_EQ(fe.running, 0);
+    EXPECT_EQ(stack(), (std::vector<int32_t>{screen_pause, screen_rom_browser, screen_message_box}));
+    EXPECT_STREQ(fe.box_title, "ROM not usable");
+    EXPECT_STREQ(fe.box_text, fe.rom_message);
+    EXPECT_NE(fe.rom_message[0], 0);
+}
+
+TEST_F(Actions, ResettingSettingsAndControls)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_VIDEO), 0) << SDL_GetError();
+    fe.window = SDL_CreateWindow("t", 0, 0, 100, 100, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(fe.window, nullptr);
+    host_editions();
+    load_rom();
+    const std::string rom = fe.rom_path;
+    std::snprintf(fe.edition_rom_path[1], sizeof fe.edition_rom_path[1], "/roms/b.rom");
+    std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "/roms/");
+    fe.edition_last_played[0] = 1700000000;
+    fe.current_slot = 6;
+    fe.settings.window_scale = 4;
+    fe.settings.rotation = 1;
+    fe.settings.volume = 3;
+    fe.settings.deadzone = 70;
+    fe.settings.menu_combo = 2;
+    fe.settings.p_controller[0] = 1;
+    fe.input_bindings[0] = {1, 2, 3};
+    fe.hotkey_bindings[0] = {4, 5, 6};
+    fe_settings defaults{};
+    {
+        const fe_settings kept = fe.settings;
+        settings_reset_defaults();
+        defaults = fe.settings;
+        fe.settings = kept;
+    }
+
+    yes({screen_main_menu, screen_extras}, confirm_reset_settings, 0);
+    EXPECT_STREQ(fe.toast_text, "All settings restored");
+    EXPECT_EQ(stack(), (std::vector<int32_t>{screen_main_menu, screen_extras}));
+    EXPECT_EQ(fe.rom_path, rom);
+    EXPECT_STREQ(fe.edition_rom_path[1], "/roms/b.rom");
+    EXPECT_STREQ(fe.browse_dir, "/roms/");
+    EXPECT_EQ(fe.edition_last_played[0], 1700000000);
+    EXPECT_EQ(fe.current_slot, 6);
+    EXPECT_EQ(fe.settings.volume, defaults.volume);
+    EXPECT_EQ(fe.settings.rotation, defaults.rotation);
+    EXPECT_EQ(fe.input_bindings[0].key, test_adapter_editions()[0].inputs[0].key);
+    EXPECT_EQ(fe.hotkey_bindings[0].pad, -1);
+    EXPECT_EQ(fe.gamma_lut_dirty, 1);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(fe.window, &w, &h);
+    const window_size expected = fe_window_size(240, 4.0 / 3.0, defaults.window_scale, defaults.rotation);
+    EXPECT_EQ(w, expected.w);
+    EXPECT_EQ(h, expected.h);
+    ASSERT_NE(fe.audio_device, 0u) << "the audio was opened again";
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(fe.audio_device), SDL_AUDIO_PAUSED);
+    const std::string ini = read_text(at("settings.ini"));
+    EXPECT_NE(ini.find(rom), std::string::npos);
+    EXPECT_NE(ini.find("/roms/"), std::string::npos);
+
+    // 8: bindings, deadzone and menu_combo only.
+    fe.settings.volume = 3;
+    fe.settings.deadzone = 70;
+    fe.settings.menu_combo = 2;
+    fe.settings.p_controller[0] = 1;
+    fe.input_bindings[0] = {1, 2, 3};
+    std::filesystem::remove(at("settings.ini"));
+    yes({screen_main_menu, screen_controls}, confirm_default_controls, 0);
+    EXPECT_STREQ(fe.toast_text, "Default controls restored");
+    EXPECT_EQ(fe.settings.deadzone, 30);
+    EXPECT_EQ(fe.settings.menu_combo, 0);
+    EXPECT_EQ(fe.settings.p_controller[0], 1);
+    EXPECT_EQ(fe.settings.volume, 3);
+    EXPECT_EQ(fe.input_bindings[0].key, test_adapter_editions()[0].inputs[0].key);
+    EXPECT_TRUE(std::filesystem::exists(at("settings.ini")));
+}
+
+class Slots : public Actions {
+protected:
+    void SetUp() override
+    {
+        Actions::SetUp();
+        start_game();
+    }
+    // A file the reader refuses.
+    void write_unusable(int32_t slot) { write_text(slot_file(slot), "not a state"); }
+    std::vector<std::string> rows_of(int32_t save)
+    {
+        slot_index_refresh();
+        menu_rows rows;
+        slot_rows(save, &rows);
+        return words(rows);
+    }
+};
+
+TEST_F(Slots, RowsValuesAndTheCurrentMark)
+{
+    const char* saved_tz = std::getenv("TZ");
+    const std::string tz = saved_tz ? saved_tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    slot_save(2);
+    write_unusable(3);
+    slot_save(0);
+    fe.current_slot = 2;
+    slot_index_refresh();
+    char when[32];
+    slot_time_text(fe.slots[2].saved_time, when, sizeof when);
+    const std::string t = when;
+    std::vector<std::string> save = {"Slot 1 = Empty", "Slot 2  * = " + t, "Slot 3 = Unusable"};
+    for (int i = 4; i <= 10; i++) save.push_back("Slot " + std::to_string(i) + " = Empty");
+    EXPECT_EQ(rows_of(1), save);
+    std::vector<std::string> load = {"Autosave = " + t, "Slot 1 = Empty (grey)", "Slot 2  * = " + t,
+                                     "Slot 3 = Unusable (grey)"};
+    for (int i = 4; i <= 10; i++) load.push_back("Slot " + std::to_string(i) + " = Empty (grey)");
+    EXPECT_EQ(rows_of(0), load);
+    menu_rows rows;
+    slot_rows(0, &rows);
+    EXPECT_EQ(rows.row[3].description, std::string(fe.slots[3].message));
+    EXPECT_NE(rows.row[3].description[0], 0);
+    EXPECT_EQ(rows.row[2].description[0], 0);
+
+    fe.slots[2].saved_time = INT64_MAX;  // a time local time cannot take
+    slot_rows(1, &rows);
+    EXPECT_STREQ(rows.row[1].value, "?");
+    if (saved_tz) setenv("TZ", tz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(Slots, SavingAsksOnlyOverAUsedSlot)
+{
+    show({screen_pause, screen_save_state});
+    fe.menu.cursor[screen_save_state] = 3;  // slot 4, empty
+    fe.slot_index_stale = 1;
+    push_key(SDL_SCANCODE_RETURN);
+    pass();
+    EXPECT_TRUE(std::filesystem::exists(slot_file(4)));
+    EXPECT_EQ(fe.current_slot, 4);
+    EXPECT_EQ(fe.menu_active, 0) << "resumed over the pause screen";
+
+    write_unusable(6);
+    for (int32_t slot : {4, 6}) {
+        show({screen_pause, screen_save_state});
+        fe.menu.cursor[screen_save_state] = slot - 1;
+        fe.slot_index_stale = 1;
+        push_key(SDL_SCANCODE_RETURN);
+        pass();
+        EXPECT_EQ(menu_top(), screen_confirm);
+        EXPECT_EQ(fe.confirm_action, confirm_overwrite_slot);
+        EXPECT_EQ(fe.confirm_value, slot);
+        char when[32];
+        slot_time_text(fe.slots[4].saved_time, when, sizeof when);
+        const std::string expected = slot == 4 ? "Overwrite slot 4 (saved " + std::string(when) + ")?"
+                                               : "Overwrite slot 6 (saved Unusable)?";
+        EXPECT_EQ(std::string(fe.confirm_text), expected);
+    }
+
+    // From the main menu an empty slot saves and the menu stays.
+    show({screen_main_menu, screen_save_state});
+    fe.menu.cursor[screen_save_state] = 7;
+    fe.slot_index_stale = 1;
+    push_key(SDL_SCANCODE_RETURN);
+    pass();
+    EXPECT_TRUE(std::filesystem::exists(slot_file(8)));
+    EXPECT_EQ(stack(), std::vector<int32_t>{screen_main_menu});
+    EXPECT_EQ(fe.menu_active, 1);
+
+    show({screen_main_menu, screen_save_state});
+    push_key(SDL_SCANCODE_ESCAPE);
+    pass();
+    EXPECT_EQ(stack(), std::vector<int32_t>{screen_main_menu});
+}
+
+TEST_F(Slots, LoadingAsksWhileAGameRuns)
+{
+    slot_save(3);
+    slot_save(0);
+    fe.current_slot = 3;
+    show({screen_pause, screen_load_state});
+    fe.slot_index_stale = 1;
+    fe.menu.cursor[screen_load_state] = 3;
+    push_key(SDL_SCANCODE_RETURN);
+    pass();
+    EXPECT_EQ(menu_top(), screen_confirm);
+    EXPECT_EQ(fe.confirm_action, confirm_load_slot);
+    EXPECT_EQ(fe.confirm_value, 3);
+    EXPECT_STREQ(fe.confirm_text, "Load Slot 3  *? Unsaved progress will be lost.");
+
+    // Without a game: at once, and the autosave never becomes current.
+    fe_end_game(0);
+    fe.current_slot = 1;
+    for (int32_t row : {0, 3}) {
+        show({screen_main_menu, screen_load_state});
+        fe.slot_index_stale = 1;
+        fe.menu.cursor[screen_load_state] = row;
+        test_adapter_clear_calls();
+        push_key(SDL_SCANCODE_RETURN);
+        pass();
+        EXPECT_TRUE(called("load_state"));
+        EXPECT_EQ(fe.running, 1);
+        EXPECT_EQ(fe.menu_active, 0);
+        EXPECT_EQ(fe.current_slot, row == 0 ? 1 : 3);
+        fe_end_game(0);
+    }
+
+    // An empty row cannot be loaded.
+    show({screen_main_menu, screen_load_state});
+    fe.slot_index_stale = 1;
+    fe.menu.cursor[screen_load_state] = 5;
+    test_adapter_clear_calls();
+    push_key(SDL_SCANCODE_RETURN);
+    pass();
+    EXPECT_FALSE(called("load_state"));
+    EXPECT_EQ(stack(), (std::vector<int32_t>{screen_main_menu, screen_load_state}));
+}
+
+TEST_F(Slots, ClearRequestOnlyOnAnExistingUserSlot)
+{
+    slot_save(0);
+    slot_save(2);
+    struct case_ {
+        int32_t screen, cursor;
+        bool asks;
+        int32_t slot;
+    } const cases[] = {
+        {screen_load_state, 0, false, 0},  // the autosave
+        {screen_load_state, 1, false, 1},  // empty
+        {screen_load_state, 2, true, 2},
+        {screen_save_state, 1, true, 2},
+        {screen_save_state, 0, false, 1},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen) + " row " + std::to_string(c.cursor));
+        show({screen_main_menu, c.screen});
+        fe.slot_index_stale = 1;
+        fe.menu.cursor[c.screen] = c.cursor;
+        push_key(SDL_SCANCODE_DELETE);
+        pass();
+        EXPECT_EQ(menu_top() == screen_confirm, c.asks);
+        if (c.asks) {
+            EXPECT_EQ(fe.confirm_action, confirm_delete_slot);
+            EXPECT_EQ(fe.confirm_value, c.slot);
+            EXPECT_EQ(std::string(fe.confirm_text), "Delete slot " + std::to_string(c.slot) + "?");
+        }
+    }
+}
+
+TEST_F(Slots, PreviewBoxAndPlaceholder)
+{
+    fe.settings.rotation = 0;
+    SDL_Rect box = slot_preview_box();
+    EXPECT_EQ(box.x, 665);
+    EXPECT_EQ(box.y, 150);
+    EXPECT_EQ(box.w, 555);
+    EXPECT_EQ(box.h, 416);
+    fe.settings.rotation = 3;
+    box = slot_preview_box();
+    EXPECT_EQ(box.h, 760 - 150 - 160);
+    EXPECT_EQ(box.w, int32_t(450 * 0.75));
+    EXPECT_GT(box.h, box.w);
+    fe.settings.rotation = 0;
+
+    // An empty slot: the placeholder fill; a usable one without its
+    // thumbnail texture: the placeholder too.
+    slot_save(1);
+    show({screen_main_menu, screen_load_state});
+    fe.slot_index_stale = 1;
+    fe.menu.cursor[screen_load_state] = 2;
+    pass();
+    box = slot_preview_box();
+    EXPECT_TRUE(near(pixel(box.x + 10, box.y + 10), argb(0xFF120C0A))) << std::hex << pixel(box.x + 10, box.y + 10);
+    EXPECT_TRUE(near(pixel(box.x - 4, box.y + 10), argb(0xFF2E221E))) << std::hex << pixel(box.x - 4, box.y + 10);
+    fe.menu.cursor[screen_load_state] = 1;
+    pass();
+    ASSERT_NE(fe.slots[1].thumbnail, nullptr);
+    EXPECT_TRUE(near(pixel(box.x + 10, box.y + 10), 0xFF123456, 8)) << std::hex << pixel(box.x + 10, box.y + 10);
+    SDL_DestroyTexture(fe.slots[1].thumbnail);
+    fe.slots[1].thumbnail = nullptr;
+    clear(0xFF000000);
+    fe_render();
+    EXPECT_TRUE(near(pixel(box.x + 10, box.y + 10), argb(0xFF120C0A))) << std::hex << pixel(box.x + 10, box.y + 10);
+    EXPECT_GT(pixels_unlike(argb(0xFF120C0A), box.x, box.y + box.h + 20, 300, 20), 0) << "the time line";
+}
+
+}  // namespace
