@@ -197,6 +197,8 @@ TEST_F(SaveSlots, SaveKilledAtAnyMomentLeavesALoadableSlot)
     steps(1);
     slot_save(7);
     std::mt19937 random(7);
+    const std::vector<uint8_t> first = game_state();
+    int rounds_saved = 0;  // the child did save before it was killed
     for (int round = 0; round < 12; round++) {
         const useconds_t moment = useconds_t(random() % 20000);
         SCOPED_TRACE(moment);
@@ -222,9 +224,11 @@ TEST_F(SaveSlots, SaveKilledAtAnyMomentLeavesALoadableSlot)
         EXPECT_NE(payload, nullptr) << error;
         if (payload) {
             EXPECT_TRUE(fe.adapter->load_state(payload, n, error, sizeof error)) << error;
+            rounds_saved += std::vector<uint8_t>(payload, payload + n) != first;
         }
         std::free(data);
     }
+    EXPECT_GT(rounds_saved, 0);
 }
 
 }  // namespace
