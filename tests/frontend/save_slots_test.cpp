@@ -198,22 +198,31 @@ TEST_F(SaveSlots, SaveKilledAtAnyMomentLeavesALoadableSlot)
     slot_save(7);
     std::mt19937 random(7);
     const std::vector<uint8_t> first = game_state();
-    int rounds_saved = 0;  // the child did save before it was killed
+    int rounds_saved = 0;
     for (int round = 0; round < 12; round++) {
-        const useconds_t moment = useconds_t(random() % 20000);
+        // Killed a seeded moment after its first save ended, inside one of the next.
+        const useconds_t moment = useconds_t(random() % 3000);
         SCOPED_TRACE(moment);
+        int saved[2];
+        ASSERT_EQ(pipe(saved), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (;;) {
                 step();
                 slot_save(7);
+                const char done = 1;
+                (void)!write(saved[1], &done, 1);
             }
         }
+        char done = 0;
+        ASSERT_EQ(read(saved[0], &done, 1), 1);
         usleep(moment);
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        close(saved[0]);
+        close(saved[1]);
         size_t length = 0;
         char* data = read_whole_file(slot_file(7).c_str(), &length);
         ASSERT_NE(data, nullptr);
@@ -228,7 +237,7 @@ TEST_F(SaveSlots, SaveKilledAtAnyMomentLeavesALoadableSlot)
         }
         std::free(data);
     }
-    EXPECT_GT(rounds_saved, 0);
+    EXPECT_EQ(rounds_saved, 12);  // every child's saves reached the slot
 }
 
 }  // namespace
