@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_memory.h"
 #include "board/game_adapters.h"
 #include "board/nvram_blob.h"
 #include "board_fixture.h"
@@ -84,22 +85,33 @@ protected:
         for (int i = 0; i < frames; ++i)
             adapter_run_frame(samples.data(), &count, nullptr, 0);
     }
-    // An EEPROM word written bit by bit over the clock's pins.
+    // An EEPROM word written bit by bit over the clock's pins, as the game
+    // writes them: data in bit 0, clock bit 1, select (active low) bit 2.
     void write_eeprom_word(uint32_t address, uint32_t value)
     {
-        rtc9701_device& rtc = adapter_board->rtc;
-        rtc9701_select(&rtc, 1);
-        rtc9701_select(&rtc, 0);
+        constexpr uint32_t RTC_PINS = 0x10C00001;
+        board_write8(nullptr, RTC_PINS, 0x00);  // deselected
         auto send = [&](uint32_t v, int bits) {
             for (int i = bits - 1; i >= 0; --i) {
-                rtc9701_data_in(&rtc, int32_t((v >> i) & 1));
-                rtc9701_clock(&rtc, 1);
-                rtc9701_clock(&rtc, 0);
+                const uint8_t data = uint8_t(0x04 | ((v >> i) & 1));
+                board_write8(nullptr, RTC_PINS, data);
+                board_write8(nullptr, RTC_PINS, data | 0x02);
+                board_write8(nullptr, RTC_PINS, data);
             }
         };
         send(0b0010, 4);
         send(address, 12);
         send(value, 16);
+    }
+    // One page of a block programmed through the board's NAND lanes.
+    void program_page_over_the_bus(uint32_t block)
+    {
+        const uint32_t page = block << 6;
+        board_nand_write(adapter_board, 1, 0x80);
+        for (uint8_t a : {uint8_t(0), uint8_t(0), uint8_t(page), uint8_t(page >> 8)})
+            board_nand_write(adapter_board, 2, a);
+        board_nand_write(adapter_board, 0, 0x00);
+        board_nand_write(adapter_board, 1, 0x10);
     }
     // A NAND block changed as the game's program command changes it.
     void program_block(uint32_t block, uint8_t fill)
@@ -144,7 +156,7 @@ TEST_F(NvramSlots, FreshBlobAndWhatMakesItDirty)
     EXPECT_EQ(with_eeprom[4 + 17], 0x12);
     EXPECT_FALSE(adapter_nvram_dirty());
 
-    program_block(6, 0x00);
+    program_page_over_the_bus(6);
     EXPECT_TRUE(adapter_nvram_dirty());
     const bytes with_nand = save();
     ASSERT_EQ(with_nand.size(), 520u + 135172u);

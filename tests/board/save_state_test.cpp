@@ -15,6 +15,7 @@
 
 #include "blitter/ep1c12_state.h"
 #include "board/board_frame.h"
+#include "board/board_memory.h"
 #include "board/game_adapters.h"
 #include "board/save_state.h"
 #include "board_fixture.h"
@@ -339,13 +340,13 @@ TEST_F(SavedBoard, NandAndCacheComeBackAsSaved)
     EXPECT_EQ(get32(saved, l.ram), 0u);  // an all-zero cache RAM stores no page
 
     const uint64_t block_bytes = nand_block_size(b.nand);
-    // Page 192 (block 3) programmed, marked as the board's bus marks it.
-    nand_command(&b.nand, 0x80);
+    // Page 192 (block 3) programmed through the board's NAND lanes.
+    board_nand_write(&b, 1, 0x80);
     for (uint8_t a : {0x00, 0x00, 0xC0, 0x00})
-        nand_address(&b.nand, a);
-    nand_write_data(&b.nand, 0x00);
-    nand_command(&b.nand, 0x10);
-    b.nand.dirty_blocks[3] = 1;
+        board_nand_write(&b, 2, a);
+    board_nand_write(&b, 0, 0x00);
+    board_nand_write(&b, 1, 0x10);
+    ASSERT_EQ(b.nand.dirty_blocks[3], 1);
     ASSERT_NE(std::memcmp(b.nand.image.data() + 3 * block_bytes, b.roms.nand.data() + 3 * block_bytes, block_bytes), 0);
     b.cache_ram[7 * 8192] = 1;
 
