@@ -46,9 +46,9 @@ bytes blob(uint32_t count, const std::vector<std::pair<uint32_t, uint8_t>>& entr
     put32(b, count);
     for (const auto& [block, fill] : entries) {
         put32(b, block);
-        b.resize(b.size() + BLOCK, fill);
+        b.insert(b.end(), BLOCK, fill);
     }
-    b.resize(b.size() - cut);
+    b.erase(b.end() - long(cut), b.end());
     return b;
 }
 

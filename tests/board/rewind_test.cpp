@@ -226,7 +226,7 @@ TEST_F(Rewind, RefusedDeltasChangeNothing)
             put32(content, tile);
             content.resize(content.size() + 4096, 0xA5);
         }
-        content.resize(content.size() - cut);
+        content.erase(content.end() - long(cut), content.end());
         return pack(content);
     };
     struct refusal {

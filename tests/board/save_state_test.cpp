@@ -280,7 +280,7 @@ TEST_F(SavedBoard, DamagedPayloadsLeaveTheBoardAsItWas)
                          false});
         cases.push_back({"cut inside section " + std::to_string(i + 1), [=](bytes& p) { p.resize(mid); }, false});
     }
-    cases.push_back({"cut inside the last section", [&](bytes& p) { p.resize(p.size() - 5); }, false});
+    cases.push_back({"cut inside the last section", [&](bytes& p) { p.erase(p.end() - 5, p.end()); }, false});
 
     for (const damage& c : cases) {
         SCOPED_TRACE(c.what);
