@@ -173,9 +173,9 @@ H group15_handler(uint16_t opcode) {
     return H::dbreak;  // 0111, 1111
 }
 
+// Groups 0 and 4 decode on the low byte alone; see low_byte_handlers.
 H handler_of(uint16_t opcode) {
     switch (opcode >> 12) {
-    case 0x0: return match_low_byte(group0_patterns, opcode);
     case 0x1: return H::MOVLS4;
     case 0x2: return group2[opcode & 15];
     case 0x3: return group3[opcode & 15];
@@ -190,9 +190,19 @@ H handler_of(uint16_t opcode) {
     case 0xD: return H::MOVLI;
     case 0xE: return H::MOVI;
     case 0xF: return group15_handler(opcode);
-    default: return H::ILLEGAL;  // group 4 is filled by recomp_decode_group4
+    default: return H::ILLEGAL;
     }
 }
+
+// The handler of every low byte of a group-0 or group-4 opcode, matched once
+// instead of once for each of the 16 values of bits 11-8.
+struct low_byte_handlers {
+    H of[256];
+    template <std::size_t N>
+    explicit low_byte_handlers(const low_byte_pattern (&patterns)[N]) {
+        for (uint32_t low = 0; low < 256; ++low) of[low] = match_low_byte(patterns, static_cast<uint16_t>(low));
+    }
+};
 
 const form_table& forms() {
     static const form_table table;
@@ -231,12 +241,14 @@ void recomp_decode_group4(recomp_decode_entry& entry, uint16_t opcode) {
 }
 
 void recomp_build_decode_table() {
+    const low_byte_handlers group0(group0_patterns), group4(group4_patterns);
     for (uint32_t op = 0; op < RECOMP_OPCODE_COUNT; ++op) {
         const uint16_t opcode = static_cast<uint16_t>(op);
-        if ((opcode >> 12) == 0x4)
-            recomp_decode_group4(recomp_decode_table[op], opcode);
-        else
-            fill_entry(recomp_decode_table[op], handler_of(opcode), opcode);
+        const uint32_t group = opcode >> 12;
+        const H handler = group == 0x0   ? group0.of[opcode & 0xFF]
+                          : group == 0x4 ? group4.of[opcode & 0xFF]
+                                         : handler_of(opcode);
+        fill_entry(recomp_decode_table[op], handler, opcode);
     }
     recomp_decode_ready = true;
 }

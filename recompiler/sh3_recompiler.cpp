@@ -74,11 +74,9 @@ void sh3_recompiler::attach_memory(const recomp_memory_desc& desc) {
     ctx.exit_req = 0;
 }
 
-sh3_native_entry sh3_recompiler::note_miss(uint32_t pc, uint32_t index) {
-    if (miss_marks[index] != 0) return nullptr;
+void sh3_recompiler::queue_miss(uint32_t pc, uint32_t index) {
     miss_marks[index] = 2;
     miss_queue.push_back(pc);
-    return nullptr;
 }
 
 bool sh3_recompiler::translate_list(const std::vector<uint32_t>& addresses, std::string& error) {

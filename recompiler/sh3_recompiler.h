@@ -132,7 +132,10 @@ public:
             *label = static_cast<int32_t>(ents[e].index);
             return modules[ents[e].module].m;
         }
-        return note_miss(pc, index);
+        // A marked halfword (queued or untranslatable) is the common miss: no call.
+        if (miss_marks[index] != 0) return nullptr;
+        queue_miss(pc, index);
+        return nullptr;
     }
     bool translate_misses(std::string& error);
     bool install_module(recomp_job& job);
@@ -190,8 +193,8 @@ public:
 
 private:
     bool growth_flush_logged = false;
-    // A miss at pc: queued once, unless its halfword is marked.
-    sh3_native_entry note_miss(uint32_t pc, uint32_t index);
+    // A first miss at pc: marks its halfword queued and queues it.
+    void queue_miss(uint32_t pc, uint32_t index);
     void release_invalidated_code();
     bool collect_job(std::string& error);
     bool start_job(const std::vector<uint32_t>& batch, std::string& error);

@@ -73,7 +73,8 @@ bool run_host(const std::string& path, double& user_s, long& peak_kb) {
     std::string error;
     auto machine = std::make_unique<sh3_machine>();
     machine->set_output(discard, nullptr);
-    if (sh3_elf_parse(file, sh3_machine::memory_areas, image, error) && machine->load(image, error) && (!native || machine->enable_native(error))) {
+    if (sh3_elf_parse(file, sh3_machine::memory_areas, image, error) && machine->load(image, error)) {
+        if (native) machine->enable_native();
         const sh3_machine::result result = machine->run(0);
         report.ok = result.how == sh3_machine::outcome::exited;
         report.native_share = machine->native_share();

@@ -214,23 +214,18 @@ void sh3_machine::stop(outcome how, int exit_code, std::string message) {
     cpu_->state->icount = 0;
 }
 
-bool sh3_machine::enable_native(std::string& error, const run_options& options) {
+// Nothing is translated yet: the entry is queued as a miss on its first
+// lookup and translated once it pays, like any other code, so a program that
+// ends before then pays no compile.
+void sh3_machine::enable_native(const run_options& options) {
     recompiler_ = std::make_unique<sh3_recompiler>();
     recompiler_->options = options;
     // No idle-loop word here: a watched address of 0 lies outside RAM.
     recompiler_->attach_memory({rom_.data(), ROM_SIZE, ram_.data(), RAM_BASE, RAM_SIZE, 0});
     // The CPU would only wait for a background compile: translate on this thread.
     recompiler_->async_compile = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const bool translated = recompiler_->translate_list({cpu_->state->pc}, error);
-    translate_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!translated) {
-        recompiler_.reset();
-        return false;
-    }
     cpu_->lookup_hook = recomp_native_lookup;
     cpu_->lookup_context = recompiler_.get();
-    return true;
 }
 
 // Between slices: once the misses are worth it, translates them and installs

@@ -47,12 +47,12 @@ public:
     bool load(const sh3_elf_image& image, std::string& error);
     void set_output(output_fn fn, void* user);
 
-    // From now on runs translated code wherever it can: translates from pc
-    // at once, then, between slices, what the CPU has reached once it has run
-    // long enough on the interpreter to pay for the compile. False, with the
-    // reason, when the start cannot be translated.
+    // From now on runs translated code wherever it can: between slices,
+    // translates what the CPU has reached once it has run long enough on the
+    // interpreter to pay for the compile. A compile failure leaves the rest
+    // of the run to the interpreter.
     // The recompiler takes its debugging and dump options from `options`.
-    bool enable_native(std::string& error, const run_options& options = {});
+    void enable_native(const run_options& options = {});
 
     // Runs until the program exits or faults, or after about max_insns
     // instructions (0: no limit; native code counts a cycle as an instruction).

@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
 
     const run_options options = run_options_from_environment();
     const auto start = std::chrono::steady_clock::now();
-    if (native && !machine->enable_native(error, options))
-        std::fprintf(stderr, "sh3run: recompiler off (%s); using the interpreter\n", error.c_str());
+    if (native) machine->enable_native(options);
     const sh3_machine::result result = machine->run(max_insns);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fflush(stdout);
