@@ -14,6 +14,7 @@
 #include "frontend/game_screens.h"
 #include "frontend/input_movie.h"
 #include "frontend/menu_screens.h"
+#include "frontend/rom_browser.h"
 #include "frontend/save_slots.h"
 #include "frontend/window_size.h"
 #include "menu_fixture.h"
@@ -39,6 +40,7 @@ protected:
     {
         movie_stop();
         slot_info_clear();
+        rom_browser_free();
         if (fe.audio_device) audio_close();
         if (fe.window) SDL_DestroyWindow(fe.window);
         fe.window = nullptr;
