@@ -37,6 +37,11 @@ constexpr int32_t SLICE = 1 << 14;
 // after a few thousand iterations at most, having cost at most twice the best
 // choice.
 constexpr uint64_t PAYBACK_CYCLES_PER_MISS = 3000;
+// Starting the recompiler (decode table, tables, a lookup on every
+// interpreted instruction) costs about 1-2 ms, as long as the interpreter
+// takes for some 2^18 cycles (it runs about 250 M cycles/s): a program that
+// ends sooner never pays it, and a longer one loses at most that much.
+constexpr uint64_t NATIVE_START_CYCLES = 1 << 18;
 constexpr uint32_t TRA_INDEX = 3060;  // upper on-chip word of TRA (0xFFFFFFD0)
 
 std::string hex(uint32_t v) {
@@ -214,12 +219,13 @@ void sh3_machine::stop(outcome how, int exit_code, std::string message) {
     cpu_->state->icount = 0;
 }
 
+void sh3_machine::enable_native(const run_options& options) { native_options_ = options; }
+
 // Nothing is translated yet: the entry is queued as a miss on its first
-// lookup and translated once it pays, like any other code, so a program that
-// ends before then pays no compile.
-void sh3_machine::enable_native(const run_options& options) {
+// lookup and translated once it pays, like any other code.
+void sh3_machine::start_recompiler() {
     recompiler_ = std::make_unique<sh3_recompiler>();
-    recompiler_->options = options;
+    recompiler_->options = *native_options_;
     // No idle-loop word here: a watched address of 0 lies outside RAM.
     recompiler_->attach_memory({rom_.data(), ROM_SIZE, ram_.data(), RAM_BASE, RAM_SIZE, 0});
     // The CPU would only wait for a background compile: translate on this thread.
@@ -260,6 +266,7 @@ sh3_machine::result sh3_machine::run(uint64_t max_insns) {
         s.icount = budget;
         sh3_execute(*cpu_);
         if (recompiler_) translate_reached_code();
+        else if (native_options_ && cpu_->interp_cycles >= NATIVE_START_CYCLES) start_recompiler();
     }
     return result_;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,10 @@ public:
     bool load(const sh3_elf_image& image, std::string& error);
     void set_output(output_fn fn, void* user);
 
-    // From now on runs translated code wherever it can: between slices,
-    // translates what the CPU has reached once it has run long enough on the
-    // interpreter to pay for the compile. A compile failure leaves the rest
+    // From now on runs translated code wherever it can: starts the
+    // recompiler once the interpreter has run as long as its start-up costs,
+    // then, between slices, translates what the CPU has reached once it has
+    // run long enough on the interpreter to pay for the compile. A compile failure leaves the rest
     // of the run to the interpreter.
     // The recompiler takes its debugging and dump options from `options`.
     void enable_native(const run_options& options = {});
@@ -91,10 +93,12 @@ private:
     void write_bytes(uint32_t address, int size, uint32_t value);
     void service_call();
     void stop(outcome how, int exit_code, std::string message);
+    void start_recompiler();
     void translate_reached_code();
 
     std::unique_ptr<sh3_core> cpu_;
     zero_table<uint64_t> rom_, ram_;  // only the pages the program touches cost memory
+    std::optional<run_options> native_options_;  // native wanted; the recompiler starts in run()
     std::unique_ptr<sh3_recompiler> recompiler_;
     output_fn output_ = default_output;
     void* output_user_ = nullptr;
