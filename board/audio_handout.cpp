@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double samples_per_frame = 16000.0 / 60.024;
+constexpr double SAMPLES_PER_FRAME = 16000.0 / 60.024;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ int32_t audio_handout_count(audio_handout& state, size_t queued)
         state.started = true;
         return int32_t(std::min<int64_t>(q - int64_t(AUDIO_QUEUE_TARGET), AUDIO_HANDOUT_MAX));
     }
-    const double d = samples_per_frame + state.fraction;
+    const double d = SAMPLES_PER_FRAME + state.fraction;
     const double whole = std::trunc(d);
     state.fraction = d - whole;
     // Integer division truncates toward zero: an excess or shortfall under

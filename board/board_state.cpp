@@ -14,9 +14,9 @@ const recomp_backend* board_recompiler_backend = &recomp_native_backend;
 namespace {
 
 constexpr sim_time sound_period{0, 20000000000000000LL};  // 20 ms
-constexpr int64_t board_quantum = 16666666666666666LL;    // 1/60 s
-constexpr int32_t vblank_line = 240;
-constexpr uint32_t rtc_tick_divider = 0x8000;  // once a second
+constexpr int64_t BOARD_QUANTUM = 16666666666666666LL;    // 1/60 s
+constexpr int32_t VBLANK_LINE = 240;
+constexpr uint32_t RTC_TICK_DIVIDER = 0x8000;  // once a second
 
 uint32_t read_le32(const uint8_t* p)
 {
@@ -213,7 +213,7 @@ void board_setup(board_state* board, const uint8_t* eeprom, uint64_t eeprom_len)
         b.timers.push_back(b.cpu.timers[slot]);
 
     b.rtc = rtc9701_device{};
-    rtc9701_start(&b.rtc, add_timer(b, board_rtc_tick_timer, board, BOARD_TIMER_RTC_TICK), rtc_tick_divider);
+    rtc9701_start(&b.rtc, add_timer(b, board_rtc_tick_timer, board, BOARD_TIMER_RTC_TICK), RTC_TICK_DIVIDER);
     rtc9701_load_eeprom(&b.rtc, eeprom, eeprom_len);
 
     b.nand = nand_device{};
@@ -229,7 +229,7 @@ void board_setup(board_state* board, const uint8_t* eeprom, uint64_t eeprom_len)
     b.scanline0_timer = add_timer(b, board_scanline0_timer, board, BOARD_TIMER_SCANLINE0);
     b.vblank_start = sim_time{};
     const sim_time now = scheduler_now(b.scheduler);
-    timer_adjust(b.vblank_timer, board_beam_delay(&b, now, vblank_line, 0), 0, never_time);
+    timer_adjust(b.vblank_timer, board_beam_delay(&b, now, VBLANK_LINE, 0), 0, never_time);
     timer_adjust(b.scanline0_timer, board_beam_delay(&b, now, 0, 0), 0, never_time);
     b.vblank_start = b.vblank_end = sim_time{};
 
@@ -252,7 +252,7 @@ void board_setup(board_state* board, const uint8_t* eeprom, uint64_t eeprom_len)
     b.timers.push_back(b.blitter.busy_timer);
 
     scheduler_rebuild_cpu_list(b.scheduler);
-    scheduler_add_quantum(b.scheduler, board_quantum, never_time);
+    scheduler_add_quantum(b.scheduler, BOARD_QUANTUM, never_time);
 }
 
 void board_boot(board_state* board, const uint8_t* eeprom, uint64_t eeprom_len, const uint8_t* nand_list,

@@ -52,7 +52,7 @@ bool adapter_boot_again(const uint8_t* eeprom, size_t eeprom_len, const uint8_t*
 bool adapter_load_edition(int32_t edition, const char* path, char* msg, size_t msg_size);
 void adapter_unload();
 void adapter_reset();
-void adapter_set_dip_switches(const uint16_t words[adapter_dip_word_max]);
+void adapter_set_dip_switches(const uint16_t words[ADAPTER_DIP_WORD_MAX]);
 void adapter_set_inputs(uint32_t word);
 int adapter_run_frame(int16_t* samples, int32_t* sample_count, char* msg, size_t msg_size);
 void adapter_get_frame_xrgb8888(uint32_t* pixels);

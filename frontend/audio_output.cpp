@@ -108,9 +108,9 @@ void audio_push_frame(const int16_t* samples, int32_t count)
 {
     if (!fe.audio_device || count <= 0 || !fe.audio_stream)
         return;
-    static int16_t scaled[audio_frame_max * 2];
+    static int16_t scaled[AUDIO_FRAME_MAX * 2];
     static uint8_t chunk[16384];
-    const int32_t n = count < audio_frame_max ? count : audio_frame_max;
+    const int32_t n = count < AUDIO_FRAME_MAX ? count : AUDIO_FRAME_MAX;
     audio_scale(samples, scaled, size_t(n) * 2, audio_gain(fe.settings.volume, fe.settings.mute));
     if (SDL_AudioStreamPut(fe.audio_stream, scaled, n * 4) != 0)
         return;

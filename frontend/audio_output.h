@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int32_t audio_frame_max = 4096;  // stereo pairs taken from one frame
+inline constexpr int32_t AUDIO_FRAME_MAX = 4096;  // stereo pairs taken from one frame
 
 // Closes what is open, then opens the device ("device" setting, else the
 // default) and the stream from the current settings, and unpauses it.

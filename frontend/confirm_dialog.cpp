@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int32_t yes_button = 0, no_button = 1;
+constexpr int32_t YES_BUTTON = 0, NO_BUTTON = 1;
 
 // The menu stack as the main menu alone; its cursor stays.
 void main_menu_alone()
@@ -70,48 +70,48 @@ void load_pending_rom()
 void confirm_run(int32_t action, int32_t value)
 {
     switch (action) {
-    case confirm_play_movie:
-        if (value != confirm_play_movie_value) break;
+    case CONFIRM_PLAY_MOVIE:
+        if (value != CONFIRM_PLAY_MOVIE_VALUE) break;
         movie_play_latest();
         if (movie_playing()) fe_resume();
         break;
-    case confirm_exit:
+    case CONFIRM_EXIT:
         fe_end_game(fe.settings.autosave_exit);
         fe.quit = 1;
         break;
-    case confirm_main_menu:
+    case CONFIRM_MAIN_MENU:
         fe_end_game(fe.settings.autosave_menu);
         main_menu_alone();
         break;
-    case confirm_restart:
-    case confirm_new_game:
+    case CONFIRM_RESTART:
+    case CONFIRM_NEW_GAME:
         if (fe.rom_loaded) fe_start_game();
         fe_resume();
         break;
-    case confirm_load_slot:
+    case CONFIRM_LOAD_SLOT:
         if (!slot_load(value)) break;
         if (value != 0) fe.current_slot = value;
         fe_resume();
         break;
-    case confirm_overwrite_slot:
+    case CONFIRM_OVERWRITE_SLOT:
         slot_save(value);
         fe.current_slot = value;
         slot_index_refresh();
         menu_pop();
         if (fe.menu.depth > 0 && menu_top() == screen_pause) fe_resume();
         break;
-    case confirm_reset_settings:
+    case CONFIRM_RESET_SETTINGS:
         reset_all_settings();
         ui_toast("All settings restored");
         break;
-    case confirm_default_controls:
+    case CONFIRM_DEFAULT_CONTROLS:
         settings_reset_controls();
         settings_write_all();
         ui_toast("Default controls restored");
         break;
-    case confirm_delete_slot: delete_slot(value); break;
-    case confirm_switch_rom: load_pending_rom(); break;
-    case confirm_switch_edition:
+    case CONFIRM_DELETE_SLOT: delete_slot(value); break;
+    case CONFIRM_SWITCH_ROM: load_pending_rom(); break;
+    case CONFIRM_SWITCH_EDITION:
         fe_end_game(fe.settings.autosave_menu);
         if (fe.set && value >= 0 && value < fe.set->count) fe_switch_edition(value);
         fe.menu.cursor[screen_main_menu] = 0;
@@ -127,7 +127,7 @@ SDL_Rect confirm_button(int32_t index)
     const int32_t M = fe.output_width / 2;
     const int32_t y0 = (fe.output_height - ui_units(250)) / 2;
     const int32_t top = y0 + ui_units(250) - ui_units(56) - ui_units(36);
-    const int32_t left = index == yes_button ? M - ui_units(20) - ui_units(200) : M + ui_units(20);
+    const int32_t left = index == YES_BUTTON ? M - ui_units(20) - ui_units(200) : M + ui_units(20);
     return SDL_Rect{left, top, ui_units(200), ui_units(56)};
 }
 
@@ -152,8 +152,8 @@ void menu_screen_confirm()
     }
 
     const menu_input_state& in = fe.menu_input;
-    if (in.up || in.left) selected = yes_button;
-    if (in.down || in.right) selected = no_button;
+    if (in.up || in.left) selected = YES_BUTTON;
+    if (in.down || in.right) selected = NO_BUTTON;
     int32_t chosen = -1;
     for (int32_t i = 0; i < 2; i++) {
         const SDL_Rect b = confirm_button(i);
@@ -169,5 +169,5 @@ void menu_screen_confirm()
     }
     if (chosen < 0) return;
     menu_pop();
-    if (chosen == yes_button) confirm_run(fe.confirm_action, fe.confirm_value);
+    if (chosen == YES_BUTTON) confirm_run(fe.confirm_action, fe.confirm_value);
 }

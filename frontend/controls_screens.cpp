@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* combo_names[4] = {"Back + Start", "Guide", "Right stick click", "L3 + R3"};
-constexpr int32_t controller_choice_max = input_controller_max - 1;
+constexpr int32_t CONTROLLER_CHOICE_MAX = INPUT_CONTROLLER_MAX - 1;
 
 // The open controller's name; "" when the platform gives none.
 const char* controller_name(int32_t index)
@@ -51,7 +51,7 @@ void menu_screen_controls()
                      "Delete/X: clear.");
     }
     if (menu_item_value("Restore Default Controls", nullptr, nullptr, nullptr))
-        ui_confirm_open(confirm_default_controls, 0, "Restore all default keyboard and controller mappings?");
+        ui_confirm_open(CONFIRM_DEFAULT_CONTROLS, 0, "Restore all default keyboard and controller mappings?");
 
     menu_footer();
     settings_screen_back(screen_controls);
@@ -73,7 +73,7 @@ void menu_screen_player_controllers()
         std::snprintf(label, sizeof label, "Player %d", int(p + 1));
         int32_t d = 0;
         const int32_t a = menu_item_value(label, value, &d, "Coin, service and test accept every controller.");
-        if (a || d) choice = settings_clamped(choice, settings_step(a, d), -1, controller_choice_max);
+        if (a || d) choice = settings_clamped(choice, settings_step(a, d), -1, CONTROLLER_CHOICE_MAX);
     }
     for (int32_t i = 0; i < fe.controller_count; i++) {
         std::snprintf(label, sizeof label, "Connected %d", int(i + 1));

@@ -7,7 +7,7 @@
 
 #include "platform/platform_files.h"
 
-void fe_app_name(const char* title, char out[app_name_capacity])
+void fe_app_name(const char* title, char out[APP_NAME_CAPACITY])
 {
     size_t n = 0;
     for (size_t i = 0; title[i]; i++) {
@@ -49,7 +49,7 @@ void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, 
             return;
         }
     }
-    char name[app_name_capacity];
+    char name[APP_NAME_CAPACITY];
     fe_app_name(title, name);
     char* pref = SDL_GetPrefPath("Quillbarrow", name);
     if (pref) {

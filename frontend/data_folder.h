@@ -4,12 +4,12 @@
 
 #include <cstddef>
 
-inline constexpr size_t app_name_capacity = 128;
+inline constexpr size_t APP_NAME_CAPACITY = 128;
 
 // The application name for the preference folder, made from title: a colon
 // becomes " -" (taking the place of a blank before it), each of < > " / \ | ? *
 // an underscore; never more than 126 bytes.
-void fe_app_name(const char* title, char out[app_name_capacity]);
+void fe_app_name(const char* title, char out[APP_NAME_CAPACITY]);
 
 // Chooses the data folder into out (PATH_CAPACITY bytes). base_dir is the
 // program's folder ("" when unknown); portable is the "--portable" option.

@@ -136,9 +136,9 @@ void menu_screen_display()
     a = menu_item_value("Background", border_names[settings_wrapped(s.border, 0, 3)], &d,
                         "What fills the space around the picture.");
     if (a || d) s.border = settings_wrapped(s.border, settings_step(a, d), 3);
-    a = menu_item_value("Menu Accent", accent_names[settings_wrapped(s.accent, 0, accent_choice_count)], &d,
+    a = menu_item_value("Menu Accent", accent_names[settings_wrapped(s.accent, 0, ACCENT_CHOICE_COUNT)], &d,
                         nullptr);
-    if (a || d) s.accent = settings_wrapped(s.accent, settings_step(a, d), accent_choice_count);
+    if (a || d) s.accent = settings_wrapped(s.accent, settings_step(a, d), ACCENT_CHOICE_COUNT);
     if (menu_item_value("Restore Defaults", nullptr, nullptr, "Reset display settings only."))
         restore_display_defaults();
 

@@ -21,7 +21,7 @@ namespace {
 int32_t edition_count()
 {
     if (!fe.set) return 0;
-    return fe.set->count < adapter_set_max ? fe.set->count : adapter_set_max;
+    return fe.set->count < ADAPTER_SET_MAX ? fe.set->count : ADAPTER_SET_MAX;
 }
 
 const char* text_or_empty(const char* text)
@@ -39,10 +39,10 @@ void activate_edition(int32_t e)
         menu_pop();
     } else if (status == rom_status_ready && fe.running) {
         if (fe.settings.autosave_menu)
-            ui_confirm_open(confirm_switch_edition, e,
+            ui_confirm_open(CONFIRM_SWITCH_EDITION, e,
                             "Switch to %s? This game ends and is autosaved first.", text_or_empty(a.name));
         else
-            ui_confirm_open(confirm_switch_edition, e,
+            ui_confirm_open(CONFIRM_SWITCH_EDITION, e,
                             "Switch to %s? Unsaved progress in this game will be lost.",
                             text_or_empty(a.name));
     } else if (status == rom_status_ready) {
@@ -74,7 +74,7 @@ void load_edition_profiles()
     }
 }
 
-constexpr uint32_t panel_colour = 0xFF241916;
+constexpr uint32_t PANEL_COLOUR = 0xFF241916;
 
 // The panel's accent: the profile's accent name when it is exactly one of
 // the named accents, else Azure; the accent setting plays no part.
@@ -122,8 +122,8 @@ void draw_detail_panel(int32_t e)
     const int32_t text_x = x + ui_units(32), text_w = w - ui_units(64);
     const uint32_t accent = panel_accent(p);
 
-    ui_fill_rounded_rect(fe.renderer, x, y, w, h, ui_units(14), panel_colour);
-    ui_fill_gradient(fe.renderer, x, y + ui_units(14), w, h / 2, darkened(accent), panel_colour);
+    ui_fill_rounded_rect(fe.renderer, x, y, w, h, ui_units(14), PANEL_COLOUR);
+    ui_fill_gradient(fe.renderer, x, y + ui_units(14), w, h / 2, darkened(accent), PANEL_COLOUR);
     ui_fill_rect(fe.renderer, x, y, w, ui_units(6), accent);
 
     // "Family - detail": the family in capitals as a kicker, the detail below.
@@ -192,9 +192,9 @@ void select_version_description(int32_t e, char* out)
 {
     const char* sub = text_or_empty(fe.set->adapters[e].subtitle);
     if (fe.edition_status[e] == rom_status_not_playable)
-        std::snprintf(out, select_version_description_size, "%s", sub);
+        std::snprintf(out, SELECT_VERSION_DESCRIPTION_SIZE, "%s", sub);
     else
-        std::snprintf(out, select_version_description_size, "%s%s%s", sub, sub[0] ? ":  " : "",
+        std::snprintf(out, SELECT_VERSION_DESCRIPTION_SIZE, "%s%s%s", sub, sub[0] ? ":  " : "",
                       fe.edition_status[e] == rom_status_ready ? fe.edition_rom_path[e]
                                                                : fe.edition_status_text[e]);
 }
@@ -203,9 +203,9 @@ void rom_config_value(int32_t e, char* out)
 {
     const char* path = fe.edition_rom_path[e];
     if (fe.edition_status[e] == rom_status_not_playable)
-        std::snprintf(out, rom_config_value_size, "not playable");
+        std::snprintf(out, ROM_CONFIG_VALUE_SIZE, "not playable");
     else
-        std::snprintf(out, rom_config_value_size, "%s%s", path[0] ? path_basename(path) : "not set",
+        std::snprintf(out, ROM_CONFIG_VALUE_SIZE, "%s%s", path[0] ? path_basename(path) : "not set",
                       fe.edition_status[e] == rom_status_not_usable ? "  (not usable)" : "");
 }
 
@@ -225,7 +225,7 @@ void menu_screen_select_version()
     const int32_t count = edition_count();
     bool acted = false;
     for (int32_t e = 0; e < count && !acted; e++) {
-        char description[select_version_description_size];
+        char description[SELECT_VERSION_DESCRIPTION_SIZE];
         select_version_description(e, description);
         if (menu_item_value(text_or_empty(fe.set->adapters[e].name), select_version_value(e), nullptr,
                             description)) {
@@ -261,7 +261,7 @@ void menu_screen_rom_config()
     for (int32_t e = 0; e < count && !acted; e++) {
         const game_adapter& a = fe.set->adapters[e];
         const int32_t status = fe.edition_status[e];
-        char value[rom_config_value_size];
+        char value[ROM_CONFIG_VALUE_SIZE];
         rom_config_value(e, value);
         char description[400];
         std::snprintf(description, sizeof description, "%s",

@@ -165,7 +165,7 @@ int fe_main(int argc, const char* const* argv)
 {
     const fe_options o = fe_parse_command_line(argc, const_cast<char**>(argv), fe.set != nullptr);
     if (o.help) {
-        const char* ids[adapter_set_max];
+        const char* ids[ADAPTER_SET_MAX];
         const int count = fe.set ? fe.set->count : 0;
         for (int i = 0; i < count; i++)
             ids[i] = fe.set->adapters[i].id;

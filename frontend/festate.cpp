@@ -14,8 +14,8 @@
 namespace {
 
 constexpr char magic[8] = {'F', 'E', 'S', 'T', 'A', 'T', 'E', '1'};
-constexpr uint32_t version_written = 2;
-constexpr size_t thumbnail_side_max = 1024;
+constexpr uint32_t VERSION_WRITTEN = 2;
+constexpr size_t THUMBNAIL_SIDE_MAX = 1024;
 
 // Where the fields stand in each version: everything behind the game id
 // moves with its size.
@@ -32,8 +32,8 @@ constexpr container_layout layout_for(size_t id_size)
 }
 constexpr container_layout layout_v1 = layout_for(16);
 constexpr container_layout layout_v2 = layout_for(32);
-constexpr size_t shortest_v1 = 88;  // no container of either version is shorter
-constexpr size_t shortest_v2 = layout_v2.thumbnail + 8;
+constexpr size_t SHORTEST_V1 = 88;  // no container of either version is shorter
+constexpr size_t SHORTEST_V2 = layout_v2.thumbnail + 8;
 
 uint32_t crc_of(const uint8_t* data, size_t length)
 {
@@ -91,7 +91,7 @@ uint8_t* festate_write(size_t* length)
 {
     const game_adapter* a = fe.adapter;
     const size_t w = size_t(a->width > 0 ? a->width : 0) / 2, h = size_t(a->height > 0 ? a->height : 0) / 2;
-    if (w < 1 || h < 1 || w > thumbnail_side_max || h > thumbnail_side_max || !a->save_state)
+    if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX || !a->save_state)
         return nullptr;
     size_t n = 0;
     uint8_t* payload = a->save_state(&n);
@@ -109,7 +109,7 @@ uint8_t* festate_write(size_t* length)
         return nullptr;
     }
     std::memcpy(out, magic, sizeof magic);
-    put_le32(out + 8, version_written);
+    put_le32(out + 8, VERSION_WRITTEN);
     std::snprintf(reinterpret_cast<char*>(out + 12), 32, "%s", a->id ? a->id : "");
     std::snprintf(reinterpret_cast<char*>(out + 44), 32, "%s", a->version ? a->version : "");
     put_le32(out + layout_v2.fingerprint, a->rom_fingerprint ? a->rom_fingerprint() : 0);
@@ -139,7 +139,7 @@ const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot,
         std::snprintf(error, error_size, "%s", reason);
         return nullptr;
     };
-    if (length < shortest_v1)
+    if (length < SHORTEST_V1)
         return fail("file is truncated");
     if (std::memcmp(data, magic, sizeof magic) != 0)
         return fail("not a save state");
@@ -150,7 +150,7 @@ const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot,
         std::snprintf(error, error_size, "unsupported container version %u", unsigned(version));
         return nullptr;
     }
-    if (version == 2 && length < shortest_v2)
+    if (version == 2 && length < SHORTEST_V2)
         return fail("file is truncated");
     const container_layout& at = version == 1 ? layout_v1 : layout_v2;
 
@@ -168,7 +168,7 @@ const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot,
     // Lengths in 64 bits: a forged N near 2^32 must not wrap.
     const uint64_t w = get_le16(data + at.width), h = get_le16(data + at.height);
     const uint64_t thumbnail_end = at.thumbnail + 2 * w * h;
-    if (w < 1 || h < 1 || w > thumbnail_side_max || h > thumbnail_side_max ||
+    if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX ||
         uint64_t(length) - 4 < thumbnail_end + 4)
         return fail("file is damaged (thumbnail)");
     if (slot) {

@@ -12,15 +12,15 @@ SDL_Texture* atlas_texture = nullptr;
 // One ARGB word per coverage byte: white ink with the coverage as alpha.
 uint32_t* expand_coverage(const uint8_t* stream, size_t size)
 {
-    uint8_t* coverage = static_cast<uint8_t*>(std::malloc(font_atlas_bytes));
+    uint8_t* coverage = static_cast<uint8_t*>(std::malloc(FONT_ATLAS_BYTES));
     if (!coverage)
         return nullptr;
-    uLongf inflated = font_atlas_bytes;
+    uLongf inflated = FONT_ATLAS_BYTES;
     const bool whole = uncompress(coverage, &inflated, stream, uLong(size)) == Z_OK &&
-                       inflated == font_atlas_bytes;
-    uint32_t* words = whole ? static_cast<uint32_t*>(std::malloc(font_atlas_bytes * 4)) : nullptr;
+                       inflated == FONT_ATLAS_BYTES;
+    uint32_t* words = whole ? static_cast<uint32_t*>(std::malloc(FONT_ATLAS_BYTES * 4)) : nullptr;
     if (words)
-        for (size_t i = 0; i < font_atlas_bytes; ++i)
+        for (size_t i = 0; i < FONT_ATLAS_BYTES; ++i)
             words[i] = uint32_t(coverage[i]) << 24 | 0x00FFFFFFu;
     std::free(coverage);
     return words;
@@ -35,9 +35,9 @@ bool font_atlas_init_from(SDL_Renderer* renderer, const uint8_t* stream, size_t 
     if (!words)
         return false;
     atlas_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                      font_atlas_width, font_atlas_height);
+                                      FONT_ATLAS_WIDTH, FONT_ATLAS_HEIGHT);
     if (atlas_texture) {
-        SDL_UpdateTexture(atlas_texture, nullptr, words, font_atlas_width * 4);
+        SDL_UpdateTexture(atlas_texture, nullptr, words, FONT_ATLAS_WIDTH * 4);
         SDL_SetTextureBlendMode(atlas_texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(atlas_texture, SDL_ScaleModeLinear);
     }

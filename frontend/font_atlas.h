@@ -12,27 +12,27 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 
-inline constexpr int font_native_size = 44;     // pixel size the glyphs were rendered at
-inline constexpr int font_row_height = 58;      // native line height; every cell is this high
-inline constexpr int font_atlas_width = 1024;
-inline constexpr int font_atlas_height = 6 * font_row_height;
-inline constexpr size_t font_atlas_bytes = size_t(font_atlas_width) * font_atlas_height;
-inline constexpr int font_glyph_count = 191;    // U+0020-U+007E, U+00A0-U+00FF
-inline constexpr int font_question_mark = '?' - 32;
+inline constexpr int FONT_NATIVE_SIZE = 44;     // pixel size the glyphs were rendered at
+inline constexpr int FONT_ROW_HEIGHT = 58;      // native line height; every cell is this high
+inline constexpr int FONT_ATLAS_WIDTH = 1024;
+inline constexpr int FONT_ATLAS_HEIGHT = 6 * FONT_ROW_HEIGHT;
+inline constexpr size_t FONT_ATLAS_BYTES = size_t(FONT_ATLAS_WIDTH) * FONT_ATLAS_HEIGHT;
+inline constexpr int FONT_GLYPH_COUNT = 191;    // U+0020-U+007E, U+00A0-U+00FF
+inline constexpr int FONT_QUESTION_MARK = '?' - 32;
 
 // One glyph's cell in the atlas and its metrics at the native size.
 struct glyph_metrics {
     int16_t x, y;      // top-left corner of the cell in the atlas
-    int16_t w, h;      // cell size; h is font_row_height
+    int16_t w, h;      // cell size; h is FONT_ROW_HEIGHT
     float advance;     // pen advance in pixels
     int16_t xoff;      // pen position to the cell's left edge
     int16_t reserved;  // 0
 };
 static_assert(sizeof(glyph_metrics) == 16);
 
-extern const uint8_t font_atlas_zlib[];  // inflates to font_atlas_bytes coverage bytes
+extern const uint8_t font_atlas_zlib[];  // inflates to FONT_ATLAS_BYTES coverage bytes
 extern const size_t font_atlas_zlib_size;
-extern const glyph_metrics font_glyphs[font_glyph_count];
+extern const glyph_metrics font_glyphs[FONT_GLYPH_COUNT];
 
 // The record of a code point, or -1 when the font has none.
 constexpr int font_glyph_index(uint32_t code_point)
@@ -60,5 +60,5 @@ void font_atlas_free();
 SDL_Texture* font_atlas_texture();
 
 // font_atlas_init from another stream, which must inflate to exactly
-// font_atlas_bytes coverage bytes.
+// FONT_ATLAS_BYTES coverage bytes.
 bool font_atlas_init_from(SDL_Renderer* renderer, const uint8_t* stream, size_t size);

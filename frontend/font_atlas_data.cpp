@@ -2,7 +2,7 @@
 // FreeType 2.12.1, zlib 1.2.13, 34957 bytes compressed.
 #include "frontend/font_atlas.h"
 
-const glyph_metrics font_glyphs[font_glyph_count] = {
+const glyph_metrics font_glyphs[FONT_GLYPH_COUNT] = {
     {0, 0, 16, 58, 12.375f, -2, 0},  // U+0020
     {16, 0, 16, 58, 12.25f, -2, 0},  // U+0021 '!'
     {32, 0, 22, 58, 17.75f, -2, 0},  // U+0022 '"'

@@ -8,13 +8,13 @@ double pace_period_ms(double frame_rate)
 double pace_accumulate(double acc_ms, double elapsed_ms, double period_ms)
 {
     const double acc = acc_ms + elapsed_ms;
-    const double cap = pace_max_frames * period_ms;
+    const double cap = PACE_MAX_FRAMES * period_ms;
     return acc < cap ? acc : cap;
 }
 
 bool pace_frame_due(double acc_ms, double period_ms, int frames_run)
 {
-    return acc_ms >= period_ms && frames_run < pace_max_frames;
+    return acc_ms >= period_ms && frames_run < PACE_MAX_FRAMES;
 }
 
 bool pace_display_sync(int32_t pacing, int32_t vsync, int refresh_hz)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-inline constexpr int pace_max_frames = 4;  // frame steps per pass at most
+inline constexpr int PACE_MAX_FRAMES = 4;  // frame steps per pass at most
 
 // The frame period in milliseconds.
 double pace_period_ms(double frame_rate);

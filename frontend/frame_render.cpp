@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int glow_width = 24, glow_height = 18;
+constexpr int GLOW_WIDTH = 24, GLOW_HEIGHT = 18;
 
 uint32_t with_alpha(uint32_t colour, uint32_t alpha)
 {
@@ -55,7 +55,7 @@ void draw_glow()
     SDL_Renderer* r = fe.renderer;
     if (!fe.glow_texture) {
         fe.glow_texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                            glow_width, glow_height);
+                                            GLOW_WIDTH, GLOW_HEIGHT);
         if (fe.glow_texture) SDL_SetTextureScaleMode(fe.glow_texture, SDL_ScaleModeLinear);
     }
     if (!fe.glow_texture || SDL_SetRenderTarget(r, fe.glow_texture) != 0) {

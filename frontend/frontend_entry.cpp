@@ -19,7 +19,7 @@ void take_edition(int32_t index)
 // Refuses what the fixed-size tables of frontend_state cannot hold.
 bool adapter_fits(const game_adapter& adapter)
 {
-    return adapter.input_count <= adapter_input_max && adapter.gadget_count <= adapter_gadget_max;
+    return adapter.input_count <= ADAPTER_INPUT_MAX && adapter.gadget_count <= ADAPTER_GADGET_MAX;
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ bool adapter_fits(const game_adapter& adapter)
 int run_frontend_editions(const adapter_set* set, int argc, const char* const* argv)
 {
     std::memset(&fe, 0, sizeof fe);
-    if (!set || set->count < 1 || set->count > adapter_set_max || !set->adapters) return 1;
+    if (!set || set->count < 1 || set->count > ADAPTER_SET_MAX || !set->adapters) return 1;
     for (int32_t i = 0; i < set->count; i++) {
         if (!adapter_fits(set->adapters[i])) return 1;
     }

@@ -29,7 +29,7 @@ struct frontend_state {
     const adapter_set* set;       // none when a single game_adapter is hosted
     int32_t edition;              // index into set->adapters
     game_adapter working_adapter; // copy of the chosen edition; patched by the profile
-    char edition_rom_path[adapter_set_max][PATH_CAPACITY];
+    char edition_rom_path[ADAPTER_SET_MAX][PATH_CAPACITY];
     char rom_path[PATH_CAPACITY]; // the current edition's ROM path
 
     // Data folder and its files.
@@ -45,13 +45,13 @@ struct frontend_state {
     // Settings.
     settings_store store;
     fe_settings settings;
-    input_binding input_bindings[adapter_input_max];
+    input_binding input_bindings[ADAPTER_INPUT_MAX];
     input_binding hotkey_bindings[hotkey_count];
     int32_t settings_file_unreadable;  // settings.ini exists but could not be read
     // Values settings.ini carries for other parts.
     char browse_dir[PATH_CAPACITY];            // the ROM browser's folder
     int32_t current_slot;                      // save slot, 1 to 10
-    int64_t edition_last_played[adapter_set_max];  // seconds since 1970, 0 never
+    int64_t edition_last_played[ADAPTER_SET_MAX];  // seconds since 1970, 0 never
 
     // Picture: the fetched frame, its grading and the textures drawn from it.
     uint32_t* frame_xrgb;    // XRGB8888, width x height of the working adapter
@@ -65,13 +65,13 @@ struct frontend_state {
     int32_t mask_cache[4];   // rectangle width, height, mask, mask_strength it was built for
 
     // Input.
-    SDL_GameController* controllers[input_controller_max];
+    SDL_GameController* controllers[INPUT_CONTROLLER_MAX];
     int32_t controller_count;
 
     // Profile and features.
     game_profile profile;
     int32_t feature_enabled[profile_feature_count];
-    char feature_summary[feature_summary_size];
+    char feature_summary[FEATURE_SUMMARY_SIZE];
 
     // Menu and notices.
     int32_t menu_active;
@@ -121,16 +121,16 @@ struct frontend_state {
     uint64_t frames_played;        // since the game was last started
     double frame_ms_avg;           // running average of run_frame's time
     uint32_t input_word;
-    int32_t pulse_left[adapter_input_max];
-    int32_t was_pressed[adapter_input_max];
+    int32_t pulse_left[ADAPTER_INPUT_MAX];
+    int32_t was_pressed[ADAPTER_INPUT_MAX];
     int32_t input_latch;           // every input reads as released until all are let go
     int32_t rom_target_edition;    // the edition a picked ROM file is meant for
     char pending_rom_path[PATH_CAPACITY];  // the ROM the switch question would load
 
     // Editions' ROM status (Select Version, ROM Configuration).
-    int32_t edition_status[adapter_set_max];  // rom_status values, as last refreshed
-    char edition_status_text[adapter_set_max][rom_status_text_size];
-    game_profile edition_profiles[adapter_set_max];  // for the detail panel
+    int32_t edition_status[ADAPTER_SET_MAX];  // rom_status values, as last refreshed
+    char edition_status_text[ADAPTER_SET_MAX][ROM_STATUS_TEXT_SIZE];
+    game_profile edition_profiles[ADAPTER_SET_MAX];  // for the detail panel
     int32_t edition_profiles_loaded;          // edition_profiles filled (once a run)
 
     // ROM browser.
@@ -143,7 +143,7 @@ struct frontend_state {
     // Rewind and save-state slots (their own parts use these too).
     rewind_ring rewind;
     int32_t rewinding;             // the rewind hotkey stepped back in this pass
-    slot_info slots[slot_count];   // the index of the slot files
+    slot_info slots[SLOT_COUNT];   // the index of the slot files
     int32_t slot_index_stale;      // slot files or the game changed since the index was read
 
     // Input movies.

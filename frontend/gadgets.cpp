@@ -13,21 +13,21 @@
 
 namespace {
 
-constexpr const char* anchor_names[gadget_anchor_count] = {
+constexpr const char* anchor_names[GADGET_ANCHOR_COUNT] = {
     "Top left", "Top right", "Bottom left", "Bottom right", "Top centre", "Bottom centre",
 };
-constexpr const char* size_names[gadget_size_count] = {"Small", "Medium", "Large"};
-constexpr const char* builtin_labels[gadget_builtin_count] = {"FPS", "Frame Time", "Input Display"};
-constexpr int32_t gadget_text_capacity = 96;
-constexpr int32_t input_display_cells = 8;
-constexpr int32_t offset_x_limit = 400, offset_y_limit = 300;
+constexpr const char* size_names[GADGET_SIZE_COUNT] = {"Small", "Medium", "Large"};
+constexpr const char* builtin_labels[GADGET_BUILTIN_COUNT] = {"FPS", "Frame Time", "Input Display"};
+constexpr int32_t GADGET_TEXT_CAPACITY = 96;
+constexpr int32_t INPUT_DISPLAY_CELLS = 8;
+constexpr int32_t OFFSET_X_LIMIT = 400, OFFSET_Y_LIMIT = 300;
 // Offsets from settings.ini are unbounded; a box this far off is off screen
 // anyway, and the drawing's own sums stay within int.
-constexpr int64_t position_limit = 1 << 24;
+constexpr int64_t POSITION_LIMIT = 1 << 24;
 
 int32_t clamp_position(int64_t v)
 {
-    return int32_t(std::clamp(v, -position_limit, position_limit));
+    return int32_t(std::clamp(v, -POSITION_LIMIT, POSITION_LIMIT));
 }
 
 int32_t wrap(int64_t value, int32_t count)
@@ -47,7 +47,7 @@ void draw_input_display(int32_t x, int32_t y, int32_t g, int32_t rows)
         std::snprintf(label, sizeof label, "%dP", int(j));
         ui_draw_text(fe.renderer, label, x + p, yj - g / 8, 3 * g / 4, 0xFFBEB0AA, ui_align_left);
         int32_t k = 0;
-        for (int32_t i = 0; i < a.input_count && k < input_display_cells; i++) {
+        for (int32_t i = 0; i < a.input_count && k < INPUT_DISPLAY_CELLS; i++) {
             if (a.inputs[i].player != j) continue;
             const bool held = (fe.input_word & a.inputs[i].bit) != 0;
             ui_fill_rounded_rect(fe.renderer, x + 2 * g + k * (g + p), yj, g, 3 * g / 4, g / 4,
@@ -60,7 +60,7 @@ void draw_input_display(int32_t x, int32_t y, int32_t g, int32_t rows)
 void draw_gadget(int32_t index, const gadget_setting& placement)
 {
     const int32_t g = gadget_text_size(placement.size);
-    char text[gadget_text_capacity];
+    char text[GADGET_TEXT_CAPACITY];
     int32_t w, h, radius, rows = 0;
     if (index == 2) {
         rows = adapter_player_count(*fe.adapter);
@@ -74,7 +74,7 @@ void draw_gadget(int32_t index, const gadget_setting& placement)
         } else if (index == 1) {
             std::snprintf(text, sizeof text, "%.2f ms", fe.frame_ms_avg);
         } else {
-            const gadget_def& def = fe.adapter->gadgets[index - gadget_builtin_count];
+            const gadget_def& def = fe.adapter->gadgets[index - GADGET_BUILTIN_COUNT];
             if (!def.text || !def.text(text, sizeof text)) return;
             text[sizeof text - 1] = 0;
         }
@@ -93,7 +93,7 @@ void draw_gadget(int32_t index, const gadget_setting& placement)
 
 const char* gadget_anchor_name(int32_t anchor)
 {
-    return anchor < 0 ? anchor_names[0] : anchor_names[anchor % gadget_anchor_count];
+    return anchor < 0 ? anchor_names[0] : anchor_names[anchor % GADGET_ANCHOR_COUNT];
 }
 
 const char* gadget_size_name(int32_t size)
@@ -108,13 +108,13 @@ int32_t gadget_text_size(int32_t size)
 
 int32_t gadget_count()
 {
-    return gadget_builtin_count + std::clamp(fe.adapter->gadget_count, 0, adapter_gadget_max);
+    return GADGET_BUILTIN_COUNT + std::clamp(fe.adapter->gadget_count, 0, ADAPTER_GADGET_MAX);
 }
 
 const char* gadget_label(int32_t index)
 {
-    if (index < gadget_builtin_count) return builtin_labels[index];
-    const char* label = fe.adapter->gadgets[index - gadget_builtin_count].label;
+    if (index < GADGET_BUILTIN_COUNT) return builtin_labels[index];
+    const char* label = fe.adapter->gadgets[index - GADGET_BUILTIN_COUNT].label;
     return label ? label : "";
 }
 
@@ -123,7 +123,7 @@ gadget_point gadget_position(int32_t anchor, int32_t offset_x, int32_t offset_y,
 {
     const int32_t m = ui_units(16);
     int64_t x = 0, y = 0;
-    switch (anchor % gadget_anchor_count) {
+    switch (anchor % GADGET_ANCHOR_COUNT) {
     case 0: x = m; y = m; break;
     case 1: x = W - w - m; y = m; break;
     case 2: x = m; y = H - h - m; break;
@@ -192,11 +192,11 @@ void menu_screen_gadget_editor()
         changed = true;
     }
     if (menu_item_value("Position", gadget_anchor_name(g.anchor), &d, nullptr) || d) {
-        g.anchor = wrap(int64_t(g.anchor) + step(), gadget_anchor_count);
+        g.anchor = wrap(int64_t(g.anchor) + step(), GADGET_ANCHOR_COUNT);
         changed = true;
     }
     if (menu_item_value("Size", gadget_size_name(g.size), &d, nullptr) || d) {
-        g.size = wrap(int64_t(g.size) + step(), gadget_size_count);
+        g.size = wrap(int64_t(g.size) + step(), GADGET_SIZE_COUNT);
         changed = true;
     }
     int64_t x = g.offset_x, y = g.offset_y;
@@ -209,8 +209,8 @@ void menu_screen_gadget_editor()
         changed = true;
     }
     if (changed) {
-        g.offset_x = int32_t(std::clamp<int64_t>(x, -offset_x_limit, offset_x_limit));
-        g.offset_y = int32_t(std::clamp<int64_t>(y, -offset_y_limit, offset_y_limit));
+        g.offset_x = int32_t(std::clamp<int64_t>(x, -OFFSET_X_LIMIT, OFFSET_X_LIMIT));
+        g.offset_y = int32_t(std::clamp<int64_t>(y, -OFFSET_Y_LIMIT, OFFSET_Y_LIMIT));
     }
     menu_footer();
     if (fe.menu_input.back && menu_top() == screen_gadget_editor) {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-inline constexpr int gadget_anchor_count = 6;
-inline constexpr int gadget_size_count = 3;
+inline constexpr int GADGET_ANCHOR_COUNT = 6;
+inline constexpr int GADGET_SIZE_COUNT = 3;
 
 // Names the gadget screens show; a value outside the table is named as it is
 // drawn (an anchor by its remainder, a negative one as "Top left"; any size

@@ -33,7 +33,7 @@ struct gadget_def {
     bool (*text)(char* out, size_t size);
 };
 
-inline constexpr int dip_choice_max = 20;
+inline constexpr int DIP_CHOICE_MAX = 20;
 
 struct dip_choice {
     const char* label;
@@ -46,15 +46,15 @@ struct dip_switch_def {
     int32_t word;            // index of the DIP word, 0 to 3
     uint16_t mask;
     uint16_t default_value;
-    int32_t choice_count;    // 1 to dip_choice_max
-    dip_choice choices[dip_choice_max];
+    int32_t choice_count;    // 1 to DIP_CHOICE_MAX
+    dip_choice choices[DIP_CHOICE_MAX];
 };
 
 // Sizes of the frontend's buffers handed to the slots. The NVRAM buffer
 // holds the largest NVRAM blob: its 520-byte head and all 1,024 NAND blocks
 // of 135,172 bytes each.
-inline constexpr int adapter_dip_word_max = 4;
-inline constexpr size_t adapter_nvram_capacity = 520 + 1024 * size_t(135172);
+inline constexpr int ADAPTER_DIP_WORD_MAX = 4;
+inline constexpr size_t ADAPTER_NVRAM_CAPACITY = 520 + 1024 * size_t(135172);
 
 // The descriptor of one edition. Fields and slots in this order.
 struct game_adapter {
@@ -86,7 +86,7 @@ struct game_adapter {
     bool (*load_rom)(const char* path, char* msg, size_t msg_size);
     void (*unload)();
     void (*reset)();
-    void (*set_dip_switches)(const uint16_t words[adapter_dip_word_max]);
+    void (*set_dip_switches)(const uint16_t words[ADAPTER_DIP_WORD_MAX]);
     void (*set_inputs)(uint32_t input_word);
     // One emulated frame: writes interleaved stereo samples (room for
     // max_samples pairs) and their count; non-zero when the game cannot go
@@ -117,7 +117,7 @@ struct adapter_set {
     const char* title;         // window title, data folder and application name
     const char* about;
     const game_adapter* adapters;
-    int32_t count;             // 1 to adapter_set_max
+    int32_t count;             // 1 to ADAPTER_SET_MAX
     const char* edition_noun;  // none or empty: "Version"
     const char* select_title;  // none or empty: the version wording
 };
@@ -136,9 +136,9 @@ inline int32_t adapter_player_count(const game_adapter& adapter)
     return adapter.players < 1 ? 2 : adapter.players > 4 ? 4 : adapter.players;
 }
 
-inline constexpr int adapter_set_max = 8;
-inline constexpr int adapter_input_max = 40;
-inline constexpr int adapter_gadget_max = 8;
+inline constexpr int ADAPTER_SET_MAX = 8;
+inline constexpr int ADAPTER_INPUT_MAX = 40;
+inline constexpr int ADAPTER_GADGET_MAX = 8;
 
 // The frontend's entry for a set of editions: returns the process's exit
 // code (1 when the set is refused: none, not 1 to 8 editions, or an edition

@@ -41,7 +41,7 @@ static void set_rom_message(const char* text)
 int32_t rom_load(const char* path)
 {
     char rom[PATH_CAPACITY];
-    char message[rom_message_capacity] = "";
+    char message[ROM_MESSAGE_CAPACITY] = "";
     const bool fits = copy_path(rom, path);
     const game_adapter* a = fe.adapter;
     fe.running = 0;
@@ -168,8 +168,8 @@ void fe_frame_step()
     }
     // The buffer holds max_samples pairs: never take more than that.
     int32_t count = frames < a->max_samples ? frames : a->max_samples;
-    if (count > audio_frame_max)
-        count = audio_frame_max;
+    if (count > AUDIO_FRAME_MAX)
+        count = AUDIO_FRAME_MAX;
     if (count > 0)
         audio_push_frame(fe.sample_buffer, count);
     if (rewind_active() && fe.frames_played % 4 == 0)
@@ -271,7 +271,7 @@ void rom_open_file(const char* path)
             copy_path(fe.pending_rom_path, path);
             if (!fe.menu_active)
                 menu_open(screen_rom_browser);
-            ui_confirm_open(confirm_switch_rom, 0, "Switch to %s? The current game will end.", name);
+            ui_confirm_open(CONFIRM_SWITCH_ROM, 0, "Switch to %s? The current game will end.", name);
             return;
         }
         if (!rom_load(path)) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t rom_message_capacity = 512;
+inline constexpr int32_t ROM_MESSAGE_CAPACITY = 512;
 
 // Loads a ROM set for the working adapter (unloading the previous game);
 // 1 when loaded, 0 with the reason in rom_message.

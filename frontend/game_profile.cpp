@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int32_t json_depth_max = 33;
-constexpr size_t json_number_max = 256;  // longest number text read
-constexpr size_t profile_key_size = 64;
+constexpr int32_t JSON_DEPTH_MAX = 33;
+constexpr size_t JSON_NUMBER_MAX = 256;  // longest number text read
+constexpr size_t PROFILE_KEY_SIZE = 64;
 constexpr const char* aspect_format_error = "display.aspect must look like \"4:3\"";
 
 constexpr const char* feature_names[profile_feature_count] = {
@@ -77,7 +77,7 @@ double c_strtod(const char* text, char** stop)
 // A finite number; "expected a number" otherwise.
 bool read_number(json_cursor* c, double* out)
 {
-    char text[json_number_max];
+    char text[JSON_NUMBER_MAX];
     size_t n = size_t(c->end - c->pos);
     if (n > sizeof text - 1) n = sizeof text - 1;
     std::memcpy(text, c->pos, n);
@@ -130,7 +130,7 @@ void read_object(json_cursor* c, game_profile* profile, member_handler handle)
     }
     while (!c->failed) {
         skip_space(c);
-        char key[profile_key_size];
+        char key[PROFILE_KEY_SIZE];
         read_text(c, key);
         if (c->failed) return;
         skip_space(c);
@@ -358,7 +358,7 @@ void json_skip_value(json_cursor* c, int32_t depth)
                 if (c->failed || !expect(c, ':', "expected ':'")) return;
             }
             skip_space(c);
-            if (depth + 1 == json_depth_max) {
+            if (depth + 1 == JSON_DEPTH_MAX) {
                 fail(c, "nesting too deep");
                 return;
             }

@@ -26,7 +26,7 @@ enum profile_feature : int32_t {
     profile_feature_count
 };
 
-inline constexpr size_t feature_summary_size = 400;
+inline constexpr size_t FEATURE_SUMMARY_SIZE = 400;
 
 struct game_profile {
     int32_t loaded;        // 1 after a successful parse and check

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int menu_rows_max = 20;
+inline constexpr int MENU_ROWS_MAX = 20;
 
 struct menu_row {
     int32_t command;   // the screen's own code for what activation does
@@ -22,7 +22,7 @@ struct menu_row {
 };
 
 struct menu_rows {
-    menu_row row[menu_rows_max];
+    menu_row row[MENU_ROWS_MAX];
     int32_t count;
 };
 
@@ -60,8 +60,8 @@ void pause_rows(menu_rows* rows);
 int32_t about_text_draw(const char* text, int32_t x, int32_t y);
 // The About page's lines under the texts: the data folder, the SDL version
 // and renderer, the profile, the feature summary.
-inline constexpr int about_line_count = 4;
-inline constexpr size_t about_line_capacity = 2112;
+inline constexpr int ABOUT_LINE_COUNT = 4;
+inline constexpr size_t ABOUT_LINE_CAPACITY = 2112;
 void about_line(int32_t index, char* out, size_t size);
 
 // A confirmation's action run after Yes (codes above 11 do nothing).

@@ -59,7 +59,7 @@ void menu_screen_gameplay()
     }
     if (menu_item_value("Restore Defaults", nullptr, nullptr, nullptr)) restore_dip_defaults();
     if (fe.running && menu_item_value("Restart Now to Apply", nullptr, nullptr, nullptr))
-        ui_confirm_open(confirm_restart, 0,
+        ui_confirm_open(CONFIRM_RESTART, 0,
                         "Restart the game with the new switch settings? Unsaved progress will be lost.");
     menu_footer();
     settings_screen_back(screen_gameplay);
@@ -117,7 +117,7 @@ void menu_screen_extras()
     if (menu_item_enabled("Play Latest Movie", nullptr, fe.rom_loaded && !recording, nullptr,
                           "Loads the movie's starting point and replays its inputs.")) {
         if (fe.running) {
-            ui_confirm_open(confirm_play_movie, confirm_play_movie_value,
+            ui_confirm_open(CONFIRM_PLAY_MOVIE, CONFIRM_PLAY_MOVIE_VALUE,
                             "Play the latest movie? Unsaved progress will be lost.");
         } else {
             movie_play_latest();
@@ -130,7 +130,7 @@ void menu_screen_extras()
                       "Settings, save states, screenshots, movies and the log live here.");
     if (menu_item_value("Reset All Settings", nullptr, nullptr,
                         "Restores every setting and mapping. Save states are kept."))
-        ui_confirm_open(confirm_reset_settings, 0,
+        ui_confirm_open(CONFIRM_RESET_SETTINGS, 0,
                         "Reset all settings and controls to defaults? Save states are kept.");
 
     menu_footer();

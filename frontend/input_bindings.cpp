@@ -7,16 +7,16 @@
 
 namespace {
 
-constexpr int32_t dpad_up = SDL_CONTROLLER_BUTTON_DPAD_UP;
-constexpr int32_t dpad_down = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
-constexpr int32_t dpad_left = SDL_CONTROLLER_BUTTON_DPAD_LEFT;
-constexpr int32_t dpad_right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+constexpr int32_t DPAD_UP = SDL_CONTROLLER_BUTTON_DPAD_UP;
+constexpr int32_t DPAD_DOWN = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+constexpr int32_t DPAD_LEFT = SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+constexpr int32_t DPAD_RIGHT = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
 
 constexpr const char* button_names[] = {
     "A",  "B",  "X",    "Y",      "Back",    "Guide",   "Start",   "L3",      "R3",      "LB",      "RB",
     "D-Up", "D-Down", "D-Left", "D-Right", "Misc", "Paddle1", "Paddle2", "Paddle3", "Paddle4", "Touchpad",
 };
-constexpr int32_t button_name_count = int32_t(sizeof button_names / sizeof button_names[0]);
+constexpr int32_t BUTTON_NAME_COUNT = int32_t(sizeof button_names / sizeof button_names[0]);
 
 int32_t axis_threshold()
 {
@@ -25,7 +25,7 @@ int32_t axis_threshold()
 
 bool key_down(int32_t key, const uint8_t* keys)
 {
-    return key >= 0 && key < input_key_count && keys[key] != 0;
+    return key >= 0 && key < INPUT_KEY_COUNT && keys[key] != 0;
 }
 
 bool button_down(SDL_GameController* controller, int32_t button)
@@ -42,12 +42,12 @@ int32_t axis_value(SDL_GameController* controller, int32_t axis)
 bool code_held(SDL_GameController* controller, int32_t code)
 {
     if (!controller) return false;
-    if (code < input_axis_code_base) return button_down(controller, code);
-    int32_t axis = (code - input_axis_code_base) / 2;
+    if (code < INPUT_AXIS_CODE_BASE) return button_down(controller, code);
+    int32_t axis = (code - INPUT_AXIS_CODE_BASE) / 2;
     if (axis >= SDL_CONTROLLER_AXIS_MAX) return false;
     int32_t value = axis_value(controller, axis);
     int32_t threshold = axis_threshold();
-    return (code - input_axis_code_base) % 2 ? value > threshold : value < -threshold;
+    return (code - INPUT_AXIS_CODE_BASE) % 2 ? value > threshold : value < -threshold;
 }
 
 // The left stick standing in for the d-pad of a numbered player.
@@ -55,10 +55,10 @@ bool stick_as_dpad(SDL_GameController* controller, int32_t code)
 {
     int32_t threshold = axis_threshold();
     switch (code) {
-    case dpad_up: return axis_value(controller, SDL_CONTROLLER_AXIS_LEFTY) < -threshold;
-    case dpad_down: return axis_value(controller, SDL_CONTROLLER_AXIS_LEFTY) > threshold;
-    case dpad_left: return axis_value(controller, SDL_CONTROLLER_AXIS_LEFTX) < -threshold;
-    case dpad_right: return axis_value(controller, SDL_CONTROLLER_AXIS_LEFTX) > threshold;
+    case DPAD_UP: return axis_value(controller, SDL_CONTROLLER_AXIS_LEFTY) < -threshold;
+    case DPAD_DOWN: return axis_value(controller, SDL_CONTROLLER_AXIS_LEFTY) > threshold;
+    case DPAD_LEFT: return axis_value(controller, SDL_CONTROLLER_AXIS_LEFTX) < -threshold;
+    case DPAD_RIGHT: return axis_value(controller, SDL_CONTROLLER_AXIS_LEFTX) > threshold;
     default: return false;
     }
 }
@@ -89,7 +89,7 @@ bool input_binding_pressed(const input_binding* binding, int32_t player, const u
             if (code_held(fe.controllers[i], binding->pad)) return true;
         return false;
     }
-    if (player < 1 || player > settings_player_max) return false;
+    if (player < 1 || player > SETTINGS_PLAYER_MAX) return false;
     int32_t chosen = fe.settings.p_controller[player - 1];
     int32_t index = chosen >= 0 ? chosen : player - 1;
     if (index >= fe.controller_count || !fe.controllers[index]) return false;
@@ -117,7 +117,7 @@ void input_open_controllers()
 {
     input_close_controllers();
     int joysticks = SDL_NumJoysticks();
-    for (int j = 0; j < joysticks && fe.controller_count < input_controller_max; j++) {
+    for (int j = 0; j < joysticks && fe.controller_count < INPUT_CONTROLLER_MAX; j++) {
         if (!SDL_IsGameController(j)) continue;
         SDL_GameController* controller = SDL_GameControllerOpen(j);
         if (!controller) continue;
@@ -131,12 +131,12 @@ void input_binding_name(int32_t code, char* out, size_t size)
 {
     if (code < 0) {
         std::snprintf(out, size, "-");
-    } else if (code < button_name_count) {
+    } else if (code < BUTTON_NAME_COUNT) {
         std::snprintf(out, size, "%s", button_names[code]);
-    } else if (code < input_axis_code_base) {
+    } else if (code < INPUT_AXIS_CODE_BASE) {
         std::snprintf(out, size, "Button %d", int(code));
     } else {
-        int32_t axis = (code - input_axis_code_base) / 2;
+        int32_t axis = (code - INPUT_AXIS_CODE_BASE) / 2;
         const char* name = axis < SDL_CONTROLLER_AXIS_MAX
                                ? SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(axis))
                                : nullptr;

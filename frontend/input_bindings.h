@@ -16,10 +16,10 @@ struct input_binding {
     int32_t pad;      // controller code
 };
 
-inline constexpr int input_controller_max = 8;
-inline constexpr int input_key_count = 512;
-inline constexpr int input_axis_code_base = 100;
-inline constexpr size_t input_binding_name_size = 48;
+inline constexpr int INPUT_CONTROLLER_MAX = 8;
+inline constexpr int INPUT_KEY_COUNT = 512;
+inline constexpr int INPUT_AXIS_CODE_BASE = 100;
+inline constexpr size_t INPUT_BINDING_NAME_SIZE = 48;
 
 // True while the binding is held. player is the input's player (0: any
 // controller will do; 1 to 4: that player's controller, whose left stick
@@ -35,5 +35,5 @@ bool input_menu_combo_held();
 void input_open_controllers();
 void input_close_controllers();
 
-// The display text of a controller code, cut to input_binding_name_size.
-void input_binding_name(int32_t code, char* out, size_t size = input_binding_name_size);
+// The display text of a controller code, cut to INPUT_BINDING_NAME_SIZE.
+void input_binding_name(int32_t code, char* out, size_t size = INPUT_BINDING_NAME_SIZE);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr char magic[8] = {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1'};
 constexpr char extension[] = ".femv";
-constexpr size_t play_error_capacity = 200;
+constexpr size_t PLAY_ERROR_CAPACITY = 200;
 
 // Ends a recording whose file could not be written: what reached the file
 // stays a valid movie up to its last whole word.
@@ -71,10 +71,10 @@ bool newest_movie(char* out, size_t size)
 
 const char* movie_check(const uint8_t* data, size_t length, uint32_t* state_length)
 {
-    if (length < movie_header_size || std::memcmp(data, magic, sizeof magic) != 0)
+    if (length < MOVIE_HEADER_SIZE || std::memcmp(data, magic, sizeof magic) != 0)
         return "Movie file is not valid";
     const uint32_t n = get_le32(data + 8);
-    if (uint64_t(length) < uint64_t(n) + movie_header_size)
+    if (uint64_t(length) < uint64_t(n) + MOVIE_HEADER_SIZE)
         return "Movie file is truncated";
     *state_length = n;
     return nullptr;
@@ -136,7 +136,7 @@ void movie_record_start()
         ui_toast("Cannot write %s", fe.movie_path);
         return;
     }
-    uint8_t header[movie_header_size];
+    uint8_t header[MOVIE_HEADER_SIZE];
     std::memcpy(header, magic, sizeof magic);
     put_le32(header + 8, uint32_t(n));
     const bool written = write_all(header, sizeof header) && write_all(start, n);
@@ -167,9 +167,9 @@ void movie_play_latest()
         ui_toast("%s", refusal);
         return;
     }
-    char error[play_error_capacity] = "";
+    char error[PLAY_ERROR_CAPACITY] = "";
     size_t payload_length = 0;
-    const uint8_t* payload = festate_read(data + movie_header_size, n, nullptr, &payload_length, error, sizeof error);
+    const uint8_t* payload = festate_read(data + MOVIE_HEADER_SIZE, n, nullptr, &payload_length, error, sizeof error);
     if (!payload || !fe.adapter->load_state(payload, payload_length, error, sizeof error)) {
         std::free(data);
         ui_error_box("Cannot play movie", "%s", error);
@@ -179,7 +179,7 @@ void movie_play_latest()
         rewind_ring_reset();
     fe.movie_data = data;
     fe.movie_size = length;
-    fe.movie_pos = movie_header_size + n;
+    fe.movie_pos = MOVIE_HEADER_SIZE + n;
     fe.running = 1;
     fe_input_clear();
     audio_clear();

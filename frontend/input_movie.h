@@ -30,4 +30,4 @@ void movie_record_word(uint32_t word);
 // *state_length its N when the header and the state fit, else the notice
 // that refuses it.
 const char* movie_check(const uint8_t* data, size_t length, uint32_t* state_length);
-inline constexpr size_t movie_header_size = 12;
+inline constexpr size_t MOVIE_HEADER_SIZE = 12;

@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr double capture_seconds = 5.0;
-constexpr int32_t capture_axis_threshold = 24000;
+constexpr double CAPTURE_SECONDS = 5.0;
+constexpr int32_t CAPTURE_AXIS_THRESHOLD = 24000;
 
 // The binding being captured; none when the request names no binding.
 input_binding* captured_binding()
 {
     const int32_t i = fe.capture_index;
     if (fe.capture_hotkey) return i >= 0 && i < hotkey_count ? &fe.hotkey_bindings[i] : nullptr;
-    const int32_t inputs = fe.adapter ? std::min(fe.adapter->input_count, adapter_input_max) : 0;
+    const int32_t inputs = fe.adapter ? std::min(fe.adapter->input_count, ADAPTER_INPUT_MAX) : 0;
     return i >= 0 && i < inputs ? &fe.input_bindings[i] : nullptr;
 }
 
@@ -70,8 +70,8 @@ void menu_capture_event(const SDL_Event* event)
         break;
     case SDL_CONTROLLERAXISMOTION: {
         const int32_t v = event->caxis.value, axis = event->caxis.axis;
-        if (v > capture_axis_threshold || v < -capture_axis_threshold)
-            done = store_pad(input_axis_code_base + 2 * axis + (v > 0 ? 1 : 0));
+        if (v > CAPTURE_AXIS_THRESHOLD || v < -CAPTURE_AXIS_THRESHOLD)
+            done = store_pad(INPUT_AXIS_CODE_BASE + 2 * axis + (v > 0 ? 1 : 0));
         break;
     }
     default:
@@ -95,7 +95,7 @@ void menu_screen_capture()
                  ui_align_centre);
 
     const int64_t waited = int64_t(fe_seams.counter() - fe.capture_started);
-    const double remaining = capture_seconds - double(waited) / double(fe_seams.counter_frequency());
+    const double remaining = CAPTURE_SECONDS - double(waited) / double(fe_seams.counter_frequency());
     char line[64];
     std::snprintf(line, sizeof line, "Waiting %.0f s  -  Esc cancels", std::max(remaining, 0.0));
     ui_draw_text(r, line, cx, cy + ui_units(40), ui_units(20), 0xFFA0928C, ui_align_centre);

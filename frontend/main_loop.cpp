@@ -18,8 +18,8 @@
 #include "frontend/window_size.h"
 #include "platform/log.h"
 
-static constexpr int scancode_return = SDL_SCANCODE_RETURN;  // 40
-static constexpr int scancode_escape = SDL_SCANCODE_ESCAPE;  // 41
+static constexpr int SCANCODE_RETURN = SDL_SCANCODE_RETURN;  // 40
+static constexpr int SCANCODE_ESCAPE = SDL_SCANCODE_ESCAPE;  // 41
 
 void fe_apply_window_mode()
 {
@@ -84,7 +84,7 @@ static void run_hotkey(int32_t row)
         fe.menu_active = 1;
         fe.menu.ids[0] = screen_pause;
         fe.menu.depth = 1;
-        ui_confirm_open(confirm_restart, 0, "Restart the game? Unsaved progress will be lost.");
+        ui_confirm_open(CONFIRM_RESTART, 0, "Restart the game? Unsaved progress will be lost.");
         break;
     }
 }
@@ -94,7 +94,7 @@ static void key_hotkey(int32_t scancode)
     for (int32_t row : hotkey_order) {
         const input_binding& b = fe.hotkey_bindings[row];
         const bool match = (b.key >= 0 && b.key == scancode) || (b.alt_key >= 0 && b.alt_key == scancode) ||
-                           (row == hotkey_menu && scancode == scancode_escape);
+                           (row == hotkey_menu && scancode == SCANCODE_ESCAPE);
         if (match) {
             run_hotkey(row);
             return;
@@ -106,7 +106,7 @@ static void button_hotkey(int32_t button)
 {
     for (int32_t row : hotkey_order) {
         const int32_t pad = fe.hotkey_bindings[row].pad;
-        if (pad >= 0 && pad < input_axis_code_base && pad == button) {
+        if (pad >= 0 && pad < INPUT_AXIS_CODE_BASE && pad == button) {
             run_hotkey(row);
             return;
         }
@@ -144,7 +144,7 @@ static void handle_event(const SDL_Event& e)
         return;
     }
     // With Alt held, Return only toggles full screen.
-    const bool alt_return = e.type == SDL_KEYDOWN && e.key.keysym.scancode == scancode_return &&
+    const bool alt_return = e.type == SDL_KEYDOWN && e.key.keysym.scancode == SCANCODE_RETURN &&
                             (e.key.keysym.mod & KMOD_ALT);
     if (!alt_return) {
         if (fe.menu_active && fe.menu.depth > 0 && fe.menu.ids[fe.menu.depth - 1] == screen_capture)

@@ -38,7 +38,7 @@ void act(int32_t command)
     case main_resume: fe_resume(); break;
     case main_start:
         if (fe.running) {
-            ui_confirm_open(confirm_new_game, 0,
+            ui_confirm_open(CONFIRM_NEW_GAME, 0,
                             "Start a new game? Unsaved progress in the current game will be lost.");
         } else {
             fe_start_game();
@@ -51,7 +51,7 @@ void act(int32_t command)
         break;
     case main_continue:
         if (fe.running)
-            ui_confirm_open(confirm_load_slot, 0, "Continue from the autosave? Unsaved progress will be lost.");
+            ui_confirm_open(CONFIRM_LOAD_SLOT, 0, "Continue from the autosave? Unsaved progress will be lost.");
         else if (slot_load(0))
             fe_resume();
         break;
@@ -80,7 +80,7 @@ void act(int32_t command)
     case main_about: menu_push(screen_about); break;
     case main_exit:
         if (fe.running)
-            ui_confirm_open(confirm_exit, 0, "%s",
+            ui_confirm_open(CONFIRM_EXIT, 0, "%s",
                             fe.settings.autosave_exit ? "Exit the game? Progress will be autosaved."
                                                       : "Exit the game? Unsaved progress will be lost.");
         else

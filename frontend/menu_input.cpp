@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int32_t stick_threshold = 20000;
-constexpr uint64_t stick_first_repeat_ms = 350;
-constexpr uint64_t stick_repeat_ms = 110;
+constexpr int32_t STICK_THRESHOLD = 20000;
+constexpr uint64_t STICK_FIRST_REPEAT_MS = 350;
+constexpr uint64_t STICK_REPEAT_MS = 110;
 
 uint64_t ms_ticks(uint64_t ms)
 {
@@ -122,10 +122,10 @@ void menu_input_event(const SDL_Event* event)
 int32_t menu_stick_direction(const int32_t* vertical, const int32_t* horizontal, int32_t count)
 {
     for (int32_t i = 0; i < count; i++) {
-        if (vertical[i] < -stick_threshold) return stick_up;
-        if (vertical[i] > stick_threshold) return stick_down;
-        if (horizontal[i] < -stick_threshold) return stick_left;
-        if (horizontal[i] > stick_threshold) return stick_right;
+        if (vertical[i] < -STICK_THRESHOLD) return stick_up;
+        if (vertical[i] > STICK_THRESHOLD) return stick_down;
+        if (horizontal[i] < -STICK_THRESHOLD) return stick_left;
+        if (horizontal[i] > STICK_THRESHOLD) return stick_right;
     }
     return stick_none;
 }
@@ -137,10 +137,10 @@ void menu_stick_apply(int32_t direction, uint64_t now)
     if (direction != stick_none) {
         if (direction != kept.stick_direction) {
             step = true;
-            kept.stick_next_repeat = now + ms_ticks(stick_first_repeat_ms);
+            kept.stick_next_repeat = now + ms_ticks(STICK_FIRST_REPEAT_MS);
         } else if (now >= kept.stick_next_repeat) {
             step = true;
-            kept.stick_next_repeat = now + ms_ticks(stick_repeat_ms);
+            kept.stick_next_repeat = now + ms_ticks(STICK_REPEAT_MS);
         }
     }
     if (step) {
@@ -158,9 +158,9 @@ void menu_stick_apply(int32_t direction, uint64_t now)
 
 void menu_input_read_stick()
 {
-    int32_t vertical[input_controller_max], horizontal[input_controller_max];
+    int32_t vertical[INPUT_CONTROLLER_MAX], horizontal[INPUT_CONTROLLER_MAX];
     int32_t count = 0;
-    for (int32_t i = 0; i < fe.controller_count && i < input_controller_max; i++) {
+    for (int32_t i = 0; i < fe.controller_count && i < INPUT_CONTROLLER_MAX; i++) {
         SDL_GameController* c = fe.controllers[i];
         if (!c) continue;
         vertical[count] = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);

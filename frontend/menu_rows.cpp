@@ -8,7 +8,7 @@ menu_row& menu_rows_add(menu_rows* rows, int32_t command, const char* label, con
                         const char* description, int32_t enabled)
 {
     static menu_row overflow;
-    if (rows->count >= menu_rows_max) return overflow = {};
+    if (rows->count >= MENU_ROWS_MAX) return overflow = {};
     menu_row& r = rows->row[rows->count++];
     r.command = command;
     r.enabled = enabled;

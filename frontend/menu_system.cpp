@@ -12,13 +12,13 @@
 #include "frontend/host_seams.h"
 #include "platform/log.h"
 
-const char* const accent_names[accent_choice_count] = {
+const char* const accent_names[ACCENT_CHOICE_COUNT] = {
     "Azure", "Amber", "Crimson", "Jade", "Violet", "Silver", "Per profile",
 };
 
 namespace {
 
-constexpr uint32_t accent_colours[accent_choice_count - 1] = {
+constexpr uint32_t accent_colours[ACCENT_CHOICE_COUNT - 1] = {
     0xFFFF9C40, 0xFF2EB0FF, 0xFF5848EC, 0xFF84CE40, 0xFFFF70A8, 0xFFECE6E6,
 };
 
@@ -37,7 +37,7 @@ int32_t menu_top()
 
 void menu_push(int32_t id)
 {
-    if (fe.menu.depth < menu_stack_max) fe.menu.ids[fe.menu.depth++] = id;
+    if (fe.menu.depth < MENU_STACK_MAX) fe.menu.ids[fe.menu.depth++] = id;
     restart_fade();
 }
 
@@ -72,19 +72,19 @@ int32_t ui_units(int32_t n)
 uint32_t ui_accent_colour()
 {
     int32_t accent = fe.settings.accent;
-    if (accent == accent_choice_count - 1)
+    if (accent == ACCENT_CHOICE_COUNT - 1)
         accent = fe.profile.loaded ? ui_accent_named(fe.profile.accent) : 0;
     return ui_accent_row(accent);
 }
 
 uint32_t ui_accent_row(int32_t accent)
 {
-    return accent_colours[accent >= 0 && accent < accent_choice_count - 1 ? accent : 0];
+    return accent_colours[accent >= 0 && accent < ACCENT_CHOICE_COUNT - 1 ? accent : 0];
 }
 
 int32_t ui_accent_named(const char* name)
 {
-    for (int32_t i = 0; i < accent_choice_count - 1; i++)
+    for (int32_t i = 0; i < ACCENT_CHOICE_COUNT - 1; i++)
         if (std::strcmp(name, accent_names[i]) == 0) return i;
     return 0;
 }

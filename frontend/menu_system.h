@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int menu_stack_max = 16;
+inline constexpr int MENU_STACK_MAX = 16;
 
 // Screen ids; they index the per-screen cursor and scroll.
 enum menu_screen_id : int32_t {
@@ -37,7 +37,7 @@ enum menu_screen_id : int32_t {
 };
 
 struct menu_stack {
-    int32_t ids[menu_stack_max];
+    int32_t ids[MENU_STACK_MAX];
     int32_t depth;                      // 0 to 16; the top screen is ids[depth - 1]
     int32_t cursor[menu_screen_count];  // selected item, by screen id
     int32_t scroll[menu_screen_count];  // first visible item, by screen id
@@ -92,8 +92,8 @@ int32_t ui_units(int32_t n);
 // The accent colour word (alpha 0xFF) of the accent setting, or of the
 // profile's accent name under "Per profile".
 uint32_t ui_accent_colour();
-inline constexpr int accent_choice_count = 7;
-extern const char* const accent_names[accent_choice_count];
+inline constexpr int ACCENT_CHOICE_COUNT = 7;
+extern const char* const accent_names[ACCENT_CHOICE_COUNT];
 // The colour word of a row of the accent table (Azure outside 0 to 5), and
 // the row whose name equals the text exactly (Azure when none does).
 uint32_t ui_accent_row(int32_t accent);
@@ -143,19 +143,19 @@ void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ui_error_box(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Actions a confirmation carries out when answered Yes; the value travels
 // with the question.
-inline constexpr int32_t confirm_play_movie = 0;        // value confirm_play_movie_value
-inline constexpr int32_t confirm_exit = 1;
-inline constexpr int32_t confirm_main_menu = 2;
-inline constexpr int32_t confirm_restart = 3;
-inline constexpr int32_t confirm_load_slot = 4;         // value: the slot
-inline constexpr int32_t confirm_overwrite_slot = 5;    // value: the slot
-inline constexpr int32_t confirm_new_game = 6;
-inline constexpr int32_t confirm_reset_settings = 7;
-inline constexpr int32_t confirm_default_controls = 8;
-inline constexpr int32_t confirm_delete_slot = 9;       // value: the slot
-inline constexpr int32_t confirm_switch_rom = 10;       // ends the game, loads fe.pending_rom_path
-inline constexpr int32_t confirm_switch_edition = 11;   // value: the edition index
-inline constexpr int32_t confirm_play_movie_value = 99;
+inline constexpr int32_t CONFIRM_PLAY_MOVIE = 0;        // value CONFIRM_PLAY_MOVIE_VALUE
+inline constexpr int32_t CONFIRM_EXIT = 1;
+inline constexpr int32_t CONFIRM_MAIN_MENU = 2;
+inline constexpr int32_t CONFIRM_RESTART = 3;
+inline constexpr int32_t CONFIRM_LOAD_SLOT = 4;         // value: the slot
+inline constexpr int32_t CONFIRM_OVERWRITE_SLOT = 5;    // value: the slot
+inline constexpr int32_t CONFIRM_NEW_GAME = 6;
+inline constexpr int32_t CONFIRM_RESET_SETTINGS = 7;
+inline constexpr int32_t CONFIRM_DEFAULT_CONTROLS = 8;
+inline constexpr int32_t CONFIRM_DELETE_SLOT = 9;       // value: the slot
+inline constexpr int32_t CONFIRM_SWITCH_ROM = 10;       // ends the game, loads fe.pending_rom_path
+inline constexpr int32_t CONFIRM_SWITCH_EDITION = 11;   // value: the edition index
+inline constexpr int32_t CONFIRM_PLAY_MOVIE_VALUE = 99;
 
 // A yes/no question, opened on "No"; the action is carried out when it is
 // answered Yes. It leaves menu_active alone.

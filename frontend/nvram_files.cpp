@@ -10,22 +10,22 @@ namespace {
 
 // The file name "<id>-<fingerprint>.nv" is at most 63 characters: the id is
 // cut, never the fingerprint, so two ROM revisions never share a file.
-constexpr int file_name_max = 63;
-constexpr int file_name_tail = 12;  // "-%08X.nv"
+constexpr int FILE_NAME_MAX = 63;
+constexpr int FILE_NAME_TAIL = 12;  // "-%08X.nv"
 
 // Where nvram_save writes: one block for the whole run, as large as the
 // largest blob. Its pages are only touched as far as a blob reaches.
 uint8_t* nvram_buffer()
 {
-    static uint8_t* buffer = static_cast<uint8_t*>(std::calloc(1, adapter_nvram_capacity));
+    static uint8_t* buffer = static_cast<uint8_t*>(std::calloc(1, ADAPTER_NVRAM_CAPACITY));
     return buffer;
 }
 
 bool nvram_path(char* out)
 {
     const game_adapter* a = fe.adapter;
-    char name[file_name_max + 1];
-    std::snprintf(name, sizeof name, "%.*s-%08X.nv", file_name_max - file_name_tail, a->id ? a->id : "",
+    char name[FILE_NAME_MAX + 1];
+    std::snprintf(name, sizeof name, "%.*s-%08X.nv", FILE_NAME_MAX - FILE_NAME_TAIL, a->id ? a->id : "",
                   unsigned(a->rom_fingerprint ? a->rom_fingerprint() : 0));
     return path_join(out, PATH_CAPACITY, fe.nvram_dir, name) == 1;
 }
@@ -58,7 +58,7 @@ void nvram_file_save()
     if (path_is_file(path) && !fe.nvram_rejected && !fe.nvram_retry && !(a->nvram_dirty && a->nvram_dirty()))
         return;
     uint8_t* buffer = nvram_buffer();
-    const size_t length = buffer ? a->nvram_save(buffer, adapter_nvram_capacity) : 0;
+    const size_t length = buffer ? a->nvram_save(buffer, ADAPTER_NVRAM_CAPACITY) : 0;
     if (length == 0)
         return;
     make_dirs(fe.nvram_dir);

@@ -25,7 +25,7 @@ void act(int32_t command)
     switch (command) {
     case pause_resume: fe_resume(); break;
     case pause_restart:
-        ui_confirm_open(confirm_restart, 0, "Restart the game? Unsaved progress will be lost.");
+        ui_confirm_open(CONFIRM_RESTART, 0, "Restart the game? Unsaved progress will be lost.");
         break;
     case pause_save_state:
         menu_push(screen_save_state);
@@ -45,12 +45,12 @@ void act(int32_t command)
         menu_push(screen_edition_choice);
         break;
     case pause_main_menu:
-        ui_confirm_open(confirm_main_menu, 0, "%s",
+        ui_confirm_open(CONFIRM_MAIN_MENU, 0, "%s",
                         fe.settings.autosave_menu ? "Return to the main menu? The game will be autosaved."
                                                   : "Return to the main menu? Unsaved progress will be lost.");
         break;
     case pause_exit:
-        ui_confirm_open(confirm_exit, 0, "%s",
+        ui_confirm_open(CONFIRM_EXIT, 0, "%s",
                         fe.settings.autosave_exit ? "Exit to the desktop? The game will be autosaved."
                                                   : "Exit to the desktop? Unsaved progress will be lost.");
         break;
@@ -145,8 +145,8 @@ void menu_screen_about()
     if (fe.set) y = about_text_draw(fe.set->about, x, y);
     y = about_text_draw(fe.adapter->about, x, y);
 
-    char line[about_line_capacity];
-    for (int32_t i = 0; i < about_line_count; i++) {
+    char line[ABOUT_LINE_CAPACITY];
+    for (int32_t i = 0; i < ABOUT_LINE_COUNT; i++) {
         about_line(i, line, sizeof line);
         ui_draw_text(fe.renderer, line, x, y + ui_units(16 + 28 * i), ui_units(i == 3 ? 16 : 18), 0xFFA0928C,
                      ui_align_left);

@@ -10,9 +10,9 @@
 namespace {
 
 constexpr uint8_t png_signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr size_t chunk_overhead = 12;  // length, type, CRC
-constexpr size_t header_data = 13;
-constexpr int compression_level = 6;
+constexpr size_t CHUNK_OVERHEAD = 12;  // length, type, CRC
+constexpr size_t HEADER_DATA = 13;
+constexpr int COMPRESSION_LEVEL = 6;
 
 uint8_t* put_u32(uint8_t* p, uint32_t v)
 {
@@ -56,16 +56,16 @@ bool write_png(const char* path, const uint8_t* rgb, int width, int height)
     uint8_t* packed = static_cast<uint8_t*>(std::malloc(packed_size));
     const bool compressed =
         packed && compress2(packed, &packed_size, filtered, uLong(filtered_size),
-                            compression_level) == Z_OK;
+                            COMPRESSION_LEVEL) == Z_OK;
     std::free(filtered);
-    const size_t file_size = sizeof png_signature + 3 * chunk_overhead + header_data + packed_size;
+    const size_t file_size = sizeof png_signature + 3 * CHUNK_OVERHEAD + HEADER_DATA + packed_size;
     uint8_t* file = compressed ? static_cast<uint8_t*>(std::malloc(file_size)) : nullptr;
     if (!file) {
         std::free(packed);
         return false;
     }
 
-    uint8_t header[header_data];
+    uint8_t header[HEADER_DATA];
     put_u32(put_u32(header, uint32_t(width)), uint32_t(height));
     header[8] = 8;   // bits per channel
     header[9] = 2;   // truecolour
@@ -73,7 +73,7 @@ bool write_png(const char* path, const uint8_t* rgb, int width, int height)
     header[11] = 0;  // adaptive filtering
     header[12] = 0;  // not interlaced
     std::memcpy(file, png_signature, sizeof png_signature);
-    uint8_t* p = put_chunk(file + sizeof png_signature, "IHDR", header, header_data);
+    uint8_t* p = put_chunk(file + sizeof png_signature, "IHDR", header, HEADER_DATA);
     p = put_chunk(p, "IDAT", packed, packed_size);
     put_chunk(p, "IEND", nullptr, 0);
     std::free(packed);

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr size_t state_header = 8;  // raw length, compressed length
-constexpr int state_compression_level = 1;
-constexpr size_t restore_error_capacity = 128;
+constexpr size_t STATE_HEADER = 8;  // raw length, compressed length
+constexpr int STATE_COMPRESSION_LEVEL = 1;
+constexpr size_t RESTORE_ERROR_CAPACITY = 128;
 
 rewind_ring& ring = fe.rewind;
 
@@ -55,12 +55,12 @@ uint8_t* compressed_state(uint64_t* size)
     uint8_t* entry = nullptr;
     if (raw <= UINT32_MAX) {
         uLongf compressed = compressBound(uLong(raw));
-        entry = static_cast<uint8_t*>(std::malloc(compressed + state_header));
-        if (entry && compress2(entry + state_header, &compressed, payload, uLong(raw), state_compression_level) == Z_OK &&
+        entry = static_cast<uint8_t*>(std::malloc(compressed + STATE_HEADER));
+        if (entry && compress2(entry + STATE_HEADER, &compressed, payload, uLong(raw), STATE_COMPRESSION_LEVEL) == Z_OK &&
             compressed <= UINT32_MAX) {
             put_le32(entry, uint32_t(raw));
             put_le32(entry + 4, uint32_t(compressed));
-            *size = compressed + state_header;
+            *size = compressed + STATE_HEADER;
         } else {
             std::free(entry);
             entry = nullptr;
@@ -72,15 +72,15 @@ uint8_t* compressed_state(uint64_t* size)
 
 bool restore_compressed_state(const uint8_t* entry, uint64_t size)
 {
-    if (size < state_header || !fe.adapter->load_state)
+    if (size < STATE_HEADER || !fe.adapter->load_state)
         return false;
     const uint32_t raw = get_le32(entry), compressed = get_le32(entry + 4);
-    if (compressed > size - state_header)
+    if (compressed > size - STATE_HEADER)
         return false;
     uint8_t* state = static_cast<uint8_t*>(std::malloc(raw ? raw : 1));
     uLongf out = raw;
-    char error[restore_error_capacity];
-    const bool restored = state && uncompress(state, &out, entry + state_header, compressed) == Z_OK &&
+    char error[RESTORE_ERROR_CAPACITY];
+    const bool restored = state && uncompress(state, &out, entry + STATE_HEADER, compressed) == Z_OK &&
                           out == raw && fe.adapter->load_state(state, raw, error, sizeof error);
     std::free(state);
     return restored;
@@ -95,13 +95,13 @@ void rewind_ring_reset()
         fe.adapter->rewind_reset();
     if (!fe.settings.rewind)
         return;
-    ring.entries = static_cast<uint8_t**>(std::calloc(rewind_capacity, sizeof *ring.entries));
-    ring.sizes = static_cast<uint64_t*>(std::calloc(rewind_capacity, sizeof *ring.sizes));
+    ring.entries = static_cast<uint8_t**>(std::calloc(REWIND_CAPACITY, sizeof *ring.entries));
+    ring.sizes = static_cast<uint64_t*>(std::calloc(REWIND_CAPACITY, sizeof *ring.sizes));
     if (!ring.entries || !ring.sizes) {
         free_entries();
         return;
     }
-    ring.capacity = rewind_capacity;
+    ring.capacity = REWIND_CAPACITY;
     ring.budget = uint64_t(fe.settings.rewind_mb) << 20;
 }
 

@@ -8,12 +8,12 @@
 
 #include <cstdint>
 
-inline constexpr int32_t rewind_capacity = 4096;
+inline constexpr int32_t REWIND_CAPACITY = 4096;
 
 struct rewind_ring {
     uint8_t** entries;  // capacity blocks, null where none is held; null when inactive
     uint64_t* sizes;
-    int32_t capacity;   // rewind_capacity while active, else 0
+    int32_t capacity;   // REWIND_CAPACITY while active, else 0
     int32_t head;       // the oldest entry
     int32_t count;
     uint64_t total;     // bytes held

@@ -138,7 +138,7 @@ bool draw_entries(const game_adapter& target)
 {
     for (int32_t i = 0; i < fe.browser_count; i++) {
         const dir_entry& entry = fe.browser_entries[i];
-        char label[rom_browser_label_size];
+        char label[ROM_BROWSER_LABEL_SIZE];
         const char* value;
         if (!rom_browser_entry_row(entry, target, label, &value)) continue;
         if (menu_item_value(label, value, nullptr, nullptr)) {
@@ -159,14 +159,14 @@ bool rom_browser_entry_row(const dir_entry& entry, const game_adapter& target, c
     if (entry.is_dir) {
         const size_t n = std::strlen(entry.name);
         const bool slash = n == 0 || entry.name[n - 1] != '/';
-        std::snprintf(label, rom_browser_label_size, "%s%s", entry.name, slash ? "/" : "");
+        std::snprintf(label, ROM_BROWSER_LABEL_SIZE, "%s%s", entry.name, slash ? "/" : "");
         *value = "folder";
         return true;
     }
     const bool game_file = is_zip(entry.name) || (adapter_text_given(target.file_types) &&
                                                  matches_file_types(entry.name, target.file_types));
     if (!game_file && !fe.browser_show_all) return false;
-    std::snprintf(label, rom_browser_label_size, "%s", entry.name);
+    std::snprintf(label, ROM_BROWSER_LABEL_SIZE, "%s", entry.name);
     if (target.rom_hint && std::strcmp(entry.name, target.rom_hint) == 0) *value = "expected name";
     else if (game_file) *value = "zip";
     return true;

@@ -15,7 +15,7 @@ void rom_search(const char* name, char* path);
 // Frees the browser's listing and clears its drives flag.
 void rom_browser_free();
 
-inline constexpr size_t rom_browser_label_size = 560;
+inline constexpr size_t ROM_BROWSER_LABEL_SIZE = 560;
 // How the browser lists an entry of the current listing for the target
 // adapter: false when it is not offered (a file of another kind while only
 // the game's files are shown, or a name settings.ini could not keep), else

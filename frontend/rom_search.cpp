@@ -10,16 +10,16 @@
 
 namespace {
 
-constexpr int candidate_max = 7;
+constexpr int CANDIDATE_MAX = 7;
 
 struct candidates {
-    char paths[candidate_max][PATH_CAPACITY];
+    char paths[CANDIDATE_MAX][PATH_CAPACITY];
     int count = 0;
 
     // Adds folder/name; a joined path that would be cut is left out.
     void add(const char* folder, const char* name)
     {
-        if (count < candidate_max && path_join(paths[count], PATH_CAPACITY, folder, name)) count++;
+        if (count < CANDIDATE_MAX && path_join(paths[count], PATH_CAPACITY, folder, name)) count++;
     }
 };
 

@@ -10,7 +10,7 @@ void rom_status_update()
 {
     if (!fe.set) return;
     std::memcpy(fe.edition_rom_path[fe.edition], fe.rom_path, PATH_CAPACITY);
-    for (int32_t i = 0; i < fe.set->count && i < adapter_set_max; i++) {
+    for (int32_t i = 0; i < fe.set->count && i < ADAPTER_SET_MAX; i++) {
         const game_adapter& a = fe.set->adapters[i];
         const char* path = fe.edition_rom_path[i];
         char* text = fe.edition_status_text[i];
@@ -18,15 +18,15 @@ void rom_status_update()
         text[0] = 0;
         if (adapter_text_given(a.not_playable)) {
             status = rom_status_not_playable;
-            std::snprintf(text, rom_status_text_size, "%s", a.not_playable);
+            std::snprintf(text, ROM_STATUS_TEXT_SIZE, "%s", a.not_playable);
         } else if (!path[0]) {
             status = rom_status_not_set;
-            std::snprintf(text, rom_status_text_size, "No ROM set configured (expected %s).",
+            std::snprintf(text, ROM_STATUS_TEXT_SIZE, "No ROM set configured (expected %s).",
                           a.rom_hint ? a.rom_hint : "");
         } else if (i == fe.edition && fe.rom_loaded) {
             status = rom_status_ready;
         } else {
-            char message[rom_status_text_size] = {};
+            char message[ROM_STATUS_TEXT_SIZE] = {};
             if (a.check_rom && a.check_rom(path, message, sizeof message)) {
                 status = rom_status_ready;
             } else {

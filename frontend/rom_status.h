@@ -12,7 +12,7 @@ enum rom_status : int32_t {
 };
 
 // The status texts, and the message buffer check_rom fills for them.
-inline constexpr size_t rom_status_text_size = 300;
+inline constexpr size_t ROM_STATUS_TEXT_SIZE = 300;
 
 // Refreshes edition_status and edition_status_text of every edition of the
 // hosted set (after copying rom_path into the current edition's entry).

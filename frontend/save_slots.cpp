@@ -21,9 +21,9 @@ namespace {
 
 // The folder name "<id>-<fingerprint>" is at most 31 characters: the id is
 // cut, never the fingerprint, so two ROM revisions never share a folder.
-constexpr int folder_name_max = 31;
-constexpr int fingerprint_digits = 8;
-constexpr int load_error_capacity = 200;
+constexpr int FOLDER_NAME_MAX = 31;
+constexpr int FINGERPRINT_DIGITS = 8;
+constexpr int LOAD_ERROR_CAPACITY = 200;
 
 void destroy_thumbnail(slot_info& slot)
 {
@@ -38,8 +38,8 @@ bool slot_path(int32_t slot, char* out)
 {
     const game_adapter* a = fe.adapter;
     const uint32_t fingerprint = a->rom_fingerprint ? a->rom_fingerprint() : 0;
-    char name[folder_name_max + 1];
-    std::snprintf(name, sizeof name, "%.*s-%08X", folder_name_max - 1 - fingerprint_digits, a->id ? a->id : "",
+    char name[FOLDER_NAME_MAX + 1];
+    std::snprintf(name, sizeof name, "%.*s-%08X", FOLDER_NAME_MAX - 1 - FINGERPRINT_DIGITS, a->id ? a->id : "",
                   unsigned(fingerprint));
     char folder[PATH_CAPACITY];
     if (!path_join(folder, sizeof folder, fe.states_dir, name)) {
@@ -97,7 +97,7 @@ int32_t slot_load(int32_t slot)
             ui_toast("No autosave yet");
         return 0;
     }
-    char error[load_error_capacity] = "";
+    char error[LOAD_ERROR_CAPACITY] = "";
     size_t payload_length = 0;
     const uint8_t* payload = festate_read(reinterpret_cast<const uint8_t*>(data), length, nullptr,
                                           &payload_length, error, sizeof error);
@@ -135,7 +135,7 @@ int32_t slot_load(int32_t slot)
 
 void slot_index_refresh()
 {
-    for (int32_t i = 0; i < slot_count; i++) {
+    for (int32_t i = 0; i < SLOT_COUNT; i++) {
         slot_info& slot = fe.slots[i];
         slot.exists = 0;
         slot.usable = 0;

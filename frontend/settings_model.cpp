@@ -27,14 +27,14 @@ const hotkey_row hotkey_table[hotkey_count] = {
 
 namespace {
 
-constexpr int32_t deadzone_default = 30;
-constexpr int32_t menu_combo_default = 0;
-constexpr int32_t slot_first = 1;
-constexpr int32_t slot_last = 10;
+constexpr int32_t DEADZONE_DEFAULT = 30;
+constexpr int32_t MENU_COMBO_DEFAULT = 0;
+constexpr int32_t SLOT_FIRST = 1;
+constexpr int32_t SLOT_LAST = 10;
 
-constexpr const char* builtin_gadget_ids[gadget_builtin_count] = {"fps", "frame_time",
+constexpr const char* builtin_gadget_ids[GADGET_BUILTIN_COUNT] = {"fps", "frame_time",
                                                                   "input_display"};
-constexpr int32_t gadget_default_anchor[gadget_setting_count] = {1, 0, 3, 2, 0, 4, 5, 2, 0, 4, 5};
+constexpr int32_t gadget_default_anchor[GADGET_SETTING_COUNT] = {1, 0, 3, 2, 0, 4, 5, 2, 0, 4, 5};
 
 // One number of fe_settings as it stands in settings.ini, in the order the
 // file is read and written; reading clamps it to min..max when clamped.
@@ -102,13 +102,13 @@ int32_t clamp_count(int32_t count, int32_t max)
 
 int32_t gadget_placement_count()
 {
-    return gadget_builtin_count +
-           clamp_count(adapter().gadgets ? adapter().gadget_count : 0, adapter_gadget_max);
+    return GADGET_BUILTIN_COUNT +
+           clamp_count(adapter().gadgets ? adapter().gadget_count : 0, ADAPTER_GADGET_MAX);
 }
 
 int32_t dip_word_count()
 {
-    return clamp_count(adapter().dip_word_count, settings_dip_word_count);
+    return clamp_count(adapter().dip_word_count, SETTINGS_DIP_WORD_COUNT);
 }
 
 // All words 0xFFFF, then each usable definition's default under its mask.
@@ -137,7 +137,7 @@ void dip_section(char* out, size_t size)
 
 void reset_gadget_placements(int32_t first)
 {
-    for (int32_t i = first; i < gadget_setting_count; i++)
+    for (int32_t i = first; i < GADGET_SETTING_COUNT; i++)
         fe.settings.gadgets[i] = gadget_setting{0, gadget_default_anchor[i], 1, 0, 0};
 }
 
@@ -151,7 +151,7 @@ void read_binding(const char* section, const char* key, input_binding* binding)
 
 void reset_input_bindings()
 {
-    for (int32_t i = 0; i < adapter_input_max; i++) fe.input_bindings[i] = input_binding{-1, -1, -1};
+    for (int32_t i = 0; i < ADAPTER_INPUT_MAX; i++) fe.input_bindings[i] = input_binding{-1, -1, -1};
     for (int32_t i = 0; i < settings_input_count(); i++) {
         const input_def& def = adapter().inputs[i];
         fe.input_bindings[i] = input_binding{def.key, def.alt_key, def.pad};
@@ -226,20 +226,20 @@ bool keep_unreadable_file()
 
 int32_t settings_input_count()
 {
-    return clamp_count(adapter().inputs ? adapter().input_count : 0, adapter_input_max);
+    return clamp_count(adapter().inputs ? adapter().input_count : 0, ADAPTER_INPUT_MAX);
 }
 
 bool dip_switch_usable(const dip_switch_def& def)
 {
-    return def.word >= 0 && def.word < settings_dip_word_count && def.choice_count >= 1 &&
-           def.choice_count <= dip_choice_max;
+    return def.word >= 0 && def.word < SETTINGS_DIP_WORD_COUNT && def.choice_count >= 1 &&
+           def.choice_count <= DIP_CHOICE_MAX;
 }
 
 const char* settings_gadget_id(int32_t index)
 {
     if (index < 0 || index >= gadget_placement_count()) return nullptr;
-    if (index < gadget_builtin_count) return builtin_gadget_ids[index];
-    const char* id = adapter().gadgets[index - gadget_builtin_count].id;
+    if (index < GADGET_BUILTIN_COUNT) return builtin_gadget_ids[index];
+    const char* id = adapter().gadgets[index - GADGET_BUILTIN_COUNT].id;
     return id ? id : "";
 }
 
@@ -261,9 +261,9 @@ void settings_reset_defaults()
     s.autosave_menu = 1;
     s.pause_on_focus_loss = 1;
     s.rewind_mb = 64;
-    s.deadzone = deadzone_default;
-    s.menu_combo = menu_combo_default;
-    for (int32_t i = 0; i < settings_player_max; i++) s.p_controller[i] = i;
+    s.deadzone = DEADZONE_DEFAULT;
+    s.menu_combo = MENU_COMBO_DEFAULT;
+    for (int32_t i = 0; i < SETTINGS_PLAYER_MAX; i++) s.p_controller[i] = i;
     build_dip_defaults(false);
     reset_gadget_placements(0);
     if (std::getenv("SteamDeck") || std::getenv("STEAM_DECK")) s.fullscreen = 1;
@@ -295,8 +295,8 @@ void settings_read_edition()
     settings_read_dip_words();
     reset_input_bindings();
     read_input_bindings();
-    reset_gadget_placements(gadget_builtin_count);
-    read_gadget_placements(gadget_builtin_count);
+    reset_gadget_placements(GADGET_BUILTIN_COUNT);
+    read_gadget_placements(GADGET_BUILTIN_COUNT);
 }
 
 void settings_read_all()
@@ -328,8 +328,8 @@ void settings_read_all()
         int32_t& field = number_field(fe.settings, row);
         field = settings_get_int(&fe.store, row.section, row.key, field);
     }
-    int32_t slot = settings_get_int(&fe.store, "ui", "slot", slot_first);
-    fe.current_slot = slot >= slot_first && slot <= slot_last ? slot : slot_first;
+    int32_t slot = settings_get_int(&fe.store, "ui", "slot", SLOT_FIRST);
+    fe.current_slot = slot >= SLOT_FIRST && slot <= SLOT_LAST ? slot : SLOT_FIRST;
     if (const char* device = settings_get(&fe.store, "audio", "device"))
         std::snprintf(fe.settings.device, sizeof fe.settings.device, "%s", device);
 
@@ -421,6 +421,6 @@ void settings_reset_all()
 void settings_reset_controls()
 {
     settings_reset_bindings();
-    fe.settings.deadzone = deadzone_default;
-    fe.settings.menu_combo = menu_combo_default;
+    fe.settings.deadzone = DEADZONE_DEFAULT;
+    fe.settings.menu_combo = MENU_COMBO_DEFAULT;
 }

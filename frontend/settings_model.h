@@ -18,11 +18,11 @@ struct gadget_setting {
 
 // Built-in gadgets first ("fps", "frame_time", "input_display"), then the
 // adapter's in table order.
-inline constexpr int gadget_builtin_count = 3;
-inline constexpr int gadget_setting_count = 11;
+inline constexpr int GADGET_BUILTIN_COUNT = 3;
+inline constexpr int GADGET_SETTING_COUNT = 11;
 
-inline constexpr int settings_player_max = 4;
-inline constexpr int settings_dip_word_count = 4;
+inline constexpr int SETTINGS_PLAYER_MAX = 4;
+inline constexpr int SETTINGS_DIP_WORD_COUNT = 4;
 
 // Each field is named after its settings.ini key.
 struct fe_settings {
@@ -56,11 +56,11 @@ struct fe_settings {
     // input
     int32_t deadzone;     // percent of full deflection
     int32_t menu_combo;   // 0 back + start, 1 guide, 2 right stick, 3 L3 + R3
-    int32_t p_controller[settings_player_max];  // -1 automatic, else a controller index
+    int32_t p_controller[SETTINGS_PLAYER_MAX];  // -1 automatic, else a controller index
     // gameplay
-    uint16_t dip_words[settings_dip_word_count];
+    uint16_t dip_words[SETTINGS_DIP_WORD_COUNT];
     // gadgets
-    gadget_setting gadgets[gadget_setting_count];
+    gadget_setting gadgets[GADGET_SETTING_COUNT];
 };
 
 struct hotkey_row {
@@ -91,10 +91,10 @@ extern const hotkey_row hotkey_table[hotkey_count];
 // adapter's); null past the adapter's gadgets.
 const char* settings_gadget_id(int32_t index);
 
-// The working adapter's inputs that have bindings (at most adapter_input_max).
+// The working adapter's inputs that have bindings (at most ADAPTER_INPUT_MAX).
 int32_t settings_input_count();
 // Whether a DIP switch definition is used: its word within 0..3 and 1 to
-// dip_choice_max choices; the others are ignored everywhere.
+// DIP_CHOICE_MAX choices; the others are ignored everywhere.
 struct dip_switch_def;
 bool dip_switch_usable(const dip_switch_def& def);
 

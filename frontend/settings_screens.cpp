@@ -30,16 +30,16 @@ void settings_screen_back(int32_t screen)
 
 namespace {
 
-inline constexpr size_t key_name_size = 48;
+inline constexpr size_t KEY_NAME_SIZE = 48;
 
 void key_name(int32_t scancode, char* out)
 {
     if (scancode < 0) {
-        std::snprintf(out, key_name_size, "-");
+        std::snprintf(out, KEY_NAME_SIZE, "-");
         return;
     }
-    const char* name = scancode < input_key_count ? SDL_GetScancodeName(SDL_Scancode(scancode)) : nullptr;
-    std::snprintf(out, key_name_size, "%s", name && name[0] ? name : "?");
+    const char* name = scancode < INPUT_KEY_COUNT ? SDL_GetScancodeName(SDL_Scancode(scancode)) : nullptr;
+    std::snprintf(out, KEY_NAME_SIZE, "%s", name && name[0] ? name : "?");
 }
 
 void start_capture(int32_t index, int32_t column, bool hotkey)
@@ -55,17 +55,17 @@ void start_capture(int32_t index, int32_t column, bool hotkey)
 
 void binding_text(const input_binding& binding, char* out, size_t size)
 {
-    char key[key_name_size], alt_key[key_name_size], pad[input_binding_name_size];
+    char key[KEY_NAME_SIZE], alt_key[KEY_NAME_SIZE], pad[INPUT_BINDING_NAME_SIZE];
     key_name(binding.key, key);
     key_name(binding.alt_key, alt_key);
     input_binding_name(binding.pad, pad, sizeof pad);
-    std::snprintf(out, std::min(size, binding_text_size), "%s / %s   |   %s", key, alt_key, pad);
+    std::snprintf(out, std::min(size, BINDING_TEXT_SIZE), "%s / %s   |   %s", key, alt_key, pad);
 }
 
 void binding_item(const char* label, input_binding& binding, int32_t index, bool hotkey,
                   const char* description)
 {
-    char text[binding_text_size];
+    char text[BINDING_TEXT_SIZE];
     binding_text(binding, text);
     int32_t delta = 0;
     if (menu_item_value(label, text, &delta, description)) {

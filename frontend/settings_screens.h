@@ -37,8 +37,8 @@ void settings_screen_back(int32_t screen);
 
 // "key / alternate key   |   controller" of a binding, "-" for each part
 // that is none and "?" for a scancode without a name; cut to 199 bytes.
-inline constexpr size_t binding_text_size = 200;
-void binding_text(const input_binding& binding, char* out, size_t size = binding_text_size);
+inline constexpr size_t BINDING_TEXT_SIZE = 200;
+void binding_text(const input_binding& binding, char* out, size_t size = BINDING_TEXT_SIZE);
 
 // One binding's item: activation captures the key, right the alternate key,
 // Tab or controller Y the controller code; Delete or controller X clears the

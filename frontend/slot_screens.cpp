@@ -22,7 +22,7 @@ void draw(const char* text, int32_t x, int32_t y, int32_t size, uint32_t colour,
 void save_into(int32_t slot, const menu_row& row)
 {
     if (fe.slots[slot].exists) {
-        ui_confirm_open(confirm_overwrite_slot, slot, "Overwrite slot %d (saved %s)?", int(slot), row.value);
+        ui_confirm_open(CONFIRM_OVERWRITE_SLOT, slot, "Overwrite slot %d (saved %s)?", int(slot), row.value);
         return;
     }
     slot_save(slot);
@@ -35,7 +35,7 @@ void save_into(int32_t slot, const menu_row& row)
 void load_from(int32_t slot, const menu_row& row)
 {
     if (fe.running) {
-        ui_confirm_open(confirm_load_slot, slot, "Load %s? Unsaved progress will be lost.", row.label);
+        ui_confirm_open(CONFIRM_LOAD_SLOT, slot, "Load %s? Unsaved progress will be lost.", row.label);
         return;
     }
     if (!slot_load(slot)) return;
@@ -79,7 +79,7 @@ void slot_time_text(int64_t seconds, char* out, size_t size)
 void slot_rows(int32_t save, menu_rows* rows)
 {
     rows->count = 0;
-    for (int32_t slot = save ? 1 : 0; slot < slot_count; slot++) {
+    for (int32_t slot = save ? 1 : 0; slot < SLOT_COUNT; slot++) {
         const slot_info& info = fe.slots[slot];
         char label[32], value[96];
         if (slot == 0) std::snprintf(label, sizeof label, "Autosave");
@@ -123,7 +123,7 @@ void menu_screen_slots(int32_t save)
     } else if (cursor >= 0 && cursor < rows.count && menu_top() == screen) {
         const int32_t slot = rows.row[cursor].command;
         if (fe.menu_input.secondary == 2 && fe.slots[slot].exists && slot != 0)
-            ui_confirm_open(confirm_delete_slot, slot, "Delete slot %d?", int(slot));
+            ui_confirm_open(CONFIRM_DELETE_SLOT, slot, "Delete slot %d?", int(slot));
     }
     if (cursor >= 0 && cursor < rows.count) draw_preview(rows.row[cursor].command, rows.row[cursor]);
     menu_footer();

@@ -20,7 +20,7 @@ void set_colour(SDL_Renderer* renderer, uint32_t colour)
 const glyph_metrics& glyph_for(uint32_t code_point)
 {
     const int index = font_glyph_index(code_point);
-    return font_glyphs[index < 0 ? font_question_mark : index];
+    return font_glyphs[index < 0 ? FONT_QUESTION_MARK : index];
 }
 
 }  // namespace
@@ -83,12 +83,12 @@ int ui_text_width(const char* text, int size)
     if (text)
         while (*text)
             sum += glyph_for(utf8_next(&text)).advance;
-    return int(size / double(font_native_size) * sum + 0.5);
+    return int(size / double(FONT_NATIVE_SIZE) * sum + 0.5);
 }
 
 int ui_line_height(int size)
 {
-    return int(size / double(font_native_size) * font_row_height + 0.5);
+    return int(size / double(FONT_NATIVE_SIZE) * FONT_ROW_HEIGHT + 0.5);
 }
 
 int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size,
@@ -101,7 +101,7 @@ int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int siz
     const int x0 = align == ui_align_centre ? x - width / 2 : align == ui_align_right ? x - width : x;
     SDL_SetTextureColorMod(atlas, Uint8(colour), Uint8(colour >> 8), Uint8(colour >> 16));
     SDL_SetTextureAlphaMod(atlas, Uint8(colour >> 24));
-    const double k = size / double(font_native_size);
+    const double k = size / double(FONT_NATIVE_SIZE);
     double pen = x0;
     while (*text) {
         const uint32_t code_point = utf8_next(&text);

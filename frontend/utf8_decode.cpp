@@ -12,7 +12,7 @@ uint32_t utf8_next(const char** text)
     }
     if (lead < 0xC0) {
         *text = reinterpret_cast<const char*>(p);
-        return utf8_undecodable;
+        return UTF8_UNDECODABLE;
     }
     if (lead < 0xE0)
         more = 1, code_point = lead & 0x1F;
@@ -23,7 +23,7 @@ uint32_t utf8_next(const char** text)
     for (; more > 0; --more, ++p) {
         if ((*p & 0xC0) != 0x80) {
             *text = reinterpret_cast<const char*>(p);
-            return utf8_undecodable;
+            return UTF8_UNDECODABLE;
         }
         code_point = code_point << 6 | (*p & 0x3F);
     }

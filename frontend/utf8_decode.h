@@ -1,14 +1,14 @@
 // Lenient UTF-8 decoding for drawing text: every byte sequence gives a code
-// point or utf8_undecodable, and no byte is ever skipped unseen.
+// point or UTF8_UNDECODABLE, and no byte is ever skipped unseen.
 #pragma once
 
 #include <cstdint>
 
-inline constexpr uint32_t utf8_undecodable = 0xFFFFFFFFu;
+inline constexpr uint32_t UTF8_UNDECODABLE = 0xFFFFFFFFu;
 
 // Decodes the code point at *text (which must not be at the terminating zero)
 // and moves *text past it. A continuation byte met as a lead byte gives
-// utf8_undecodable for that one byte; a sequence cut short by a byte that is
-// not a continuation gives utf8_undecodable for the bytes before it, and
+// UTF8_UNDECODABLE for that one byte; a sequence cut short by a byte that is
+// not a continuation gives UTF8_UNDECODABLE for the bytes before it, and
 // decoding resumes at that byte. Over-long forms are accepted.
 uint32_t utf8_next(const char** text);

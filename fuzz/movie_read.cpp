@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size) std::memcpy(bytes.get(), data, size);
     uint32_t n = 0;
     if (movie_check(bytes.get(), size, &n)) return 0;
-    fuzz_require(movie_header_size + uint64_t(n) <= size, "the start state runs past the file");
+    fuzz_require(MOVIE_HEADER_SIZE + uint64_t(n) <= size, "the start state runs past the file");
     char error[200];
     size_t payload_length = 0;
-    const uint8_t* start = bytes.get() + movie_header_size;
+    const uint8_t* start = bytes.get() + MOVIE_HEADER_SIZE;
     const uint8_t* payload = festate_read(start, n, nullptr, &payload_length, error, sizeof error);
     if (payload)
         fuzz_require(payload >= start && payload + payload_length <= start + n,

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t block_bytes = 135168;
+constexpr uint32_t BLOCK_BYTES = 135168;
 
 std::vector<int32_t> timer_ids(const board_state& b)
 {
@@ -65,7 +65,7 @@ struct nand_list {
         for (int i = 0; i < 4; ++i)
             bytes.push_back(uint8_t(v >> (8 * i)));
     }
-    nand_list& entry(uint32_t block, uint8_t fill, size_t length = block_bytes)
+    nand_list& entry(uint32_t block, uint8_t fill, size_t length = BLOCK_BYTES)
     {
         put(block);
         bytes.insert(bytes.end(), length, fill);
@@ -105,14 +105,14 @@ TEST(BoardBoot, NandChangeList)
                     dirty = true;
                 }
             ASSERT_EQ(nand.dirty_blocks[block], dirty) << block;
-            const uint8_t* p = nand.image.data() + size_t(block) * block_bytes;
+            const uint8_t* p = nand.image.data() + size_t(block) * BLOCK_BYTES;
             ASSERT_EQ(p[0], fill) << block;
-            ASSERT_EQ(p[block_bytes - 1], fill) << block;
+            ASSERT_EQ(p[BLOCK_BYTES - 1], fill) << block;
         }
         // What boot restores, the change list gives back.
         std::vector<uint8_t> again;
         board_nand_changes(*board, again);
-        EXPECT_EQ(again.size(), 4 + c.restored.size() * (4 + block_bytes));
+        EXPECT_EQ(again.size(), 4 + c.restored.size() * (4 + BLOCK_BYTES));
     }
 }
 

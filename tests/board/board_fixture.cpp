@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t program_size = 0x400000, nand_size = 0x8400000, sound_size = 0x800000;
+constexpr size_t PROGRAM_SIZE = 0x400000, NAND_SIZE = 0x8400000, SOUND_SIZE = 0x800000;
 
 std::string data_dir()
 {
@@ -53,7 +53,7 @@ const std::vector<uint8_t>& synthetic_sound_rom()
         for (uint32_t k = 0; k < 24; ++k)
             frames.push_back(phrase_frame(12, 100 + k));
         r.add_phrase(0, frames);
-        r.image.resize(sound_size, 0);
+        r.image.resize(SOUND_SIZE, 0);
         return r.image;
     }();
     return rom;
@@ -68,15 +68,15 @@ const std::string& synthetic_set_zip()
         if (std::filesystem::exists(target))
             return target;
         std::vector<uint8_t> program = synthetic_program();
-        program.resize(program_size, 0);
-        bytes nand(nand_size, 0xFF);
+        program.resize(PROGRAM_SIZE, 0);
+        bytes nand(NAND_SIZE, 0xFF);
         for (size_t i = 0; i < 2112; ++i)
             nand[i] = uint8_t(i * 13);
         const std::vector<uint8_t>& sound = synthetic_sound_rom();
-        const bytes zip = make_zip({{"tormek_u4", swapped(program.data(), program_size), true, {}, {}, {}},
+        const bytes zip = make_zip({{"tormek_u4", swapped(program.data(), PROGRAM_SIZE), true, {}, {}, {}},
                                     {"tormek_u2", nand, true, {}, {}, {}},
-                                    {"u23", swapped(sound.data(), sound_size / 2), true, {}, {}, {}},
-                                    {"u24", swapped(sound.data() + sound_size / 2, sound_size / 2), true, {}, {}, {}}});
+                                    {"u23", swapped(sound.data(), SOUND_SIZE / 2), true, {}, {}, {}},
+                                    {"u24", swapped(sound.data() + SOUND_SIZE / 2, SOUND_SIZE / 2), true, {}, {}, {}}});
         // Parallel test processes may build it at once: each renames its own copy into place.
         const std::string temp = target + "." + std::to_string(getpid());
         std::ofstream(temp, std::ios::binary).write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
@@ -88,8 +88,8 @@ const std::string& synthetic_set_zip()
 
 std::vector<uint8_t> pattern_program()
 {
-    std::vector<uint8_t> program(program_size);
-    for (size_t i = 0; i < program_size; ++i)
+    std::vector<uint8_t> program(PROGRAM_SIZE);
+    for (size_t i = 0; i < PROGRAM_SIZE; ++i)
         program[i] = uint8_t(i * 7 + (i >> 8));
     const uint8_t stack[4] = {0x0C, 0xFF, 0xFF, 0x00};
     std::copy(stack, stack + 4, program.begin() + 4);
@@ -122,7 +122,7 @@ std::unique_ptr<board_state> make_test_board(const std::vector<uint8_t>& program
     set_test_date(*board);
     board->use_recompiler = recompiler;
     std::vector<uint8_t> padded = program;
-    padded.resize(program_size, 0);
+    padded.resize(PROGRAM_SIZE, 0);
     board->roms.edition = 0;
     board->roms.program = bus_words(padded);
     board->roms.sound = synthetic_sound_rom();

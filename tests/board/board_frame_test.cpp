@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int64_t frame_period = 16660002665600426LL;
-constexpr int64_t line0_delay = 8850626416100000LL;
+constexpr int64_t FRAME_PERIOD = 16660002665600426LL;
+constexpr int64_t LINE0_DELAY = 8850626416100000LL;
 
 // bra . with a nop in its slot, the stack long at 4.
 std::vector<uint8_t> loop_program() { return {0xAF, 0xFE, 0x00, 0x09, 0x0C, 0xFF, 0xFF, 0x00}; }
@@ -25,15 +25,15 @@ TEST(BoardFrame, VblankAndLineZeroTiming)
 {
     auto board = make_test_board(loop_program(), false);
     board_state& b = *board;
-    EXPECT_EQ(b.vblank_timer->expire, at(frame_period));
-    EXPECT_EQ(b.scanline0_timer->expire, at(line0_delay));
+    EXPECT_EQ(b.vblank_timer->expire, at(FRAME_PERIOD));
+    EXPECT_EQ(b.scanline0_timer->expire, at(LINE0_DELAY));
     for (int64_t n = 1; n <= 70; ++n) {
         board_run_frame(&b);
-        ASSERT_EQ(b.vblank_start, at(n * frame_period)) << n;
+        ASSERT_EQ(b.vblank_start, at(n * FRAME_PERIOD)) << n;
         ASSERT_EQ(b.vblank_end, b.vblank_start);
         ASSERT_EQ(b.frame_count, uint64_t(n));
-        ASSERT_EQ(b.vblank_timer->expire, at((n + 1) * frame_period)) << n;
-        ASSERT_EQ(b.scanline0_timer->expire, at(n * frame_period + line0_delay)) << n;
+        ASSERT_EQ(b.vblank_timer->expire, at((n + 1) * FRAME_PERIOD)) << n;
+        ASSERT_EQ(b.scanline0_timer->expire, at(n * FRAME_PERIOD + LINE0_DELAY)) << n;
     }
 }
 

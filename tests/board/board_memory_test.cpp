@@ -47,12 +47,12 @@ void nand_program(uint32_t page)
     board_write8(nullptr, 0x10000000, 0x5A);
 }
 
-const uint64_t ram_word0 = 0x0011223344556677ull;
+const uint64_t RAM_WORD0 = 0x0011223344556677ull;
 
 const map_case map_cases[] = {
-    {"byte read of RAM takes bits 32-39 for byte 3", [](board_state& b) { b.ram[0] = ram_word0; }, op::read8,
+    {"byte read of RAM takes bits 32-39 for byte 3", [](board_state& b) { b.ram[0] = RAM_WORD0; }, op::read8,
      0x0C000003, 0x33, {}},
-    {"halfword write changes only its bits", [](board_state& b) { b.ram[0] = ram_word0; }, op::write16, 0x0C000006,
+    {"halfword write changes only its bits", [](board_state& b) { b.ram[0] = RAM_WORD0; }, op::write16, 0x0C000006,
      0xABCD, [](board_state& b) { EXPECT_EQ(b.ram[0], 0x001122334455ABCDull); }},
     {"P1 alias of RAM", [](board_state& b) { b.ram[1] = 0x8877665544332211ull; }, op::read32, 0x0C00000C,
      0x44332211, {}},

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int frames = 600;
-constexpr uint32_t test_input = 0x00410111;  // P1 up + A, P2 up, coin 1, test switch
+constexpr int FRAMES = 600;
+constexpr uint32_t TEST_INPUT = 0x00410111;  // P1 up + A, P2 up, coin 1, test switch
 
 uint64_t whole_memory_hash(const board_state& b)
 {
@@ -40,7 +40,7 @@ struct run_result {
 std::unique_ptr<board_state> load_synthetic(bool recompiler)
 {
     auto board = load_synthetic_board(recompiler);
-    board->input = test_input;
+    board->input = TEST_INPUT;
     return board;
 }
 
@@ -70,7 +70,7 @@ run_result run_program(bool recompiler)
     uint64_t native0 = 0, interp0 = 0;
     int64_t samples = 0;
     float peak = 0;
-    for (int n = 1; n <= frames; ++n) {
+    for (int n = 1; n <= FRAMES; ++n) {
         board_run_frame(&b);
         samples += int64_t(b.samples.size());
         for (float v : b.samples)
@@ -99,7 +99,7 @@ run_result run_program(bool recompiler)
     EXPECT_EQ(ram_long(0x0C003000), 0xFBEEFDFEu);
     // The rewritten routine returned each new immediate plus one.
     EXPECT_EQ(ram_long(0x0C003100), 0u);
-    for (uint32_t k = 1; k <= uint32_t(frames - 2) / 16; ++k)
+    for (uint32_t k = 1; k <= uint32_t(FRAMES - 2) / 16; ++k)
         EXPECT_EQ(ram_long(0x0C003100 + 4 * k), k + 1) << k;
     EXPECT_EQ(samples, b.stream_total);
     EXPECT_GT(samples, 9 * 16000);

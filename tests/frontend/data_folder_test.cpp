@@ -21,11 +21,11 @@ TEST(DataFolder, ApplicationName)
         {"", ""},
     };
     for (const Case& c : cases) {
-        char out[app_name_capacity];
+        char out[APP_NAME_CAPACITY];
         fe_app_name(c.title.c_str(), out);
         EXPECT_EQ(std::string(out), c.name) << c.title;
     }
-    char out[app_name_capacity];
+    char out[APP_NAME_CAPACITY];
     fe_app_name(std::string(300, 'a').c_str(), out);
     EXPECT_EQ(strlen(out), 125u);
     fe_app_name((std::string(124, 'a') + ":::").c_str(), out);  // a colon at 124 still fits

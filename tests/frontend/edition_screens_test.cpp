@@ -98,7 +98,7 @@ TEST_F(EditionScreens, StatusOfEachEditionAndItsCheckRomCalls)
                                              : c.path == std::string("b") ? rom_b : at("bad");
         set_path(c.edition, path);
         fe.rom_loaded = c.current_loaded;
-        std::snprintf(fe.edition_status_text[c.edition], rom_status_text_size, "stale");
+        std::snprintf(fe.edition_status_text[c.edition], ROM_STATUS_TEXT_SIZE, "stale");
         test_adapter_clear_calls();
         rom_status_update();
         EXPECT_EQ(fe.edition_status[c.edition], c.status);
@@ -128,7 +128,7 @@ TEST_F(EditionScreens, SelectVersionValuesAndDescriptions)
     set_path(1, rom_a);  // the wrong set for edition 1
     fe.rom_loaded = 1;
     rom_status_update();
-    char text[select_version_description_size];
+    char text[SELECT_VERSION_DESCRIPTION_SIZE];
     EXPECT_STREQ(select_version_value(0), "selected");
     EXPECT_STREQ(select_version_value(1), "ROM not usable");
     EXPECT_STREQ(select_version_value(2), "not playable");
@@ -186,7 +186,7 @@ TEST_F(EditionScreens, SelectVersionActivationOrder)
         show({screen_pause, screen_edition_choice});
         activate(1);
         ASSERT_EQ(menu_top(), screen_confirm);
-        EXPECT_EQ(fe.confirm_action, confirm_switch_edition);
+        EXPECT_EQ(fe.confirm_action, CONFIRM_SWITCH_EDITION);
         EXPECT_EQ(fe.confirm_value, 1);
         EXPECT_STREQ(fe.confirm_text, autosave ? "Switch to Test Edition B? This game ends and is autosaved first."
                                                : "Switch to Test Edition B? Unsaved progress in this game will be lost.");
@@ -284,7 +284,7 @@ TEST_F(EditionScreens, RomConfigurationValuesAndActivation)
     set_path(0, rom_a);
     set_path(1, rom_a);  // wrong for edition 1
     rom_status_update();
-    char value[rom_config_value_size];
+    char value[ROM_CONFIG_VALUE_SIZE];
     rom_config_value(0, value);
     EXPECT_STREQ(value, "a.rom");
     rom_config_value(1, value);

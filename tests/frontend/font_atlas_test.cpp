@@ -12,7 +12,7 @@ namespace {
 
 std::vector<uint8_t> inflate_atlas()
 {
-    std::vector<uint8_t> coverage(font_atlas_bytes + 1);
+    std::vector<uint8_t> coverage(FONT_ATLAS_BYTES + 1);
     uLongf size = coverage.size();
     EXPECT_EQ(uncompress(coverage.data(), &size, font_atlas_zlib, uLong(font_atlas_zlib_size)), Z_OK);
     coverage.resize(size);
@@ -24,7 +24,7 @@ int ink_in_cell(const std::vector<uint8_t>& coverage, const glyph_metrics& g)
     int ink = 0;
     for (int y = g.y; y < g.y + g.h; ++y)
         for (int x = g.x; x < g.x + g.w; ++x)
-            ink += coverage[size_t(y) * font_atlas_width + x] != 0;
+            ink += coverage[size_t(y) * FONT_ATLAS_WIDTH + x] != 0;
     return ink;
 }
 
@@ -35,7 +35,7 @@ TEST(FontAtlas, InflatesToTheWholeCoverageImage)
 
 TEST(FontAtlas, CellsLieInRowsInsideTheAtlasWithoutOverlap)
 {
-    for (int i = 0; i < font_glyph_count; ++i) {
+    for (int i = 0; i < FONT_GLYPH_COUNT; ++i) {
         const glyph_metrics& g = font_glyphs[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(g.h, 58);
@@ -57,7 +57,7 @@ TEST(FontAtlas, CellsLieInRowsInsideTheAtlasWithoutOverlap)
 TEST(FontAtlas, InkWhereGlyphsHaveIt)
 {
     const std::vector<uint8_t> coverage = inflate_atlas();
-    ASSERT_EQ(coverage.size(), font_atlas_bytes);
+    ASSERT_EQ(coverage.size(), FONT_ATLAS_BYTES);
     EXPECT_GT(ink_in_cell(coverage, font_glyphs[font_glyph_index('?')]), 0);
     EXPECT_GT(ink_in_cell(coverage, font_glyphs[font_glyph_index('A')]), 0);
     EXPECT_GT(ink_in_cell(coverage, font_glyphs[font_glyph_index(0xFF)]), 0);
@@ -70,14 +70,14 @@ TEST(FontAtlas, RecordIndexCoversBothRanges)
 {
     EXPECT_EQ(font_glyph_index(0x1F), -1);
     EXPECT_EQ(font_glyph_index(0x20), 0);
-    EXPECT_EQ(font_glyph_index('?'), font_question_mark);
+    EXPECT_EQ(font_glyph_index('?'), FONT_QUESTION_MARK);
     EXPECT_EQ(font_glyph_index(0x7E), 94);
     EXPECT_EQ(font_glyph_index(0x7F), -1);
     EXPECT_EQ(font_glyph_index(0x9F), -1);
     EXPECT_EQ(font_glyph_index(0xA0), 95);
     EXPECT_EQ(font_glyph_index(0xFF), 190);
     EXPECT_EQ(font_glyph_index(0x100), -1);
-    for (int i = 0; i < font_glyph_count; ++i)
+    for (int i = 0; i < FONT_GLYPH_COUNT; ++i)
         EXPECT_EQ(font_glyph_index(font_glyph_code_point(i)), i);
 }
 

@@ -6,16 +6,16 @@
 
 namespace {
 
-const double period = pace_period_ms(60.024);
+const double PERIOD = pace_period_ms(60.024);
 
 // One pass of the exact-rate pacing: frames run and the accumulator left.
 int pass(double* acc, double elapsed)
 {
-    *acc = pace_accumulate(*acc, elapsed, period);
+    *acc = pace_accumulate(*acc, elapsed, PERIOD);
     int frames = 0;
-    while (pace_frame_due(*acc, period, frames)) {
+    while (pace_frame_due(*acc, PERIOD, frames)) {
         frames++;
-        *acc -= period;
+        *acc -= PERIOD;
     }
     return frames;
 }
@@ -25,7 +25,7 @@ TEST(FramePacing, CatchUpIsCappedAtFourPeriods)
     double acc = 0;
     EXPECT_EQ(pass(&acc, 100.0), 3);  // 4P - 3P ends a hair below P
     EXPECT_NEAR(acc, 16.66, 0.01);
-    EXPECT_LT(acc, period);
+    EXPECT_LT(acc, PERIOD);
     acc = 0;
     EXPECT_EQ(pass(&acc, 40.0), 2);
     EXPECT_NEAR(acc, 6.68, 0.01);
@@ -73,9 +73,9 @@ TEST(FramePacing, DisplaySyncAndSleep)
     EXPECT_FALSE(pace_display_sync(1, 1, 0));  // mode unreadable
     EXPECT_FALSE(pace_display_sync(1, 0, 60));
     EXPECT_FALSE(pace_display_sync(0, 1, 60));
-    EXPECT_EQ(pace_sleep_ms(0, period), 15u);
-    EXPECT_EQ(pace_sleep_ms(14.0, period), 1u);  // 1.66 ms left: one whole ms
-    EXPECT_EQ(pace_sleep_ms(14.7, period), 0u);  // 0.96 ms: no sleep
+    EXPECT_EQ(pace_sleep_ms(0, PERIOD), 15u);
+    EXPECT_EQ(pace_sleep_ms(14.0, PERIOD), 1u);  // 1.66 ms left: one whole ms
+    EXPECT_EQ(pace_sleep_ms(14.7, PERIOD), 0u);  // 0.96 ms: no sleep
 }
 
 }  // namespace

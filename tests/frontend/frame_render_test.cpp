@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr uint32_t argb_black = 0xFF000000;
-constexpr uint32_t argb_green = 0xFF00FF00;
-constexpr uint32_t argb_azure = 0xFF409CFF;  // the default accent
+constexpr uint32_t ARGB_BLACK = 0xFF000000;
+constexpr uint32_t ARGB_GREEN = 0xFF00FF00;
+constexpr uint32_t ARGB_AZURE = 0xFF409CFF;  // the default accent
 
 class FrameRender : public menu_test {
 protected:
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(FrameRender, BackgroundAndPictureByState)
 {
-    make_picture(argb_green);
+    make_picture(ARGB_GREEN);
     struct case_ {
         const char* name;
         bool running;
@@ -53,16 +53,16 @@ TEST_F(FrameRender, BackgroundAndPictureByState)
         uint32_t picture_right;     // at (1120, 600), right of and below the dialogs' panels
         uint32_t left_margin;       // at (60, 380)
     } const cases[] = {
-        {"game alone", true, {}, 0, argb_green, argb_black},
-        {"game over wallpaper", true, {}, 1, argb_green, 0xFF0F1317},
-        {"game over glow", true, {}, 2, argb_green, 0xFF004600},
+        {"game alone", true, {}, 0, ARGB_GREEN, ARGB_BLACK},
+        {"game over wallpaper", true, {}, 1, ARGB_GREEN, 0xFF0F1317},
+        {"game over glow", true, {}, 2, ARGB_GREEN, 0xFF004600},
         {"pause over the game", true, {screen_pause}, 0, 0xFF005A00, 0xFF06080D},
         {"load state over the game", true, {screen_load_state}, 0, 0xFF005A00, 0xFF06080D},
         {"box over the pause screen", true, {screen_pause, screen_message_box}, 0, 0xFF001E00, 0},
-        {"display settings: their preview in place of the game", true, {screen_display}, 0, argb_green,
+        {"display settings: their preview in place of the game", true, {screen_display}, 0, ARGB_GREEN,
          0xFF0E1017},
         {"menu without a game", false, {screen_main_menu}, 0, 0xFF0B0C11, 0xFF0E1017},
-        {"nothing", false, {}, 0, argb_black, argb_black},
+        {"nothing", false, {}, 0, ARGB_BLACK, ARGB_BLACK},
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +96,7 @@ TEST_F(FrameRender, WallpaperLinesAndGlowFollowingThePicture)
 {
     start_game();
     fe.settings.border = 1;
-    make_picture(argb_green);
+    make_picture(ARGB_GREEN);
     pass();
     const int line = 2 * 760 / 7;
     EXPECT_NE(pixel(60, line), pixel(60, line + 2));
@@ -120,23 +120,23 @@ TEST_F(FrameRender, LabelsAndToast)
     // Paused, no menu: "PAUSED" at the top centre over black.
     fe.paused = 1;
     pass();
-    EXPECT_GT(pixels_unlike(argb_black, 540, 30, 200, 50), 0);
+    EXPECT_GT(pixels_unlike(ARGB_BLACK, 540, 30, 200, 50), 0);
     fe.paused = 0;
     std::strcpy(fe.movie_label, "REC movie.fem");
     pass();
-    EXPECT_EQ(pixels_unlike(argb_black, 540, 30, 200, 50), 0);
-    EXPECT_GT(pixels_unlike(argb_black, 1000, 720, 256, 30), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_BLACK, 540, 30, 200, 50), 0);
+    EXPECT_GT(pixels_unlike(ARGB_BLACK, 1000, 720, 256, 30), 0);
     fe.movie_label[0] = 0;
 
     ui_toast("Saved");
     pass();
-    EXPECT_GT(pixels_unlike(argb_black, 560, 680, 160, 40), 0);
+    EXPECT_GT(pixels_unlike(ARGB_BLACK, 560, 680, 160, 40), 0);
     advance_ms(2000);
     pass();
-    EXPECT_GT(pixels_unlike(argb_black, 560, 680, 160, 40), 0);
+    EXPECT_GT(pixels_unlike(ARGB_BLACK, 560, 680, 160, 40), 0);
     advance_ms(1);
     pass();
-    EXPECT_EQ(pixels_unlike(argb_black, 0, 0, 1280, 760), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_BLACK, 0, 0, 1280, 760), 0);
     EXPECT_EQ(fe.fps_presents, 5);
 }
 
@@ -369,20 +369,20 @@ TEST_F(Gadgets, InputDisplayRowsAndCells)
         fe.input_word = 0x1;
         pass();
         const int h = 6 + c.rows * 24;
-        EXPECT_NE(pixel(40, 16 + h - 2), argb_black);
-        EXPECT_EQ(pixel(40, 16 + h + 1), argb_black);
+        EXPECT_NE(pixel(40, 16 + h - 2), ARGB_BLACK);
+        EXPECT_EQ(pixel(40, 16 + h + 1), ARGB_BLACK);
     }
     fe.working_adapter.players = 2;
     fe.input_word = 0xFFFFFFFE;
     pass();
     const auto cell = [this](int row, int k) { return pixel(52 + k * 24 + 9, 22 + row * 24 + 6); };
     EXPECT_TRUE(near(cell(0, 0), idle, 2)) << std::hex << cell(0, 0);
-    for (int k = 1; k < 8; k++) EXPECT_TRUE(near(cell(0, k), argb_azure, 2)) << k;
-    EXPECT_FALSE(near(cell(0, 8), argb_azure, 30));
+    for (int k = 1; k < 8; k++) EXPECT_TRUE(near(cell(0, k), ARGB_AZURE, 2)) << k;
+    EXPECT_FALSE(near(cell(0, 8), ARGB_AZURE, 30));
     EXPECT_FALSE(near(cell(0, 8), idle, 2));
-    EXPECT_TRUE(near(cell(1, 0), argb_azure, 2));
-    EXPECT_TRUE(near(cell(1, 1), argb_azure, 2));
-    EXPECT_FALSE(near(cell(1, 2), argb_azure, 30));  // the player-0 input is not shown
+    EXPECT_TRUE(near(cell(1, 0), ARGB_AZURE, 2));
+    EXPECT_TRUE(near(cell(1, 1), ARGB_AZURE, 2));
+    EXPECT_FALSE(near(cell(1, 2), ARGB_AZURE, 30));  // the player-0 input is not shown
 }
 
 bool exists(const std::string& path)
@@ -405,16 +405,16 @@ TEST_F(Gadgets, TextGadgetsAndTheirCallbacks)
     fe.working_adapter.gadget_count = 2;
     only(3, 0, 1);
     pass();
-    EXPECT_EQ(pixels_unlike(argb_black, 0, 0, 1280, 760), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_BLACK, 0, 0, 1280, 760), 0);
     only(4, 0, 0);
     pass();
-    EXPECT_GT(pixels_unlike(argb_black, 16, 16, 400, 20), 0);
+    EXPECT_GT(pixels_unlike(ARGB_BLACK, 16, 16, 400, 20), 0);
 
     only(0, 3, 2);  // the frame rate at the bottom right
     fe.game_fps = 60.0;
     pass();
-    EXPECT_GT(pixels_unlike(argb_black, 1000, 600, 264, 144), 0);
-    EXPECT_EQ(pixels_unlike(argb_black, 0, 0, 1000, 760), 0);
+    EXPECT_GT(pixels_unlike(ARGB_BLACK, 1000, 600, 264, 144), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_BLACK, 0, 0, 1000, 760), 0);
 
     // Not while the menu is shown: the corner is as without the gadget.
     show_menu({screen_pause});
@@ -436,7 +436,7 @@ TEST_F(Gadgets, TextGadgetsAndTheirCallbacks)
 TEST_F(Gadgets, OutOfRangePlacementsDrawSafely)
 {
     const int32_t extremes[] = {INT_MIN, -401, -1, 0, 7, 400, INT_MAX};
-    for (int i = 0; i < gadget_setting_count; i++) {
+    for (int i = 0; i < GADGET_SETTING_COUNT; i++) {
         gadget_setting& g = fe.settings.gadgets[i];
         g = {1, extremes[i % 7], extremes[(i + 2) % 7], extremes[(i + 4) % 7], extremes[(i + 5) % 7]};
     }

@@ -237,8 +237,8 @@ TEST_F(GameScreens, MainMenuActsByStateAndBackResumesOnlyAGame)
         int32_t action;
         const char* question;
     } const asks[] = {
-        {1, confirm_new_game, "Start a new game? Unsaved progress in the current game will be lost."},
-        {13, confirm_exit, "Exit the game? Unsaved progress will be lost."},
+        {1, CONFIRM_NEW_GAME, "Start a new game? Unsaved progress in the current game will be lost."},
+        {13, CONFIRM_EXIT, "Exit the game? Unsaved progress will be lost."},
     };
     fe.settings.autosave_exit = 0;
     for (const case_& c : asks) {
@@ -257,7 +257,7 @@ TEST_F(GameScreens, MainMenuActsByStateAndBackResumesOnlyAGame)
     select(screen_main_menu, 2);
     push_key(SDL_SCANCODE_RETURN);
     pass();
-    EXPECT_EQ(fe.confirm_action, confirm_load_slot);
+    EXPECT_EQ(fe.confirm_action, CONFIRM_LOAD_SLOT);
     EXPECT_STREQ(fe.confirm_text, "Continue from the autosave? Unsaved progress will be lost.");
 
     show({screen_main_menu});
@@ -411,11 +411,11 @@ TEST_F(GameScreens, PauseItemsByEditionNounAndFeatures)
         int32_t action;
         const char* question;
     } const asks[] = {
-        {1, 0, confirm_restart, "Restart the game? Unsaved progress will be lost."},
-        {9, 1, confirm_main_menu, "Return to the main menu? The game will be autosaved."},
-        {9, 0, confirm_main_menu, "Return to the main menu? Unsaved progress will be lost."},
-        {10, 1, confirm_exit, "Exit to the desktop? The game will be autosaved."},
-        {10, 0, confirm_exit, "Exit to the desktop? Unsaved progress will be lost."},
+        {1, 0, CONFIRM_RESTART, "Restart the game? Unsaved progress will be lost."},
+        {9, 1, CONFIRM_MAIN_MENU, "Return to the main menu? The game will be autosaved."},
+        {9, 0, CONFIRM_MAIN_MENU, "Return to the main menu? Unsaved progress will be lost."},
+        {10, 1, CONFIRM_EXIT, "Exit to the desktop? The game will be autosaved."},
+        {10, 0, CONFIRM_EXIT, "Exit to the desktop? Unsaved progress will be lost."},
     };
     for (const ask& a : asks) {
         SCOPED_TRACE(a.question);
@@ -460,7 +460,7 @@ TEST_F(GameScreens, AboutTextsAndLines)
         EXPECT_EQ(about_text_draw(c.text, 40, 160), 160 + c.height);
     }
 
-    char line[about_line_capacity];
+    char line[ABOUT_LINE_CAPACITY];
     std::snprintf(fe.data_dir, sizeof fe.data_dir, "/data/here/");
     about_line(0, line, sizeof line);
     EXPECT_STREQ(line, "Data folder: /data/here/");
@@ -494,7 +494,7 @@ protected:
     void open()
     {
         show({screen_main_menu});
-        ui_confirm_open(confirm_default_controls, 0, "Restore the default controls?");
+        ui_confirm_open(CONFIRM_DEFAULT_CONTROLS, 0, "Restore the default controls?");
         fe.toast_text[0] = 0;
     }
     bool yes_ran() const { return std::string(fe.toast_text) == "Default controls restored"; }
@@ -600,7 +600,7 @@ TEST_F(Dialog, UnknownCodesAndOtherMovieValuesCloseWithoutEffect)
     movie_stop();
     for (int32_t value : {0, 98, 100}) {
         show({screen_pause});
-        ui_confirm_open(confirm_play_movie, value, "Play?");
+        ui_confirm_open(CONFIRM_PLAY_MOVIE, value, "Play?");
         fe.menu.cursor[screen_confirm] = 0;
         push_key(SDL_SCANCODE_RETURN);
         pass();
@@ -608,7 +608,7 @@ TEST_F(Dialog, UnknownCodesAndOtherMovieValuesCloseWithoutEffect)
         EXPECT_EQ(stack(), std::vector<int32_t>{screen_pause});
     }
     show({screen_pause});
-    confirm_run(confirm_play_movie, confirm_play_movie_value);
+    confirm_run(CONFIRM_PLAY_MOVIE, CONFIRM_PLAY_MOVIE_VALUE);
     EXPECT_TRUE(movie_playing());
     EXPECT_EQ(fe.menu_active, 0);
 }
@@ -641,15 +641,15 @@ TEST_F(Actions, EndingRestartingAndSwitching)
         bool autosaved, running, quit, menu_active;
         std::vector<int32_t> menu;  // when the menu stays
     } const cases[] = {
-        {"1 exits with the autosave", confirm_exit, 0, 1, true, false, true, true, {screen_pause}},
-        {"1 exits without it", confirm_exit, 0, 0, false, false, true, true, {screen_pause}},
-        {"2 returns to the main menu", confirm_main_menu, 0, 1, true, false, false, true, {screen_main_menu}},
-        {"2 without the autosave", confirm_main_menu, 0, 0, false, false, false, true, {screen_main_menu}},
-        {"3 restarts and resumes", confirm_restart, 0, 1, false, true, false, false, {}},
-        {"6 as 3", confirm_new_game, 0, 1, false, true, false, false, {}},
-        {"11 to edition 1", confirm_switch_edition, 1, 0, false, false, false, true, {screen_main_menu}},
-        {"11 past the set", confirm_switch_edition, 3, 0, false, false, false, true, {screen_main_menu}},
-        {"11 below 0", confirm_switch_edition, -1, 0, false, false, false, true, {screen_main_menu}},
+        {"1 exits with the autosave", CONFIRM_EXIT, 0, 1, true, false, true, true, {screen_pause}},
+        {"1 exits without it", CONFIRM_EXIT, 0, 0, false, false, true, true, {screen_pause}},
+        {"2 returns to the main menu", CONFIRM_MAIN_MENU, 0, 1, true, false, false, true, {screen_main_menu}},
+        {"2 without the autosave", CONFIRM_MAIN_MENU, 0, 0, false, false, false, true, {screen_main_menu}},
+        {"3 restarts and resumes", CONFIRM_RESTART, 0, 1, false, true, false, false, {}},
+        {"6 as 3", CONFIRM_NEW_GAME, 0, 1, false, true, false, false, {}},
+        {"11 to edition 1", CONFIRM_SWITCH_EDITION, 1, 0, false, false, false, true, {screen_main_menu}},
+        {"11 past the set", CONFIRM_SWITCH_EDITION, 3, 0, false, false, false, true, {screen_main_menu}},
+        {"11 below 0", CONFIRM_SWITCH_EDITION, -1, 0, false, false, false, true, {screen_main_menu}},
     };
     host_editions();
     for (const case_& c : cases) {
@@ -670,16 +670,16 @@ TEST_F(Actions, EndingRestartingAndSwitching)
         EXPECT_EQ(fe.menu_active, c.menu_active);
         if (c.menu_active) {
             const std::vector<int32_t> after =
-                c.action == confirm_exit ? std::vector<int32_t>{screen_main_menu, screen_pause} : c.menu;
+                c.action == CONFIRM_EXIT ? std::vector<int32_t>{screen_main_menu, screen_pause} : c.menu;
             EXPECT_EQ(stack(), after);
         }
-        if (c.action == confirm_restart || c.action == confirm_new_game) {
+        if (c.action == CONFIRM_RESTART || c.action == CONFIRM_NEW_GAME) {
             EXPECT_TRUE(called("reset"));
         }
-        if (c.action == confirm_main_menu) {
+        if (c.action == CONFIRM_MAIN_MENU) {
             EXPECT_EQ(fe.menu.cursor[screen_main_menu], 5);
         }
-        if (c.action == confirm_switch_edition) {
+        if (c.action == CONFIRM_SWITCH_EDITION) {
             EXPECT_EQ(fe.edition, c.value == 1 ? 1 : 0);
             EXPECT_EQ(fe.menu.cursor[screen_main_menu], 0);
             EXPECT_EQ(fe.menu.scroll[screen_main_menu], 0);
@@ -693,43 +693,43 @@ TEST_F(Actions, LoadingAndOverwritingSlots)
     start_game();
     fe.current_slot = 2;
     // 4 on an empty slot: its notice, the stack as it was.
-    yes({screen_pause, screen_load_state}, confirm_load_slot, 5);
+    yes({screen_pause, screen_load_state}, CONFIRM_LOAD_SLOT, 5);
     EXPECT_EQ(stack(), (std::vector<int32_t>{screen_pause, screen_load_state}));
     EXPECT_STREQ(fe.toast_text, "Slot 5 is empty");
     EXPECT_EQ(fe.current_slot, 2);
     EXPECT_FALSE(called("load_state"));
     // A damaged one: its message box over that stack.
     write_text(slot_file(5), "damaged");
-    yes({screen_pause, screen_load_state}, confirm_load_slot, 5);
+    yes({screen_pause, screen_load_state}, CONFIRM_LOAD_SLOT, 5);
     EXPECT_EQ(stack(), (std::vector<int32_t>{screen_pause, screen_load_state, screen_message_box}));
     EXPECT_EQ(fe.current_slot, 2);
     EXPECT_EQ(fe.running, 1);
 
     slot_save(5);
     slot_save(0);
-    yes({screen_pause, screen_load_state}, confirm_load_slot, 5);
+    yes({screen_pause, screen_load_state}, CONFIRM_LOAD_SLOT, 5);
     EXPECT_TRUE(called("load_state"));
     EXPECT_EQ(fe.current_slot, 5);
     EXPECT_EQ(fe.menu_active, 0);
-    yes({screen_main_menu}, confirm_load_slot, 0);
+    yes({screen_main_menu}, CONFIRM_LOAD_SLOT, 0);
     EXPECT_TRUE(called("load_state"));
     EXPECT_EQ(fe.current_slot, 5) << "the autosave never becomes current";
     EXPECT_EQ(fe.menu_active, 0);
 
     // 5 over the pause screen resumes; over the main menu it stays.
-    yes({screen_pause, screen_save_state}, confirm_overwrite_slot, 7);
+    yes({screen_pause, screen_save_state}, CONFIRM_OVERWRITE_SLOT, 7);
     EXPECT_TRUE(called("save_state"));
     EXPECT_TRUE(std::filesystem::exists(slot_file(7)));
     EXPECT_EQ(fe.current_slot, 7);
     EXPECT_EQ(fe.menu_active, 0);
     EXPECT_EQ(fe.slots[7].exists, 1) << "the index was read again";
-    yes({screen_main_menu, screen_save_state}, confirm_overwrite_slot, 8);
+    yes({screen_main_menu, screen_save_state}, CONFIRM_OVERWRITE_SLOT, 8);
     EXPECT_EQ(stack(), std::vector<int32_t>{screen_main_menu});
     EXPECT_EQ(fe.menu_active, 1);
 
     // A failed save still makes the slot current.
     test_adapter_null_slot(&fe.working_adapter, slot_save_state);
-    yes({screen_pause, screen_save_state}, confirm_overwrite_slot, 9);
+    yes({screen_pause, screen_save_state}, CONFIRM_OVERWRITE_SLOT, 9);
     EXPECT_FALSE(std::filesystem::exists(slot_file(9)));
     EXPECT_EQ(fe.current_slot, 9);
     EXPECT_EQ(fe.menu_active, 0);
@@ -742,13 +742,13 @@ TEST_F(Actions, DeletingASlotKeepsItsBackup)
     slot_save(4);
     ASSERT_TRUE(std::filesystem::exists(slot_file(4) + ".bak"));
     fe.slot_index_stale = 0;
-    yes({screen_main_menu, screen_load_state}, confirm_delete_slot, 4);
+    yes({screen_main_menu, screen_load_state}, CONFIRM_DELETE_SLOT, 4);
     EXPECT_FALSE(std::filesystem::exists(slot_file(4)));
     EXPECT_TRUE(std::filesystem::exists(slot_file(4) + ".bak"));
     EXPECT_EQ(stack(), (std::vector<int32_t>{screen_main_menu, screen_load_state}));
     EXPECT_EQ(fe.slots[4].exists, 0) << "the index was read again on the next frame";
     fe.toast_text[0] = 0;
-    yes({screen_main_menu, screen_load_state}, confirm_delete_slot, 4);  // nothing there: silent
+    yes({screen_main_menu, screen_load_state}, CONFIRM_DELETE_SLOT, 4);  // nothing there: silent
     EXPECT_STREQ(fe.toast_text, "");
 }
 
@@ -761,7 +761,7 @@ TEST_F(Actions, SwitchingRomLoadsThePendingPath)
     std::snprintf(fe.pending_rom_path, sizeof fe.pending_rom_path, "%s", other.c_str());
     std::snprintf(fe.box_text, sizeof fe.box_text, "%s", "/not/this/one.rom");
     fe.settings.autosave_menu = 1;
-    yes({screen_pause, screen_rom_browser}, confirm_switch_rom, 0);
+    yes({screen_pause, screen_rom_browser}, CONFIRM_SWITCH_ROM, 0);
     EXPECT_TRUE(called("save_state")) << "ended with the autosave";
     EXPECT_TRUE(called("load_rom test_a " + other));
     EXPECT_EQ(fe.rom_loaded, 1);
@@ -772,7 +772,7 @@ TEST_F(Actions, SwitchingRomLoadsThePendingPath)
 
     fe_start_game();
     std::snprintf(fe.pending_rom_path, sizeof fe.pending_rom_path, "%s", at("missing.rom").c_str());
-    yes({screen_pause, screen_rom_browser}, confirm_switch_rom, 0);
+    yes({screen_pause, screen_rom_browser}, CONFIRM_SWITCH_ROM, 0);
     EXPECT_EQ(fe.rom_loaded, 0);
     EXPECT_EQ(fe.running, 0);
     EXPECT_EQ(stack(), (std::vector<int32_t>{screen_pause, screen_rom_browser, screen_message_box}));
@@ -810,7 +810,7 @@ TEST_F(Actions, ResettingSettingsAndControls)
         fe.settings = kept;
     }
 
-    yes({screen_main_menu, screen_extras}, confirm_reset_settings, 0);
+    yes({screen_main_menu, screen_extras}, CONFIRM_RESET_SETTINGS, 0);
     EXPECT_STREQ(fe.toast_text, "All settings restored");
     EXPECT_EQ(stack(), (std::vector<int32_t>{screen_main_menu, screen_extras}));
     EXPECT_EQ(fe.rom_path, rom);
@@ -841,7 +841,7 @@ TEST_F(Actions, ResettingSettingsAndControls)
     fe.settings.p_controller[0] = 1;
     fe.input_bindings[0] = {1, 2, 3};
     std::filesystem::remove(at("settings.ini"));
-    yes({screen_main_menu, screen_controls}, confirm_default_controls, 0);
+    yes({screen_main_menu, screen_controls}, CONFIRM_DEFAULT_CONTROLS, 0);
     EXPECT_STREQ(fe.toast_text, "Default controls restored");
     EXPECT_EQ(fe.settings.deadzone, 30);
     EXPECT_EQ(fe.settings.menu_combo, 0);
@@ -923,7 +923,7 @@ TEST_F(Slots, SavingAsksOnlyOverAUsedSlot)
         push_key(SDL_SCANCODE_RETURN);
         pass();
         EXPECT_EQ(menu_top(), screen_confirm);
-        EXPECT_EQ(fe.confirm_action, confirm_overwrite_slot);
+        EXPECT_EQ(fe.confirm_action, CONFIRM_OVERWRITE_SLOT);
         EXPECT_EQ(fe.confirm_value, slot);
         char when[32];
         slot_time_text(fe.slots[4].saved_time, when, sizeof when);
@@ -959,7 +959,7 @@ TEST_F(Slots, LoadingAsksWhileAGameRuns)
     push_key(SDL_SCANCODE_RETURN);
     pass();
     EXPECT_EQ(menu_top(), screen_confirm);
-    EXPECT_EQ(fe.confirm_action, confirm_load_slot);
+    EXPECT_EQ(fe.confirm_action, CONFIRM_LOAD_SLOT);
     EXPECT_EQ(fe.confirm_value, 3);
     EXPECT_STREQ(fe.confirm_text, "Load Slot 3  *? Unsaved progress will be lost.");
 
@@ -1015,7 +1015,7 @@ TEST_F(Slots, ClearRequestOnlyOnAnExistingUserSlot)
         pass();
         EXPECT_EQ(menu_top() == screen_confirm, c.asks);
         if (c.asks) {
-            EXPECT_EQ(fe.confirm_action, confirm_delete_slot);
+            EXPECT_EQ(fe.confirm_action, CONFIRM_DELETE_SLOT);
             EXPECT_EQ(fe.confirm_value, c.slot);
             EXPECT_EQ(std::string(fe.confirm_text), "Delete slot " + std::to_string(c.slot) + "?");
         }

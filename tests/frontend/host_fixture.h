@@ -66,7 +66,7 @@ protected:
             if (host.pass >= host.quit_after)
                 fe.quit = 1;
         };
-        char name[app_name_capacity];
+        char name[APP_NAME_CAPACITY];
         fe_app_name(test_adapter_set()->title, name);
         data = root + "/Quillbarrow/" + name;  // the preference folder, without its closing "/"
         rom = at("game_a.rom");

@@ -57,7 +57,7 @@ protected:
         return input_binding_pressed(&binding, player, keys.data());
     }
 
-    std::array<uint8_t, input_key_count> keys{};
+    std::array<uint8_t, INPUT_KEY_COUNT> keys{};
     int attached = 0;
 };
 
@@ -203,7 +203,7 @@ TEST_F(InputTest, BindingNames)
         {112, "axis-"},    {INT32_MAX, "axis+"},
     };
     for (const auto& [code, expected] : cases) {
-        char name[input_binding_name_size];
+        char name[INPUT_BINDING_NAME_SIZE];
         input_binding_name(code, name);
         EXPECT_STREQ(name, expected) << code;
     }

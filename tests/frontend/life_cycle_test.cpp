@@ -37,7 +37,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_EQ(run(args), 0);
     }
-    static constexpr int coin = 5;  // the test game's last input: pulse 5, no player
+    static constexpr int COIN = 5;  // the test game's last input: pulse 5, no player
     static SDL_Scancode key_of(int input) { return SDL_Scancode(test_adapter_editions()[0].inputs[input].key); }
     static uint32_t bit_of(int input) { return test_adapter_editions()[0].inputs[input].bit; }
 };
@@ -65,22 +65,22 @@ TEST_F(LifeCycle, ACoinHeldSixtyFramesPulsesFiveAndAgainAfterARelease)
 {
     in_game([&] {
         steps(1);  // nothing held: the start's latch clears
-        hold(key_of(coin));
+        hold(key_of(COIN));
         std::vector<uint32_t> words = words_of([] { steps(60); });
         int set = 0;
         for (size_t i = 0; i < words.size(); i++)
-            if (words[i] & bit_of(coin)) {
+            if (words[i] & bit_of(COIN)) {
                 EXPECT_LT(i, 5u);
                 set++;
             }
         EXPECT_EQ(set, 5);
-        hold(key_of(coin), false);
+        hold(key_of(COIN), false);
         steps(1);
-        hold(key_of(coin));
+        hold(key_of(COIN));
         words = words_of([] { steps(10); });
         set = 0;
         for (uint32_t w : words)
-            set += (w & bit_of(coin)) != 0;
+            set += (w & bit_of(COIN)) != 0;
         EXPECT_EQ(set, 5);
     });
 }
@@ -113,9 +113,9 @@ TEST_F(LifeCycle, TheMenuComboBlocksNewPressesWhileAStartedPulseCompletes)
         input_open_controllers();
         ASSERT_EQ(fe.controller_count, 1);
         steps(1);
-        hold(key_of(coin));
+        hold(key_of(COIN));
         const uint32_t first = words_of([] { steps(1); })[0];
-        EXPECT_TRUE(first & bit_of(coin));
+        EXPECT_TRUE(first & bit_of(COIN));
         SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_BACK, 1);
         SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_START, 1);
         SDL_JoystickUpdate();
@@ -124,7 +124,7 @@ TEST_F(LifeCycle, TheMenuComboBlocksNewPressesWhileAStartedPulseCompletes)
         const std::vector<uint32_t> words = words_of([] { steps(6); });
         ASSERT_EQ(words.size(), 6u);
         for (size_t i = 0; i < words.size(); i++) {
-            EXPECT_EQ(bool(words[i] & bit_of(coin)), i < 4) << i;  // the pulse's other four frames
+            EXPECT_EQ(bool(words[i] & bit_of(COIN)), i < 4) << i;  // the pulse's other four frames
             EXPECT_FALSE(words[i] & bit_of(1)) << i;
         }
         input_close_controllers();
@@ -186,7 +186,7 @@ TEST_F(LifeCycle, AFileDroppedDuringPlayAsksOrIsRefused)
             break;
         case 3:
             EXPECT_TRUE(fe.running);
-            EXPECT_EQ(fe.confirm_action, confirm_switch_rom);
+            EXPECT_EQ(fe.confirm_action, CONFIRM_SWITCH_ROM);
             EXPECT_STREQ(fe.confirm_text, "Switch to game_a.rom? The current game will end.");
             EXPECT_EQ(top_screen(), screen_confirm);
             EXPECT_EQ(fe.menu.ids[fe.menu.depth - 2], screen_rom_browser);

@@ -219,7 +219,7 @@ TEST_F(MainLoop, ResetAsksOverThePauseScreen)
             ASSERT_EQ(fe.menu.depth, 2);
             EXPECT_EQ(fe.menu.ids[0], screen_pause);
             EXPECT_EQ(fe.menu.ids[1], screen_confirm);
-            EXPECT_EQ(fe.confirm_action, confirm_restart);
+            EXPECT_EQ(fe.confirm_action, CONFIRM_RESTART);
             EXPECT_STREQ(fe.confirm_text, "Restart the game? Unsaved progress will be lost.");
             EXPECT_TRUE(fe.running);
             fe.quit = 1;

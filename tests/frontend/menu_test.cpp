@@ -12,7 +12,7 @@ namespace {
 // Row i of a list at scale 100 in 1280 x 760: top 146 + 48 i, 42 high, from
 // x 40 to 588.
 constexpr int row_top(int i) { return 146 + 48 * i; }
-constexpr int row_x = 100;
+constexpr int ROW_X = 100;
 const menu_input_state no_input{};
 using input_flag = int32_t menu_input_state::*;
 
@@ -248,32 +248,32 @@ TEST_F(Menu, PointerSelectsWhenMovingAndClicksActOnTheRowUnderIt)
     // A resting pointer over row 3 selects nothing.
     cursor() = 0;
     fe.menu_input = {};
-    fe.menu_input.pointer_x = row_x;
+    fe.menu_input.pointer_x = ROW_X;
     fe.menu_input.pointer_y = row_top(3) + 5;
     list_frame(6);
     EXPECT_EQ(cursor(), 0);
 
     // The first motion event is not yet a move; a second at another spot is.
-    push_motion(row_x, row_top(3) + 5);
+    push_motion(ROW_X, row_top(3) + 5);
     gather_input();
     EXPECT_EQ(fe.menu_input.pointer_moved, 0);
-    push_motion(row_x, row_top(3) + 6);
+    push_motion(ROW_X, row_top(3) + 6);
     gather_input();
     EXPECT_EQ(fe.menu_input.pointer_moved, 1);
     EXPECT_EQ(list_frame(6).activated, -1);
     EXPECT_EQ(cursor(), 3);
-    push_motion(row_x, row_top(3) + 6);  // the same spot again is no move
+    push_motion(ROW_X, row_top(3) + 6);  // the same spot again is no move
     gather_input();
     EXPECT_EQ(fe.menu_input.pointer_moved, 0);
 
     // A click on the gap below row 3 or on another row does nothing.
     for (int y : {row_top(3) + 43, row_top(4) + 10}) {
         SCOPED_TRACE(y);
-        push_click(row_x, y);
+        push_click(ROW_X, y);
         gather_input();
         EXPECT_EQ(list_frame(6).activated, -1);
     }
-    push_click(row_x, row_top(3) + 1);
+    push_click(ROW_X, row_top(3) + 1);
     gather_input();
     EXPECT_EQ(list_frame(6).activated, 3);
     push_click(600, row_top(3) + 1);  // right of the list
@@ -456,11 +456,11 @@ TEST_F(Menu, ToastsBoxesAndConfirmations)
 TEST_F(Menu, StackOperations)
 {
     for (int i = 0; i < 20; i++) menu_push(screen_audio);
-    EXPECT_EQ(fe.menu.depth, menu_stack_max);
+    EXPECT_EQ(fe.menu.depth, MENU_STACK_MAX);
     fe.menu.highlight_y = 5;
     advance_ms(10);
     menu_push(screen_display);  // ignored, but the fade restarts
-    EXPECT_EQ(fe.menu.depth, menu_stack_max);
+    EXPECT_EQ(fe.menu.depth, MENU_STACK_MAX);
     EXPECT_EQ(fe.menu.opened_at, menu_clock_us);
     EXPECT_LT(fe.menu.highlight_y, 0);
     while (fe.menu.depth) menu_pop();

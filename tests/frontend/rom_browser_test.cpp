@@ -89,7 +89,7 @@ TEST_F(RomBrowser, FilterByZipFileTypesAndShowAll)
         dir_entry entry{};
         std::snprintf(entry.name, sizeof entry.name, "%s", name);
         fe.browser_show_all = show_all;
-        char label[rom_browser_label_size];
+        char label[ROM_BROWSER_LABEL_SIZE];
         const char* value;
         if (!rom_browser_entry_row(entry, target, label, &value)) return std::string("-");
         EXPECT_STREQ(label, name);
@@ -112,7 +112,7 @@ TEST_F(RomBrowser, FilterByZipFileTypesAndShowAll)
         dir_entry entry{};
         std::snprintf(entry.name, sizeof entry.name, "%s", f.name);
         entry.is_dir = 1;
-        char label[rom_browser_label_size];
+        char label[ROM_BROWSER_LABEL_SIZE];
         const char* value;
         const bool listed = rom_browser_entry_row(entry, plain, label, &value);
         EXPECT_EQ(listed, f.label != nullptr) << f.name;

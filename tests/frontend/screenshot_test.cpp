@@ -74,9 +74,9 @@ TEST_F(Screenshot, FileIsTurnedAsThePictureIsShown)
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.width, 240u);
     EXPECT_EQ(png.height, 320u);
-    EXPECT_EQ(rgb_at(png, 0, 0), test_marker_top_right);
-    EXPECT_EQ(rgb_at(png, 239, 0), test_marker_bottom_right);
-    EXPECT_EQ(rgb_at(png, 0, 319), test_marker_top_left);
+    EXPECT_EQ(rgb_at(png, 0, 0), TEST_MARKER_TOP_RIGHT);
+    EXPECT_EQ(rgb_at(png, 239, 0), TEST_MARKER_BOTTOM_RIGHT);
+    EXPECT_EQ(rgb_at(png, 0, 319), TEST_MARKER_TOP_LEFT);
 
     std::filesystem::remove(at("screenshots/" + shots()[0]));
     fe.settings.rotation = 0;
@@ -98,7 +98,7 @@ TEST_F(Screenshot, UnturnedPictureForTheExitScreenshot)
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.width, 320u);
     EXPECT_EQ(png.height, 240u);
-    EXPECT_EQ(rgb_at(png, 0, 0), test_marker_top_left);
+    EXPECT_EQ(rgb_at(png, 0, 0), TEST_MARKER_TOP_LEFT);
     EXPECT_EQ(picture_save_png(at("missing/exit.png").c_str(), 0), 0);
 }
 

@@ -42,12 +42,12 @@ const char* device_name(int index)
     return index >= 0 && index < int(devices.size()) ? devices[size_t(index)] : nullptr;
 }
 
-constexpr int key_enter = SDL_SCANCODE_RETURN;
-constexpr int key_left = SDL_SCANCODE_LEFT;
-constexpr int key_right = SDL_SCANCODE_RIGHT;
-constexpr int key_tab = SDL_SCANCODE_TAB;
-constexpr int key_delete = SDL_SCANCODE_DELETE;
-constexpr int key_escape = SDL_SCANCODE_ESCAPE;
+constexpr int KEY_ENTER = SDL_SCANCODE_RETURN;
+constexpr int KEY_LEFT = SDL_SCANCODE_LEFT;
+constexpr int KEY_RIGHT = SDL_SCANCODE_RIGHT;
+constexpr int KEY_TAB = SDL_SCANCODE_TAB;
+constexpr int KEY_DELETE = SDL_SCANCODE_DELETE;
+constexpr int KEY_ESCAPE = SDL_SCANCODE_ESCAPE;
 
 // One step of a screen's table: a field set first, a key on an item, the
 // field and the value shown afterwards.
@@ -144,34 +144,34 @@ TEST_F(SettingsScreens, DisplayStepsClampsAndWraps)
     using s = fe_settings;
     const auto none = [](s&) {};
     run_steps(screen_display, {
-        {"Window Size", [](s& v) { v.window_scale = 8; }, key_enter, &s::window_scale, 8, "8x"},
-        {"Window Size", [](s& v) { v.window_scale = 8; }, key_right, &s::window_scale, 8, nullptr},
-        {"Window Size", [](s& v) { v.window_scale = 1; }, key_left, &s::window_scale, 1, "1x"},
-        {"Window Size", none, key_enter, &s::window_scale, 4, "4x"},
-        {"Rotation", none, key_enter, &s::rotation, 0, "0"},
-        {"Rotation", [](s& v) { v.rotation = 0; }, key_left, &s::rotation, 3, "270 (original)"},
-        {"Rotation", [](s& v) { v.rotation = 1; }, key_right, &s::rotation, 2, "180"},
-        {"Scanlines", [](s& v) { v.scanlines = 95; }, key_enter, &s::scanlines, 100, "100%"},
-        {"Scanlines", [](s& v) { v.scanlines = 100; }, key_right, &s::scanlines, 100, nullptr},
-        {"Scanlines", [](s& v) { v.scanlines = 5; }, key_left, &s::scanlines, 0, "0%"},
-        {"Phosphor Mask", [](s& v) { v.mask = 3; }, key_right, &s::mask, 0, "Off"},
-        {"Phosphor Mask", [](s& v) { v.mask = 0; }, key_left, &s::mask, 3, "Slot mask"},
-        {"Mask Strength", [](s& v) { v.mask = 1; v.mask_strength = 95; }, key_enter, &s::mask_strength, 100, "100%"},
-        {"Brightness", [](s& v) { v.brightness = 150; }, key_right, &s::brightness, 150, "150%"},
-        {"Brightness", [](s& v) { v.brightness = 50; }, key_left, &s::brightness, 50, nullptr},
-        {"Gamma", [](s& v) { v.gamma = 100; }, key_enter, &s::gamma, 105, "1.05"},
-        {"Gamma", [](s& v) { v.gamma = 200; }, key_right, &s::gamma, 200, "2.00"},
-        {"Gamma", [](s& v) { v.gamma = 50; }, key_left, &s::gamma, 50, "0.50"},
-        {"Background", [](s& v) { v.border = 0; }, key_left, &s::border, 2, "Ambient glow"},
-        {"Background", [](s& v) { v.border = 2; }, key_right, &s::border, 0, "Black"},
-        {"Menu Accent", [](s& v) { v.accent = 6; }, key_right, &s::accent, 0, "Azure"},
-        {"Menu Accent", [](s& v) { v.accent = 0; }, key_left, &s::accent, 6, "Per profile"},
-        {"Scaling", none, key_left, &s::scale_mode, 1, "Integer"},
-        {"Aspect Ratio", none, key_right, &s::aspect_mode, 1, "Square pixels"},
-        {"Frame Pacing", none, key_enter, &s::pacing, 1, "Display sync"},
-        {"Frame Pacing", [](s& v) { v.pacing = 1; }, key_left, &s::pacing, 0, "Exact game rate"},
-        {"Frame Pacing", [](s& v) { v.pacing = 7; }, key_enter, &s::pacing, 1, "Display sync"},
-        {"Frame Pacing", [](s& v) { v.pacing = -3; }, key_right, &s::pacing, 1, nullptr},
+        {"Window Size", [](s& v) { v.window_scale = 8; }, KEY_ENTER, &s::window_scale, 8, "8x"},
+        {"Window Size", [](s& v) { v.window_scale = 8; }, KEY_RIGHT, &s::window_scale, 8, nullptr},
+        {"Window Size", [](s& v) { v.window_scale = 1; }, KEY_LEFT, &s::window_scale, 1, "1x"},
+        {"Window Size", none, KEY_ENTER, &s::window_scale, 4, "4x"},
+        {"Rotation", none, KEY_ENTER, &s::rotation, 0, "0"},
+        {"Rotation", [](s& v) { v.rotation = 0; }, KEY_LEFT, &s::rotation, 3, "270 (original)"},
+        {"Rotation", [](s& v) { v.rotation = 1; }, KEY_RIGHT, &s::rotation, 2, "180"},
+        {"Scanlines", [](s& v) { v.scanlines = 95; }, KEY_ENTER, &s::scanlines, 100, "100%"},
+        {"Scanlines", [](s& v) { v.scanlines = 100; }, KEY_RIGHT, &s::scanlines, 100, nullptr},
+        {"Scanlines", [](s& v) { v.scanlines = 5; }, KEY_LEFT, &s::scanlines, 0, "0%"},
+        {"Phosphor Mask", [](s& v) { v.mask = 3; }, KEY_RIGHT, &s::mask, 0, "Off"},
+        {"Phosphor Mask", [](s& v) { v.mask = 0; }, KEY_LEFT, &s::mask, 3, "Slot mask"},
+        {"Mask Strength", [](s& v) { v.mask = 1; v.mask_strength = 95; }, KEY_ENTER, &s::mask_strength, 100, "100%"},
+        {"Brightness", [](s& v) { v.brightness = 150; }, KEY_RIGHT, &s::brightness, 150, "150%"},
+        {"Brightness", [](s& v) { v.brightness = 50; }, KEY_LEFT, &s::brightness, 50, nullptr},
+        {"Gamma", [](s& v) { v.gamma = 100; }, KEY_ENTER, &s::gamma, 105, "1.05"},
+        {"Gamma", [](s& v) { v.gamma = 200; }, KEY_RIGHT, &s::gamma, 200, "2.00"},
+        {"Gamma", [](s& v) { v.gamma = 50; }, KEY_LEFT, &s::gamma, 50, "0.50"},
+        {"Background", [](s& v) { v.border = 0; }, KEY_LEFT, &s::border, 2, "Ambient glow"},
+        {"Background", [](s& v) { v.border = 2; }, KEY_RIGHT, &s::border, 0, "Black"},
+        {"Menu Accent", [](s& v) { v.accent = 6; }, KEY_RIGHT, &s::accent, 0, "Azure"},
+        {"Menu Accent", [](s& v) { v.accent = 0; }, KEY_LEFT, &s::accent, 6, "Per profile"},
+        {"Scaling", none, KEY_LEFT, &s::scale_mode, 1, "Integer"},
+        {"Aspect Ratio", none, KEY_RIGHT, &s::aspect_mode, 1, "Square pixels"},
+        {"Frame Pacing", none, KEY_ENTER, &s::pacing, 1, "Display sync"},
+        {"Frame Pacing", [](s& v) { v.pacing = 1; }, KEY_LEFT, &s::pacing, 0, "Exact game rate"},
+        {"Frame Pacing", [](s& v) { v.pacing = 7; }, KEY_ENTER, &s::pacing, 1, "Display sync"},
+        {"Frame Pacing", [](s& v) { v.pacing = -3; }, KEY_RIGHT, &s::pacing, 1, nullptr},
     });
 }
 
@@ -192,12 +192,12 @@ TEST_F(SettingsScreens, DisplayShownValuesAndGreyedItems)
     fe.settings.fullscreen = 1;
     frame();
     EXPECT_FALSE(item("Window Size").enabled);
-    press("Window Size", key_enter);
-    press("Window Size", key_right);
+    press("Window Size", KEY_ENTER);
+    press("Window Size", KEY_RIGHT);
     EXPECT_EQ(fe.settings.window_scale, 3);
     const int32_t strength = fe.settings.mask_strength;
-    press("Mask Strength", key_left);
-    press("Mask Strength", key_right);
+    press("Mask Strength", KEY_LEFT);
+    press("Mask Strength", KEY_RIGHT);
     EXPECT_EQ(fe.settings.mask_strength, strength);
 
     // Another edition's shape, and pacing values outside the table.
@@ -248,22 +248,22 @@ protected:
 TEST_F(DisplayPlatform, FilterModeAndWindowSizeActAtOnce)
 {
     open_screen(screen_display);
-    press("Filtering", key_enter);
+    press("Filtering", KEY_ENTER);
     EXPECT_EQ(fe.settings.filter, 1);
     EXPECT_EQ(texture_mode(), SDL_ScaleModeLinear);
-    press("Filtering", key_left);
+    press("Filtering", KEY_LEFT);
     EXPECT_EQ(texture_mode(), SDL_ScaleModeNearest);
 
-    press("Mode", key_enter);
+    press("Mode", KEY_ENTER);
     EXPECT_EQ(fe.settings.fullscreen, 1);
     EXPECT_TRUE(window_fullscreen());
-    press("Mode", key_right);
+    press("Mode", KEY_RIGHT);
     EXPECT_FALSE(window_fullscreen());
     EXPECT_EQ(window_size(), std::make_pair(720, 960));  // the defaults: 3 x 240, 4:3, turned
 
-    press("Window Size", key_left);
+    press("Window Size", KEY_LEFT);
     EXPECT_EQ(window_size(), std::make_pair(480, 640));
-    press("Rotation", key_right);  // a new rotation leaves the window alone
+    press("Rotation", KEY_RIGHT);  // a new rotation leaves the window alone
     EXPECT_EQ(fe.settings.rotation, 0);
     EXPECT_EQ(window_size(), std::make_pair(480, 640));
 }
@@ -285,7 +285,7 @@ TEST_F(DisplayPlatform, VsyncReachesTheRenderer)
     for (int round = 0; round < 2; round++) {
         const int32_t expected = settings_toggled(fe.settings.vsync);
         fe.menu.cursor[screen_display] = i;
-        push_key(key_enter);
+        push_key(KEY_ENTER);
         gather_input();
         fe.renderer = windowed;  // the screen alone, against the window's renderer
         menu_screen_display();
@@ -314,7 +314,7 @@ TEST_F(DisplayPlatform, RestoreDefaultsKeepsOtherFieldsAndLeavesFullScreen)
         fe.gamma_lut_dirty = 0;
         fe_apply_window_mode();
         open_screen(screen_display);
-        press("Restore Defaults", key_enter);
+        press("Restore Defaults", KEY_ENTER);
         EXPECT_EQ(fe.settings.volume, 35);
         EXPECT_EQ(fe.settings.accent, 4);
         EXPECT_EQ(fe.settings.deadzone, 55);
@@ -358,14 +358,14 @@ TEST_F(SettingsScreens, AudioStepsClampsAndDevices)
 {
     using s = fe_settings;
     run_steps(screen_audio, {
-        {"Master Volume", [](s& v) { v.volume = 100; }, key_right, &s::volume, 100, "100%"},
-        {"Master Volume", [](s& v) { v.volume = 3; }, key_left, &s::volume, 0, "0%"},
-        {"Master Volume", [](s& v) { v.volume = 50; }, key_enter, &s::volume, 55, "55%"},
-        {"Latency Target", [](s& v) { v.latency_ms = 248; }, key_enter, &s::latency_ms, 250, "250 ms"},
-        {"Latency Target", [](s& v) { v.latency_ms = 16; }, key_left, &s::latency_ms, 16, "16 ms"},
-        {"Latency Target", [](s& v) { v.latency_ms = 100; }, key_left, &s::latency_ms, 92, nullptr},
-        {"Mute", [](s&) {}, key_left, &s::mute, 1, "On"},
-        {"Mute", [](s& v) { v.mute = 5; }, key_enter, &s::mute, 0, "Off"},
+        {"Master Volume", [](s& v) { v.volume = 100; }, KEY_RIGHT, &s::volume, 100, "100%"},
+        {"Master Volume", [](s& v) { v.volume = 3; }, KEY_LEFT, &s::volume, 0, "0%"},
+        {"Master Volume", [](s& v) { v.volume = 50; }, KEY_ENTER, &s::volume, 55, "55%"},
+        {"Latency Target", [](s& v) { v.latency_ms = 248; }, KEY_ENTER, &s::latency_ms, 250, "250 ms"},
+        {"Latency Target", [](s& v) { v.latency_ms = 16; }, KEY_LEFT, &s::latency_ms, 16, "16 ms"},
+        {"Latency Target", [](s& v) { v.latency_ms = 100; }, KEY_LEFT, &s::latency_ms, 92, nullptr},
+        {"Mute", [](s&) {}, KEY_LEFT, &s::mute, 1, "On"},
+        {"Mute", [](s& v) { v.mute = 5; }, KEY_ENTER, &s::mute, 0, "Off"},
     });
 
     // No device: the system default, greyed and inert.
@@ -373,7 +373,7 @@ TEST_F(SettingsScreens, AudioStepsClampsAndDevices)
     open_screen(screen_audio);
     EXPECT_EQ(value_of("Output Device"), "System default");
     EXPECT_FALSE(item("Output Device").enabled);
-    press("Output Device", key_enter);
+    press("Output Device", KEY_ENTER);
     EXPECT_STREQ(fe.settings.device, "");
 
     // Two devices: right cycles default, first, second, default; left back.
@@ -381,29 +381,29 @@ TEST_F(SettingsScreens, AudioStepsClampsAndDevices)
     frame();
     EXPECT_TRUE(item("Output Device").enabled);
     for (const char* expected : {"First", "Second", "System default", "First"}) {
-        press("Output Device", key_right);
+        press("Output Device", KEY_RIGHT);
         frame();
         EXPECT_EQ(value_of("Output Device"), expected);
     }
     for (const char* expected : {"System default", "Second", "First", "System default"}) {
-        press("Output Device", key_left);
+        press("Output Device", KEY_LEFT);
         frame();
         EXPECT_EQ(value_of("Output Device"), expected);
     }
-    press("Output Device", key_enter);
+    press("Output Device", KEY_ENTER);
     EXPECT_STREQ(fe.settings.device, "First");
 
     // The last of several equal names counts; an unlisted name and a device
     // without a name show the default.
     devices = {"Same", nullptr, "Same"};
     std::snprintf(fe.settings.device, sizeof fe.settings.device, "Same");
-    press("Output Device", key_right);
+    press("Output Device", KEY_RIGHT);
     EXPECT_STREQ(fe.settings.device, "");
     std::snprintf(fe.settings.device, sizeof fe.settings.device, "Gone");
     frame();
     EXPECT_EQ(value_of("Output Device"), "System default");
     std::snprintf(fe.settings.device, sizeof fe.settings.device, "Same");
-    press("Output Device", key_left);  // from the last "Same" to the nameless device
+    press("Output Device", KEY_LEFT);  // from the last "Same" to the nameless device
     EXPECT_STREQ(fe.settings.device, "");
 }
 
@@ -418,7 +418,7 @@ TEST_F(SettingsScreens, AudioReadOnlyItemsAndReopeningPausedBehindTheMenu)
     EXPECT_EQ(value_of("Music / Effects Volume"), "Not exposed");
     EXPECT_EQ(value_of("Diagnostics"), "0 underruns, 0 drops");
 
-    press("Latency Target", key_enter);
+    press("Latency Target", KEY_ENTER);
     ASSERT_NE(fe.audio_device, 0u);
     EXPECT_EQ(SDL_GetAudioDeviceStatus(fe.audio_device), SDL_AUDIO_PAUSED);
     fe.audio_underruns = 3;
@@ -430,7 +430,7 @@ TEST_F(SettingsScreens, AudioReadOnlyItemsAndReopeningPausedBehindTheMenu)
 
     // A device change reopens it, paused again.
     devices = {"Elsewhere"};
-    press("Output Device", key_enter);
+    press("Output Device", KEY_ENTER);
     EXPECT_TRUE(logged("audio device 'Elsewhere' unavailable (No such device); using default"));
     EXPECT_NE(fe.audio_device, 0u);
     EXPECT_EQ(SDL_GetAudioDeviceStatus(fe.audio_device), SDL_AUDIO_PAUSED);
@@ -451,7 +451,7 @@ TEST_F(SettingsScreens, BindingTexts)
         {{INT32_MIN, -1, -1}, "- / -   |   -"},
     };
     for (const text_case& c : cases) {
-        char text[binding_text_size];
+        char text[BINDING_TEXT_SIZE];
         binding_text(c.binding, text);
         EXPECT_STREQ(text, c.expected);
     }
@@ -471,7 +471,7 @@ TEST_F(SettingsScreens, ControlsCaptureColumnsClearAndSteps)
     struct capture_case {
         int key;
         int32_t column;
-    } captures[] = {{key_enter, 0}, {key_right, 1}, {key_tab, 2}};
+    } captures[] = {{KEY_ENTER, 0}, {KEY_RIGHT, 1}, {KEY_TAB, 2}};
     for (const capture_case& c : captures) {
         SCOPED_TRACE(c.key);
         advance_ms(10);
@@ -484,53 +484,53 @@ TEST_F(SettingsScreens, ControlsCaptureColumnsClearAndSteps)
         menu_pop();
     }
     // The capture stores into the column it was opened for.
-    press("Input 2", key_right);
+    press("Input 2", KEY_RIGHT);
     push_key(SDL_SCANCODE_Q);
     frame();
     EXPECT_EQ(menu_top(), screen_controls);
     EXPECT_EQ(fe.input_bindings[2].alt_key, SDL_SCANCODE_Q);
 
     const input_binding before = fe.input_bindings[2];
-    press("Input 2", key_left);
+    press("Input 2", KEY_LEFT);
     EXPECT_EQ(menu_top(), screen_controls);
     EXPECT_EQ(std::memcmp(&fe.input_bindings[2], &before, sizeof before), 0);
 
-    press("Input 2", key_delete);
+    press("Input 2", KEY_DELETE);
     EXPECT_EQ(menu_top(), screen_controls);
     EXPECT_EQ(fe.input_bindings[2].key, -1);
     EXPECT_EQ(fe.input_bindings[2].alt_key, -1);
     EXPECT_EQ(fe.input_bindings[2].pad, -1);
     EXPECT_EQ(fe.input_bindings[1].key, 5);  // the others stay
-    press("Stick Dead Zone", key_delete);    // Delete elsewhere does nothing
+    press("Stick Dead Zone", KEY_DELETE);    // Delete elsewhere does nothing
     EXPECT_EQ(fe.input_bindings[3].key, 7);
 
     using s = fe_settings;
     run_steps(screen_controls, {
-        {"Quick Menu (controller)", [](s& v) { v.menu_combo = 3; }, key_right, &s::menu_combo, 0, "Back + Start"},
-        {"Quick Menu (controller)", [](s& v) { v.menu_combo = 0; }, key_left, &s::menu_combo, 3, "L3 + R3"},
-        {"Quick Menu (controller)", [](s& v) { v.menu_combo = 1; }, key_enter, &s::menu_combo, 2, "Right stick click"},
-        {"Stick Dead Zone", [](s& v) { v.deadzone = 90; }, key_right, &s::deadzone, 90, "90%"},
-        {"Stick Dead Zone", [](s& v) { v.deadzone = 5; }, key_left, &s::deadzone, 5, "5%"},
-        {"Stick Dead Zone", [](s& v) { v.deadzone = 30; }, key_enter, &s::deadzone, 35, "35%"},
+        {"Quick Menu (controller)", [](s& v) { v.menu_combo = 3; }, KEY_RIGHT, &s::menu_combo, 0, "Back + Start"},
+        {"Quick Menu (controller)", [](s& v) { v.menu_combo = 0; }, KEY_LEFT, &s::menu_combo, 3, "L3 + R3"},
+        {"Quick Menu (controller)", [](s& v) { v.menu_combo = 1; }, KEY_ENTER, &s::menu_combo, 2, "Right stick click"},
+        {"Stick Dead Zone", [](s& v) { v.deadzone = 90; }, KEY_RIGHT, &s::deadzone, 90, "90%"},
+        {"Stick Dead Zone", [](s& v) { v.deadzone = 5; }, KEY_LEFT, &s::deadzone, 5, "5%"},
+        {"Stick Dead Zone", [](s& v) { v.deadzone = 30; }, KEY_ENTER, &s::deadzone, 35, "35%"},
     });
 }
 
 TEST_F(SettingsScreens, ControlsOpenTheirScreensAndAskBeforeRestoring)
 {
     open_screen(screen_controls);
-    press("Hotkeys", key_enter);
+    press("Hotkeys", KEY_ENTER);
     EXPECT_EQ(menu_top(), screen_hotkeys);
     menu_pop();
     frame();
-    press("Player Controllers", key_enter);
+    press("Player Controllers", KEY_ENTER);
     EXPECT_EQ(menu_top(), screen_player_controllers);
     menu_pop();
     frame();
 
     fe.input_bindings[0] = {-1, -1, -1};
-    press("Restore Default Controls", key_enter);
+    press("Restore Default Controls", KEY_ENTER);
     EXPECT_EQ(menu_top(), screen_confirm);
-    EXPECT_EQ(fe.confirm_action, confirm_default_controls);
+    EXPECT_EQ(fe.confirm_action, CONFIRM_DEFAULT_CONTROLS);
     EXPECT_EQ(fe.confirm_value, 0);
     EXPECT_STREQ(fe.confirm_text, "Restore all default keyboard and controller mappings?");
     EXPECT_EQ(fe.input_bindings[0].key, -1);  // nothing before the answer
@@ -542,14 +542,14 @@ TEST_F(SettingsScreens, HotkeyCapturesAreFlaggedAsHotkeys)
     ASSERT_EQ(shown.size(), size_t(hotkey_count));
     EXPECT_EQ(shown.front().label, "Quick Menu");
     EXPECT_EQ(shown.back().label, "Reset Game");
-    press("Reset Game", key_tab);
+    press("Reset Game", KEY_TAB);
     EXPECT_EQ(menu_top(), screen_capture);
     EXPECT_EQ(fe.capture_index, hotkey_reset);
     EXPECT_EQ(fe.capture_column, 2);
     EXPECT_EQ(fe.capture_hotkey, 1);
     menu_pop();
     frame();
-    press("Screenshot", key_delete);
+    press("Screenshot", KEY_DELETE);
     EXPECT_EQ(fe.hotkey_bindings[hotkey_screenshot].key, -1);
     frame();
     EXPECT_EQ(value_of("Screenshot"), "- / -   |   -");
@@ -566,8 +566,8 @@ TEST_F(SettingsScreens, PlayerControllersWithAndWithoutControllers)
 
     using s = fe_settings;
     const auto p1 = [](int32_t v) { return [v](s& x) { x.p_controller[0] = v; }; };
-    for (auto [start, key, expected] : {std::tuple{7, key_right, 7}, {-1, key_left, -1}, {-1, key_enter, 0},
-                                        {0, key_left, -1}, {6, key_right, 7}}) {
+    for (auto [start, key, expected] : {std::tuple{7, KEY_RIGHT, 7}, {-1, KEY_LEFT, -1}, {-1, KEY_ENTER, 0},
+                                        {0, KEY_LEFT, -1}, {6, KEY_RIGHT, 7}}) {
         SCOPED_TRACE(start);
         p1(start)(fe.settings);
         frame();
@@ -636,21 +636,21 @@ TEST_F(Gameplay, ChoicesWrapAndRestoreKeepsOtherBits)
     fe.settings.dip_words[1] = 0xFF7F;  // 0x70 under the mask: no choice
     frame();
     EXPECT_EQ(value_of("Difficulty"), "Easy");
-    press("Difficulty", key_enter);
+    press("Difficulty", KEY_ENTER);
     EXPECT_EQ(fe.settings.dip_words[1], 0xFF2F);
-    press("Difficulty", key_right);
+    press("Difficulty", KEY_RIGHT);
     EXPECT_EQ(fe.settings.dip_words[1], 0xFF1F);
 
     fe.settings.dip_words[0] = 0xABC0;
-    press("Lives", key_left);  // from the first to the last
+    press("Lives", KEY_LEFT);  // from the first to the last
     EXPECT_EQ(fe.settings.dip_words[0], 0xABC2);
-    press("Lives", key_enter);
+    press("Lives", KEY_ENTER);
     EXPECT_EQ(fe.settings.dip_words[0], 0xABC0);
 
     fe.settings.dip_words[0] = 0x1235;
     fe.settings.dip_words[1] = 0x8421;
     fe.toast_until = 0;
-    press("Restore Defaults", key_enter);
+    press("Restore Defaults", KEY_ENTER);
     EXPECT_EQ(fe.settings.dip_words[0], 0x1236);
     EXPECT_EQ(fe.settings.dip_words[1], 0x8411);
     EXPECT_EQ(fe.toast_until, 0u);
@@ -661,9 +661,9 @@ TEST_F(Gameplay, RestartOnlyWhileAGameRuns)
     fe.running = 1;
     fe.rom_loaded = 1;
     open_screen(screen_gameplay);
-    press("Restart Now to Apply", key_enter);
+    press("Restart Now to Apply", KEY_ENTER);
     EXPECT_EQ(menu_top(), screen_confirm);
-    EXPECT_EQ(fe.confirm_action, confirm_restart);
+    EXPECT_EQ(fe.confirm_action, CONFIRM_RESTART);
     EXPECT_STREQ(fe.confirm_text,
                  "Restart the game with the new switch settings? Unsaved progress will be lost.");
     fe.running = 0;
@@ -684,7 +684,7 @@ TEST_F(SettingsScreens, ExtrasStates)
     EXPECT_EQ(value_of("Rewind"), "Unsupported");
     EXPECT_FALSE(item("Rewind").enabled);
     EXPECT_FALSE(item("Rewind Memory Limit").enabled);
-    press("Rewind", key_enter);
+    press("Rewind", KEY_ENTER);
     EXPECT_EQ(fe.settings.rewind, 0);
     EXPECT_FALSE(item("Take Screenshot").enabled);  // no game yet
     EXPECT_FALSE(item("Record Input Movie").enabled);
@@ -704,41 +704,41 @@ TEST_F(SettingsScreens, ExtrasStates)
     EXPECT_TRUE(item("Take Screenshot").enabled);
     EXPECT_TRUE(item("Record Input Movie").enabled);
     test_adapter_clear_calls();
-    press("Rewind", key_left);
+    press("Rewind", KEY_LEFT);
     EXPECT_EQ(fe.settings.rewind, 0);
     ASSERT_FALSE(test_adapter_calls().empty());
     EXPECT_EQ(test_adapter_calls().back(), "rewind_reset");
     EXPECT_FALSE(item("Rewind Memory Limit").enabled);
-    press("Rewind", key_enter);
+    press("Rewind", KEY_ENTER);
     EXPECT_EQ(fe.settings.rewind, 1);
 
     using s = fe_settings;
     run_steps(screen_extras, {
-        {"Rewind Memory Limit", [](s& v) { v.rewind = 1; v.rewind_mb = 496; }, key_enter, &s::rewind_mb, 512, "512 MB"},
-        {"Rewind Memory Limit", [](s& v) { v.rewind = 1; v.rewind_mb = 512; }, key_right, &s::rewind_mb, 512, nullptr},
-        {"Rewind Memory Limit", [](s& v) { v.rewind = 1; v.rewind_mb = 16; }, key_left, &s::rewind_mb, 16, "16 MB"},
-        {"Autosave on Exit", [](s& v) { v.autosave_exit = 0; }, key_enter, &s::autosave_exit, 1, "On"},
-        {"Autosave on Main Menu", [](s& v) { v.autosave_menu = 3; }, key_left, &s::autosave_menu, 0, "Off"},
-        {"Pause When Unfocused", [](s& v) { v.pause_on_focus_loss = 0; }, key_right, &s::pause_on_focus_loss, 1, "On"},
+        {"Rewind Memory Limit", [](s& v) { v.rewind = 1; v.rewind_mb = 496; }, KEY_ENTER, &s::rewind_mb, 512, "512 MB"},
+        {"Rewind Memory Limit", [](s& v) { v.rewind = 1; v.rewind_mb = 512; }, KEY_RIGHT, &s::rewind_mb, 512, nullptr},
+        {"Rewind Memory Limit", [](s& v) { v.rewind = 1; v.rewind_mb = 16; }, KEY_LEFT, &s::rewind_mb, 16, "16 MB"},
+        {"Autosave on Exit", [](s& v) { v.autosave_exit = 0; }, KEY_ENTER, &s::autosave_exit, 1, "On"},
+        {"Autosave on Main Menu", [](s& v) { v.autosave_menu = 3; }, KEY_LEFT, &s::autosave_menu, 0, "Off"},
+        {"Pause When Unfocused", [](s& v) { v.pause_on_focus_loss = 0; }, KEY_RIGHT, &s::pause_on_focus_loss, 1, "On"},
     });
     settings_reset_defaults();
     fe.settings.rewind = 1;
     fe.settings.rewind_mb = 496;
     fe.rewind.budget = 1;
     frame();
-    press("Rewind Memory Limit", key_enter);
+    press("Rewind Memory Limit", KEY_ENTER);
     EXPECT_EQ(fe.rewind.budget, uint64_t(512) << 20);
 
     // Play Latest Movie asks first while a game runs.
-    press("Play Latest Movie", key_enter);
+    press("Play Latest Movie", KEY_ENTER);
     EXPECT_EQ(menu_top(), screen_confirm);
-    EXPECT_EQ(fe.confirm_action, confirm_play_movie);
-    EXPECT_EQ(fe.confirm_value, confirm_play_movie_value);
+    EXPECT_EQ(fe.confirm_action, CONFIRM_PLAY_MOVIE);
+    EXPECT_EQ(fe.confirm_value, CONFIRM_PLAY_MOVIE_VALUE);
     EXPECT_STREQ(fe.confirm_text, "Play the latest movie? Unsaved progress will be lost.");
     menu_pop();
     frame();
-    press("Reset All Settings", key_enter);
-    EXPECT_EQ(fe.confirm_action, confirm_reset_settings);
+    press("Reset All Settings", KEY_ENTER);
+    EXPECT_EQ(fe.confirm_action, CONFIRM_RESET_SETTINGS);
     EXPECT_STREQ(fe.confirm_text, "Reset all settings and controls to defaults? Save states are kept.");
     fe.running = 0;
 }
@@ -765,14 +765,14 @@ TEST_F(SettingsScreens, ExtrasRewindHistoryAndMovies)
     std::snprintf(expected, sizeof expected, "0.4 s, %.1f MB", double(fe.rewind.total) / 1048576.0);
     EXPECT_EQ(value_of("Rewind History"), expected);
     EXPECT_FALSE(item("Rewind History").enabled);
-    press("Rewind", key_enter);  // off: the history goes at once
+    press("Rewind", KEY_ENTER);  // off: the history goes at once
     EXPECT_FALSE(rewind_active());
     frame();
     EXPECT_EQ(index_of("Rewind History"), -1);
 
     // Recording closes the menu; back in it, Stop Recording stands in for
     // Record and playing is greyed.
-    press("Record Input Movie", key_enter);
+    press("Record Input Movie", KEY_ENTER);
     ASSERT_TRUE(movie_active());
     EXPECT_EQ(fe.menu_active, 0);
     open_screen(screen_extras);
@@ -780,7 +780,7 @@ TEST_F(SettingsScreens, ExtrasRewindHistoryAndMovies)
     EXPECT_TRUE(item("Stop Recording").enabled);
     EXPECT_FALSE(item("Play Latest Movie").enabled);
     EXPECT_EQ(shown[size_t(index_of("Stop Recording")) + 1].label, "Play Latest Movie");
-    press("Stop Recording", key_enter);
+    press("Stop Recording", KEY_ENTER);
     EXPECT_FALSE(movie_active());
     EXPECT_STREQ(fe.toast_text, "Recording saved");
     frame();
@@ -789,7 +789,7 @@ TEST_F(SettingsScreens, ExtrasRewindHistoryAndMovies)
     // Without a running game the latest movie plays at once.
     fe.running = 0;
     frame();
-    press("Play Latest Movie", key_enter);
+    press("Play Latest Movie", KEY_ENTER);
     EXPECT_TRUE(movie_playing());
     EXPECT_EQ(fe.running, 1);
     EXPECT_EQ(fe.menu_active, 0);
@@ -811,7 +811,7 @@ TEST_F(SettingsScreens, BackWritesTheSettingsOnceAndReturns)
         frame();
         EXPECT_FALSE(std::filesystem::exists(settings));  // not written while shown
         fe.settings.volume = 40 + screen;
-        push_key(key_escape);
+        push_key(KEY_ESCAPE);
         frame();
         EXPECT_EQ(menu_top(), screen_main_menu);
         ASSERT_TRUE(std::filesystem::exists(settings));

@@ -15,28 +15,28 @@ namespace {
 constexpr const char* rom_magic = "RQ7K-TEST-ROM";
 constexpr const char* state_magic = "TSTS";
 constexpr const char* nvram_magic = "TNVR";
-constexpr size_t id_field = 16;
+constexpr size_t ID_FIELD = 16;
 
 struct payload {
     char magic[4];
-    char id[id_field];
+    char id[ID_FIELD];
     uint32_t fingerprint;
     test_game_state state;
 };
 
 struct edition_tables {
-    char id[id_field];
+    char id[ID_FIELD];
     char name[32];
     char rom_hint[32];
-    char input_ids[test_input_max][32];
-    char input_labels[test_input_max][32];
-    input_def inputs[test_input_max];
-    gadget_def gadgets[test_gadget_max];
+    char input_ids[TEST_INPUT_MAX][32];
+    char input_labels[TEST_INPUT_MAX][32];
+    input_def inputs[TEST_INPUT_MAX];
+    gadget_def gadgets[TEST_GADGET_MAX];
 };
 
 test_adapter_config current;
-edition_tables tables[test_edition_max];
-game_adapter editions[test_edition_max];
+edition_tables tables[TEST_EDITION_MAX];
+game_adapter editions[TEST_EDITION_MAX];
 adapter_set set;
 std::vector<std::string> calls;
 test_game_state game{-1, 0, 0, 0, 0};
@@ -119,8 +119,8 @@ constexpr auto make_gadget_texts(std::index_sequence<n...>)
     return std::array<bool (*)(char*, size_t), sizeof...(n)>{{gadget_text<int(n)>...}};
 }
 
-constexpr auto rom_slot_table = make_rom_slots(std::make_index_sequence<test_edition_max>());
-constexpr auto gadget_text_table = make_gadget_texts(std::make_index_sequence<test_gadget_max>());
+constexpr auto rom_slot_table = make_rom_slots(std::make_index_sequence<TEST_EDITION_MAX>());
+constexpr auto gadget_text_table = make_gadget_texts(std::make_index_sequence<TEST_GADGET_MAX>());
 
 void unload()
 {
@@ -137,7 +137,7 @@ void reset()
     game = test_game_state{edition, 0, 0, 0, nvram};
 }
 
-void set_dip_switches(const uint16_t words[adapter_dip_word_max])
+void set_dip_switches(const uint16_t words[ADAPTER_DIP_WORD_MAX])
 {
     log_call("set_dip_switches 0x%04X 0x%04X 0x%04X 0x%04X", words[0], words[1], words[2], words[3]);
 }
@@ -307,12 +307,12 @@ void test_adapter_configure(const test_adapter_config& config)
     calls.clear();
     game = test_game_state{-1, 0, 0, 0, 0};
     nvram_reference_valid = false;
-    for (int e = 0; e < test_edition_max; e++) {
+    for (int e = 0; e < TEST_EDITION_MAX; e++) {
         edition_tables& t = tables[e];
         std::snprintf(t.id, sizeof t.id, "test_%c", 'a' + e);
         std::snprintf(t.name, sizeof t.name, "Test Edition %c", 'A' + e);
         std::snprintf(t.rom_hint, sizeof t.rom_hint, "test_%c.rom", 'a' + e);
-        for (int i = 0; i < test_input_max; i++) {
+        for (int i = 0; i < TEST_INPUT_MAX; i++) {
             std::snprintf(t.input_ids[i], sizeof t.input_ids[i], "test_%c_in%d", 'a' + e, i);
             std::snprintf(t.input_labels[i], sizeof t.input_labels[i], "Input %d", i);
             bool last = i == config.inputs - 1;
@@ -320,9 +320,9 @@ void test_adapter_configure(const test_adapter_config& config)
                                     last || config.players < 1 ? 0 : i % config.players + 1,
                                     uint32_t(1) << (i % 32), 4 + i, -1, i < 15 ? i : -1, last ? 5 : 0};
         }
-        static char gadget_ids[test_gadget_max][16];
-        static char gadget_labels[test_gadget_max][16];
-        for (int g = 0; g < test_gadget_max; g++) {
+        static char gadget_ids[TEST_GADGET_MAX][16];
+        static char gadget_labels[TEST_GADGET_MAX][16];
+        for (int g = 0; g < TEST_GADGET_MAX; g++) {
             std::snprintf(gadget_ids[g], sizeof gadget_ids[g], "gadget%d", g);
             std::snprintf(gadget_labels[g], sizeof gadget_labels[g], "Gadget %d", g);
             t.gadgets[g] = gadget_def{gadget_ids[g], gadget_labels[g], gadget_text_table[size_t(g)]};
@@ -442,20 +442,20 @@ void test_adapter_touch_nvram()
 
 uint32_t test_adapter_pixel(uint32_t frame, int x, int y)
 {
-    int right = current.width - test_marker_size;
-    int bottom = current.height - test_marker_size;
-    if (x < test_marker_size && y < test_marker_size) return test_marker_top_left;
-    if (x >= right && y < test_marker_size) return test_marker_top_right;
-    if (x < test_marker_size && y >= bottom) return test_marker_bottom_left;
-    if (x >= right && y >= bottom) return test_marker_bottom_right;
+    int right = current.width - TEST_MARKER_SIZE;
+    int bottom = current.height - TEST_MARKER_SIZE;
+    if (x < TEST_MARKER_SIZE && y < TEST_MARKER_SIZE) return TEST_MARKER_TOP_LEFT;
+    if (x >= right && y < TEST_MARKER_SIZE) return TEST_MARKER_TOP_RIGHT;
+    if (x < TEST_MARKER_SIZE && y >= bottom) return TEST_MARKER_BOTTOM_LEFT;
+    if (x >= right && y >= bottom) return TEST_MARKER_BOTTOM_RIGHT;
     return (uint32_t(x + frame) & 0x3F) << 16 | (uint32_t(y) & 0x3F) << 8 | (frame & 0x3F);
 }
 
 int16_t test_adapter_tone_sample(uint64_t n)
 {
     constexpr double pi = 3.14159265358979323846;
-    double phase = 2.0 * pi * double(n % 16) * test_tone_hz / 16000.0;
-    return int16_t(std::lround(test_tone_amplitude * std::sin(phase)));
+    double phase = 2.0 * pi * double(n % 16) * TEST_TONE_HZ / 16000.0;
+    return int16_t(std::lround(TEST_TONE_AMPLITUDE * std::sin(phase)));
 }
 
 uint32_t test_adapter_fingerprint(const char* edition_id)

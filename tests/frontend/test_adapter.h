@@ -16,21 +16,21 @@
 
 #include "frontend/game_adapter.h"
 
-inline constexpr int test_edition_max = 9;
-inline constexpr int test_input_max = 48;
-inline constexpr int test_gadget_max = 9;
-inline constexpr uint32_t test_marker_top_left = 0xFF0000;
-inline constexpr uint32_t test_marker_top_right = 0x00FF00;
-inline constexpr uint32_t test_marker_bottom_left = 0x0000FF;
-inline constexpr uint32_t test_marker_bottom_right = 0xFFFFFF;
-inline constexpr int test_marker_size = 4;
-inline constexpr int test_tone_hz = 1000;
-inline constexpr int test_tone_amplitude = 8192;
+inline constexpr int TEST_EDITION_MAX = 9;
+inline constexpr int TEST_INPUT_MAX = 48;
+inline constexpr int TEST_GADGET_MAX = 9;
+inline constexpr uint32_t TEST_MARKER_TOP_LEFT = 0xFF0000;
+inline constexpr uint32_t TEST_MARKER_TOP_RIGHT = 0x00FF00;
+inline constexpr uint32_t TEST_MARKER_BOTTOM_LEFT = 0x0000FF;
+inline constexpr uint32_t TEST_MARKER_BOTTOM_RIGHT = 0xFFFFFF;
+inline constexpr int TEST_MARKER_SIZE = 4;
+inline constexpr int TEST_TONE_HZ = 1000;
+inline constexpr int TEST_TONE_AMPLITUDE = 8192;
 
 struct test_adapter_config {
     int editions = 3;             // 1 to 9 (9 only to test the refusal)
-    int inputs = 6;               // per edition, up to test_input_max
-    int gadgets = 2;              // per edition, up to test_gadget_max
+    int inputs = 6;               // per edition, up to TEST_INPUT_MAX
+    int gadgets = 2;              // per edition, up to TEST_GADGET_MAX
     int players = 2;
     int width = 320;
     int height = 240;

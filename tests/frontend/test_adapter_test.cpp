@@ -49,17 +49,17 @@ TEST_F(TestAdapter, FramesCarryAToneAndAPictureWithCornerMarkers)
         total += count;
     }
     EXPECT_EQ(total, 16000) << "a second of frames gives a second of samples";
-    EXPECT_EQ(test_adapter_tone_sample(4), test_tone_amplitude);   // a quarter of the 16-sample period
-    EXPECT_EQ(test_adapter_tone_sample(12), -test_tone_amplitude);
+    EXPECT_EQ(test_adapter_tone_sample(4), TEST_TONE_AMPLITUDE);   // a quarter of the 16-sample period
+    EXPECT_EQ(test_adapter_tone_sample(12), -TEST_TONE_AMPLITUDE);
     EXPECT_EQ(test_adapter_tone_sample(16), 0);
 
     std::vector<uint32_t> picture(size_t(a.width * a.height));
     a.get_frame_xrgb8888(picture.data());
     auto pixel = [&](int x, int y) { return picture[size_t(y * a.width + x)]; };
-    EXPECT_EQ(pixel(0, 0), test_marker_top_left);
-    EXPECT_EQ(pixel(a.width - 1, 0), test_marker_top_right);
-    EXPECT_EQ(pixel(0, a.height - 1), test_marker_bottom_left);
-    EXPECT_EQ(pixel(a.width - 1, a.height - 1), test_marker_bottom_right);
+    EXPECT_EQ(pixel(0, 0), TEST_MARKER_TOP_LEFT);
+    EXPECT_EQ(pixel(a.width - 1, 0), TEST_MARKER_TOP_RIGHT);
+    EXPECT_EQ(pixel(0, a.height - 1), TEST_MARKER_BOTTOM_LEFT);
+    EXPECT_EQ(pixel(a.width - 1, a.height - 1), TEST_MARKER_BOTTOM_RIGHT);
     EXPECT_EQ(pixel(10, 10), test_adapter_pixel(60, 10, 10));
     EXPECT_NE(test_adapter_pixel(60, 10, 10), test_adapter_pixel(61, 10, 10)) << "the picture moves";
     for (uint32_t p : picture) EXPECT_EQ(p >> 24, 0u);

@@ -86,7 +86,7 @@ protected:
         temp_folder_test::SetUp();
         test_adapter_configure();
         ASSERT_TRUE(test_adapter_write_rom(at("game_a.rom"), "test_a"));
-        char name[app_name_capacity];
+        char name[APP_NAME_CAPACITY];
         fe_app_name(test_adapter_set()->title, name);
         data = root + "/xdg/Quillbarrow/" + name;
     }
@@ -417,12 +417,12 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
     // A quarter turn clockwise: the top-left marker (red) at the top right,
     // the top-right one (green) at the bottom right, and so on.
     xwd_picture shown = dump();
-    for (int i = 0; i < 30 && centre_of(shown, test_marker_top_left).first < 0; i++) {
+    for (int i = 0; i < 30 && centre_of(shown, TEST_MARKER_TOP_LEFT).first < 0; i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // until the first frames show
         shown = dump();
     }
-    const auto red = centre_of(shown, test_marker_top_left), green = centre_of(shown, test_marker_top_right);
-    const auto blue = centre_of(shown, test_marker_bottom_left), white = centre_of(shown, test_marker_bottom_right);
+    const auto red = centre_of(shown, TEST_MARKER_TOP_LEFT), green = centre_of(shown, TEST_MARKER_TOP_RIGHT);
+    const auto blue = centre_of(shown, TEST_MARKER_BOTTOM_LEFT), white = centre_of(shown, TEST_MARKER_BOTTOM_RIGHT);
     ASSERT_GE(red.first, 0);
     ASSERT_GE(green.first, 0);
     ASSERT_GE(blue.first, 0);
@@ -455,10 +455,10 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
         const uint8_t* p = &png.rgb[(size_t(y) * 240 + x) * 3];
         return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     };
-    EXPECT_EQ(png_at(239, 0), test_marker_top_left);
-    EXPECT_EQ(png_at(239, 319), test_marker_top_right);
-    EXPECT_EQ(png_at(0, 0), test_marker_bottom_left);
-    EXPECT_EQ(png_at(0, 319), test_marker_bottom_right);
+    EXPECT_EQ(png_at(239, 0), TEST_MARKER_TOP_LEFT);
+    EXPECT_EQ(png_at(239, 319), TEST_MARKER_TOP_RIGHT);
+    EXPECT_EQ(png_at(0, 0), TEST_MARKER_BOTTOM_LEFT);
+    EXPECT_EQ(png_at(0, 319), TEST_MARKER_BOTTOM_RIGHT);
 
     key("F11");  // full screen, saved at once
     bool saved = false;

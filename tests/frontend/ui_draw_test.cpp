@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr uint32_t white = 0xFFFFFFFF;     // as 0xAABBGGRR
-constexpr uint32_t argb_white = 0xFFFFFFFF;
-constexpr uint32_t argb_black = 0xFF000000;
+constexpr uint32_t WHITE = 0xFFFFFFFF;     // as 0xAABBGGRR
+constexpr uint32_t ARGB_WHITE = 0xFFFFFFFF;
+constexpr uint32_t ARGB_BLACK = 0xFF000000;
 
 int advance_width(int index, int size)
 {
@@ -28,11 +28,11 @@ TEST(Utf8Decode, GivesQuestionMarksForWhatDoesNotDecode)
         {"\xC3\xA9", {0xE9}},
         {"\xE2\x82\xAC", {0x20AC}},
         {"\xF0\x9F\x98\x80", {0x1F600}},
-        {"\x80", {utf8_undecodable}},
-        {"\xBF" "A", {utf8_undecodable, 'A'}},
-        {"\xC3(", {utf8_undecodable, '('}},
-        {"\xE2\x82(", {utf8_undecodable, '('}},
-        {"\xE2\x82", {utf8_undecodable}},      // cut by the terminator
+        {"\x80", {UTF8_UNDECODABLE}},
+        {"\xBF" "A", {UTF8_UNDECODABLE, 'A'}},
+        {"\xC3(", {UTF8_UNDECODABLE, '('}},
+        {"\xE2\x82(", {UTF8_UNDECODABLE, '('}},
+        {"\xE2\x82", {UTF8_UNDECODABLE}},      // cut by the terminator
         {"\xC0\xAF", {'/'}},                   // over-long forms are accepted
     };
     for (const case_& c : cases) {
@@ -46,7 +46,7 @@ TEST(Utf8Decode, GivesQuestionMarksForWhatDoesNotDecode)
 
 TEST(UiTextWidth, SumsTheMetricsAndCountsStrangersAsQuestionMarks)
 {
-    const int question = advance_width(font_question_mark, 44);
+    const int question = advance_width(FONT_QUESTION_MARK, 44);
     EXPECT_EQ(ui_text_width(" ", 44), advance_width(0, 44));
     EXPECT_EQ(ui_text_width("?", 44), question);
     EXPECT_EQ(ui_text_width("\t", 44), question);
@@ -83,7 +83,7 @@ protected:
     template <typename Draw>
     std::vector<uint32_t> drawn(Draw&& draw)
     {
-        clear(argb_black);
+        clear(ARGB_BLACK);
         draw();
         std::vector<uint32_t> pixels(size_t(width) * height);
         for (int y = 0; y < height; ++y)
@@ -95,25 +95,25 @@ protected:
 
 TEST_F(UiDraw, StrangersDrawAsQuestionMarks)
 {
-    const auto question = drawn([&] { ui_draw_text(renderer, "?", 20, 20, 44, white, 0); });
+    const auto question = drawn([&] { ui_draw_text(renderer, "?", 20, 20, 44, WHITE, 0); });
     for (const char* text : {"\t", "\xE2\x82\xAC", "\x80"}) {
         SCOPED_TRACE(text);
         int width = 0;
-        EXPECT_EQ(drawn([&] { width = ui_draw_text(renderer, text, 20, 20, 44, white, 0); }),
+        EXPECT_EQ(drawn([&] { width = ui_draw_text(renderer, text, 20, 20, 44, WHITE, 0); }),
                   question);
         EXPECT_EQ(width, ui_text_width("?", 44));
     }
-    EXPECT_EQ(drawn([&] { ui_draw_text(renderer, "\xC3(", 20, 20, 44, white, 0); }),
-              drawn([&] { ui_draw_text(renderer, "?(", 20, 20, 44, white, 0); }));
+    EXPECT_EQ(drawn([&] { ui_draw_text(renderer, "\xC3(", 20, 20, 44, WHITE, 0); }),
+              drawn([&] { ui_draw_text(renderer, "?(", 20, 20, 44, WHITE, 0); }));
 }
 
 TEST_F(UiDraw, SoftHyphenHasNoWidthButIsDrawn)
 {
-    EXPECT_EQ(ui_draw_text(renderer, "\xC2\xAD", 20, 20, 44, white, 0), 0);
-    EXPECT_GT(pixels_unlike(argb_black, 0, 0, 100, 100), 0);
-    clear(argb_black);
-    ui_draw_text(renderer, " \xC2\xA0", 20, 20, 44, white, 0);
-    EXPECT_EQ(pixels_unlike(argb_black, 0, 0, width, height), 0);
+    EXPECT_EQ(ui_draw_text(renderer, "\xC2\xAD", 20, 20, 44, WHITE, 0), 0);
+    EXPECT_GT(pixels_unlike(ARGB_BLACK, 0, 0, 100, 100), 0);
+    clear(ARGB_BLACK);
+    ui_draw_text(renderer, " \xC2\xA0", 20, 20, 44, WHITE, 0);
+    EXPECT_EQ(pixels_unlike(ARGB_BLACK, 0, 0, width, height), 0);
 }
 
 TEST_F(UiDraw, InkStaysInTheLineAndTakesTheColour)
@@ -122,7 +122,7 @@ TEST_F(UiDraw, InkStaysInTheLineAndTakesTheColour)
     int ink = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (pixel(x, y) != argb_black) {
+            if (pixel(x, y) != ARGB_BLACK) {
                 ++ink;
                 EXPECT_GE(y, 100);
                 EXPECT_LT(y, 100 + ui_line_height(22));
@@ -141,11 +141,11 @@ TEST_F(UiDraw, AlignmentMovesTheLeftEdge)
             if (ui_text_width(candidate, s) == 101)
                 text = candidate, size = s;
     ASSERT_NE(size, 0);
-    const auto left_at_150 = drawn([&] { ui_draw_text(renderer, text.c_str(), 150, 20, size, white, 0); });
-    EXPECT_EQ(drawn([&] { ui_draw_text(renderer, text.c_str(), 200, 20, size, white, 1); }), left_at_150);
-    EXPECT_EQ(drawn([&] { ui_draw_text(renderer, text.c_str(), 251, 20, size, white, 2); }), left_at_150);
-    EXPECT_EQ(drawn([&] { ui_draw_text(renderer, text.c_str(), 150, 20, size, white, 7); }), left_at_150);
-    EXPECT_EQ(ui_draw_text(renderer, nullptr, 150, 20, size, white, 0), 0);
+    const auto left_at_150 = drawn([&] { ui_draw_text(renderer, text.c_str(), 150, 20, size, WHITE, 0); });
+    EXPECT_EQ(drawn([&] { ui_draw_text(renderer, text.c_str(), 200, 20, size, WHITE, 1); }), left_at_150);
+    EXPECT_EQ(drawn([&] { ui_draw_text(renderer, text.c_str(), 251, 20, size, WHITE, 2); }), left_at_150);
+    EXPECT_EQ(drawn([&] { ui_draw_text(renderer, text.c_str(), 150, 20, size, WHITE, 7); }), left_at_150);
+    EXPECT_EQ(ui_draw_text(renderer, nullptr, 150, 20, size, WHITE, 0), 0);
 }
 
 TEST_F(UiDraw, RoundedRectangleShrinksItsRadiusToFit)
@@ -161,15 +161,15 @@ TEST_F(UiDraw, RoundedRectangleShrinksItsRadiusToFit)
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " r" << c.radius);
-        clear(argb_black);
-        ui_fill_rounded_rect(renderer, 50, 50, c.w, c.h, c.radius, white);
-        EXPECT_EQ(pixels_unlike(argb_white, 50 + c.inset, 50, c.w - 2 * c.inset, 1), 0);
-        EXPECT_EQ(pixels_unlike(argb_black, 50, 50, c.inset, 1), 0);
-        EXPECT_EQ(pixels_unlike(argb_black, 50 + c.w - c.inset, 50, c.inset, 1), 0);
-        EXPECT_EQ(pixels_unlike(argb_black, 50, 50 + c.h - 1, c.inset, 1), 0);
-        EXPECT_EQ(pixels_unlike(argb_white, 50, 50 + c.h / 2, c.w, 1), 0) << "middle row full";
-        EXPECT_EQ(pixels_unlike(argb_black, 49, 49, c.w + 2, 1), 0) << "nothing above";
-        EXPECT_EQ(pixels_unlike(argb_black, 49, 50 + c.h, c.w + 2, 1), 0) << "nothing below";
+        clear(ARGB_BLACK);
+        ui_fill_rounded_rect(renderer, 50, 50, c.w, c.h, c.radius, WHITE);
+        EXPECT_EQ(pixels_unlike(ARGB_WHITE, 50 + c.inset, 50, c.w - 2 * c.inset, 1), 0);
+        EXPECT_EQ(pixels_unlike(ARGB_BLACK, 50, 50, c.inset, 1), 0);
+        EXPECT_EQ(pixels_unlike(ARGB_BLACK, 50 + c.w - c.inset, 50, c.inset, 1), 0);
+        EXPECT_EQ(pixels_unlike(ARGB_BLACK, 50, 50 + c.h - 1, c.inset, 1), 0);
+        EXPECT_EQ(pixels_unlike(ARGB_WHITE, 50, 50 + c.h / 2, c.w, 1), 0) << "middle row full";
+        EXPECT_EQ(pixels_unlike(ARGB_BLACK, 49, 49, c.w + 2, 1), 0) << "nothing above";
+        EXPECT_EQ(pixels_unlike(ARGB_BLACK, 49, 50 + c.h, c.w + 2, 1), 0) << "nothing below";
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(UiDraw, GradientBandsTileTheRectangle)
     } const cases[] = {{200, 64}, {10, 10}, {64, 64}, {1, 1}};
     for (const case_& c : cases) {
         SCOPED_TRACE(c.h);
-        clear(argb_white);
+        clear(ARGB_WHITE);
         ui_fill_gradient(renderer, 10, 10, 30, c.h, 0xFF000000, 0xFF0000FF);  // black to red
         std::set<uint32_t> colours;
         for (int y = 10; y < 10 + c.h; ++y) {
@@ -188,26 +188,26 @@ TEST_F(UiDraw, GradientBandsTileTheRectangle)
             EXPECT_EQ(pixels_unlike(pixel(10, y), 10, y, 30, 1), 0);
         }
         EXPECT_EQ(int(colours.size()), c.bands);
-        EXPECT_EQ(pixel(10, 10), argb_black);
+        EXPECT_EQ(pixel(10, 10), ARGB_BLACK);
         EXPECT_EQ(pixel(10, 10 + c.h - 1), 0xFF000000 | (255 * (c.bands - 1) / c.bands) << 16)
             << "one step short of the bottom colour";
-        EXPECT_EQ(pixel(10, 9), argb_white);
-        EXPECT_EQ(pixel(10, 10 + c.h), argb_white);
+        EXPECT_EQ(pixel(10, 9), ARGB_WHITE);
+        EXPECT_EQ(pixel(10, 10 + c.h), ARGB_WHITE);
     }
-    clear(argb_white);
+    clear(ARGB_WHITE);
     ui_fill_gradient(renderer, 10, 10, 30, 0, 0xFF000000, 0xFF000000);
-    EXPECT_EQ(pixels_unlike(argb_white, 0, 0, width, height), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_WHITE, 0, 0, width, height), 0);
 }
 
 TEST_F(UiDraw, FrameIsDrawnInsideTheRectangle)
 {
-    ui_frame_rect(renderer, 20, 20, 30, 20, 3, white);
-    EXPECT_EQ(pixels_unlike(argb_white, 20, 20, 30, 3), 0);
-    EXPECT_EQ(pixels_unlike(argb_white, 20, 37, 30, 3), 0);
-    EXPECT_EQ(pixels_unlike(argb_white, 20, 23, 3, 14), 0);
-    EXPECT_EQ(pixels_unlike(argb_white, 47, 23, 3, 14), 0);
-    EXPECT_EQ(pixels_unlike(argb_black, 23, 23, 24, 14), 0);
-    EXPECT_EQ(pixels_unlike(argb_black, 19, 19, 32, 1), 0);
+    ui_frame_rect(renderer, 20, 20, 30, 20, 3, WHITE);
+    EXPECT_EQ(pixels_unlike(ARGB_WHITE, 20, 20, 30, 3), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_WHITE, 20, 37, 30, 3), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_WHITE, 20, 23, 3, 14), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_WHITE, 47, 23, 3, 14), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_BLACK, 23, 23, 24, 14), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_BLACK, 19, 19, 32, 1), 0);
 }
 
 TEST_F(UiDraw, BlendsOnlyBelowFullAlpha)
@@ -221,9 +221,9 @@ TEST_F(UiDraw, BlendsOnlyBelowFullAlpha)
     SDL_GetRenderDrawBlendMode(renderer, &mode);
     EXPECT_EQ(mode, SDL_BLENDMODE_BLEND);
 
-    clear(argb_white);
+    clear(ARGB_WHITE);
     ui_fill_rect(renderer, 0, 0, 10, 10, 0x00000000);  // transparent black
-    EXPECT_EQ(pixel(5, 5), argb_white);
+    EXPECT_EQ(pixel(5, 5), ARGB_WHITE);
     ui_fill_rect(renderer, 0, 0, 10, 10, 0x80000000);
     const uint32_t half = pixel(5, 5) & 0xFF;
     EXPECT_GE(half, 0x7Eu);

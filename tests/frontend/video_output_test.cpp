@@ -179,7 +179,7 @@ TEST_F(VideoOutput, FetchWidensRgb555AndGradesIt)
 
     adapter.get_frame_xrgb8888 = test_adapter_editions()[0].get_frame_xrgb8888;
     fe_fetch_frame();
-    EXPECT_EQ(fe.frame_xrgb[0], test_marker_top_left);
+    EXPECT_EQ(fe.frame_xrgb[0], TEST_MARKER_TOP_LEFT);
     fe.settings.brightness = 150;
     fe.gamma_lut_dirty = 1;
     fe.frame_xrgb[0] = 0x00808080;
@@ -209,10 +209,10 @@ TEST_F(VideoOutput, TurnedPicturePutsTheCornersWhereTheScreenshotDoes)
         int rotation;
         uint32_t top_left, top_right, bottom_left;
     } const cases[] = {
-        {0, test_marker_top_left, test_marker_top_right, test_marker_bottom_left},
-        {1, test_marker_bottom_left, test_marker_top_left, test_marker_bottom_right},
-        {2, test_marker_bottom_right, test_marker_bottom_left, test_marker_top_right},
-        {3, test_marker_top_right, test_marker_bottom_right, test_marker_top_left},
+        {0, TEST_MARKER_TOP_LEFT, TEST_MARKER_TOP_RIGHT, TEST_MARKER_BOTTOM_LEFT},
+        {1, TEST_MARKER_BOTTOM_LEFT, TEST_MARKER_TOP_LEFT, TEST_MARKER_BOTTOM_RIGHT},
+        {2, TEST_MARKER_BOTTOM_RIGHT, TEST_MARKER_BOTTOM_LEFT, TEST_MARKER_TOP_RIGHT},
+        {3, TEST_MARKER_TOP_RIGHT, TEST_MARKER_BOTTOM_RIGHT, TEST_MARKER_TOP_LEFT},
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.rotation);

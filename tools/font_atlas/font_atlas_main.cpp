@@ -32,8 +32,8 @@ constexpr uint32_t SOFT_HYPHEN = 0xAD;  // breaks lines only where it is: advanc
 }
 
 struct atlas {
-    std::vector<uint8_t> coverage = std::vector<uint8_t>(font_atlas_bytes);
-    glyph_metrics glyphs[font_glyph_count] = {};
+    std::vector<uint8_t> coverage = std::vector<uint8_t>(FONT_ATLAS_BYTES);
+    glyph_metrics glyphs[FONT_GLYPH_COUNT] = {};
 };
 
 // Places every glyph; the baseline sits where the font's line box, centred
@@ -42,9 +42,9 @@ void render(FT_Face face, atlas& out)
 {
     const double ascender = face->size->metrics.ascender / 64.0;
     const double descender = face->size->metrics.descender / 64.0;
-    const int baseline = int(std::lround((font_row_height - (ascender - descender)) / 2 + ascender));
+    const int baseline = int(std::lround((FONT_ROW_HEIGHT - (ascender - descender)) / 2 + ascender));
     int pen_x = 0, row = 0;
-    for (int i = 0; i < font_glyph_count; ++i) {
+    for (int i = 0; i < FONT_GLYPH_COUNT; ++i) {
         const uint32_t code_point = font_glyph_code_point(i);
         if (FT_Load_Char(face, code_point, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0)
             fail("a glyph cannot be rendered");
@@ -58,24 +58,24 @@ void render(FT_Face face, atlas& out)
         const int left = std::min(0, ink_left) - CELL_PADDING;
         const int right = std::max(int(std::lround(advance)), ink_right) + CELL_PADDING;
         const int width = right - left;
-        if (pen_x + width > font_atlas_width) {
+        if (pen_x + width > FONT_ATLAS_WIDTH) {
             pen_x = 0;
-            if (++row == font_atlas_height / font_row_height)
+            if (++row == FONT_ATLAS_HEIGHT / FONT_ROW_HEIGHT)
                 fail("the glyphs do not fit into the atlas");
         }
         glyph_metrics& g = out.glyphs[i];
         g.x = int16_t(pen_x);
-        g.y = int16_t(row * font_row_height);
+        g.y = int16_t(row * FONT_ROW_HEIGHT);
         g.w = int16_t(width);
-        g.h = int16_t(font_row_height);
+        g.h = int16_t(FONT_ROW_HEIGHT);
         g.advance = float(advance);
         g.xoff = int16_t(left);
         for (unsigned r = 0; r < bitmap.rows; ++r) {
             const int y = baseline - slot->bitmap_top + int(r);
-            if (y < 0 || y >= font_row_height)
+            if (y < 0 || y >= FONT_ROW_HEIGHT)
                 fail("a glyph reaches outside its row");
             const uint8_t* src = bitmap.buffer + std::ptrdiff_t(r) * bitmap.pitch;
-            uint8_t* dst = out.coverage.data() + size_t(g.y + y) * font_atlas_width + pen_x +
+            uint8_t* dst = out.coverage.data() + size_t(g.y + y) * FONT_ATLAS_WIDTH + pen_x +
                            (ink_left - left);
             std::memcpy(dst, src, bitmap.width);
         }
@@ -112,8 +112,8 @@ std::string source_text(const atlas& a, const char* font_name)
                   static_cast<unsigned long>(packed_size));
     s += line;
     s += "#include \"frontend/font_atlas.h\"\n\n";
-    s += "const glyph_metrics font_glyphs[font_glyph_count] = {\n";
-    for (int i = 0; i < font_glyph_count; ++i) {
+    s += "const glyph_metrics font_glyphs[FONT_GLYPH_COUNT] = {\n";
+    for (int i = 0; i < FONT_GLYPH_COUNT; ++i) {
         const glyph_metrics& g = a.glyphs[i];
         char advance[32];
         std::snprintf(advance, sizeof advance, "%.9g", double(g.advance));
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
         fail("FreeType does not start");
     if (FT_New_Face(library, argv[1], 0, &face) != 0)
         fail("the font file cannot be opened");
-    if (FT_Set_Pixel_Sizes(face, 0, font_native_size) != 0)
+    if (FT_Set_Pixel_Sizes(face, 0, FONT_NATIVE_SIZE) != 0)
         fail("the font cannot be set to the native size");
 
     atlas a;
