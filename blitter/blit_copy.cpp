@@ -10,8 +10,7 @@ namespace {
 // Distance in pixels from s to d, for overlap tests within video memory.
 ptrdiff_t pixel_distance(const uint32_t* from, const uint32_t* to)
 {
-    return ptrdiff_t(reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) /
-           ptrdiff_t(sizeof(uint32_t));
+    return ptrdiff_t(reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) / ptrdiff_t(sizeof(uint32_t));
 }
 
 // An opaque forward row in blocks wherever blocks give the pixel walk's
@@ -62,102 +61,90 @@ struct tinted_word {
     uint32_t operator()(uint32_t s, uint32_t) const
     {
         const uint32_t flag = Transparent ? PIXEL_OPAQUE : (s & PIXEL_OPAQUE);
-        return pixel_from_channels(lut.red[pixel_red(s)], lut.green[pixel_green(s)],
-                                   lut.blue[pixel_blue(s)]) |
-               flag;
+        return pixel_from_channels(lut.red[pixel_red(s)], lut.green[pixel_green(s)], lut.blue[pixel_blue(s)]) | flag;
     }
 };
 
 template <bool FlipX>
-void copy_transparent(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
-                      uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
-                      uint8_t flip_y)
+void copy_transparent(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x, uint32_t src_y,
+                      int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height, uint8_t flip_y)
 {
-    blit_frame<FlipX>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y,
-                      [](uint32_t* d, const uint32_t* s, int32_t n) {
-                          blit_pixel_row<FlipX, true>(d, s, n, source_word{});
-                      });
+    blit_frame<FlipX>(
+        dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y,
+        [](uint32_t* d, const uint32_t* s, int32_t n) { blit_pixel_row<FlipX, true>(d, s, n, source_word{}); });
 }
 
 template <bool FlipX>
-void copy_opaque(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
-                 uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
-                 uint8_t flip_y)
+void copy_opaque(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x, uint32_t src_y,
+                 int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height, uint8_t flip_y)
 {
     blit_frame<FlipX>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y,
                       FlipX ? copy_row_reverse : copy_row_forward);
 }
 
 template <bool FlipX, bool Transparent>
-void tint_copy(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
-               uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
-               uint8_t flip_y, const uint8_t* tint)
+void tint_copy(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x, uint32_t src_y,
+               int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height, uint8_t flip_y, const uint8_t* tint)
 {
     const tinted_word<Transparent> pixel{blit_make_tint_lut(tint)};
-    blit_frame<FlipX>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y,
-                      [&pixel](uint32_t* d, const uint32_t* s, int32_t n) {
-                          blit_pixel_row<FlipX, Transparent>(d, s, n, pixel);
-                      });
+    blit_frame<FlipX>(
+        dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y,
+        [&pixel](uint32_t* d, const uint32_t* s, int32_t n) { blit_pixel_row<FlipX, Transparent>(d, s, n, pixel); });
 }
 
 }  // namespace
 
-void blit_copy_transparent(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                           uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                           uint32_t width, uint32_t height, uint8_t flip_y)
+void blit_copy_transparent(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                           uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                           uint8_t flip_y)
 {
     copy_transparent<false>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y);
 }
 
-void blit_copy_transparent_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                                  uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                                  uint32_t width, uint32_t height, uint8_t flip_y)
+void blit_copy_transparent_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                                  uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                                  uint8_t flip_y)
 {
     copy_transparent<true>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y);
 }
 
-void blit_copy_opaque(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                      uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                      uint32_t width, uint32_t height, uint8_t flip_y)
+void blit_copy_opaque(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x, uint32_t src_y,
+                      int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height, uint8_t flip_y)
 {
     copy_opaque<false>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y);
 }
 
-void blit_copy_opaque_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                             uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                             uint32_t width, uint32_t height, uint8_t flip_y)
+void blit_copy_opaque_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                             uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                             uint8_t flip_y)
 {
     copy_opaque<true>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y);
 }
 
-void blit_tint_transparent(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                           uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                           uint32_t width, uint32_t height, uint8_t flip_y, uint8_t, uint8_t,
-                           const uint8_t* tint)
+void blit_tint_transparent(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                           uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                           uint8_t flip_y, uint8_t, uint8_t, const uint8_t* tint)
 {
     tint_copy<false, true>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y, tint);
 }
 
-void blit_tint_transparent_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                                  uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                                  uint32_t width, uint32_t height, uint8_t flip_y, uint8_t, uint8_t,
-                                  const uint8_t* tint)
+void blit_tint_transparent_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                                  uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                                  uint8_t flip_y, uint8_t, uint8_t, const uint8_t* tint)
 {
     tint_copy<true, true>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y, tint);
 }
 
-void blit_tint_opaque(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                      uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                      uint32_t width, uint32_t height, uint8_t flip_y, uint8_t, uint8_t,
+void blit_tint_opaque(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x, uint32_t src_y,
+                      int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height, uint8_t flip_y, uint8_t, uint8_t,
                       const uint8_t* tint)
 {
     tint_copy<false, false>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y, tint);
 }
 
-void blit_tint_opaque_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                             uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                             uint32_t width, uint32_t height, uint8_t flip_y, uint8_t, uint8_t,
-                             const uint8_t* tint)
+void blit_tint_opaque_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                             uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                             uint8_t flip_y, uint8_t, uint8_t, const uint8_t* tint)
 {
     tint_copy<true, false>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y, tint);
 }

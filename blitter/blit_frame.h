@@ -21,9 +21,8 @@ inline constexpr uint32_t BLIT_SOURCE_ROW_MASK = 0xFFF;
 // nothing outside the bitmap is ever written, and all placement arithmetic
 // is 64-bit, so no caller's position or window can overflow it.
 template <bool FlipX, typename Row>
-inline void blit_frame(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                       uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                       uint32_t width, uint32_t height, uint8_t flip_y, Row&& row)
+inline void blit_frame(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x, uint32_t src_y,
+                       int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height, uint8_t flip_y, Row&& row)
 {
     src_x &= BLIT_SOURCE_COLUMN_MASK;
     src_y &= BLIT_SOURCE_ROW_MASK;
@@ -51,14 +50,12 @@ inline void blit_frame(pixel_bitmap* dst, const clip_rect* clip, const uint32_t*
 
     const ptrdiff_t pitch = dst->pitch;
     uint32_t* d = dst->pixels + (int64_t(dst_y) + first_row) * pitch + int64_t(dst_x) + first_col;
-    const uint32_t src_col =
-        FlipX ? src_x + width - 1 - uint32_t(first_col) : src_x + uint32_t(first_col);
+    const uint32_t src_col = FlipX ? src_x + width - 1 - uint32_t(first_col) : src_x + uint32_t(first_col);
     uint32_t src_row = flip_y ? src_y + height - 1 - uint32_t(first_row) : src_y + uint32_t(first_row);
     const uint32_t row_step = flip_y ? ~uint32_t(0) : 1u;  // -1 or +1, modulo 2^32
 
     for (int64_t k = first_row; k < end_row; ++k, d += pitch, src_row += row_step)
-        row(d, src + size_t(src_row & BLIT_SOURCE_ROW_MASK) * BLIT_SOURCE_STRIDE + src_col,
-            int32_t(count));
+        row(d, src + size_t(src_row & BLIT_SOURCE_ROW_MASK) * BLIT_SOURCE_STRIDE + src_col, int32_t(count));
 }
 
 // The pixel walk of one row: source pixels in order (right to left with
@@ -86,10 +83,7 @@ inline void blit_pixel_row(uint32_t* d, const uint32_t* s, int32_t n, const Pixe
 inline uint32_t pixel_red(uint32_t p) { return (p >> 19) & 31; }
 inline uint32_t pixel_green(uint32_t p) { return (p >> 11) & 31; }
 inline uint32_t pixel_blue(uint32_t p) { return (p >> 3) & 31; }
-inline uint32_t pixel_from_channels(uint32_t r, uint32_t g, uint32_t b)
-{
-    return (r << 19) | (g << 11) | (b << 3);
-}
+inline uint32_t pixel_from_channels(uint32_t r, uint32_t g, uint32_t b) { return (r << 19) | (g << 11) | (b << 3); }
 
 // Per-draw tint lookup: channel value c (0-31) becomes mul[c][t], so each
 // channel costs one lookup in the row loop.

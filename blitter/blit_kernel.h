@@ -19,55 +19,48 @@
 
 #include "blitter/pixel_bitmap.h"
 
-using blit_copy_fn = void (*)(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                              uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                              uint32_t width, uint32_t height, uint8_t flip_y);
+using blit_copy_fn = void (*)(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                              uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                              uint8_t flip_y);
 
 // tint: three bytes blue, green, red (0-63; 32 leaves a channel unchanged).
-using blit_kernel_fn = void (*)(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                                uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                                uint32_t width, uint32_t height, uint8_t flip_y,
-                                uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint);
+using blit_kernel_fn = void (*)(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                                uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                                uint8_t flip_y, uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint);
 
-void blit_copy_transparent(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                           uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                           uint32_t width, uint32_t height, uint8_t flip_y);
-void blit_copy_transparent_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                                  uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                                  uint32_t width, uint32_t height, uint8_t flip_y);
-void blit_copy_opaque(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                      uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                      uint32_t width, uint32_t height, uint8_t flip_y);
-void blit_copy_opaque_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                             uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                             uint32_t width, uint32_t height, uint8_t flip_y);
+void blit_copy_transparent(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                           uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                           uint8_t flip_y);
+void blit_copy_transparent_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                                  uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                                  uint8_t flip_y);
+void blit_copy_opaque(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x, uint32_t src_y,
+                      int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height, uint8_t flip_y);
+void blit_copy_opaque_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                             uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                             uint8_t flip_y);
 
-void blit_tint_transparent(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                           uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                           uint32_t width, uint32_t height, uint8_t flip_y,
-                           uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint);
-void blit_tint_transparent_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                                  uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                                  uint32_t width, uint32_t height, uint8_t flip_y,
-                                  uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint);
-void blit_tint_opaque(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                      uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                      uint32_t width, uint32_t height, uint8_t flip_y,
-                      uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint);
-void blit_tint_opaque_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src,
-                             uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
-                             uint32_t width, uint32_t height, uint8_t flip_y,
-                             uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint);
+void blit_tint_transparent(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                           uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                           uint8_t flip_y, uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint);
+void blit_tint_transparent_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                                  uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                                  uint8_t flip_y, uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint);
+void blit_tint_opaque(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x, uint32_t src_y,
+                      int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height, uint8_t flip_y, uint8_t src_alpha,
+                      uint8_t dst_alpha, const uint8_t* tint);
+void blit_tint_opaque_flip_x(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
+                             uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
+                             uint8_t flip_y, uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint);
 
 inline constexpr int BLIT_KERNEL_COUNT = 512;
 
 extern const std::array<blit_kernel_fn, BLIT_KERNEL_COUNT> blit_kernel_table;
 
-constexpr int blit_kernel_entry(bool tinted, bool flip_x, bool transparent, int src_blend_mode,
-                                int dst_blend_mode)
+constexpr int blit_kernel_entry(bool tinted, bool flip_x, bool transparent, int src_blend_mode, int dst_blend_mode)
 {
-    return (tinted ? 256 : 0) + (flip_x ? 0 : 128) + (transparent ? 64 : 0) +
-           8 * (dst_blend_mode & 7) + (src_blend_mode & 7);
+    return (tinted ? 256 : 0) + (flip_x ? 0 : 128) + (transparent ? 64 : 0) + 8 * (dst_blend_mode & 7)
+           + (src_blend_mode & 7);
 }
 
 // The name of the kernel an entry holds, such as

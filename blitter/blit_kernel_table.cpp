@@ -78,8 +78,8 @@ struct blend_pixel {
     static constexpr bool tabulated = !source_term_reads_destination<S>;
     static constexpr bool needs_tinted_source = !tabulated || destination_term_reads_source<D>;
 
-    blit_tint_lut lut;           // tinted source channels
-    uint16_t add_row[3][32];     // tabulated: 32 x source term, per channel (red, green, blue)
+    blit_tint_lut lut;        // tinted source channels
+    uint16_t add_row[3][32];  // tabulated: 32 x source term, per channel (red, green, blue)
     const uint8_t* src_alpha_row;
     const uint8_t* dst_alpha_row;
 
@@ -128,9 +128,9 @@ struct blend_pixel {
 };
 
 template <bool Tint, bool FlipX, bool Transparent, int S, int D>
-void blit_kernel(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x,
-                 uint32_t src_y, int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height,
-                 uint8_t flip_y, uint8_t src_alpha, uint8_t dst_alpha, const uint8_t* tint)
+void blit_kernel(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, uint32_t src_x, uint32_t src_y,
+                 int32_t dst_x, int32_t dst_y, uint32_t width, uint32_t height, uint8_t flip_y, uint8_t src_alpha,
+                 uint8_t dst_alpha, const uint8_t* tint)
 {
     using pixel_step = blend_pixel<Tint, Transparent, S, D>;
     pixel_step pixel;
@@ -140,10 +140,9 @@ void blit_kernel(pixel_bitmap* dst, const clip_rect* clip, const uint32_t* src, 
     pixel.dst_alpha_row = alpha_row(D, dst_alpha);
     if constexpr (pixel_step::tabulated)
         pixel.tabulate();
-    blit_frame<FlipX>(dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y,
-                      [&pixel](uint32_t* d, const uint32_t* s, int32_t n) {
-                          blit_pixel_row<FlipX, Transparent>(d, s, n, pixel);
-                      });
+    blit_frame<FlipX>(
+        dst, clip, src, src_x, src_y, dst_x, dst_y, width, height, flip_y,
+        [&pixel](uint32_t* d, const uint32_t* s, int32_t n) { blit_pixel_row<FlipX, Transparent>(d, s, n, pixel); });
 }
 
 constexpr int effective_mode(int mode) { return mode == 7 ? 3 : mode; }
@@ -151,13 +150,12 @@ constexpr int effective_mode(int mode) { return mode == 7 ? 3 : mode; }
 template <int Entry>
 constexpr blit_kernel_fn kernel_for_entry()
 {
-    return &blit_kernel<(Entry & 256) != 0, (Entry & 128) == 0, (Entry & 64) != 0,
-                        effective_mode(Entry & 7), effective_mode((Entry >> 3) & 7)>;
+    return &blit_kernel<(Entry & 256) != 0, (Entry & 128) == 0, (Entry & 64) != 0, effective_mode(Entry & 7),
+                        effective_mode((Entry >> 3) & 7)>;
 }
 
 template <int... Entries>
-constexpr std::array<blit_kernel_fn, BLIT_KERNEL_COUNT> make_table(
-    std::integer_sequence<int, Entries...>)
+constexpr std::array<blit_kernel_fn, BLIT_KERNEL_COUNT> make_table(std::integer_sequence<int, Entries...>)
 {
     return {kernel_for_entry<Entries>()...};
 }

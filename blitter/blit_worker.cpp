@@ -32,8 +32,7 @@ void ep1c12_start_worker(ep1c12_device& device, bool threaded)
         try {
             worker->thread = std::thread(blit_worker_loop, std::ref(*worker));
         } catch (const std::system_error& e) {
-            log_printf("blitter: worker thread not started (%s); drawing on the emulation thread",
-                       e.what());
+            log_printf("blitter: worker thread not started (%s); drawing on the emulation thread", e.what());
             worker->threaded = 0;
         }
     }

@@ -56,12 +56,9 @@ void busy_add_draw(blit_busy_estimate& e, const uint16_t (&w)[10], const clip_re
     const uint32_t height = uint16_t(uint32_t(bottom) - uint32_t(top) + 1);
 
     const uint32_t source = uint16_t(row_spans(height, w[3] & 31u, span_count(width, w[2] & 31u)));
-    const uint32_t dest = uint16_t(
-        row_spans(height, uint32_t(top) & 31u, span_count(width, uint32_t(left) & 31u)));
-    const uint32_t groups = uint16_t(uint32_t(right) - (uint32_t(left) & ~3u) +
-                                     (~uint32_t(right) & 3u) + 1);
-    const uint32_t cost =
-        13u * (12u + 6u * source + 31u * dest + groups * height / 2u + width * height / 4u);
+    const uint32_t dest = uint16_t(row_spans(height, uint32_t(top) & 31u, span_count(width, uint32_t(left) & 31u)));
+    const uint32_t groups = uint16_t(uint32_t(right) - (uint32_t(left) & ~3u) + (~uint32_t(right) & 3u) + 1);
+    const uint32_t cost = 13u * (12u + 6u * source + 31u * dest + groups * height / 2u + width * height / 4u);
     e.ns += cost;
 }
 

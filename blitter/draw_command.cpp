@@ -29,20 +29,18 @@ blit_cmd_draw blit_decode_draw(const uint16_t (&w)[BLIT_DRAW_WORDS])
 blit_draw_routine blit_choose_routine(const blit_cmd_draw& cmd)
 {
     const bool tinted = !(cmd.tint[0] == 32 && cmd.tint[1] == 32 && cmd.tint[2] == 32);
-    const bool copies_source = cmd.src_blend_mode == 0 && cmd.src_alpha == 31 &&
-                               cmd.dst_blend_mode == 4 && cmd.dst_alpha == 31;
+    const bool copies_source =
+        cmd.src_blend_mode == 0 && cmd.src_alpha == 31 && cmd.dst_blend_mode == 4 && cmd.dst_alpha == 31;
     blit_draw_routine routine;
     if (cmd.blend && !copies_source) {
-        routine.kernel = blit_kernel_table[size_t(blit_kernel_entry(
-            tinted, cmd.flip_x, cmd.transparent, cmd.src_blend_mode, cmd.dst_blend_mode))];
+        routine.kernel = blit_kernel_table[size_t(
+            blit_kernel_entry(tinted, cmd.flip_x, cmd.transparent, cmd.src_blend_mode, cmd.dst_blend_mode))];
     } else if (tinted) {
-        routine.kernel = cmd.transparent
-                             ? (cmd.flip_x ? blit_tint_transparent_flip_x : blit_tint_transparent)
-                             : (cmd.flip_x ? blit_tint_opaque_flip_x : blit_tint_opaque);
+        routine.kernel = cmd.transparent ? (cmd.flip_x ? blit_tint_transparent_flip_x : blit_tint_transparent)
+                                         : (cmd.flip_x ? blit_tint_opaque_flip_x : blit_tint_opaque);
     } else {
-        routine.copy = cmd.transparent
-                           ? (cmd.flip_x ? blit_copy_transparent_flip_x : blit_copy_transparent)
-                           : (cmd.flip_x ? blit_copy_opaque_flip_x : blit_copy_opaque);
+        routine.copy = cmd.transparent ? (cmd.flip_x ? blit_copy_transparent_flip_x : blit_copy_transparent)
+                                       : (cmd.flip_x ? blit_copy_opaque_flip_x : blit_copy_opaque);
     }
     return routine;
 }
@@ -51,11 +49,11 @@ void blit_draw(pixel_bitmap& vram, const clip_rect& clip, const blit_cmd_draw& c
 {
     const blit_draw_routine routine = blit_choose_routine(cmd);
     if (routine.copy)
-        routine.copy(&vram, &clip, vram.pixels, cmd.src_x, cmd.src_y, cmd.dst_x, cmd.dst_y,
-                     cmd.width, cmd.height, cmd.flip_y);
+        routine.copy(&vram, &clip, vram.pixels, cmd.src_x, cmd.src_y, cmd.dst_x, cmd.dst_y, cmd.width, cmd.height,
+                     cmd.flip_y);
     else
-        routine.kernel(&vram, &clip, vram.pixels, cmd.src_x, cmd.src_y, cmd.dst_x, cmd.dst_y,
-                       cmd.width, cmd.height, cmd.flip_y, cmd.src_alpha, cmd.dst_alpha, cmd.tint);
+        routine.kernel(&vram, &clip, vram.pixels, cmd.src_x, cmd.src_y, cmd.dst_x, cmd.dst_y, cmd.width, cmd.height,
+                       cmd.flip_y, cmd.src_alpha, cmd.dst_alpha, cmd.tint);
 }
 
 void ep1c12_draw_command(ep1c12_device& device, uint32_t& position)

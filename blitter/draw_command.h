@@ -25,9 +25,9 @@ struct blit_cmd_draw {
     uint32_t src_y = 0;          // 0-4095
     int32_t dst_x = 0;           // signed 16-bit
     int32_t dst_y = 0;
-    uint32_t width = 0;          // 1-8192
-    uint32_t height = 0;         // 1-4096
-    uint8_t tint[3] = {};        // blue, green, red, 0-63 each; 32 is neutral
+    uint32_t width = 0;    // 1-8192
+    uint32_t height = 0;   // 1-4096
+    uint8_t tint[3] = {};  // blue, green, red, 0-63 each; 32 is neutral
 };
 
 blit_cmd_draw blit_decode_draw(const uint16_t (&words)[BLIT_DRAW_WORDS]);

@@ -71,10 +71,7 @@ void ep1c12_reset(ep1c12_device& d)
     d.busy = 0;
 }
 
-void ep1c12_busy_done(void* user, int32_t)
-{
-    static_cast<ep1c12_device*>(user)->busy = 0;
-}
+void ep1c12_busy_done(void* user, int32_t) { static_cast<ep1c12_device*>(user)->busy = 0; }
 
 uint32_t ep1c12_reg_read(ep1c12_device& d, uint32_t index)
 {

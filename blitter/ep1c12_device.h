@@ -37,7 +37,7 @@ inline constexpr uint32_t EP1C12_CONFIG_BYTES = 290405;
 struct ep1c12_fields {
     uint8_t (*dip_read)(void* user) = nullptr;  // register 0x50
     void* dip_read_user = nullptr;
-    std::vector<uint8_t> dirty_tiles;  // (y >> 5) * 256 + (x >> 5); 1 = may differ from rewind base
+    std::vector<uint8_t> dirty_tiles;    // (y >> 5) * 256 + (x >> 5); 1 = may differ from rewind base
     const uint16_t* main_ram = nullptr;  // live main RAM (emulated-memory layout)
     uint32_t list_addr = 0;              // register 0x08
     int32_t scroll_x = 0;                // register 0x14

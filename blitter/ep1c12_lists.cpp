@@ -30,8 +30,7 @@ clip_rect clip_choice(const ep1c12_device& d, uint16_t operand)
 // 16-bit pixel: bit 15 opaque, red 10-14, green 5-9, blue 0-4.
 uint32_t expand_pixel(uint32_t p)
 {
-    return ((p << 14) & 0x20000000u) | ((p << 9) & 0xF80000u) | ((p << 6) & 0xF800u) |
-           ((p << 3) & 0xF8u);
+    return ((p << 14) & 0x20000000u) | ((p << 9) & 0xF80000u) | ((p << 6) & 0xF800u) | ((p << 3) & 0xF8u);
 }
 
 sim_time nanoseconds(uint64_t ns)
@@ -148,8 +147,8 @@ void ep1c12_mark_list_dirty(ep1c12_device& d)
         case blit_command::draw: {
             const int32_t dx = int16_t(read(a + 8)), dy = int16_t(read(a + 10));
             const int32_t w = read(a + 12) & 0x1FFF, h = read(a + 14) & 0xFFF;
-            ep1c12_mark_dirty(d, std::max(dx, bounds.min_x), std::max(dy, bounds.min_y),
-                              std::min(dx + w, bounds.max_x), std::min(dy + h, bounds.max_y));
+            ep1c12_mark_dirty(d, std::max(dx, bounds.min_x), std::max(dy, bounds.min_y), std::min(dx + w, bounds.max_x),
+                              std::min(dy + h, bounds.max_y));
             break;
         }
         }
@@ -165,6 +164,5 @@ void ep1c12_mark_dirty(ep1c12_device& d, int32_t x0, int32_t y0, int32_t x1, int
     if (x1 < x0 || y1 < y0 || d.dirty_tiles.empty())
         return;
     for (int32_t ty = y0 >> 5; ty <= y1 >> 5; ++ty)
-        std::fill_n(d.dirty_tiles.begin() + ty * 256 + (x0 >> 5), (x1 >> 5) - (x0 >> 5) + 1,
-                    uint8_t(1));
+        std::fill_n(d.dirty_tiles.begin() + ty * 256 + (x0 >> 5), (x1 >> 5) - (x0 >> 5) + 1, uint8_t(1));
 }

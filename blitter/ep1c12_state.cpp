@@ -112,14 +112,13 @@ void ep1c12_state_read(ep1c12_device& d, state_reader& in, bool full)
     uint64_t stored = 0;
     for (uint8_t byte : map)
         stored += uint64_t(std::popcount(byte));
-    if (in.failed || raw_size > VRAM_BYTES || raw_size != stored * TILE_BYTES ||
-        packed_size > in.size - in.pos || !d.vram)
+    if (in.failed || raw_size > VRAM_BYTES || raw_size != stored * TILE_BYTES || packed_size > in.size - in.pos
+        || !d.vram)
         return fail(in);
 
     std::vector<uint8_t> raw(size_t(raw_size) + 1, 0);  // + 1: never a null buffer
     uLongf unpacked = uLongf(raw_size);
-    if (uncompress(raw.data(), &unpacked, in.data + in.pos, uLong(packed_size)) != Z_OK ||
-        unpacked != raw_size)
+    if (uncompress(raw.data(), &unpacked, in.data + in.pos, uLong(packed_size)) != Z_OK || unpacked != raw_size)
         return fail(in);
     in.pos += packed_size;
 

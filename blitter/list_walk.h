@@ -26,8 +26,8 @@ struct blit_upload_geometry {
 template <typename Read>
 blit_upload_geometry blit_read_upload(Read& read, uint32_t address)
 {
-    return {read(address + 8) & 0x1FFFu, read(address + 10) & 0xFFFu,
-            (read(address + 12) & 0x1FFFu) + 1u, (read(address + 14) & 0xFFFu) + 1u};
+    return {read(address + 8) & 0x1FFFu, read(address + 10) & 0xFFFu, (read(address + 12) & 0x1FFFu) + 1u,
+            (read(address + 14) & 0xFFFu) + 1u};
 }
 
 // Walks from start (masked to 29 bits). read(address) -> u16 reads one word;
@@ -38,8 +38,7 @@ void blit_walk_list(uint32_t start, Read&& read, Visit&& visit)
 {
     uint32_t address = start & EP1C12_LIST_ADDRESS_MASK;
     uint64_t words = 0;
-    for (uint32_t commands = 0; commands < EP1C12_MAX_COMMANDS && words < EP1C12_MAX_LIST_WORDS;
-         ++commands) {
+    for (uint32_t commands = 0; commands < EP1C12_MAX_COMMANDS && words < EP1C12_MAX_LIST_WORDS; ++commands) {
         const uint32_t opcode = read(address) & 0xF000u;
         if (opcode == 0x2000) {
             const blit_upload_geometry g = blit_read_upload(read, address);

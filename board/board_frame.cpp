@@ -107,8 +107,8 @@ void board_sound_update(board_state* board)
 {
     board_state& b = *board;
     const sim_time now = scheduler_now(b.scheduler);
-    if (b.stream_second > now.seconds ||
-        (b.stream_second == now.seconds && int64_t(b.stream_index) * b.sample_period >= now.attoseconds))
+    if (b.stream_second > now.seconds
+        || (b.stream_second == now.seconds && int64_t(b.stream_index) * b.sample_period >= now.attoseconds))
         return;
     int64_t due = (now.attoseconds + b.sample_period - 1) / b.sample_period;
     if (b.stream_second == now.seconds && int64_t(b.stream_index) >= due)

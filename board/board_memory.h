@@ -42,5 +42,5 @@ inline constexpr sh3_callback_table board_bus_table = {nullptr,       board_read
                                                        board_read32,  board_read64,  board_write8,
                                                        board_write16, board_write32, board_write64};
 inline constexpr sh3_port_table board_port_table = {
-    nullptr,           board_port_read8,  board_port_read16,  board_port_read32, board_port_read64,
+    nullptr,           board_port_read8,   board_port_read16,  board_port_read32, board_port_read64,
     board_port_write8, board_port_write16, board_port_write32, board_port_write64};

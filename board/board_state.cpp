@@ -106,8 +106,8 @@ void attach_recompiler(board_state& b)
         }
         b.recompiler_status.clear();
     }
-    b.recompiler->attach_memory({b.roms.program.data(), BOARD_ROM_SIZE, b.ram, BOARD_RAM_BASE, BOARD_RAM_SIZE,
-                                 BOARD_RAM_BASE + b.idle_offset});
+    b.recompiler->attach_memory(
+        {b.roms.program.data(), BOARD_ROM_SIZE, b.ram, BOARD_RAM_BASE, BOARD_RAM_SIZE, BOARD_RAM_BASE + b.idle_offset});
     b.recompiler_ready = b.recompiler->translate_list({BOARD_RESET_PC}, b.recompiler_status);
     if (b.recompiler_ready) {
         b.cpu.lookup_hook = recomp_native_lookup;
@@ -314,10 +314,7 @@ void board_nand_changes(const board_state& board, std::vector<uint8_t>& out)
 
 void board_cpu_run(void*) { sh3_execute(board_current->cpu); }
 
-void board_cpu_set_input_line(void*, int32_t line, int32_t state)
-{
-    sh4_set_irq_line(board_current->cpu, line, state);
-}
+void board_cpu_set_input_line(void*, int32_t line, int32_t state) { sh4_set_irq_line(board_current->cpu, line, state); }
 
 void board_cpu_reset(void*) { sh3_reset(board_current->cpu); }
 

@@ -60,7 +60,7 @@ struct board_state {
     std::vector<uint64_t> rewind_ram_base;
     std::vector<uint32_t> rewind_vram_base;
     uint8_t rewind_base_valid = 0;
-    std::vector<float> samples;  // mono, full scale 1.0, this frame's
+    std::vector<float> samples;   // mono, full scale 1.0, this frame's
     std::vector<uint32_t> frame;  // 320 x 240, row by row, 0x00RRGGBB
     uint8_t render_enabled = 1;
     void (*frame_callback)(board_state*, uint64_t) = nullptr;
@@ -68,7 +68,7 @@ struct board_state {
     uint8_t use_recompiler = 1;
     sh3_recompiler* recompiler = nullptr;  // owned
     uint8_t recompiler_ready = 0;
-    std::string recompiler_status;  // why the last translation failed
+    std::string recompiler_status;      // why the last translation failed
     const uint8_t* code_map = nullptr;  // borrowed from the recompiler
     rom_images roms;
     struct scheduler scheduler;
@@ -100,7 +100,7 @@ struct board_state {
     sim_timer* scanline0_timer = nullptr;
     uint64_t frame_count = 0;
     uint8_t frame_done = 0;
-    std::vector<sim_timer*> timers;  // save-state order
+    std::vector<sim_timer*> timers;               // save-state order
     zero_table<uint64_t> ram_words, cache_words;  // the blocks behind ram and cache_ram
     run_options options;  // from the environment at construction; for the blitter and the recompiler
 };

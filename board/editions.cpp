@@ -35,27 +35,21 @@ constexpr rom_file_entry qemvo_files[] = {
 };
 
 constexpr edition_info editions[] = {
-    {0, "tormek", "tormek", "Velantrosque Ver 1.5", "Korvastrel Velantrosque Ver 1.5 (MASTER VER 1.5)",
-     "tormek.zip", tormek_files, 0x2310, 0x0C1D1346, -1},
-    {1, "tormek10", "tormek10", "Velantrosque Ver 1.0", "Korvastrel Velantrosque Ver 1.0 (MASTER VER)",
-     "tormek10.zip", tormek10_files, 0x2310, 0x0C1D1346, 0},
-    {2, "qemvo", "qemvo", "Velantrosque Vask Ormine", "Korvastrel Velantrosque Vask Ormine (VASK ORMINE)",
-     "qemvo.zip", qemvo_files, 0x2310, 0x0C1D1346, -1},
+    {0, "tormek", "tormek", "Velantrosque Ver 1.5", "Korvastrel Velantrosque Ver 1.5 (MASTER VER 1.5)", "tormek.zip",
+     tormek_files, 0x2310, 0x0C1D1346, -1},
+    {1, "tormek10", "tormek10", "Velantrosque Ver 1.0", "Korvastrel Velantrosque Ver 1.0 (MASTER VER)", "tormek10.zip",
+     tormek10_files, 0x2310, 0x0C1D1346, 0},
+    {2, "qemvo", "qemvo", "Velantrosque Vask Ormine", "Korvastrel Velantrosque Vask Ormine (VASK ORMINE)", "qemvo.zip",
+     qemvo_files, 0x2310, 0x0C1D1346, -1},
 };
 
 constexpr edition_catalog builtin = {editions, 3, {PROGRAM_SIZE, NAND_SIZE, 2 * SOUND_HALF}};
 
 }  // namespace
 
-const edition_catalog& builtin_editions()
-{
-    return builtin;
-}
+const edition_catalog& builtin_editions() { return builtin; }
 
-const edition_info* edition_by_index(int32_t index)
-{
-    return &editions[index];
-}
+const edition_info* edition_by_index(int32_t index) { return &editions[index]; }
 
 const edition_info* edition_by_id(const char* id)
 {

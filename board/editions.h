@@ -27,12 +27,12 @@ struct edition_info {
     int32_t index;  // place in its table
     const char* id;
     const char* set_name;
-    const char* title;       // short title
-    const char* long_title;  // the About text
-    const char* archive;     // file name of the set's zip archive
+    const char* title;            // short title
+    const char* long_title;       // the About text
+    const char* archive;          // file name of the set's zip archive
     const rom_file_entry* files;  // loading order
-    uint32_t idle_offset;  // RAM offset of the idle-loop word
-    uint32_t idle_pc;      // address of the idle loop
+    uint32_t idle_offset;         // RAM offset of the idle-loop word
+    uint32_t idle_pc;             // address of the idle loop
     // Index of the edition whose archive or folder beside this set lends the
     // files this set lacks; -1 for none.
     int32_t parent;

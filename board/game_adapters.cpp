@@ -163,12 +163,12 @@ adapter_tables* build_tables()
         for (int32_t i = 0; i < ADAPTER_INPUTS; ++i) {
             const input_row& row = input_rows[i];
             t->input_ids[e][i] = std::string(input_prefix[e]) + row.suffix;
-            t->inputs[e][i] = {t->input_ids[e][i].c_str(), row.label, row.player, row.bit,
-                               row.key, row.alt_key, row.pad, row.pulse};
+            t->inputs[e][i] = {
+                t->input_ids[e][i].c_str(), row.label, row.player, row.bit, row.key, row.alt_key, row.pad, row.pulse};
         }
         t->adapters[e] = make_descriptor(e, t->inputs[e]);
     }
-    t->set = {"tormek", "Korvastrel Velantrosque Recomp", set_about, t->adapters, ADAPTER_EDITIONS, nullptr,
+    t->set = {"tormek",        "Korvastrel Velantrosque Recomp", set_about, t->adapters, ADAPTER_EDITIONS, nullptr,
               "Select Version"};
     return t;
 }
@@ -350,10 +350,7 @@ void adapter_get_frame_xrgb8888(uint32_t* pixels)
     std::memcpy(pixels, adapter_board->frame.data(), adapter_board->frame.size() * sizeof(uint32_t));
 }
 
-uint32_t adapter_rom_fingerprint()
-{
-    return adapter_loaded && adapter_board ? adapter_board->roms.fingerprint : 0;
-}
+uint32_t adapter_rom_fingerprint() { return adapter_loaded && adapter_board ? adapter_board->roms.fingerprint : 0; }
 
 bool adapter_gadget_version(char* out, size_t size)
 {

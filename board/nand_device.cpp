@@ -63,8 +63,7 @@ void erase_block(nand_device* nand)
     nand->status &= 0x80;
     if (nand->page < nand->page_count) {
         const uint32_t first = nand->page & ~((1u << nand->block_shift) - 1);
-        std::fill_n(nand->image.begin() + int64_t(first) * nand->page_size,
-                    nand_block_size(*nand), uint8_t(0xFF));
+        std::fill_n(nand->image.begin() + int64_t(first) * nand->page_size, nand_block_size(*nand), uint8_t(0xFF));
     }
     nand->status |= 0x40;
     nand->state = NAND_IDLE;
@@ -113,9 +112,7 @@ void nand_command(nand_device* nand, uint8_t byte)
         nand->page = 0;
         nand->address_count = 0;
         return;
-    case 0x70:
-        nand->state = NAND_STATUS;
-        return;
+    case 0x70: nand->state = NAND_STATUS; return;
     case 0x80:
         nand->address_count = 0;
         nand->write_count = 0;
@@ -151,8 +148,7 @@ void nand_command(nand_device* nand, uint8_t byte)
         nand->status = uint8_t((nand->status & 0x80) | 0x40);
         nand->alt_read = 0;
         return;
-    default:
-        break;
+    default: break;
     }
     nand->state = NAND_IDLE;
 }
@@ -183,8 +179,7 @@ void nand_address(nand_device* nand, uint8_t byte)
         if (n < 2)
             set_byte(nand->column, n, byte);
         break;
-    default:
-        return;
+    default: return;
     }
     nand->address_count = n + 1;
 }
@@ -216,15 +211,13 @@ uint8_t nand_read_data(nand_device* nand)
         }
         return value;
     }
-    case NAND_STATUS:
-        return nand->status & 0xC1;
+    case NAND_STATUS: return nand->status & 0xC1;
     case NAND_ID: {
         const uint8_t value = nand->column < nand->id_length ? nand->id[nand->column] : 0;
         nand->column++;
         return value;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -255,8 +248,8 @@ void nand_state_write(const nand_device* nand, state_stream& out)
     state_saver io{out};
     nand_fields(io, *nand);
 
-    const uint32_t count = uint32_t(std::count_if(nand->dirty_blocks.begin(), nand->dirty_blocks.end(),
-                                                  [](uint8_t d) { return d != 0; }));
+    const uint32_t count =
+        uint32_t(std::count_if(nand->dirty_blocks.begin(), nand->dirty_blocks.end(), [](uint8_t d) { return d != 0; }));
     state_put_u32(out, count);
     const uint32_t block_size = nand_block_size(*nand);
     for (uint32_t b = 0; b < nand->dirty_blocks.size(); b++) {

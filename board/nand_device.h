@@ -16,15 +16,15 @@ struct nand_device {
     uint32_t page_data_size = 0;
     uint32_t page_size = 0;  // data plus spare bytes
     uint32_t page_count = 0;
-    uint32_t block_shift = 0;  // pages per block = 1 << block_shift
+    uint32_t block_shift = 0;    // pages per block = 1 << block_shift
     std::vector<uint8_t> image;  // page p at p * page_size
     uint8_t state = 0;           // one of the nand_state values
     uint8_t address_mode = 0;    // column modifier of small-page parts; always 0 here
     uint32_t page = 0;
     uint32_t column = 0;  // byte within the page; for ID reads the ID byte index
     uint32_t address_count = 0;
-    uint8_t status = 0;        // bit 7 not write-protected, bit 6 ready, bit 0 failed
-    uint8_t cache_status = 0;  // status bits 0-4 carried from a cache program
+    uint8_t status = 0;                // bit 7 not write-protected, bit 6 ready, bit 0 failed
+    uint8_t cache_status = 0;          // status bits 0-4 carried from a cache program
     std::vector<uint8_t> page_buffer;  // page_size bytes being programmed
     uint8_t id[4] = {};
     uint8_t alt_read = 0;  // alternate read area of other geometries; kept for save states

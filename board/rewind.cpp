@@ -42,8 +42,8 @@ void put_le32(uint8_t* p, uint32_t v)
 
 uint32_t* tile_origin(uint32_t* pixels, uint32_t tile)
 {
-    return pixels + size_t(tile / TILES_PER_ROW) * EP1C12_TILE_SIZE * EP1C12_VRAM_WIDTH +
-           size_t(tile % TILES_PER_ROW) * EP1C12_TILE_SIZE;
+    return pixels + size_t(tile / TILES_PER_ROW) * EP1C12_TILE_SIZE * EP1C12_VRAM_WIDTH
+           + size_t(tile % TILES_PER_ROW) * EP1C12_TILE_SIZE;
 }
 
 // A tile's 32 rows of 32 pixels, top row first, as 4,096 bytes.
@@ -97,11 +97,11 @@ bool read_list(state_reader& r, uint32_t limit, uint32_t entry_bytes, std::vecto
 
 }  // namespace
 
-const uint64_t REWIND_MAX_RAW_SIZE =
-    SMALL_RECORDS + SH3_STATE_SIZE + YMZ770_STATE_SIZE + EP1C12_STATE_FIXED_BYTES +
-    STATE_MAX_ACTIVE_TIMERS * TRANSIENT_ENTRY + NAND_BLOCKS * (4 + NAND_BLOCK_BYTES) +
-    CACHE_PAGES * (4 + STATE_CACHE_PAGE_BYTES) + 4 + REWIND_PAGES * (4 + uint64_t(REWIND_PAGE_BYTES)) + 4 +
-    uint64_t(EP1C12_TILE_COUNT) * (4 + REWIND_TILE_BYTES);
+const uint64_t REWIND_MAX_RAW_SIZE = SMALL_RECORDS + SH3_STATE_SIZE + YMZ770_STATE_SIZE + EP1C12_STATE_FIXED_BYTES
+                                     + STATE_MAX_ACTIVE_TIMERS * TRANSIENT_ENTRY + NAND_BLOCKS * (4 + NAND_BLOCK_BYTES)
+                                     + CACHE_PAGES * (4 + STATE_CACHE_PAGE_BYTES) + 4
+                                     + REWIND_PAGES * (4 + uint64_t(REWIND_PAGE_BYTES)) + 4
+                                     + uint64_t(EP1C12_TILE_COUNT) * (4 + REWIND_TILE_BYTES);
 
 void rewind_take_base(board_state& board)
 {
@@ -127,7 +127,8 @@ uint8_t* rewind_make_delta(board_state& board, size_t& length)
     std::vector<uint32_t> pages, tiles;
     for (uint32_t p = 0; p < REWIND_PAGES; ++p)
         if (std::memcmp(b.ram + size_t(p) * PAGE_WORDS, b.rewind_ram_base.data() + size_t(p) * PAGE_WORDS,
-                        REWIND_PAGE_BYTES) != 0)
+                        REWIND_PAGE_BYTES)
+            != 0)
             pages.push_back(p);
     for (uint32_t t = 0; t < uint32_t(EP1C12_TILE_COUNT); ++t)
         if (b.blitter.dirty_tiles[t] == 1)
@@ -179,8 +180,7 @@ bool rewind_apply_delta(board_state& board, const uint8_t* data, uint64_t length
         return false;
     std::vector<uint8_t> content(raw_size);
     uLongf unpacked = raw_size;
-    if (uncompress(content.data(), &unpacked, data + REWIND_HEADER_BYTES, packed_size) != Z_OK ||
-        unpacked != raw_size)
+    if (uncompress(content.data(), &unpacked, data + REWIND_HEADER_BYTES, packed_size) != Z_OK || unpacked != raw_size)
         return false;
     if (!state_check_header(b, content.data(), content.size()))
         return false;
@@ -198,8 +198,8 @@ bool rewind_apply_delta(board_state& board, const uint8_t* data, uint64_t length
     state_reader r = state_reader_over(content.data(), content.size());
     std::vector<listed> pages, tiles;
     try {
-        if (!state_read(b, r, true) || !read_list(r, REWIND_PAGES, REWIND_PAGE_BYTES, pages) ||
-            !read_list(r, uint32_t(EP1C12_TILE_COUNT), REWIND_TILE_BYTES, tiles) || r.pos != r.size) {
+        if (!state_read(b, r, true) || !read_list(r, REWIND_PAGES, REWIND_PAGE_BYTES, pages)
+            || !read_list(r, uint32_t(EP1C12_TILE_COUNT), REWIND_TILE_BYTES, tiles) || r.pos != r.size) {
             restore_backup();
             return false;
         }

@@ -48,8 +48,8 @@ void append_name(std::string& list, const char* name)
 
 bool fits_region(const edition_catalog& catalog, const rom_file_entry& file)
 {
-    return file.region >= 0 && file.region < rom_region_count &&
-           uint64_t(file.offset) + file.size <= catalog.region_size[file.region] && !(file.swap16 && file.size % 2);
+    return file.region >= 0 && file.region < rom_region_count
+           && uint64_t(file.offset) + file.size <= catalog.region_size[file.region] && !(file.swap16 && file.size % 2);
 }
 
 void copy_into_region(std::vector<uint8_t>& region, const rom_file_entry& file, const std::vector<uint8_t>& data)
@@ -178,10 +178,7 @@ const edition_info* detect_edition(const edition_catalog& catalog, const char* p
     return nullptr;
 }
 
-const edition_info* detect_edition(const char* path)
-{
-    return detect_edition(builtin_editions(), path);
-}
+const edition_info* detect_edition(const char* path) { return detect_edition(builtin_editions(), path); }
 
 bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* path, rom_images& images,
                   std::string& message)
@@ -201,8 +198,8 @@ bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* p
     uint32_t fingerprint = 0;
     for (const rom_file_entry* file = info.files; file->name; ++file) {
         const rom_entry_match match = find_rom_entry(sources, *file);
-        const bool read = fits_region(catalog, *file) && match.entry &&
-                          rom_source_read(*match.source, *match.entry, file->size, data);
+        const bool read = fits_region(catalog, *file) && match.entry
+                          && rom_source_read(*match.source, *match.entry, file->size, data);
         const bool needs_crc = file->crc_known || file->region == rom_region_program;
         const uint32_t crc = read && needs_crc ? uint32_t(crc32_z(0, data.data(), data.size())) : 0;
         if (!read || (file->crc_known && crc != file->crc32)) {

@@ -13,10 +13,7 @@
 
 namespace {
 
-uint32_t crc_of(const std::vector<uint8_t>& data)
-{
-    return uint32_t(crc32_z(0, data.data(), data.size()));
-}
+uint32_t crc_of(const std::vector<uint8_t>& data) { return uint32_t(crc32_z(0, data.data(), data.size())); }
 
 // Running out of memory is no fault of the user's files: it goes to the
 // caller as std::bad_alloc rather than as a file that cannot be opened or

@@ -33,9 +33,9 @@ struct rom_source {
 
     uint8_t is_zip = 0;
     uint8_t opened = 0;
-    std::string path;                   // folder sources
-    std::vector<uint8_t> archive_data;  // zip sources: the whole archive
-    struct zip* zip = nullptr;          // reader over archive_data
+    std::string path;                       // folder sources
+    std::vector<uint8_t> archive_data;      // zip sources: the whole archive
+    struct zip* zip = nullptr;              // reader over archive_data
     std::vector<rom_source_entry> entries;  // directory or listing order
 };
 

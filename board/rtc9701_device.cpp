@@ -17,8 +17,7 @@ void rtc9701_start(rtc9701_device* rtc, sim_timer* timer, uint32_t n)
 void rtc9701_load_eeprom(rtc9701_device* rtc, const uint8_t* image, uint64_t len)
 {
     for (uint32_t i = 0; i < 256; i++)
-        rtc->eeprom[i] = image && len == RTC9701_EEPROM_BYTES ? uint16_t(image[2 * i] | image[2 * i + 1] << 8)
-                                                              : 0xFFFF;
+        rtc->eeprom[i] = image && len == RTC9701_EEPROM_BYTES ? uint16_t(image[2 * i] | image[2 * i + 1] << 8) : 0xFFFF;
 }
 
 void rtc9701_export_eeprom(const rtc9701_device& rtc, std::vector<uint8_t>& out)
@@ -98,10 +97,22 @@ void command_edge(rtc9701_device* rtc, uint32_t b)
     }
     rtc->bit_count = 0;
     switch (rtc->command) {
-    case 0: rtc->state = RTC9701_CLOCK_WRITE; clear_transfer(rtc); break;
-    case 2: rtc->state = RTC9701_EEPROM_WRITE; clear_transfer(rtc); break;
-    case 8: rtc->state = RTC9701_CLOCK_READ; clear_transfer(rtc); break;
-    case 10: rtc->state = RTC9701_EEPROM_READ; clear_transfer(rtc); break;
+    case 0:
+        rtc->state = RTC9701_CLOCK_WRITE;
+        clear_transfer(rtc);
+        break;
+    case 2:
+        rtc->state = RTC9701_EEPROM_WRITE;
+        clear_transfer(rtc);
+        break;
+    case 8:
+        rtc->state = RTC9701_CLOCK_READ;
+        clear_transfer(rtc);
+        break;
+    case 10:
+        rtc->state = RTC9701_EEPROM_READ;
+        clear_transfer(rtc);
+        break;
     case 6: rtc->state = RTC9701_SKIP; break;
     default: break;
     }
@@ -110,8 +121,8 @@ void command_edge(rtc9701_device* rtc, uint32_t b)
 
 }  // namespace
 
-void rtc9701_set_time(rtc9701_device* rtc, int32_t year, int32_t month, int32_t day, int32_t weekday,
-                      int32_t hour, int32_t minute, int32_t second)
+void rtc9701_set_time(rtc9701_device* rtc, int32_t year, int32_t month, int32_t day, int32_t weekday, int32_t hour,
+                      int32_t minute, int32_t second)
 {
     rtc->year = to_bcd(year % 100);
     rtc->month = to_bcd(month);
@@ -201,9 +212,7 @@ void rtc9701_clock(rtc9701_device* rtc, int32_t level)
         return;
     const uint32_t b = uint32_t(rtc->data_in) & 1;
     switch (rtc->state) {
-    case RTC9701_COMMAND:
-        command_edge(rtc, b);
-        break;
+    case RTC9701_COMMAND: command_edge(rtc, b); break;
     case RTC9701_CLOCK_READ: {
         const uint32_t edge = ++rtc->bit_count;
         if (edge <= 4) {

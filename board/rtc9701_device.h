@@ -57,8 +57,8 @@ void rtc9701_load_eeprom(rtc9701_device* rtc, const uint8_t* image, uint64_t len
 void rtc9701_export_eeprom(const rtc9701_device& rtc, std::vector<uint8_t>& out);
 // Plain numbers in: full year, month 1-12, day, weekday 1-7 (Sunday 1),
 // hour, minute, second.
-void rtc9701_set_time(rtc9701_device* rtc, int32_t year, int32_t month, int32_t day, int32_t weekday,
-                      int32_t hour, int32_t minute, int32_t second);
+void rtc9701_set_time(rtc9701_device* rtc, int32_t year, int32_t month, int32_t day, int32_t weekday, int32_t hour,
+                      int32_t minute, int32_t second);
 void rtc9701_reset(rtc9701_device* rtc);
 // One second later, with the calendar's carries.
 void rtc9701_tick(rtc9701_device* rtc);

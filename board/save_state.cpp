@@ -238,8 +238,7 @@ public:
         }
         const sim_timer* vblank = b_.vblank_timer;
         const bool vblank_active = std::find(entries_.begin(), entries_.end(), vblank) != entries_.end();
-        return vblank_active && vblank->enabled &&
-               vblank->expire <= time_add(base, sim_time{0, b_.frame_period});
+        return vblank_active && vblank->enabled && vblank->expire <= time_add(base, sim_time{0, b_.frame_period});
     }
 
     void commit()
@@ -339,8 +338,8 @@ bool read_main_ram(board_state& b, state_reader& r)
     if (r.failed || packed_size > r.size - r.pos)
         return false;
     uLongf unpacked = BOARD_RAM_SIZE;
-    if (uncompress(reinterpret_cast<Bytef*>(b.ram), &unpacked, r.data + r.pos, packed_size) != Z_OK ||
-        unpacked != BOARD_RAM_SIZE)
+    if (uncompress(reinterpret_cast<Bytef*>(b.ram), &unpacked, r.data + r.pos, packed_size) != Z_OK
+        || unpacked != BOARD_RAM_SIZE)
         return false;
     r.pos += packed_size;
     return true;
@@ -365,12 +364,11 @@ void read_cache_ram(board_state& b, state_reader& r)
 
 bool board_fields_runnable(const board_state& b)
 {
-    if (b.sample_rate != BOARD_SAMPLE_RATE || b.sample_period != BOARD_SAMPLE_PERIOD ||
-        b.stream_index >= BOARD_SAMPLE_RATE)
+    if (b.sample_rate != BOARD_SAMPLE_RATE || b.sample_period != BOARD_SAMPLE_PERIOD
+        || b.stream_index >= BOARD_SAMPLE_RATE)
         return false;
     const sim_time stream{b.stream_second, int64_t(b.stream_index) * b.sample_period};
-    return within_a_second(stream, b.scheduler.base_time) &&
-           within_a_second(b.exec.local_time, b.scheduler.base_time);
+    return within_a_second(stream, b.scheduler.base_time) && within_a_second(b.exec.local_time, b.scheduler.base_time);
 }
 
 bool read_sections(board_state& b, state_reader& r, bool partial, bool& reached_ram)
@@ -387,8 +385,9 @@ bool read_sections(board_state& b, state_reader& r, bool partial, bool& reached_
     s.quanta.resize(quanta);
     for (quantum_entry& q : s.quanta)
         quantum_fields(io, q);
-    if (r.failed || !scheduler_quanta_valid(s) ||
-        std::any_of(s.quanta.begin(), s.quanta.end(), [](const quantum_entry& q) { return q.requested != BOARD_QUANTUM; }))
+    if (r.failed || !scheduler_quanta_valid(s)
+        || std::any_of(s.quanta.begin(), s.quanta.end(),
+                       [](const quantum_entry& q) { return q.requested != BOARD_QUANTUM; }))
         return false;
 
     exec_fields(io, b.exec);
@@ -441,9 +440,9 @@ bool state_check_header(const board_state& board, const uint8_t* data, uint64_t 
 {
     if (!data || length < STATE_HEADER_SIZE)
         return false;
-    return std::memcmp(data, STATE_TAG, sizeof STATE_TAG) == 0 && read_le32(data + 4) == STATE_VERSION &&
-           read_le32(data + 8) == STATE_BUILD_TAG && read_le32(data + 12) == uint32_t(board.roms.edition) &&
-           read_le32(data + 16) == board.roms.fingerprint;
+    return std::memcmp(data, STATE_TAG, sizeof STATE_TAG) == 0 && read_le32(data + 4) == STATE_VERSION
+           && read_le32(data + 8) == STATE_BUILD_TAG && read_le32(data + 12) == uint32_t(board.roms.edition)
+           && read_le32(data + 16) == board.roms.fingerprint;
 }
 
 bool state_write(board_state& board, state_stream& stream, bool partial)

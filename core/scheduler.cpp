@@ -68,8 +68,8 @@ sim_time run_cpu_to(scheduler& s, execute_state& cpu, sim_time target)
         ran = int32_t(cycles);
     }
     cpu.total_cycles += uint64_t(int64_t(ran));
-    cpu.local_time = time_add(cpu.local_time,
-                              cycles_span(uint32_t(ran), cpu.cycles_per_second, cpu.attoseconds_per_cycle));
+    cpu.local_time =
+        time_add(cpu.local_time, cycles_span(uint32_t(ran), cpu.cycles_per_second, cpu.attoseconds_per_cycle));
     if (cpu.local_time < target)
         return std::max(cpu.local_time, s.base_time);
     return target;
@@ -91,20 +91,11 @@ sim_time exec_time_now(const execute_state& cpu)
     return time_add(cpu.local_time, cycles_span(done, cpu.clock, S / cpu.clock));
 }
 
-sim_time scheduler_exec_time(const scheduler& s)
-{
-    return s.executing ? exec_time_now(*s.executing) : s.base_time;
-}
+sim_time scheduler_exec_time(const scheduler& s) { return s.executing ? exec_time_now(*s.executing) : s.base_time; }
 
-sim_time scheduler_now(const scheduler& s)
-{
-    return s.firing_timer ? s.firing_expire : scheduler_exec_time(s);
-}
+sim_time scheduler_now(const scheduler& s) { return s.firing_timer ? s.firing_expire : scheduler_exec_time(s); }
 
-bool exec_is_running(const execute_state& cpu)
-{
-    return cpu.scheduler && cpu.scheduler->executing == &cpu;
-}
+bool exec_is_running(const execute_state& cpu) { return cpu.scheduler && cpu.scheduler->executing == &cpu; }
 
 void exec_cut_slice(execute_state& cpu)
 {

@@ -144,8 +144,8 @@ void state_reader_time(state_reader& r, sim_time& out)
     state_loader io{r};
     time_fields(io, t);
     // A half-read time (the reader failed on the attoseconds) is not kept either.
-    const bool valid = !r.failed && t.seconds >= 0 && t.attoseconds >= 0 && t.attoseconds < S &&
-                       (t.seconds < G || t == never_time);
+    const bool valid =
+        !r.failed && t.seconds >= 0 && t.attoseconds >= 0 && t.attoseconds < S && (t.seconds < G || t == never_time);
     if (!valid) {
         r.failed = 1;
         t = sim_time{};

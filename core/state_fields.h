@@ -23,10 +23,22 @@ inline constexpr bool is_plain_field = std::is_integral_v<T> && !std::is_same_v<
 
 template <size_t Bytes>
 struct wire_word;
-template <> struct wire_word<1> { using type = uint8_t; };
-template <> struct wire_word<2> { using type = uint16_t; };
-template <> struct wire_word<4> { using type = uint32_t; };
-template <> struct wire_word<8> { using type = uint64_t; };
+template <>
+struct wire_word<1> {
+    using type = uint8_t;
+};
+template <>
+struct wire_word<2> {
+    using type = uint16_t;
+};
+template <>
+struct wire_word<4> {
+    using type = uint32_t;
+};
+template <>
+struct wire_word<8> {
+    using type = uint64_t;
+};
 
 }  // namespace state_fields_detail
 

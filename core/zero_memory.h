@@ -16,7 +16,8 @@ public:
     explicit zero_memory(size_t bytes);  // throws std::bad_alloc when the system refuses
     ~zero_memory();
     zero_memory(zero_memory&& other) noexcept { swap(other); }
-    zero_memory& operator=(zero_memory&& other) noexcept {
+    zero_memory& operator=(zero_memory&& other) noexcept
+    {
         zero_memory(std::move(other)).swap(*this);
         return *this;
     }
@@ -28,7 +29,8 @@ public:
     void zero() noexcept;
 
 private:
-    void swap(zero_memory& other) noexcept {
+    void swap(zero_memory& other) noexcept
+    {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
     }
@@ -44,15 +46,18 @@ public:
     zero_table() noexcept = default;
     explicit zero_table(size_t count) : memory_(count * sizeof(T)), count_(count) {}
     // A moved-from table is empty.
-    zero_table(zero_table&& other) noexcept : memory_(std::move(other.memory_)), count_(std::exchange(other.count_, 0)) {}
-    zero_table& operator=(zero_table&& other) noexcept {
+    zero_table(zero_table&& other) noexcept : memory_(std::move(other.memory_)), count_(std::exchange(other.count_, 0))
+    {}
+    zero_table& operator=(zero_table&& other) noexcept
+    {
         memory_ = std::move(other.memory_);
         count_ = std::exchange(other.count_, 0);
         return *this;
     }
 
     // count zeros: in place (same address) when the size is unchanged, else in a new block.
-    void reset(size_t count) {
+    void reset(size_t count)
+    {
         if (count == count_) {
             zero();
             return;

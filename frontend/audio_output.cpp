@@ -17,10 +17,7 @@ int32_t audio_buffer_frames(int32_t latency_ms)
     return 4096;
 }
 
-int32_t audio_gain(int32_t volume, int32_t mute)
-{
-    return mute ? 0 : volume * 256 / 100;
-}
+int32_t audio_gain(int32_t volume, int32_t mute) { return mute ? 0 : volume * 256 / 100; }
 
 void audio_scale(const int16_t* in, int16_t* out, size_t values, int32_t gain)
 {
@@ -92,15 +89,14 @@ void audio_open()
     }
     fe.audio_spec = granted;
     const int rate = static_cast<int>(fe.adapter->sample_rate + 0.5);
-    fe.audio_stream = SDL_NewAudioStream(AUDIO_S16LSB, 2, rate, granted.format, granted.channels,
-                                         granted.freq);
+    fe.audio_stream = SDL_NewAudioStream(AUDIO_S16LSB, 2, rate, granted.format, granted.channels, granted.freq);
     if (!fe.audio_stream) {
         log_printf("audio disabled: %s", SDL_GetError());
         audio_close();
         return;
     }
-    log_printf("audio: %d Hz, %d ch, buffer %d samples, target latency %d ms", granted.freq,
-               granted.channels, granted.samples, fe.settings.latency_ms);
+    log_printf("audio: %d Hz, %d ch, buffer %d samples, target latency %d ms", granted.freq, granted.channels,
+               granted.samples, fe.settings.latency_ms);
     SDL_PauseAudioDevice(fe.audio_device, 0);
 }
 
@@ -114,8 +110,8 @@ void audio_push_frame(const int16_t* samples, int32_t count)
     audio_scale(samples, scaled, size_t(n) * 2, audio_gain(fe.settings.volume, fe.settings.mute));
     if (SDL_AudioStreamPut(fe.audio_stream, scaled, n * 4) != 0)
         return;
-    const int64_t bytes_per_second = int64_t(fe.audio_spec.channels) * fe.audio_spec.freq *
-                                     (SDL_AUDIO_BITSIZE(fe.audio_spec.format) / 8);
+    const int64_t bytes_per_second =
+        int64_t(fe.audio_spec.channels) * fe.audio_spec.freq * (SDL_AUDIO_BITSIZE(fe.audio_spec.format) / 8);
     const int64_t bound = audio_queue_bound(fe.settings.latency_ms, bytes_per_second);
     for (;;) {
         const int got = SDL_AudioStreamGet(fe.audio_stream, chunk, sizeof chunk);

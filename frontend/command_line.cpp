@@ -67,9 +67,9 @@ fe_options fe_parse_command_line(int argc, char** argv, bool hosting_set)
         } else if (!strcmp(a, "--version")) {
             if (hosting_set && has_value)
                 i++;
-        } else if (!strcmp(a, "--rom") || !strcmp(a, "--profile") || !strcmp(a, "--state") ||
-                   !strcmp(a, "--screenshot") || !strcmp(a, "--scale") || !strcmp(a, "--window") ||
-                   !strcmp(a, "--rotate") || !strcmp(a, "--frames")) {
+        } else if (!strcmp(a, "--rom") || !strcmp(a, "--profile") || !strcmp(a, "--state") || !strcmp(a, "--screenshot")
+                   || !strcmp(a, "--scale") || !strcmp(a, "--window") || !strcmp(a, "--rotate")
+                   || !strcmp(a, "--frames")) {
             if (!has_value)
                 continue;
             const char* v = argv[++i];
@@ -106,8 +106,7 @@ fe_options fe_parse_command_line(int argc, char** argv, bool hosting_set)
     return o;
 }
 
-void fe_print_usage(FILE* out, const char* argv0, const char* rom_hint,
-                    const char* const* edition_ids, int count)
+void fe_print_usage(FILE* out, const char* argv0, const char* rom_hint, const char* const* edition_ids, int count)
 {
     fprintf(out, "%s\n", argv0);
     fprintf(out, "  --rom PATH        ROM archive (%s)\n", rom_hint ? rom_hint : "");

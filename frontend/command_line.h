@@ -14,10 +14,10 @@ struct fe_options {
     const char* profile_file = nullptr;
     const char* state_file = nullptr;
     int32_t no_menu = 0;
-    int32_t rotation = -1;               // "--rotate", 0..3 once given
-    int32_t frames = 0;                  // "--frames"
+    int32_t rotation = -1;  // "--rotate", 0..3 once given
+    int32_t frames = 0;     // "--frames"
     const char* screenshot_path = nullptr;
-    int32_t help = 0;                    // "--help" or "-h" was seen
+    int32_t help = 0;  // "--help" or "-h" was seen
 };
 
 // Reads argv[1..argc-1] in order. hosting_set: an adapter_set is hosted, so
@@ -32,5 +32,4 @@ bool fe_parse_int(const char* text, int32_t* out);
 
 // The usage: argv0's line, the options with rom_hint, and, when edition_ids
 // is not null, the "--version" line listing the count ids.
-void fe_print_usage(FILE* out, const char* argv0, const char* rom_hint,
-                    const char* const* edition_ids, int count);
+void fe_print_usage(FILE* out, const char* argv0, const char* rom_hint, const char* const* edition_ids, int count);

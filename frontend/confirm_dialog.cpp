@@ -33,8 +33,10 @@ void apply_display_settings()
 {
     fe.gamma_lut_dirty = 1;
     video_apply_filter();
-    if (fe.renderer) SDL_RenderSetVSync(fe.renderer, fe.settings.vsync ? 1 : 0);
-    if (fe.window) fe_apply_window_mode();
+    if (fe.renderer)
+        SDL_RenderSetVSync(fe.renderer, fe.settings.vsync ? 1 : 0);
+    if (fe.window)
+        fe_apply_window_mode();
 }
 
 void reset_all_settings()
@@ -42,14 +44,16 @@ void reset_all_settings()
     settings_reset_all();
     apply_display_settings();
     audio_open();
-    if (fe.menu_active && fe.audio_device) audio_pause(true);
+    if (fe.menu_active && fe.audio_device)
+        audio_pause(true);
     settings_write_all();
 }
 
 void delete_slot(int32_t slot)
 {
     char path[PATH_CAPACITY];
-    if (slot_path(slot, path)) std::remove(path);
+    if (slot_path(slot, path))
+        std::remove(path);
     fe.slot_index_stale = 1;
 }
 
@@ -71,9 +75,11 @@ void confirm_run(int32_t action, int32_t value)
 {
     switch (action) {
     case CONFIRM_PLAY_MOVIE:
-        if (value != CONFIRM_PLAY_MOVIE_VALUE) break;
+        if (value != CONFIRM_PLAY_MOVIE_VALUE)
+            break;
         movie_play_latest();
-        if (movie_playing()) fe_resume();
+        if (movie_playing())
+            fe_resume();
         break;
     case CONFIRM_EXIT:
         fe_end_game(fe.settings.autosave_exit);
@@ -85,12 +91,15 @@ void confirm_run(int32_t action, int32_t value)
         break;
     case CONFIRM_RESTART:
     case CONFIRM_NEW_GAME:
-        if (fe.rom_loaded) fe_start_game();
+        if (fe.rom_loaded)
+            fe_start_game();
         fe_resume();
         break;
     case CONFIRM_LOAD_SLOT:
-        if (!slot_load(value)) break;
-        if (value != 0) fe.current_slot = value;
+        if (!slot_load(value))
+            break;
+        if (value != 0)
+            fe.current_slot = value;
         fe_resume();
         break;
     case CONFIRM_OVERWRITE_SLOT:
@@ -98,7 +107,8 @@ void confirm_run(int32_t action, int32_t value)
         fe.current_slot = value;
         slot_index_refresh();
         menu_pop();
-        if (fe.menu.depth > 0 && menu_top() == screen_pause) fe_resume();
+        if (fe.menu.depth > 0 && menu_top() == screen_pause)
+            fe_resume();
         break;
     case CONFIRM_RESET_SETTINGS:
         reset_all_settings();
@@ -113,7 +123,8 @@ void confirm_run(int32_t action, int32_t value)
     case CONFIRM_SWITCH_ROM: load_pending_rom(); break;
     case CONFIRM_SWITCH_EDITION:
         fe_end_game(fe.settings.autosave_menu);
-        if (fe.set && value >= 0 && value < fe.set->count) fe_switch_edition(value);
+        if (fe.set && value >= 0 && value < fe.set->count)
+            fe_switch_edition(value);
         fe.menu.cursor[screen_main_menu] = 0;
         fe.menu.scroll[screen_main_menu] = 0;
         main_menu_alone();
@@ -140,8 +151,8 @@ void menu_screen_confirm()
     const int32_t x0 = (W - ui_units(760)) / 2, y0 = (H - ui_units(250)) / 2;
     ui_fill_rounded_rect(r, x0, y0, ui_units(760), ui_units(250), ui_units(16), 0xFC261B18);
     ui_fill_rect(r, x0, y0, ui_units(760), ui_units(4), ui_accent_colour());
-    ui_word_wrap(fe.confirm_text, M, y0 + ui_units(40), ui_units(760) - ui_units(64), ui_units(22),
-                 ui_units(32), 0xFFF0EAE8, ui_align_centre);
+    ui_word_wrap(fe.confirm_text, M, y0 + ui_units(40), ui_units(760) - ui_units(64), ui_units(22), ui_units(32),
+                 0xFFF0EAE8, ui_align_centre);
     static const char* const labels[2] = {"Yes", "No"};
     for (int32_t i = 0; i < 2; i++) {
         const SDL_Rect b = confirm_button(i);
@@ -152,22 +163,29 @@ void menu_screen_confirm()
     }
 
     const menu_input_state& in = fe.menu_input;
-    if (in.up || in.left) selected = YES_BUTTON;
-    if (in.down || in.right) selected = NO_BUTTON;
+    if (in.up || in.left)
+        selected = YES_BUTTON;
+    if (in.down || in.right)
+        selected = NO_BUTTON;
     int32_t chosen = -1;
     for (int32_t i = 0; i < 2; i++) {
         const SDL_Rect b = confirm_button(i);
-        const bool inside = b.x <= in.pointer_x && in.pointer_x < b.x + b.w && b.y <= in.pointer_y &&
-                            in.pointer_y < b.y + b.h;
-        if (inside && in.pointer_moved) selected = i;
-        if (inside && in.click) chosen = i;
+        const bool inside =
+            b.x <= in.pointer_x && in.pointer_x < b.x + b.w && b.y <= in.pointer_y && in.pointer_y < b.y + b.h;
+        if (inside && in.pointer_moved)
+            selected = i;
+        if (inside && in.click)
+            chosen = i;
     }
-    if (in.accept) chosen = selected;
+    if (in.accept)
+        chosen = selected;
     if (in.back) {
         menu_pop();
         return;
     }
-    if (chosen < 0) return;
+    if (chosen < 0)
+        return;
     menu_pop();
-    if (chosen == YES_BUTTON) confirm_run(fe.confirm_action, fe.confirm_value);
+    if (chosen == YES_BUTTON)
+        confirm_run(fe.confirm_action, fe.confirm_value);
 }

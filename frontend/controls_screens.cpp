@@ -33,7 +33,8 @@ void menu_screen_controls()
 
     int32_t a = menu_item_value("Quick Menu (controller)", combo_names[settings_wrapped(s.menu_combo, 0, 4)], &d,
                                 "Controller shortcut that opens the in-game menu. Esc always works.");
-    if (a || d) s.menu_combo = settings_wrapped(s.menu_combo, settings_step(a, d), 4);
+    if (a || d)
+        s.menu_combo = settings_wrapped(s.menu_combo, settings_step(a, d), 4);
     if (menu_item_value("Hotkeys", nullptr, nullptr, "Quick save/load, slots, screenshot, rewind, pause."))
         menu_push(screen_hotkeys);
     if (menu_item_value("Player Controllers", nullptr, nullptr,
@@ -41,7 +42,8 @@ void menu_screen_controls()
         menu_push(screen_player_controllers);
     std::snprintf(text, sizeof text, "%d%%", int(s.deadzone));
     a = menu_item_value("Stick Dead Zone", text, &d, "Analog sticks act as the D-pad beyond this deflection.");
-    if (a || d) s.deadzone = settings_clamped(s.deadzone, 5 * settings_step(a, d), 5, 90);
+    if (a || d)
+        s.deadzone = settings_clamped(s.deadzone, 5 * settings_step(a, d), 5, 90);
 
     const int32_t inputs = settings_input_count();
     for (int32_t i = 0; i < inputs; i++) {
@@ -73,7 +75,8 @@ void menu_screen_player_controllers()
         std::snprintf(label, sizeof label, "Player %d", int(p + 1));
         int32_t d = 0;
         const int32_t a = menu_item_value(label, value, &d, "Coin, service and test accept every controller.");
-        if (a || d) choice = settings_clamped(choice, settings_step(a, d), -1, CONTROLLER_CHOICE_MAX);
+        if (a || d)
+            choice = settings_clamped(choice, settings_step(a, d), -1, CONTROLLER_CHOICE_MAX);
     }
     for (int32_t i = 0; i < fe.controller_count; i++) {
         std::snprintf(label, sizeof label, "Connected %d", int(i + 1));

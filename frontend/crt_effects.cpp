@@ -16,8 +16,8 @@ void grade_picture(const uint32_t* xrgb, uint32_t* graded, size_t count, const u
 {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t p = xrgb[i];
-        graded[i] = 0xFF000000u | uint32_t(lut[p >> 16 & 0xFF]) << 16 |
-                    uint32_t(lut[p >> 8 & 0xFF]) << 8 | lut[p & 0xFF];
+        graded[i] =
+            0xFF000000u | uint32_t(lut[p >> 16 & 0xFF]) << 16 | uint32_t(lut[p >> 8 & 0xFF]) << 8 | lut[p & 0xFF];
     }
 }
 
@@ -30,29 +30,19 @@ void widen_rgb555(const uint16_t* rgb555, uint32_t* xrgb, size_t count)
     }
 }
 
-int mask_dim_level(int strength)
-{
-    return 255 - (2 * (strength * 255 / 100)) / 3;
-}
+int mask_dim_level(int strength) { return 255 - (2 * (strength * 255 / 100)) / 3; }
 
 namespace {
 
-uint32_t opaque(int r, int g, int b)
-{
-    return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-}
+uint32_t opaque(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
 // Channel p (0 red, 1 green, 2 blue) lit, the others at the dim level.
-uint32_t triad(int p, int dim)
-{
-    return opaque(p == 0 ? 255 : dim, p == 1 ? 255 : dim, p == 2 ? 255 : dim);
-}
+uint32_t triad(int p, int dim) { return opaque(p == 0 ? 255 : dim, p == 1 ? 255 : dim, p == 2 ? 255 : dim); }
 
 uint32_t mask_texel(int mask, int x, int y, int dim)
 {
     switch (mask) {
-    case crt_mask_aperture_grille:
-        return triad(x % 3, dim);
+    case crt_mask_aperture_grille: return triad(x % 3, dim);
     case crt_mask_shadow: {
         const uint32_t t = triad((x + (y & 2)) % 3, dim);
         if (!(y & 1))
@@ -62,8 +52,7 @@ uint32_t mask_texel(int mask, int x, int y, int dim)
     default: {
         const bool even_slot = (x / 3) % 2 == 0;
         const int phase = y % 4;
-        const bool lit = phase == 0 || phase == 2 || (phase == 1 && even_slot) ||
-                         (phase == 3 && !even_slot);
+        const bool lit = phase == 0 || phase == 2 || (phase == 1 && even_slot) || (phase == 3 && !even_slot);
         return lit ? triad(x % 3, dim) : opaque(dim, dim, dim);
     }
     }
@@ -85,7 +74,4 @@ void fill_scanline_texels(uint32_t* texels, int picture_height)
         texels[n] = n & 1 ? 0xFF000000u : 0;
 }
 
-int scanline_alpha(int scanlines)
-{
-    return scanlines * 255 / 100;
-}
+int scanline_alpha(int scanlines) { return scanlines * 255 / 100; }

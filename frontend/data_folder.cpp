@@ -42,8 +42,7 @@ void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, 
 {
     if (base_dir[0] && !getenv("APPIMAGE")) {
         char marker[PATH_CAPACITY];
-        const bool marked = path_join(marker, sizeof marker, base_dir, "portable.txt") &&
-                            path_is_file(marker);
+        const bool marked = path_join(marker, sizeof marker, base_dir, "portable.txt") && path_is_file(marker);
         if (portable || marked) {
             copy_path(out, base_dir);
             return;

@@ -21,20 +21,11 @@ constexpr const char* mask_names[4] = {"Off", "Aperture grille", "Shadow mask", 
 constexpr const char* border_names[3] = {"Black", "Gradient wallpaper", "Ambient glow"};
 
 // A two-choice field held to one bit: either step flips it.
-int32_t flipped_bit(int32_t value)
-{
-    return (value ^ 1) & 1;
-}
+int32_t flipped_bit(int32_t value) { return (value ^ 1) & 1; }
 
-bool aspect_is_4_3()
-{
-    return fe.adapter->aspect > 1.32 && fe.adapter->aspect < 1.34;
-}
+bool aspect_is_4_3() { return fe.adapter->aspect > 1.32 && fe.adapter->aspect < 1.34; }
 
-void apply_vsync()
-{
-    SDL_RenderSetVSync(fe.renderer, fe.settings.vsync ? 1 : 0);
-}
+void apply_vsync() { SDL_RenderSetVSync(fe.renderer, fe.settings.vsync ? 1 : 0); }
 
 void restore_display_defaults()
 {
@@ -53,7 +44,8 @@ void draw_preview()
     const int32_t x = W * 52 / 100, y = ui_units(150);
     const int32_t w = W - W * 52 / 100 - ui_units(48);
     const int32_t h = H - ui_units(150) - ui_units(120);
-    if (w <= ui_units(200) || h <= 0) return;
+    if (w <= ui_units(200) || h <= 0)
+        return;
     const SDL_Rect area{x, y, w, h};
     SDL_RenderSetViewport(fe.renderer, &area);
     video_place_picture(w, h, false);
@@ -69,8 +61,8 @@ void menu_screen_display()
     char text[64];
     int32_t d = 0;
 
-    if (menu_item_value("Mode", s.fullscreen ? "Fullscreen" : "Windowed", &d,
-                        "Borderless fullscreen or a window.") || d) {
+    if (menu_item_value("Mode", s.fullscreen ? "Fullscreen" : "Windowed", &d, "Borderless fullscreen or a window.")
+        || d) {
         s.fullscreen = settings_toggled(s.fullscreen);
         fe_apply_window_mode();
     }
@@ -82,20 +74,21 @@ void menu_screen_display()
         fe_apply_window_mode();
     }
     if (menu_item_value("Scaling", s.scale_mode & 1 ? "Integer" : "Fit to screen", &d,
-                        "Integer keeps every source line the same height (pixel-perfect).") || d)
+                        "Integer keeps every source line the same height (pixel-perfect).")
+        || d)
         s.scale_mode = flipped_bit(s.scale_mode);
     const char* aspect = s.aspect_mode & 1 ? "Square pixels" : aspect_is_4_3() ? "Original 4:3" : "Original";
     if (menu_item_value("Aspect Ratio", aspect, &d,
                         aspect_is_4_3() ? "4:3 matches the original arcade monitor."
-                                        : "Original shows the handheld screen's own shape (square pixels).") ||
-        d)
+                                        : "Original shows the handheld screen's own shape (square pixels).")
+        || d)
         s.aspect_mode = flipped_bit(s.aspect_mode);
     if (menu_item_value("Filtering", s.filter & 1 ? "Bilinear (smooth)" : "Nearest (sharp)", &d, nullptr) || d) {
         s.filter = flipped_bit(s.filter);
         video_apply_filter();
     }
-    if (menu_item_value("VSync", settings_on_off(s.vsync), &d,
-                        "Synchronise presentation with the display refresh.") || d) {
+    if (menu_item_value("VSync", settings_on_off(s.vsync), &d, "Synchronise presentation with the display refresh.")
+        || d) {
         s.vsync = settings_toggled(s.vsync);
         apply_vsync();
     }
@@ -103,7 +96,8 @@ void menu_screen_display()
     // between the two.
     if (menu_item_value("Frame Pacing", s.pacing == 1 ? "Display sync" : "Exact game rate", &d,
                         "Exact keeps the game's own frame rate; Display sync locks one game frame "
-                        "per refresh when the display is 59-61 Hz.") || d)
+                        "per refresh when the display is 59-61 Hz.")
+        || d)
         s.pacing = s.pacing == 1 ? 0 : 1;
     const int32_t rotation = settings_wrapped(s.rotation, 0, 4);
     if (rotation == int32_t(fe.adapter->rotation % 4))
@@ -111,16 +105,20 @@ void menu_screen_display()
     else
         std::snprintf(text, sizeof text, "%s", rotation_names[rotation]);
     a = menu_item_value("Rotation", text, &d, "Rotate the picture for rotated or vertical monitors.");
-    if (a || d) s.rotation = settings_wrapped(s.rotation, settings_step(a, d), 4);
+    if (a || d)
+        s.rotation = settings_wrapped(s.rotation, settings_step(a, d), 4);
     std::snprintf(text, sizeof text, "%d%%", int(s.scanlines));
     a = menu_item_value("Scanlines", text, &d, "Darkens every other line of the scaled picture.");
-    if (a || d) s.scanlines = settings_clamped(s.scanlines, 10 * settings_step(a, d), 0, 100);
+    if (a || d)
+        s.scanlines = settings_clamped(s.scanlines, 10 * settings_step(a, d), 0, 100);
     a = menu_item_value("Phosphor Mask", mask_names[settings_wrapped(s.mask, 0, 4)], &d,
                         "Simulated CRT phosphor pattern.");
-    if (a || d) s.mask = settings_wrapped(s.mask, settings_step(a, d), 4);
+    if (a || d)
+        s.mask = settings_wrapped(s.mask, settings_step(a, d), 4);
     std::snprintf(text, sizeof text, "%d%%", int(s.mask_strength));
     a = menu_item_enabled("Mask Strength", text, s.mask != 0, &d, nullptr);
-    if (a || d) s.mask_strength = settings_clamped(s.mask_strength, 10 * settings_step(a, d), 0, 100);
+    if (a || d)
+        s.mask_strength = settings_clamped(s.mask_strength, 10 * settings_step(a, d), 0, 100);
     std::snprintf(text, sizeof text, "%d%%", int(s.brightness));
     a = menu_item_value("Brightness", text, &d, nullptr);
     if (a || d) {
@@ -135,15 +133,17 @@ void menu_screen_display()
     }
     a = menu_item_value("Background", border_names[settings_wrapped(s.border, 0, 3)], &d,
                         "What fills the space around the picture.");
-    if (a || d) s.border = settings_wrapped(s.border, settings_step(a, d), 3);
-    a = menu_item_value("Menu Accent", accent_names[settings_wrapped(s.accent, 0, ACCENT_CHOICE_COUNT)], &d,
-                        nullptr);
-    if (a || d) s.accent = settings_wrapped(s.accent, settings_step(a, d), ACCENT_CHOICE_COUNT);
+    if (a || d)
+        s.border = settings_wrapped(s.border, settings_step(a, d), 3);
+    a = menu_item_value("Menu Accent", accent_names[settings_wrapped(s.accent, 0, ACCENT_CHOICE_COUNT)], &d, nullptr);
+    if (a || d)
+        s.accent = settings_wrapped(s.accent, settings_step(a, d), ACCENT_CHOICE_COUNT);
     if (menu_item_value("Restore Defaults", nullptr, nullptr, "Reset display settings only."))
         restore_display_defaults();
 
     menu_footer();
-    if (fe.running) draw_preview();
+    if (fe.running)
+        draw_preview();
     settings_screen_back(screen_display);
 }
 
@@ -161,10 +161,12 @@ const char* device_name(int32_t index)
 int32_t device_index(int32_t count)
 {
     int32_t found = -1;
-    if (!fe.settings.device[0]) return found;
+    if (!fe.settings.device[0])
+        return found;
     for (int32_t i = 0; i < count; i++) {
         const char* name = fe_seams.audio_device_name(i);
-        if (name && std::strcmp(name, fe.settings.device) == 0) found = i;
+        if (name && std::strcmp(name, fe.settings.device) == 0)
+            found = i;
     }
     return found;
 }
@@ -174,13 +176,16 @@ int32_t device_index(int32_t count)
 void reopen_audio()
 {
     audio_open();
-    if (fe.menu_active) audio_pause(true);
+    if (fe.menu_active)
+        audio_pause(true);
 }
 
 void choose_device(int32_t count, int32_t step)
 {
     const int64_t next = int64_t(device_index(count)) + step;
-    const char* name = next < -1 ? device_name(count - 1) : next == -1 || next >= count ? "" : device_name(int32_t(next));
+    const char* name = next < -1                     ? device_name(count - 1)
+                       : next == -1 || next >= count ? ""
+                                                     : device_name(int32_t(next));
     std::snprintf(fe.settings.device, sizeof fe.settings.device, "%s", name);
     reopen_audio();
 }
@@ -196,14 +201,17 @@ void menu_screen_audio()
 
     std::snprintf(text, sizeof text, "%d%%", int(s.volume));
     int32_t a = menu_item_value("Master Volume", text, &d, nullptr);
-    if (a || d) s.volume = settings_clamped(s.volume, 5 * settings_step(a, d), 0, 100);
-    if (menu_item_value("Mute", settings_on_off(s.mute), &d, nullptr) || d) s.mute = settings_toggled(s.mute);
+    if (a || d)
+        s.volume = settings_clamped(s.volume, 5 * settings_step(a, d), 0, 100);
+    if (menu_item_value("Mute", settings_on_off(s.mute), &d, nullptr) || d)
+        s.mute = settings_toggled(s.mute);
 
     const int32_t devices = fe_seams.audio_device_count();
     const int32_t current = device_index(devices);
     a = menu_item_enabled("Output Device", current >= 0 ? device_name(current) : "System default", devices > 0, &d,
                           "Changes take effect immediately.");
-    if (a || d) choose_device(devices, settings_step(a, d));
+    if (a || d)
+        choose_device(devices, settings_step(a, d));
 
     std::snprintf(text, sizeof text, "%d ms", int(s.latency_ms));
     a = menu_item_value("Latency Target", text, &d, "Lower is more responsive; raise it only if you hear crackling.");

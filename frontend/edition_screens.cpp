@@ -20,14 +20,12 @@ namespace {
 
 int32_t edition_count()
 {
-    if (!fe.set) return 0;
+    if (!fe.set)
+        return 0;
     return fe.set->count < ADAPTER_SET_MAX ? fe.set->count : ADAPTER_SET_MAX;
 }
 
-const char* text_or_empty(const char* text)
-{
-    return text ? text : "";
-}
+const char* text_or_empty(const char* text) { return text ? text : ""; }
 
 void activate_edition(int32_t e)
 {
@@ -39,14 +37,14 @@ void activate_edition(int32_t e)
         menu_pop();
     } else if (status == rom_status_ready && fe.running) {
         if (fe.settings.autosave_menu)
-            ui_confirm_open(CONFIRM_SWITCH_EDITION, e,
-                            "Switch to %s? This game ends and is autosaved first.", text_or_empty(a.name));
+            ui_confirm_open(CONFIRM_SWITCH_EDITION, e, "Switch to %s? This game ends and is autosaved first.",
+                            text_or_empty(a.name));
         else
-            ui_confirm_open(CONFIRM_SWITCH_EDITION, e,
-                            "Switch to %s? Unsaved progress in this game will be lost.",
+            ui_confirm_open(CONFIRM_SWITCH_EDITION, e, "Switch to %s? Unsaved progress in this game will be lost.",
                             text_or_empty(a.name));
     } else if (status == rom_status_ready) {
-        if (e < fe.set->count) fe_switch_edition(e);
+        if (e < fe.set->count)
+            fe_switch_edition(e);
         fe.menu.depth = 0;
         menu_push(screen_main_menu);
         fe.menu.cursor[screen_main_menu] = 0;
@@ -68,7 +66,8 @@ void load_edition_profiles()
         game_profile& p = fe.edition_profiles[k];
         std::memset(&p, 0, sizeof p);
         char path[PATH_CAPACITY];
-        if (!a.id || !profile_find(a.id, a.profile_id, nullptr, path)) continue;
+        if (!a.id || !profile_find(a.id, a.profile_id, nullptr, path))
+            continue;
         if (!load_profile(&p, path) || (p.id[0] && std::strcmp(p.id, a.id) != 0))
             std::memset(&p, 0, sizeof p);
     }
@@ -78,10 +77,7 @@ constexpr uint32_t PANEL_COLOUR = 0xFF241916;
 
 // The panel's accent: the profile's accent name when it is exactly one of
 // the named accents, else Azure; the accent setting plays no part.
-uint32_t panel_accent(const game_profile& p)
-{
-    return ui_accent_row(p.loaded ? ui_accent_named(p.accent) : 0);
-}
+uint32_t panel_accent(const game_profile& p) { return ui_accent_row(p.loaded ? ui_accent_named(p.accent) : 0); }
 
 uint32_t darkened(uint32_t colour)
 {
@@ -112,7 +108,8 @@ void draw_text(const char* text, int32_t x, int32_t y, int32_t size, uint32_t co
 
 void draw_detail_panel(int32_t e)
 {
-    if (!fe.edition_profiles_loaded) load_edition_profiles();
+    if (!fe.edition_profiles_loaded)
+        load_edition_profiles();
     const game_adapter& a = fe.set->adapters[e];
     const game_profile& p = fe.edition_profiles[e];
     const int32_t status = fe.edition_status[e];
@@ -134,40 +131,42 @@ void draw_detail_panel(int32_t e)
     std::snprintf(kicker, sizeof kicker, "%.*s", kicker_length, subtitle);
     std::snprintf(detail, sizeof detail, "%s", dash ? dash + 3 : "");
     for (char* c = kicker; *c; c++)
-        if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
+        if (*c >= 'a' && *c <= 'z')
+            *c = char(*c - 'a' + 'A');
     draw_text(kicker, text_x, y + ui_units(34), ui_units(18), accent);
 
-    int32_t Y = ui_word_wrap(text_or_empty(a.name), text_x, y + ui_units(68), text_w, ui_units(36),
-                             ui_units(44), 0xFFFAF7F6, ui_align_left);
+    int32_t Y = ui_word_wrap(text_or_empty(a.name), text_x, y + ui_units(68), text_w, ui_units(36), ui_units(44),
+                             0xFFFAF7F6, ui_align_left);
     if (p.loaded && (p.manufacturer[0] || p.year[0])) {
         char line[128];
-        std::snprintf(line, sizeof line, "%s%s%s", p.manufacturer,
-                      p.manufacturer[0] && p.year[0] ? "  -  " : "", p.year);
+        std::snprintf(line, sizeof line, "%s%s%s", p.manufacturer, p.manufacturer[0] && p.year[0] ? "  -  " : "",
+                      p.year);
         draw_text(line, text_x, Y + ui_units(4), ui_units(20), 0xFFBEB0AA);
         Y += ui_units(34);
     }
     if (detail[0] && status != rom_status_not_playable)
-        Y = ui_word_wrap(detail, text_x, Y + ui_units(14), text_w, ui_units(20), ui_units(28),
-                         0xFFD6CCC8, ui_align_left);
+        Y = ui_word_wrap(detail, text_x, Y + ui_units(14), text_w, ui_units(20), ui_units(28), 0xFFD6CCC8,
+                         ui_align_left);
 
     const status_pill pill = pill_for(status);
     const int32_t pill_y = Y + ui_units(22), pill_h = ui_units(36);
-    ui_fill_rounded_rect(fe.renderer, text_x, pill_y, ui_text_width(pill.text, ui_units(18)) + ui_units(28),
-                         pill_h, ui_units(18), 0x28000000u | pill.colour);
-    draw_text(pill.text, x + ui_units(46), pill_y + (pill_h - ui_line_height(ui_units(18))) / 2,
-              ui_units(18), 0xFF000000u | pill.colour);
+    ui_fill_rounded_rect(fe.renderer, text_x, pill_y, ui_text_width(pill.text, ui_units(18)) + ui_units(28), pill_h,
+                         ui_units(18), 0x28000000u | pill.colour);
+    draw_text(pill.text, x + ui_units(46), pill_y + (pill_h - ui_line_height(ui_units(18))) / 2, ui_units(18),
+              0xFF000000u | pill.colour);
 
     const int32_t line_y = Y + ui_units(80);
     if (status == rom_status_not_playable && adapter_text_given(a.not_playable)) {
-        ui_word_wrap(a.not_playable, text_x, line_y, text_w, ui_units(18), ui_units(26), 0xFFBEB0AA,
-                     ui_align_left);
+        ui_word_wrap(a.not_playable, text_x, line_y, text_w, ui_units(18), ui_units(26), 0xFFBEB0AA, ui_align_left);
         return;
     }
     char line[80];
     const time_t when = time_t(fe.edition_last_played[e]);
     struct tm local;
-    if (fe.edition_last_played[e] == 0) std::snprintf(line, sizeof line, "Never played");
-    else if (!localtime_r(&when, &local)) std::snprintf(line, sizeof line, "Last played: unknown");
+    if (fe.edition_last_played[e] == 0)
+        std::snprintf(line, sizeof line, "Never played");
+    else if (!localtime_r(&when, &local))
+        std::snprintf(line, sizeof line, "Last played: unknown");
     else {
         char stamp[40];
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M", &local);
@@ -181,10 +180,14 @@ void draw_detail_panel(int32_t e)
 const char* select_version_value(int32_t e)
 {
     const int32_t status = fe.edition_status[e];
-    if (status == rom_status_not_playable) return "not playable";
-    if (e == fe.edition) return fe.rom_loaded ? "selected" : "selected - no ROM";
-    if (status == rom_status_ready) return "ready";
-    if (status == rom_status_not_set) return "ROM not set";
+    if (status == rom_status_not_playable)
+        return "not playable";
+    if (e == fe.edition)
+        return fe.rom_loaded ? "selected" : "selected - no ROM";
+    if (status == rom_status_ready)
+        return "ready";
+    if (status == rom_status_not_set)
+        return "ROM not set";
     return "ROM not usable";
 }
 
@@ -195,8 +198,7 @@ void select_version_description(int32_t e, char* out)
         std::snprintf(out, SELECT_VERSION_DESCRIPTION_SIZE, "%s", sub);
     else
         std::snprintf(out, SELECT_VERSION_DESCRIPTION_SIZE, "%s%s%s", sub, sub[0] ? ":  " : "",
-                      fe.edition_status[e] == rom_status_ready ? fe.edition_rom_path[e]
-                                                               : fe.edition_status_text[e]);
+                      fe.edition_status[e] == rom_status_ready ? fe.edition_rom_path[e] : fe.edition_status_text[e]);
 }
 
 void rom_config_value(int32_t e, char* out)
@@ -227,23 +229,25 @@ void menu_screen_select_version()
     for (int32_t e = 0; e < count && !acted; e++) {
         char description[SELECT_VERSION_DESCRIPTION_SIZE];
         select_version_description(e, description);
-        if (menu_item_value(text_or_empty(fe.set->adapters[e].name), select_version_value(e), nullptr,
-                            description)) {
+        if (menu_item_value(text_or_empty(fe.set->adapters[e].name), select_version_value(e), nullptr, description)) {
             activate_edition(e);
             acted = true;
         }
     }
-    if (!acted && fe.running && fe.feature_enabled[feature_save_states] &&
-        menu_item_value("Save State First", nullptr, nullptr, "Save this game to a slot before switching.")) {
+    if (!acted && fe.running && fe.feature_enabled[feature_save_states]
+        && menu_item_value("Save State First", nullptr, nullptr, "Save this game to a slot before switching.")) {
         menu_push(screen_save_state);
         fe.slot_index_stale = 1;
         acted = true;
     }
     menu_footer();
-    if (menu_top() != screen_edition_choice) return;
+    if (menu_top() != screen_edition_choice)
+        return;
     const int32_t cursor = fe.menu.cursor[screen_edition_choice];
-    if (cursor >= 0 && cursor < count) draw_detail_panel(cursor);
-    if (!acted && fe.menu_input.back) menu_pop();
+    if (cursor >= 0 && cursor < count)
+        draw_detail_panel(cursor);
+    if (!acted && fe.menu_input.back)
+        menu_pop();
 }
 
 void menu_screen_rom_config()
@@ -266,7 +270,8 @@ void menu_screen_rom_config()
         char description[400];
         std::snprintf(description, sizeof description, "%s",
                       status == rom_status_ready ? fe.edition_rom_path[e] : fe.edition_status_text[e]);
-        if (!menu_item_value(text_or_empty(a.name), value, nullptr, description)) continue;
+        if (!menu_item_value(text_or_empty(a.name), value, nullptr, description))
+            continue;
         acted = true;
         if (status == rom_status_not_playable) {
             ui_toast("%s is not playable yet", text_or_empty(a.name));
@@ -276,5 +281,6 @@ void menu_screen_rom_config()
         }
     }
     menu_footer();
-    if (!acted && fe.menu_input.back && menu_top() == screen_rom_config) menu_pop();
+    if (!acted && fe.menu_input.back && menu_top() == screen_rom_config)
+        menu_pop();
 }

@@ -26,10 +26,7 @@
 #include "platform/log.h"
 #include "platform/platform_files.h"
 
-static const char* app_title()
-{
-    return fe.set ? fe.set->title : fe.adapter->name;
-}
+static const char* app_title() { return fe.set ? fe.set->title : fe.adapter->name; }
 
 // A path option that does not fit a path buffer is refused, never cut.
 static const char* checked_path_option(const char* option, const char* value)
@@ -62,13 +59,13 @@ static void form_paths(bool portable)
 // scale is kept in the settings. An exact "--window" size replaces it.
 static window_size start_window_size(const fe_options& o)
 {
-    window_size size = fe_window_size(fe.adapter->height, fe.adapter->aspect, fe.settings.window_scale,
-                                      fe.settings.rotation);
+    window_size size =
+        fe_window_size(fe.adapter->height, fe.adapter->aspect, fe.settings.window_scale, fe.settings.rotation);
     SDL_DisplayMode desktop;
     if (fe_seams.desktop_mode(0, &desktop) == 0) {
         int32_t scale = fe.settings.window_scale;
-        size = fe_fit_window(fe.adapter->height, fe.adapter->aspect, &scale, fe.settings.rotation,
-                             desktop.w, desktop.h);
+        size =
+            fe_fit_window(fe.adapter->height, fe.adapter->aspect, &scale, fe.settings.rotation, desktop.w, desktop.h);
         fe.settings.window_scale = scale;
     }
     if (o.window_w >= 320 && o.window_h >= 240)
@@ -99,8 +96,8 @@ static void rom_at_start(const char* rom_option)
     else if (fe.rom_path[0])
         rom_load(fe.rom_path);
     else if (fe.set)
-        snprintf(fe.rom_message, sizeof fe.rom_message,
-                 "No ROM set for %s. Open ROM Configuration and pick %s.", a->name, a->rom_hint);
+        snprintf(fe.rom_message, sizeof fe.rom_message, "No ROM set for %s. Open ROM Configuration and pick %s.",
+                 a->name, a->rom_hint);
     else
         snprintf(fe.rom_message, sizeof fe.rom_message, "No ROM selected. Choose ROM Selection and pick %s.%s",
                  a->rom_hint, "");
@@ -116,8 +113,8 @@ static void load_state_at_start(const char* file)
     }
     char error[200] = "";
     size_t payload_size = 0;
-    const uint8_t* payload = festate_read(reinterpret_cast<const uint8_t*>(data), size, nullptr,
-                                          &payload_size, error, sizeof error);
+    const uint8_t* payload =
+        festate_read(reinterpret_cast<const uint8_t*>(data), size, nullptr, &payload_size, error, sizeof error);
     if (!payload || !fe.adapter->load_state(payload, payload_size, error, sizeof error)) {
         log_printf("--state %s rejected: %s", file, error);
         free(data);
@@ -135,8 +132,8 @@ static void shutdown()
 {
     if (fe.screenshot_path[0])  // the picture as the game makes it; the result is not reported
         picture_save_png(fe.screenshot_path, 0);
-    log_printf("exit: %llu frames, %d audio underruns, %d drops",
-               static_cast<unsigned long long>(fe.frames_played), fe.audio_underruns, fe.audio_drops);
+    log_printf("exit: %llu frames, %d audio underruns, %d drops", static_cast<unsigned long long>(fe.frames_played),
+               fe.audio_underruns, fe.audio_drops);
     settings_write_all();
     nvram_file_save();
     movie_stop();

@@ -27,8 +27,8 @@ constexpr container_layout layout_for(size_t id_size)
 {
     const size_t version_text = 12 + id_size;
     const size_t fingerprint = version_text + 32;
-    return {id_size, fingerprint, fingerprint + 4, fingerprint + 12, fingerprint + 16, fingerprint + 18,
-            fingerprint + 20};
+    return {id_size,          fingerprint,      fingerprint + 4, fingerprint + 12,
+            fingerprint + 16, fingerprint + 18, fingerprint + 20};
 }
 constexpr container_layout layout_v1 = layout_for(16);
 constexpr container_layout layout_v2 = layout_for(32);
@@ -71,8 +71,7 @@ bool same_game(const char* stored, size_t field_size)
     const size_t id_length = std::strlen(id);
     if (stored_length == id_length && std::memcmp(stored, id, id_length) == 0)
         return true;
-    return id_length >= field_size && stored_length == field_size - 1 &&
-           std::memcmp(stored, id, stored_length) == 0;
+    return id_length >= field_size && stored_length == field_size - 1 && std::memcmp(stored, id, stored_length) == 0;
 }
 
 void make_thumbnail_texture(slot_info* slot, const uint8_t* pixels, int32_t w, int32_t h)
@@ -132,8 +131,8 @@ uint8_t* festate_write(size_t* length)
     return out;
 }
 
-const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot, size_t* payload_length,
-                            char* error, size_t error_size)
+const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot, size_t* payload_length, char* error,
+                            size_t error_size)
 {
     auto fail = [&](const char* reason) -> const uint8_t* {
         std::snprintf(error, error_size, "%s", reason);
@@ -157,8 +156,7 @@ const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot,
     char stored_id[33] = "";
     std::memcpy(stored_id, data + 12, at.id_size);
     if (!same_game(stored_id, at.id_size)) {
-        std::snprintf(error, error_size, "state belongs to another game or version (%s)",
-                      edition_name_for(stored_id));
+        std::snprintf(error, error_size, "state belongs to another game or version (%s)", edition_name_for(stored_id));
         return nullptr;
     }
     const game_adapter* a = fe.adapter;
@@ -168,8 +166,7 @@ const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot,
     // Lengths in 64 bits: a forged N near 2^32 must not wrap.
     const uint64_t w = get_le16(data + at.width), h = get_le16(data + at.height);
     const uint64_t thumbnail_end = at.thumbnail + 2 * w * h;
-    if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX ||
-        uint64_t(length) - 4 < thumbnail_end + 4)
+    if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX || uint64_t(length) - 4 < thumbnail_end + 4)
         return fail("file is damaged (thumbnail)");
     if (slot) {
         slot->saved_time = int64_t(get_le64(data + at.save_time));

@@ -22,10 +22,10 @@ inline constexpr size_t SLOT_MESSAGE_CAPACITY = 160;
 
 // What the index knows of one slot file.
 struct slot_info {
-    int32_t exists;   // the file could be read
-    int32_t usable;   // festate_read accepted it, the board's check included
+    int32_t exists;                       // the file could be read
+    int32_t usable;                       // festate_read accepted it, the board's check included
     char message[SLOT_MESSAGE_CAPACITY];  // why it is not usable; else ""
-    int64_t saved_time;  // seconds since 1970 UTC
+    int64_t saved_time;                   // seconds since 1970 UTC
     uint32_t frames;
     int32_t thumb_width, thumb_height;
     SDL_Texture* thumbnail;  // RGB565, owned by the entry; none when it could not be made
@@ -41,5 +41,5 @@ uint8_t* festate_write(size_t* length);
 // payload inside data and its length, or null with the reason in error.
 // Fills slot, when given, from the thumbnail check on (its texture when a
 // renderer exists).
-const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot, size_t* payload_length,
-                            char* error, size_t error_size);
+const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot, size_t* payload_length, char* error,
+                            size_t error_size);

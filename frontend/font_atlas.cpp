@@ -16,8 +16,7 @@ uint32_t* expand_coverage(const uint8_t* stream, size_t size)
     if (!coverage)
         return nullptr;
     uLongf inflated = FONT_ATLAS_BYTES;
-    const bool whole = uncompress(coverage, &inflated, stream, uLong(size)) == Z_OK &&
-                       inflated == FONT_ATLAS_BYTES;
+    const bool whole = uncompress(coverage, &inflated, stream, uLong(size)) == Z_OK && inflated == FONT_ATLAS_BYTES;
     uint32_t* words = whole ? static_cast<uint32_t*>(std::malloc(FONT_ATLAS_BYTES * 4)) : nullptr;
     if (words)
         for (size_t i = 0; i < FONT_ATLAS_BYTES; ++i)
@@ -34,8 +33,8 @@ bool font_atlas_init_from(SDL_Renderer* renderer, const uint8_t* stream, size_t 
     uint32_t* words = expand_coverage(stream, size);
     if (!words)
         return false;
-    atlas_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                      FONT_ATLAS_WIDTH, FONT_ATLAS_HEIGHT);
+    atlas_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, FONT_ATLAS_WIDTH,
+                                      FONT_ATLAS_HEIGHT);
     if (atlas_texture) {
         SDL_UpdateTexture(atlas_texture, nullptr, words, FONT_ATLAS_WIDTH * 4);
         SDL_SetTextureBlendMode(atlas_texture, SDL_BLENDMODE_BLEND);
@@ -57,7 +56,4 @@ void font_atlas_free()
     atlas_texture = nullptr;
 }
 
-SDL_Texture* font_atlas_texture()
-{
-    return atlas_texture;
-}
+SDL_Texture* font_atlas_texture() { return atlas_texture; }

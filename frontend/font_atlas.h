@@ -12,12 +12,12 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 
-inline constexpr int FONT_NATIVE_SIZE = 44;     // pixel size the glyphs were rendered at
-inline constexpr int FONT_ROW_HEIGHT = 58;      // native line height; every cell is this high
+inline constexpr int FONT_NATIVE_SIZE = 44;  // pixel size the glyphs were rendered at
+inline constexpr int FONT_ROW_HEIGHT = 58;   // native line height; every cell is this high
 inline constexpr int FONT_ATLAS_WIDTH = 1024;
 inline constexpr int FONT_ATLAS_HEIGHT = 6 * FONT_ROW_HEIGHT;
 inline constexpr size_t FONT_ATLAS_BYTES = size_t(FONT_ATLAS_WIDTH) * FONT_ATLAS_HEIGHT;
-inline constexpr int FONT_GLYPH_COUNT = 191;    // U+0020-U+007E, U+00A0-U+00FF
+inline constexpr int FONT_GLYPH_COUNT = 191;  // U+0020-U+007E, U+00A0-U+00FF
 inline constexpr int FONT_QUESTION_MARK = '?' - 32;
 
 // One glyph's cell in the atlas and its metrics at the native size.
@@ -45,10 +45,7 @@ constexpr int font_glyph_index(uint32_t code_point)
 }
 
 // The code point that record i holds.
-constexpr uint32_t font_glyph_code_point(int i)
-{
-    return i < 95 ? uint32_t(i + 32) : uint32_t(i + 65);
-}
+constexpr uint32_t font_glyph_code_point(int i) { return i < 95 ? uint32_t(i + 32) : uint32_t(i + 65); }
 
 // Inflates the atlas and builds the atlas texture (white ink with the
 // coverage as alpha, alpha blending, linear scaling); false when the stream

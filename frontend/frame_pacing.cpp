@@ -1,9 +1,6 @@
 #include "frontend/frame_pacing.h"
 
-double pace_period_ms(double frame_rate)
-{
-    return 1000.0 / frame_rate;
-}
+double pace_period_ms(double frame_rate) { return 1000.0 / frame_rate; }
 
 double pace_accumulate(double acc_ms, double elapsed_ms, double period_ms)
 {

@@ -17,21 +17,19 @@ namespace {
 
 constexpr int GLOW_WIDTH = 24, GLOW_HEIGHT = 18;
 
-uint32_t with_alpha(uint32_t colour, uint32_t alpha)
-{
-    return (colour & 0xFFFFFF) | alpha << 24;
-}
+uint32_t with_alpha(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFF) | alpha << 24; }
 
 // The pause and slot screens and the two dialogs stand over the game.
 bool stands_over_game(int32_t id)
 {
-    return id == screen_pause || id == screen_save_state || id == screen_load_state ||
-           id == screen_confirm || id == screen_message_box;
+    return id == screen_pause || id == screen_save_state || id == screen_load_state || id == screen_confirm
+           || id == screen_message_box;
 }
 
 // The screens an overlay lets show beneath it.
 bool drawn_below_overlay(int32_t id)
 {
+    // clang-format off
     switch (id) {
     case screen_main_menu: case screen_pause: case screen_display: case screen_audio:
     case screen_controls: case screen_hotkeys: case screen_gameplay: case screen_extras:
@@ -41,12 +39,10 @@ bool drawn_below_overlay(int32_t id)
     default:
         return false;
     }
+    // clang-format on
 }
 
-void fill_black()
-{
-    ui_fill_rect(fe.renderer, 0, 0, fe.output_width, fe.output_height, 0xFF000000);
-}
+void fill_black() { ui_fill_rect(fe.renderer, 0, 0, fe.output_width, fe.output_height, 0xFF000000); }
 
 // A blurred, darkened copy of the picture: drawn down into 24 x 18 texels
 // with linear scaling and stretched back over the output.
@@ -54,9 +50,10 @@ void draw_glow()
 {
     SDL_Renderer* r = fe.renderer;
     if (!fe.glow_texture) {
-        fe.glow_texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                            GLOW_WIDTH, GLOW_HEIGHT);
-        if (fe.glow_texture) SDL_SetTextureScaleMode(fe.glow_texture, SDL_ScaleModeLinear);
+        fe.glow_texture =
+            SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, GLOW_WIDTH, GLOW_HEIGHT);
+        if (fe.glow_texture)
+            SDL_SetTextureScaleMode(fe.glow_texture, SDL_ScaleModeLinear);
     }
     if (!fe.glow_texture || SDL_SetRenderTarget(r, fe.glow_texture) != 0) {
         fill_black();
@@ -65,8 +62,7 @@ void draw_glow()
     if (fe.picture_texture) {
         SDL_SetTextureScaleMode(fe.picture_texture, SDL_ScaleModeLinear);
         SDL_RenderCopy(r, fe.picture_texture, nullptr, nullptr);
-        SDL_SetTextureScaleMode(fe.picture_texture,
-                                fe.settings.filter ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_SetTextureScaleMode(fe.picture_texture, fe.settings.filter ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
     SDL_SetRenderTarget(r, nullptr);
     SDL_SetTextureColorMod(fe.glow_texture, 70, 70, 80);
@@ -99,7 +95,8 @@ void draw_overlay(void (*overlay)())
     in.pointer_moved = in.secondary = in.click = in.wheel = 0;
     in.pointer_x = -1;
     fe.menu.depth--;
-    if (fe.menu.depth >= 1 && drawn_below_overlay(menu_top())) dispatch(menu_top());
+    if (fe.menu.depth >= 1 && drawn_below_overlay(menu_top()))
+        dispatch(menu_top());
     fe.menu.depth++;
     fe.menu_input = saved;
     overlay();
@@ -134,9 +131,12 @@ void dispatch(int32_t id)
 
 void draw_menu()
 {
-    if (fe.menu.depth == 0) menu_screen_main();
-    else dispatch(menu_top());
-    if (fe.menu.depth > 0) return;
+    if (fe.menu.depth == 0)
+        menu_screen_main();
+    else
+        dispatch(menu_top());
+    if (fe.menu.depth > 0)
+        return;
     if (fe.running) {
         fe_resume();
     } else {
@@ -151,19 +151,19 @@ void draw_labels()
 {
     const int32_t W = fe.output_width, H = fe.output_height;
     if (fe.paused && !fe.menu_active)
-        ui_draw_text(fe.renderer, "PAUSED", W / 2, ui_units(30), ui_units(40), 0xE6FFFFFF,
-                     ui_align_centre);
+        ui_draw_text(fe.renderer, "PAUSED", W / 2, ui_units(30), ui_units(40), 0xE6FFFFFF, ui_align_centre);
     if (fe.rewinding == 1)
-        ui_draw_text(fe.renderer, "<< REWIND", ui_units(30), ui_units(30), ui_units(30),
-                     ui_accent_colour(), ui_align_left);
+        ui_draw_text(fe.renderer, "<< REWIND", ui_units(30), ui_units(30), ui_units(30), ui_accent_colour(),
+                     ui_align_left);
     if (fe.movie_label[0] && !fe.menu_active)
-        ui_draw_text(fe.renderer, fe.movie_label, W - ui_units(24), H - ui_units(40), ui_units(18),
-                     0xDC5A5AFF, ui_align_right);
+        ui_draw_text(fe.renderer, fe.movie_label, W - ui_units(24), H - ui_units(40), ui_units(18), 0xDC5A5AFF,
+                     ui_align_right);
 }
 
 void draw_toast()
 {
-    if (!fe.toast_text[0] || fe_seams.counter() > fe.toast_until) return;
+    if (!fe.toast_text[0] || fe_seams.counter() > fe.toast_until)
+        return;
     const int32_t W = fe.output_width, H = fe.output_height;
     const int32_t ts = ui_units(22);
     const int32_t bw = ui_text_width(fe.toast_text, ts) + ui_units(40);

@@ -25,10 +25,7 @@ constexpr int32_t OFFSET_X_LIMIT = 400, OFFSET_Y_LIMIT = 300;
 // anyway, and the drawing's own sums stay within int.
 constexpr int64_t POSITION_LIMIT = 1 << 24;
 
-int32_t clamp_position(int64_t v)
-{
-    return int32_t(std::clamp(v, -POSITION_LIMIT, POSITION_LIMIT));
-}
+int32_t clamp_position(int64_t v) { return int32_t(std::clamp(v, -POSITION_LIMIT, POSITION_LIMIT)); }
 
 int32_t wrap(int64_t value, int32_t count)
 {
@@ -48,7 +45,8 @@ void draw_input_display(int32_t x, int32_t y, int32_t g, int32_t rows)
         ui_draw_text(fe.renderer, label, x + p, yj - g / 8, 3 * g / 4, 0xFFBEB0AA, ui_align_left);
         int32_t k = 0;
         for (int32_t i = 0; i < a.input_count && k < INPUT_DISPLAY_CELLS; i++) {
-            if (a.inputs[i].player != j) continue;
+            if (a.inputs[i].player != j)
+                continue;
             const bool held = (fe.input_word & a.inputs[i].bit) != 0;
             ui_fill_rounded_rect(fe.renderer, x + 2 * g + k * (g + p), yj, g, 3 * g / 4, g / 4,
                                  held ? accent : 0xFF423632);
@@ -75,18 +73,21 @@ void draw_gadget(int32_t index, const gadget_setting& placement)
             std::snprintf(text, sizeof text, "%.2f ms", fe.frame_ms_avg);
         } else {
             const gadget_def& def = fe.adapter->gadgets[index - GADGET_BUILTIN_COUNT];
-            if (!def.text || !def.text(text, sizeof text)) return;
+            if (!def.text || !def.text(text, sizeof text))
+                return;
             text[sizeof text - 1] = 0;
         }
         w = ui_text_width(text, g) + g;
         h = ui_line_height(g) + g / 2;
         radius = g / 3;
     }
-    const gadget_point at = gadget_position(placement.anchor, placement.offset_x, placement.offset_y, w,
-                                            h, fe.output_width, fe.output_height);
+    const gadget_point at = gadget_position(placement.anchor, placement.offset_x, placement.offset_y, w, h,
+                                            fe.output_width, fe.output_height);
     ui_fill_rounded_rect(fe.renderer, at.x, at.y, w, h, radius, 0xAA0E0A08);
-    if (index == 2) draw_input_display(at.x, at.y, g, rows);
-    else ui_draw_text(fe.renderer, text, at.x + g / 2, at.y + g / 4, g, 0xFFF6F2F0, ui_align_left);
+    if (index == 2)
+        draw_input_display(at.x, at.y, g, rows);
+    else
+        ui_draw_text(fe.renderer, text, at.x + g / 2, at.y + g / 4, g, 0xFFF6F2F0, ui_align_left);
 }
 
 }  // namespace
@@ -96,40 +97,50 @@ const char* gadget_anchor_name(int32_t anchor)
     return anchor < 0 ? anchor_names[0] : anchor_names[anchor % GADGET_ANCHOR_COUNT];
 }
 
-const char* gadget_size_name(int32_t size)
-{
-    return size == 0 || size == 1 ? size_names[size] : size_names[2];
-}
+const char* gadget_size_name(int32_t size) { return size == 0 || size == 1 ? size_names[size] : size_names[2]; }
 
-int32_t gadget_text_size(int32_t size)
-{
-    return ui_units(size == 0 ? 18 : size == 1 ? 24 : 34);
-}
+int32_t gadget_text_size(int32_t size) { return ui_units(size == 0 ? 18 : size == 1 ? 24 : 34); }
 
-int32_t gadget_count()
-{
-    return GADGET_BUILTIN_COUNT + std::clamp(fe.adapter->gadget_count, 0, ADAPTER_GADGET_MAX);
-}
+int32_t gadget_count() { return GADGET_BUILTIN_COUNT + std::clamp(fe.adapter->gadget_count, 0, ADAPTER_GADGET_MAX); }
 
 const char* gadget_label(int32_t index)
 {
-    if (index < GADGET_BUILTIN_COUNT) return builtin_labels[index];
+    if (index < GADGET_BUILTIN_COUNT)
+        return builtin_labels[index];
     const char* label = fe.adapter->gadgets[index - GADGET_BUILTIN_COUNT].label;
     return label ? label : "";
 }
 
-gadget_point gadget_position(int32_t anchor, int32_t offset_x, int32_t offset_y, int32_t w, int32_t h,
-                             int32_t W, int32_t H)
+gadget_point gadget_position(int32_t anchor, int32_t offset_x, int32_t offset_y, int32_t w, int32_t h, int32_t W,
+                             int32_t H)
 {
     const int32_t m = ui_units(16);
     int64_t x = 0, y = 0;
     switch (anchor % GADGET_ANCHOR_COUNT) {
-    case 0: x = m; y = m; break;
-    case 1: x = W - w - m; y = m; break;
-    case 2: x = m; y = H - h - m; break;
-    case 3: x = W - w - m; y = H - h - m; break;
-    case 4: x = (W - w) / 2; y = m; break;
-    case 5: x = (W - w) / 2; y = H - h - m; break;
+    case 0:
+        x = m;
+        y = m;
+        break;
+    case 1:
+        x = W - w - m;
+        y = m;
+        break;
+    case 2:
+        x = m;
+        y = H - h - m;
+        break;
+    case 3:
+        x = W - w - m;
+        y = H - h - m;
+        break;
+    case 4:
+        x = (W - w) / 2;
+        y = m;
+        break;
+    case 5:
+        x = (W - w) / 2;
+        y = H - h - m;
+        break;
     default: break;  // a negative remainder: (0, 0) without a margin
     }
     x += int64_t(offset_x) * fe.ui_scale / 100;
@@ -141,7 +152,8 @@ void gadgets_draw()
 {
     const int32_t count = gadget_count();
     for (int32_t i = 0; i < count; i++)
-        if (fe.settings.gadgets[i].enabled) draw_gadget(i, fe.settings.gadgets[i]);
+        if (fe.settings.gadgets[i].enabled)
+            draw_gadget(i, fe.settings.gadgets[i]);
 }
 
 void menu_screen_gadgets()
@@ -151,8 +163,10 @@ void menu_screen_gadgets()
     for (int32_t i = 0; i < count; i++) {
         gadget_setting& g = fe.settings.gadgets[i];
         char value[64];
-        if (g.enabled) std::snprintf(value, sizeof value, "On  -  %s", gadget_anchor_name(g.anchor));
-        else std::snprintf(value, sizeof value, "Off");
+        if (g.enabled)
+            std::snprintf(value, sizeof value, "On  -  %s", gadget_anchor_name(g.anchor));
+        else
+            std::snprintf(value, sizeof value, "Off");
         const char* description = i < 2    ? nullptr
                                   : i == 2 ? "Shows the inputs sent to the board each frame."
                                            : "Read from the game's verified RAM layout.";

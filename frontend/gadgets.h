@@ -25,8 +25,8 @@ struct gadget_point {
 // Where a w x h box of a placement stands in a W x H output: the anchor's
 // spot 16 units from the edges (a negative anchor at (0, 0)), moved by the
 // offsets in units.
-gadget_point gadget_position(int32_t anchor, int32_t offset_x, int32_t offset_y, int32_t w,
-                             int32_t h, int32_t W, int32_t H);
+gadget_point gadget_position(int32_t anchor, int32_t offset_x, int32_t offset_y, int32_t w, int32_t h, int32_t W,
+                             int32_t H);
 
 // Every enabled gadget, in index order (while a game runs and no menu shows).
 void gadgets_draw();

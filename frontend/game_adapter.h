@@ -28,7 +28,7 @@ struct input_def {
 // size - 1 characters and returns true, or returns false and writes nothing
 // when it has nothing to show.
 struct gadget_def {
-    const char* id;     // settings key
+    const char* id;  // settings key
     const char* label;
     bool (*text)(char* out, size_t size);
 };
@@ -43,10 +43,10 @@ struct dip_choice {
 // One cabinet DIP-switch setting: some bits of one of the DIP words.
 struct dip_switch_def {
     const char* label;
-    int32_t word;            // index of the DIP word, 0 to 3
+    int32_t word;  // index of the DIP word, 0 to 3
     uint16_t mask;
     uint16_t default_value;
-    int32_t choice_count;    // 1 to DIP_CHOICE_MAX
+    int32_t choice_count;  // 1 to DIP_CHOICE_MAX
     dip_choice choices[DIP_CHOICE_MAX];
 };
 
@@ -65,13 +65,13 @@ struct game_adapter {
     const char* rom_hint;  // archive name of the ROM set, such as "tormek.zip"
     int32_t width;
     int32_t height;
-    double aspect;         // display width over height
-    uint32_t rotation;     // default picture rotation in quarter turns
-    double frame_rate;     // frames a second
-    double sample_rate;    // samples a second
-    int32_t max_samples;   // most stereo sample frames one run_frame writes
+    double aspect;           // display width over height
+    uint32_t rotation;       // default picture rotation in quarter turns
+    double frame_rate;       // frames a second
+    double sample_rate;      // samples a second
+    int32_t max_samples;     // most stereo sample frames one run_frame writes
     int32_t dip_word_count;  // 16-bit DIP words set_dip_switches takes, at most 4
-    int32_t players;       // 1 to 4 (below 1 reads as 2, above 4 as 4)
+    int32_t players;         // 1 to 4 (below 1 reads as 2, above 4 as 4)
     const input_def* inputs;
     int32_t input_count;
     const dip_switch_def* dip_switches;
@@ -98,7 +98,7 @@ struct game_adapter {
     bool (*check_state)(const uint8_t* data, size_t length, char* msg, size_t msg_size);
     bool (*load_state)(const uint8_t* data, size_t length, char* msg, size_t msg_size);
     uint32_t (*rom_fingerprint)();
-    const char* version;   // the adapter's version text
+    const char* version;  // the adapter's version text
     size_t (*nvram_save)(uint8_t* out, size_t capacity);
     bool (*nvram_load)(const uint8_t* data, size_t length);
     bool (*nvram_dirty)();
@@ -114,7 +114,7 @@ struct game_adapter {
 // The editions of one game, handed to run_frontend_editions.
 struct adapter_set {
     const char* id;
-    const char* title;         // window title, data folder and application name
+    const char* title;  // window title, data folder and application name
     const char* about;
     const game_adapter* adapters;
     int32_t count;             // 1 to ADAPTER_SET_MAX
@@ -124,10 +124,7 @@ struct adapter_set {
 
 // Whether an optional text of the interface (edition_noun, select_title,
 // not_playable, file_types, profile_id) is given: an empty text counts as none.
-inline bool adapter_text_given(const char* text)
-{
-    return text && text[0];
-}
+inline bool adapter_text_given(const char* text) { return text && text[0]; }
 
 // The players an adapter's players field stands for: below 1 reads as 2,
 // above 4 as 4.

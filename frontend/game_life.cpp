@@ -33,10 +33,7 @@ static bool copy_path(char* out, const char* text)
     return true;
 }
 
-static void set_rom_message(const char* text)
-{
-    snprintf(fe.rom_message, sizeof fe.rom_message, "%s", text);
-}
+static void set_rom_message(const char* text) { snprintf(fe.rom_message, sizeof fe.rom_message, "%s", text); }
 
 int32_t rom_load(const char* path)
 {
@@ -237,8 +234,8 @@ void fe_switch_edition(int32_t index)
     else if (fe.rom_path[0])
         rom_load(fe.rom_path);
     else
-        snprintf(fe.rom_message, sizeof fe.rom_message,
-                 "No ROM set for %s. Open ROM Configuration and pick %s.", a->name, a->rom_hint);
+        snprintf(fe.rom_message, sizeof fe.rom_message, "No ROM set for %s. Open ROM Configuration and pick %s.",
+                 a->name, a->rom_hint);
     video_clear_picture();
     char title[200];
     snprintf(title, sizeof title, "%s - %s", fe.set->title, a->name);
@@ -256,8 +253,8 @@ void rom_open_file(const char* path)
         ui_error_box("ROM not usable", "The path is longer than %zu bytes.", PATH_CAPACITY - 1);
         return;
     }
-    const bool other = fe.set && fe.rom_target_edition != fe.edition &&
-                       fe.rom_target_edition >= 0 && fe.rom_target_edition < fe.set->count;
+    const bool other = fe.set && fe.rom_target_edition != fe.edition && fe.rom_target_edition >= 0
+                       && fe.rom_target_edition < fe.set->count;
     const game_adapter* target = other ? &fe.set->adapters[fe.rom_target_edition] : fe.adapter;
     const char* name = path_basename(path);
     char message[512] = "";

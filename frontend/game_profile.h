@@ -29,8 +29,8 @@ enum profile_feature : int32_t {
 inline constexpr size_t FEATURE_SUMMARY_SIZE = 400;
 
 struct game_profile {
-    int32_t loaded;        // 1 after a successful parse and check
-    char path[512];        // the file it was loaded from
+    int32_t loaded;  // 1 after a successful parse and check
+    char path[512];  // the file it was loaded from
     char id[32];
     char title[96];
     char subtitle[128];
@@ -43,7 +43,7 @@ struct game_profile {
     int32_t integer_scale;  // 1 true, 0 false, -1 null or absent
     char accent[16];
     int32_t features[profile_feature_count];  // 1 true, 0 false, -1 null or absent
-    char error[256];        // why the last load failed
+    char error[256];                          // why the last load failed
 };
 
 // Reads a string whose opening quote has been consumed into out (cut to
@@ -64,8 +64,7 @@ int load_profile(game_profile* profile, const char* path);
 // The first existing profile file ("<profile id or game id>.json"): the
 // explicit path, then the data folder's, the program folder's and the shared
 // profiles folders. Returns out (2048 bytes) or null.
-const char* profile_find(const char* game_id, const char* profile_id, const char* explicit_path,
-                         char* out);
+const char* profile_find(const char* game_id, const char* profile_id, const char* explicit_path, char* out);
 
 // Finds, loads, checks and applies the running game's profile to the working
 // adapter and resolves feature_enabled and feature_summary.

@@ -13,7 +13,7 @@
 inline constexpr int MENU_ROWS_MAX = 20;
 
 struct menu_row {
-    int32_t command;   // the screen's own code for what activation does
+    int32_t command;  // the screen's own code for what activation does
     int32_t enabled;
     int32_t has_value;
     char label[64];
@@ -27,8 +27,8 @@ struct menu_rows {
 };
 
 // Appends a row; value and description may be null for none.
-menu_row& menu_rows_add(menu_rows* rows, int32_t command, const char* label, const char* value,
-                        const char* description, int32_t enabled = 1);
+menu_row& menu_rows_add(menu_rows* rows, int32_t command, const char* label, const char* value, const char* description,
+                        int32_t enabled = 1);
 // Lays the rows out as list items; the activated row's index, else -1.
 int32_t menu_rows_draw(const menu_rows& rows);
 
@@ -37,11 +37,13 @@ int32_t menu_rows_draw(const menu_rows& rows);
 double preview_aspect();
 
 // The main menu's rows for the current state; commands are main_command.
+// clang-format off
 enum main_command : int32_t {
     main_resume, main_start, main_select_version, main_continue, main_load_state, main_save_state,
     main_rom_selection, main_rom_config, main_display, main_audio, main_controls, main_gameplay,
     main_gadgets, main_extras, main_about, main_exit
 };
+// clang-format on
 void main_menu_rows(menu_rows* rows);
 // The preview's box on the right half; false when the output has no room.
 bool main_menu_preview_box(SDL_Rect* box);
@@ -49,10 +51,12 @@ bool main_menu_preview_box(SDL_Rect* box);
 void last_played_text(int64_t seconds, char* out, size_t size);
 
 // The pause screen's rows; commands are pause_command.
+// clang-format off
 enum pause_command : int32_t {
     pause_resume, pause_restart, pause_save_state, pause_load_state, pause_display, pause_audio,
     pause_controls, pause_gadgets, pause_extras, pause_switch, pause_main_menu, pause_exit
 };
+// clang-format on
 void pause_rows(menu_rows* rows);
 
 // One about text at (x, y), a line per newline (a final newline adds none),

@@ -20,20 +20,19 @@ int32_t dip_choice_index(const dip_switch_def& def, uint16_t word)
 {
     int32_t found = 0;
     for (int32_t i = 0; i < def.choice_count; i++)
-        if ((word & def.mask) == def.choices[i].value) found = i;
+        if ((word & def.mask) == def.choices[i].value)
+            found = i;
     return found;
 }
 
-int32_t dip_switch_count()
-{
-    return fe.adapter->dip_switches ? fe.adapter->dip_switch_count : 0;
-}
+int32_t dip_switch_count() { return fe.adapter->dip_switches ? fe.adapter->dip_switch_count : 0; }
 
 void restore_dip_defaults()
 {
     for (int32_t i = 0; i < dip_switch_count(); i++) {
         const dip_switch_def& def = fe.adapter->dip_switches[i];
-        if (!dip_switch_usable(def)) continue;
+        if (!dip_switch_usable(def))
+            continue;
         uint16_t& word = fe.settings.dip_words[def.word];
         word = uint16_t((def.default_value & def.mask) | (word & ~def.mask));
     }
@@ -46,7 +45,8 @@ void menu_screen_gameplay()
     menu_page_header("Gameplay", "Cabinet DIP switches - applied when the game is next started or restarted");
     for (int32_t i = 0; i < dip_switch_count(); i++) {
         const dip_switch_def& def = fe.adapter->dip_switches[i];
-        if (!dip_switch_usable(def)) continue;
+        if (!dip_switch_usable(def))
+            continue;
         uint16_t& word = fe.settings.dip_words[def.word];
         const int32_t current = dip_choice_index(def, word);
         const char* shown = def.choices[current].label;
@@ -57,7 +57,8 @@ void menu_screen_gameplay()
             word = uint16_t((word & ~def.mask) | next.value);
         }
     }
-    if (menu_item_value("Restore Defaults", nullptr, nullptr, nullptr)) restore_dip_defaults();
+    if (menu_item_value("Restore Defaults", nullptr, nullptr, nullptr))
+        restore_dip_defaults();
     if (fe.running && menu_item_value("Restart Now to Apply", nullptr, nullptr, nullptr))
         ui_confirm_open(CONFIRM_RESTART, 0,
                         "Restart the game with the new switch settings? Unsaved progress will be lost.");
@@ -70,7 +71,8 @@ namespace {
 void toggle_item(const char* label, int32_t& value)
 {
     int32_t d = 0;
-    if (menu_item_value(label, settings_on_off(value), &d, nullptr) || d) value = settings_toggled(value);
+    if (menu_item_value(label, settings_on_off(value), &d, nullptr) || d)
+        value = settings_toggled(value);
 }
 
 }  // namespace
@@ -83,11 +85,12 @@ void menu_screen_extras()
     int32_t d = 0;
 
     const bool rewind_supported = fe.feature_enabled[feature_rewind] != 0;
-    if (menu_item_enabled("Rewind", rewind_supported ? settings_on_off(s.rewind) : "Unsupported",
-                          rewind_supported, &d, "Hold the Rewind hotkey (Backspace) to step back in time.") ||
-        d) {
+    if (menu_item_enabled("Rewind", rewind_supported ? settings_on_off(s.rewind) : "Unsupported", rewind_supported, &d,
+                          "Hold the Rewind hotkey (Backspace) to step back in time.")
+        || d) {
         s.rewind = settings_toggled(s.rewind);
-        if (fe.running) rewind_ring_reset();
+        if (fe.running)
+            rewind_ring_reset();
     }
     std::snprintf(text, sizeof text, "%d MB", int(s.rewind_mb));
     int32_t a = menu_item_enabled("Rewind Memory Limit", text, s.rewind != 0, &d,
@@ -107,10 +110,10 @@ void menu_screen_extras()
 
     const bool recording = movie_active() && !movie_playing();
     if (recording) {
-        if (menu_item_value("Stop Recording", nullptr, nullptr, fe.movie_label)) movie_stop();
-    } else if (menu_item_enabled("Record Input Movie", nullptr,
-                                 fe.running && fe.feature_enabled[feature_input_movies], nullptr,
-                                 "Records your inputs from the current moment; replays exactly.")) {
+        if (menu_item_value("Stop Recording", nullptr, nullptr, fe.movie_label))
+            movie_stop();
+    } else if (menu_item_enabled("Record Input Movie", nullptr, fe.running && fe.feature_enabled[feature_input_movies],
+                                 nullptr, "Records your inputs from the current moment; replays exactly.")) {
         movie_record_start();
         fe_resume();
     }
@@ -121,7 +124,8 @@ void menu_screen_extras()
                             "Play the latest movie? Unsaved progress will be lost.");
         } else {
             movie_play_latest();
-            if (movie_playing()) fe_resume();
+            if (movie_playing())
+                fe_resume();
         }
     }
     if (menu_item_enabled("Take Screenshot", nullptr, fe.running, nullptr, fe.screenshots_dir))

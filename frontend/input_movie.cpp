@@ -31,10 +31,7 @@ void recording_failed()
     ui_toast("Recording failed: cannot write %s", fe.movie_path);
 }
 
-bool write_all(const void* data, size_t length)
-{
-    return std::fwrite(data, 1, length, fe.movie_file) == length;
-}
+bool write_all(const void* data, size_t length) { return std::fwrite(data, 1, length, fe.movie_file) == length; }
 
 // Frames between flushes of a recording: about a second of the game.
 uint32_t flush_interval()
@@ -47,8 +44,8 @@ uint32_t flush_interval()
 bool is_movie_of_game(const dir_entry& entry, const char* prefix)
 {
     const char* dot = std::strrchr(entry.name, '.');
-    return !entry.is_dir && dot && std::strcmp(dot, extension) == 0 &&
-           std::strncmp(entry.name, prefix, std::strlen(prefix)) == 0;
+    return !entry.is_dir && dot && std::strcmp(dot, extension) == 0
+           && std::strncmp(entry.name, prefix, std::strlen(prefix)) == 0;
 }
 
 // The greatest name of the game's movies in the movies folder into out; false when there is none.
@@ -101,15 +98,9 @@ void movie_stop()
     fe.movie_label[0] = 0;
 }
 
-bool movie_playing()
-{
-    return fe.movie_data != nullptr;
-}
+bool movie_playing() { return fe.movie_data != nullptr; }
 
-bool movie_active()
-{
-    return fe.movie_data || fe.movie_file;
-}
+bool movie_active() { return fe.movie_data || fe.movie_file; }
 
 void movie_record_start()
 {

@@ -22,17 +22,11 @@ inline void put_le64(uint8_t* p, uint64_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
-inline uint16_t get_le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
+inline uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 inline uint32_t get_le32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-inline uint64_t get_le64(const uint8_t* p)
-{
-    return uint64_t(get_le32(p)) | uint64_t(get_le32(p + 4)) << 32;
-}
+inline uint64_t get_le64(const uint8_t* p) { return uint64_t(get_le32(p)) | uint64_t(get_le32(p + 4)) << 32; }

@@ -25,8 +25,8 @@ void fe_apply_window_mode()
 {
     SDL_SetWindowFullscreen(fe.window, fe.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fe.settings.fullscreen) {
-        const window_size size = fe_window_size(fe.adapter->height, fe.adapter->aspect,
-                                                fe.settings.window_scale, fe.settings.rotation);
+        const window_size size =
+            fe_window_size(fe.adapter->height, fe.adapter->aspect, fe.settings.window_scale, fe.settings.rotation);
         SDL_SetWindowSize(fe.window, size.w, size.h);
     }
 }
@@ -46,9 +46,7 @@ static constexpr int32_t hotkey_order[] = {
 static void run_hotkey(int32_t row)
 {
     switch (row) {
-    case hotkey_menu:
-        menu_open(screen_pause);
-        break;
+    case hotkey_menu: menu_open(screen_pause); break;
     case hotkey_quick_save:
         if (fe.feature_enabled[feature_save_states])
             slot_save(fe.current_slot);
@@ -65,9 +63,7 @@ static void run_hotkey(int32_t row)
         fe.current_slot = fe.current_slot >= 10 ? 1 : fe.current_slot + 1;
         ui_toast("Slot %d", fe.current_slot);
         break;
-    case hotkey_screenshot:
-        screenshot_save();
-        break;
+    case hotkey_screenshot: screenshot_save(); break;
     case hotkey_fullscreen:
         fe_toggle_fullscreen();
         settings_write_all();
@@ -77,9 +73,7 @@ static void run_hotkey(int32_t row)
         fe_input_clear();
         audio_clear();
         break;
-    case hotkey_toggle_fps:
-        fe.settings.gadgets[0].enabled = !fe.settings.gadgets[0].enabled;
-        break;
+    case hotkey_toggle_fps: fe.settings.gadgets[0].enabled = !fe.settings.gadgets[0].enabled; break;
     case hotkey_reset:
         fe.menu_active = 1;
         fe.menu.ids[0] = screen_pause;
@@ -93,8 +87,8 @@ static void key_hotkey(int32_t scancode)
 {
     for (int32_t row : hotkey_order) {
         const input_binding& b = fe.hotkey_bindings[row];
-        const bool match = (b.key >= 0 && b.key == scancode) || (b.alt_key >= 0 && b.alt_key == scancode) ||
-                           (row == hotkey_menu && scancode == SCANCODE_ESCAPE);
+        const bool match = (b.key >= 0 && b.key == scancode) || (b.alt_key >= 0 && b.alt_key == scancode)
+                           || (row == hotkey_menu && scancode == SCANCODE_ESCAPE);
         if (match) {
             run_hotkey(row);
             return;
@@ -144,8 +138,8 @@ static void handle_event(const SDL_Event& e)
         return;
     }
     // With Alt held, Return only toggles full screen.
-    const bool alt_return = e.type == SDL_KEYDOWN && e.key.keysym.scancode == SCANCODE_RETURN &&
-                            (e.key.keysym.mod & KMOD_ALT);
+    const bool alt_return =
+        e.type == SDL_KEYDOWN && e.key.keysym.scancode == SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
     if (!alt_return) {
         if (fe.menu_active && fe.menu.depth > 0 && fe.menu.ids[fe.menu.depth - 1] == screen_capture)
             menu_capture_event(&e);
@@ -201,10 +195,7 @@ static void emulate(double elapsed_ms, double period_ms)
     }
 }
 
-static double ticks_ms(uint64_t ticks)
-{
-    return double(ticks) * 1000.0 / double(fe.perf_freq);
-}
+static double ticks_ms(uint64_t ticks) { return double(ticks) * 1000.0 / double(fe.perf_freq); }
 
 void fe_main_loop()
 {
@@ -251,8 +242,8 @@ void fe_main_loop()
         last_render = t0;
         if (++profile_passes == 120) {
             if (getenv("FE_PROFILE"))
-                log_printf("profile: loop %.2f ms, present %.2f ms, game frame %.2f ms, fps %.1f",
-                           loop_sum_ms / 120, present_sum_ms / 120, fe.frame_ms_avg, fe.game_fps);
+                log_printf("profile: loop %.2f ms, present %.2f ms, game frame %.2f ms, fps %.1f", loop_sum_ms / 120,
+                           present_sum_ms / 120, fe.frame_ms_avg, fe.game_fps);
             profile_passes = 0;
             loop_sum_ms = present_sum_ms = 0;
         }

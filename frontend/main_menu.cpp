@@ -17,15 +17,9 @@
 
 namespace {
 
-const char* adapter_name()
-{
-    return fe.adapter->name ? fe.adapter->name : "";
-}
+const char* adapter_name() { return fe.adapter->name ? fe.adapter->name : ""; }
 
-bool save_states_on()
-{
-    return fe.feature_enabled[feature_save_states] != 0;
-}
+bool save_states_on() { return fe.feature_enabled[feature_save_states] != 0; }
 
 void draw(const char* text, int32_t x, int32_t y, int32_t size, uint32_t colour, int32_t align)
 {
@@ -111,17 +105,18 @@ void draw_right_half()
         ui_fill_rounded_rect(fe.renderer, box.x - ui_units(6), box.y - ui_units(6), box.w + ui_units(12),
                              box.h + ui_units(12), ui_units(10), 0xFF2E221E);
         if (fe.running) {
-            if (fe.picture_texture) SDL_SetTextureColorMod(fe.picture_texture, 255, 255, 255);
+            if (fe.picture_texture)
+                SDL_SetTextureColorMod(fe.picture_texture, 255, 255, 255);
             ui_draw_fitted_texture(fe.picture_texture, box.x, box.y, box.w, box.h);
         } else {
             draw_ready_card(box);
         }
     }
     if (!fe.rom_loaded && fe.rom_message[0]) {
-        draw(adapter_text_given(fe.adapter->not_playable) ? "In development" : "ROM not ready", W / 2,
-             ui_units(150), ui_units(26), 0xFF78A0FF, ui_align_left);
-        ui_word_wrap(fe.rom_message, W / 2, ui_units(190), W - W / 2 - ui_units(40), ui_units(18),
-                     ui_units(26), 0xFFD2C8C8, ui_align_left);
+        draw(adapter_text_given(fe.adapter->not_playable) ? "In development" : "ROM not ready", W / 2, ui_units(150),
+             ui_units(26), 0xFF78A0FF, ui_align_left);
+        ui_word_wrap(fe.rom_message, W / 2, ui_units(190), W - W / 2 - ui_units(40), ui_units(18), ui_units(26),
+                     0xFFD2C8C8, ui_align_left);
     }
 }
 
@@ -142,8 +137,8 @@ void last_played_text(int64_t seconds, char* out, size_t size)
     const time_t t = time_t(seconds);
     std::tm local;
     char when[64];
-    if (int64_t(t) != seconds || !localtime_r(&t, &local) ||
-        !std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local))
+    if (int64_t(t) != seconds || !localtime_r(&t, &local)
+        || !std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local))
         std::snprintf(out, size, "Last played: unknown");
     else
         std::snprintf(out, size, "Last played %s", when);
@@ -154,7 +149,8 @@ void main_menu_rows(menu_rows* rows)
     rows->count = 0;
     const bool running = fe.running != 0, loaded = fe.rom_loaded != 0, hosted = fe.set != nullptr;
     const char* name = adapter_name();
-    if (running) menu_rows_add(rows, main_resume, "Resume", nullptr, "Return to the game in progress.");
+    if (running)
+        menu_rows_add(rows, main_resume, "Resume", nullptr, "Return to the game in progress.");
     menu_rows_add(rows, main_start, running ? "Start New Game" : "Start Game", hosted ? name : nullptr,
                   loaded ? "Start the game from power-on." : "Select a ROM set first.", loaded);
     if (hosted) {
@@ -165,10 +161,12 @@ void main_menu_rows(menu_rows* rows)
     }
     if (save_states_on()) {
         const bool autosave = fe.slots[0].usable != 0;
-        menu_rows_add(rows, main_continue, "Continue", !autosave ? "none" : hosted ? name : "Autosave",
+        menu_rows_add(rows, main_continue, "Continue",
+                      !autosave ? "none"
+                      : hosted  ? name
+                                : "Autosave",
                       "Resume from the automatic save made when you last left a game.", autosave && loaded);
-        menu_rows_add(rows, main_load_state, "Load State", nullptr, "Pick one of the save-state slots.",
-                      loaded);
+        menu_rows_add(rows, main_load_state, "Load State", nullptr, "Pick one of the save-state slots.", loaded);
         if (running)
             menu_rows_add(rows, main_save_state, "Save State", nullptr, "Save the current game to a slot.");
     }
@@ -198,7 +196,8 @@ bool main_menu_preview_box(SDL_Rect* box)
     const int32_t W = fe.output_width, H = fe.output_height;
     const int32_t x = W / 2, aw = W - W / 2 - ui_units(48);
     const int32_t y = ui_units(140), ah = H - ui_units(140) - ui_units(110);
-    if (aw < ui_units(200) || ah < ui_units(150)) return false;
+    if (aw < ui_units(200) || ah < ui_units(150))
+        return false;
     const double a = preview_aspect();
     const int32_t ph = int32_t(aw / a);
     if (ah >= ph) {
@@ -215,12 +214,15 @@ void menu_screen_main()
     char subtitle[200];
     std::snprintf(subtitle, sizeof subtitle, "%s", fe.adapter->subtitle ? fe.adapter->subtitle : "");
     menu_page_header("Main Menu", subtitle);
-    if (fe.slot_index_stale) slot_index_refresh();
+    if (fe.slot_index_stale)
+        slot_index_refresh();
     menu_rows rows;
     main_menu_rows(&rows);
     const int32_t activated = menu_rows_draw(rows);
-    if (activated >= 0) act(rows.row[activated].command);
+    if (activated >= 0)
+        act(rows.row[activated].command);
     menu_footer();
     draw_right_half();
-    if (fe.menu_input.back && fe.running && fe.menu_active && menu_top() == screen_main_menu) fe_resume();
+    if (fe.menu_input.back && fe.running && fe.menu_active && menu_top() == screen_main_menu)
+        fe_resume();
 }

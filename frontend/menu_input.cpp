@@ -13,10 +13,7 @@ constexpr int32_t STICK_THRESHOLD = 20000;
 constexpr uint64_t STICK_FIRST_REPEAT_MS = 350;
 constexpr uint64_t STICK_REPEAT_MS = 110;
 
-uint64_t ms_ticks(uint64_t ms)
-{
-    return ms * fe_seams.counter_frequency() / 1000;
-}
+uint64_t ms_ticks(uint64_t ms) { return ms * fe_seams.counter_frequency() / 1000; }
 
 void key_down(const SDL_KeyboardEvent& key)
 {
@@ -30,7 +27,8 @@ void key_down(const SDL_KeyboardEvent& key)
     case SDL_SCANCODE_PAGEDOWN: in.page_down = 1; return;
     default: break;
     }
-    if (key.repeat) return;
+    if (key.repeat)
+        return;
     switch (key.keysym.scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_SPACE:
@@ -77,10 +75,12 @@ int32_t menu_pointer_scale(int32_t v, int32_t window, int32_t output)
 
 void menu_pointer_to_output(int32_t* x, int32_t* y)
 {
-    if (!fe.window || !fe.renderer) return;
+    if (!fe.window || !fe.renderer)
+        return;
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(fe.window, &ww, &wh);
-    if (SDL_GetRendererOutputSize(fe.renderer, &ow, &oh) != 0) return;
+    if (SDL_GetRendererOutputSize(fe.renderer, &ow, &oh) != 0)
+        return;
     *x = menu_pointer_scale(*x, ww, ow);
     *y = menu_pointer_scale(*y, wh, oh);
 }
@@ -111,8 +111,10 @@ void menu_input_event(const SDL_Event* event)
     }
     case SDL_MOUSEBUTTONDOWN:
         set_pointer(event->button.x, event->button.y);
-        if (event->button.button == SDL_BUTTON_LEFT) in.click = 1;
-        if (event->button.button == SDL_BUTTON_RIGHT) in.back = 1;
+        if (event->button.button == SDL_BUTTON_LEFT)
+            in.click = 1;
+        if (event->button.button == SDL_BUTTON_RIGHT)
+            in.back = 1;
         break;
     case SDL_MOUSEWHEEL: in.wheel += event->wheel.y; break;
     default: break;
@@ -122,10 +124,14 @@ void menu_input_event(const SDL_Event* event)
 int32_t menu_stick_direction(const int32_t* vertical, const int32_t* horizontal, int32_t count)
 {
     for (int32_t i = 0; i < count; i++) {
-        if (vertical[i] < -STICK_THRESHOLD) return stick_up;
-        if (vertical[i] > STICK_THRESHOLD) return stick_down;
-        if (horizontal[i] < -STICK_THRESHOLD) return stick_left;
-        if (horizontal[i] > STICK_THRESHOLD) return stick_right;
+        if (vertical[i] < -STICK_THRESHOLD)
+            return stick_up;
+        if (vertical[i] > STICK_THRESHOLD)
+            return stick_down;
+        if (horizontal[i] < -STICK_THRESHOLD)
+            return stick_left;
+        if (horizontal[i] > STICK_THRESHOLD)
+            return stick_right;
     }
     return stick_none;
 }
@@ -162,7 +168,8 @@ void menu_input_read_stick()
     int32_t count = 0;
     for (int32_t i = 0; i < fe.controller_count && i < INPUT_CONTROLLER_MAX; i++) {
         SDL_GameController* c = fe.controllers[i];
-        if (!c) continue;
+        if (!c)
+            continue;
         vertical[count] = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
         horizontal[count] = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
         count++;

@@ -4,11 +4,12 @@
 #include "frontend/game_screens.h"
 #include "frontend/menu_system.h"
 
-menu_row& menu_rows_add(menu_rows* rows, int32_t command, const char* label, const char* value,
-                        const char* description, int32_t enabled)
+menu_row& menu_rows_add(menu_rows* rows, int32_t command, const char* label, const char* value, const char* description,
+                        int32_t enabled)
 {
     static menu_row overflow;
-    if (rows->count >= MENU_ROWS_MAX) return overflow = {};
+    if (rows->count >= MENU_ROWS_MAX)
+        return overflow = {};
     menu_row& r = rows->row[rows->count++];
     r.command = command;
     r.enabled = enabled;
@@ -25,8 +26,8 @@ int32_t menu_rows_draw(const menu_rows& rows)
     for (int32_t i = 0; i < rows.count; i++) {
         const menu_row& r = rows.row[i];
         if (menu_item_enabled(r.label, r.has_value ? r.value : nullptr, r.enabled, nullptr,
-                              r.description[0] ? r.description : nullptr) &&
-            activated < 0)
+                              r.description[0] ? r.description : nullptr)
+            && activated < 0)
             activated = i;
     }
     return activated;

@@ -30,20 +30,19 @@ void restart_fade()
 
 }  // namespace
 
-int32_t menu_top()
-{
-    return fe.menu.depth > 0 ? fe.menu.ids[fe.menu.depth - 1] : screen_main_menu;
-}
+int32_t menu_top() { return fe.menu.depth > 0 ? fe.menu.ids[fe.menu.depth - 1] : screen_main_menu; }
 
 void menu_push(int32_t id)
 {
-    if (fe.menu.depth < MENU_STACK_MAX) fe.menu.ids[fe.menu.depth++] = id;
+    if (fe.menu.depth < MENU_STACK_MAX)
+        fe.menu.ids[fe.menu.depth++] = id;
     restart_fade();
 }
 
 void menu_pop()
 {
-    if (fe.menu.depth > 0) fe.menu.depth--;
+    if (fe.menu.depth > 0)
+        fe.menu.depth--;
     restart_fade();
 }
 
@@ -53,7 +52,8 @@ void menu_open(int32_t id)
     fe.menu.depth = 1;
     fe.menu.ids[0] = id;
     restart_fade();
-    if (id == screen_save_state || id == screen_load_state) fe.slot_index_stale = 1;
+    if (id == screen_save_state || id == screen_load_state)
+        fe.slot_index_stale = 1;
     fe_input_clear();
     audio_clear();
     audio_pause(true);
@@ -64,10 +64,7 @@ int32_t ui_scale_for(int32_t width, int32_t height)
     return std::max(45, std::min(width * 100 / 1280, height * 100 / 760));
 }
 
-int32_t ui_units(int32_t n)
-{
-    return n * fe.ui_scale / 100;
-}
+int32_t ui_units(int32_t n) { return n * fe.ui_scale / 100; }
 
 uint32_t ui_accent_colour()
 {
@@ -85,7 +82,8 @@ uint32_t ui_accent_row(int32_t accent)
 int32_t ui_accent_named(const char* name)
 {
     for (int32_t i = 0; i < ACCENT_CHOICE_COUNT - 1; i++)
-        if (std::strcmp(name, accent_names[i]) == 0) return i;
+        if (std::strcmp(name, accent_names[i]) == 0)
+            return i;
     return 0;
 }
 
@@ -107,8 +105,10 @@ void ui_error_box(const char* title, const char* format, ...)
     std::vsnprintf(fe.box_text, sizeof fe.box_text, format, args);
     va_end(args);
     log_printf("%s: %s", fe.box_title, fe.box_text);
-    if (fe.menu_active) menu_push(screen_message_box);
-    else menu_open(screen_message_box);
+    if (fe.menu_active)
+        menu_push(screen_message_box);
+    else
+        menu_open(screen_message_box);
 }
 
 void ui_confirm_open(int32_t action, int32_t value, const char* format, ...)

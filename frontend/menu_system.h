@@ -48,7 +48,7 @@ struct menu_stack {
 // What the main loop gathered during the current pass; cleared at its start.
 struct menu_input_state {
     int32_t up, down, left, right, accept, back, page_up, page_down;
-    int32_t secondary;  // 0 none, 1 Tab / controller Y, 2 Delete / controller X
+    int32_t secondary;             // 0 none, 1 Tab / controller Y, 2 Delete / controller X
     int32_t pointer_x, pointer_y;  // output pixels
     int32_t pointer_moved;
     int32_t click;
@@ -105,8 +105,7 @@ void menu_page_header(const char* title, const char* subtitle);
 // left, +1 for right, else 0. value and description may be null.
 int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled, int32_t* delta,
                           const char* description);
-int32_t menu_item_value(const char* label, const char* value, int32_t* delta,
-                        const char* description);
+int32_t menu_item_value(const char* label, const char* value, int32_t* delta, const char* description);
 // Called, when set, with every item laid out (visible or not); tests read
 // the screens through it.
 extern void (*menu_item_watch)(const char* label, const char* value, int32_t enabled);
@@ -116,8 +115,8 @@ void menu_footer();
 
 // Draws text broken into lines no wider than width (at a blank, "/" or "\",
 // else anywhere) and returns the y below the last line.
-int32_t ui_word_wrap(const char* text, int32_t x, int32_t y, int32_t width, int32_t size,
-                     int32_t line_step, uint32_t colour, int32_t align);
+int32_t ui_word_wrap(const char* text, int32_t x, int32_t y, int32_t width, int32_t size, int32_t line_step,
+                     uint32_t colour, int32_t align);
 
 // The next line of text for ui_word_wrap's rule: up to the next line feed
 // and at most max_bytes (below 256), ended before the last blank, "/" or
@@ -143,21 +142,20 @@ void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ui_error_box(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Actions a confirmation carries out when answered Yes; the value travels
 // with the question.
-inline constexpr int32_t CONFIRM_PLAY_MOVIE = 0;        // value CONFIRM_PLAY_MOVIE_VALUE
+inline constexpr int32_t CONFIRM_PLAY_MOVIE = 0;  // value CONFIRM_PLAY_MOVIE_VALUE
 inline constexpr int32_t CONFIRM_EXIT = 1;
 inline constexpr int32_t CONFIRM_MAIN_MENU = 2;
 inline constexpr int32_t CONFIRM_RESTART = 3;
-inline constexpr int32_t CONFIRM_LOAD_SLOT = 4;         // value: the slot
-inline constexpr int32_t CONFIRM_OVERWRITE_SLOT = 5;    // value: the slot
+inline constexpr int32_t CONFIRM_LOAD_SLOT = 4;       // value: the slot
+inline constexpr int32_t CONFIRM_OVERWRITE_SLOT = 5;  // value: the slot
 inline constexpr int32_t CONFIRM_NEW_GAME = 6;
 inline constexpr int32_t CONFIRM_RESET_SETTINGS = 7;
 inline constexpr int32_t CONFIRM_DEFAULT_CONTROLS = 8;
-inline constexpr int32_t CONFIRM_DELETE_SLOT = 9;       // value: the slot
-inline constexpr int32_t CONFIRM_SWITCH_ROM = 10;       // ends the game, loads fe.pending_rom_path
-inline constexpr int32_t CONFIRM_SWITCH_EDITION = 11;   // value: the edition index
+inline constexpr int32_t CONFIRM_DELETE_SLOT = 9;      // value: the slot
+inline constexpr int32_t CONFIRM_SWITCH_ROM = 10;      // ends the game, loads fe.pending_rom_path
+inline constexpr int32_t CONFIRM_SWITCH_EDITION = 11;  // value: the edition index
 inline constexpr int32_t CONFIRM_PLAY_MOVIE_VALUE = 99;
 
 // A yes/no question, opened on "No"; the action is carried out when it is
 // answered Yes. It leaves menu_active alone.
-void ui_confirm_open(int32_t action, int32_t value, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void ui_confirm_open(int32_t action, int32_t value, const char* format, ...) __attribute__((format(printf, 3, 4)));

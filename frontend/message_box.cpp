@@ -16,8 +16,7 @@ void menu_screen_message_box()
     const int32_t x0 = (W - w) / 2, y0 = (H - h) / 2;
     ui_fill_rounded_rect(r, x0, y0, w, h, ui_units(16), 0xFC261B18);
     ui_fill_rect(r, x0, y0, w, ui_units(4), 0xFF5878EC);
-    ui_draw_text(r, fe.box_title, x0 + ui_units(36), y0 + ui_units(28), ui_units(30), 0xFFFAF6F4,
-                 ui_align_left);
+    ui_draw_text(r, fe.box_title, x0 + ui_units(36), y0 + ui_units(28), ui_units(30), 0xFFFAF6F4, ui_align_left);
 
     const char* p = fe.box_text;
     int32_t y = y0 + ui_units(84);
@@ -32,11 +31,13 @@ void menu_screen_message_box()
         ui_draw_text(r, line, x0 + ui_units(36), y, ui_units(20), 0xFFDED6D2, ui_align_left);
         p += len;
         y += ui_units(28);
-        if (*p == '\n' || *p == ' ') p++;
+        if (*p == '\n' || *p == ' ')
+            p++;
     }
 
-    ui_draw_text(r, "Press Enter / A to continue", x0 + w - ui_units(36), y0 + h - ui_units(52),
-                 ui_units(18), 0xFFA0928C, ui_align_right);
+    ui_draw_text(r, "Press Enter / A to continue", x0 + w - ui_units(36), y0 + h - ui_units(52), ui_units(18),
+                 0xFFA0928C, ui_align_right);
     const menu_input_state& in = fe.menu_input;
-    if (in.accept || in.back || in.click) menu_pop();
+    if (in.accept || in.back || in.click)
+        menu_pop();
 }

@@ -35,8 +35,7 @@ bool nvram_path(char* out)
 bool keep_rejected(const char* path)
 {
     char aside[PATH_CAPACITY];
-    if (std::snprintf(aside, sizeof aside, "%s.rejected", path) >= int(sizeof aside) ||
-        std::rename(path, aside) != 0)
+    if (std::snprintf(aside, sizeof aside, "%s.rejected", path) >= int(sizeof aside) || std::rename(path, aside) != 0)
         return false;
     log_printf("NVRAM file %s kept as %s", path, aside);
     fe.nvram_rejected = 0;
@@ -62,8 +61,8 @@ void nvram_file_save()
     if (length == 0)
         return;
     make_dirs(fe.nvram_dir);
-    const bool written = (!fe.nvram_rejected || !path_is_file(path) || keep_rejected(path)) &&
-                         write_file_atomic(path, buffer, length);
+    const bool written =
+        (!fe.nvram_rejected || !path_is_file(path) || keep_rejected(path)) && write_file_atomic(path, buffer, length);
     fe.nvram_retry = !written;
     if (!written)
         log_printf("NVRAM save failed: %s", path);

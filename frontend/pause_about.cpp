@@ -15,18 +15,13 @@
 
 namespace {
 
-bool has_noun()
-{
-    return fe.set && adapter_text_given(fe.set->edition_noun);
-}
+bool has_noun() { return fe.set && adapter_text_given(fe.set->edition_noun); }
 
 void act(int32_t command)
 {
     switch (command) {
     case pause_resume: fe_resume(); break;
-    case pause_restart:
-        ui_confirm_open(CONFIRM_RESTART, 0, "Restart the game? Unsaved progress will be lost.");
-        break;
+    case pause_restart: ui_confirm_open(CONFIRM_RESTART, 0, "Restart the game? Unsaved progress will be lost."); break;
     case pause_save_state:
         menu_push(screen_save_state);
         fe.slot_index_stale = 1;
@@ -62,7 +57,8 @@ void act(int32_t command)
 
 int32_t about_text_draw(const char* text, int32_t x, int32_t y)
 {
-    if (!text) return y;
+    if (!text)
+        return y;
     const char* p = text;
     while (*p) {
         const char* end = std::strchr(p, '\n');
@@ -84,9 +80,8 @@ void about_line(int32_t index, char* out, size_t size)
         SDL_version version;
         SDL_GetVersion(&version);
         SDL_RendererInfo info;
-        const char* renderer = fe.renderer && SDL_GetRendererInfo(fe.renderer, &info) == 0 && info.name
-                                   ? info.name
-                                   : "SDL_Renderer";
+        const char* renderer =
+            fe.renderer && SDL_GetRendererInfo(fe.renderer, &info) == 0 && info.name ? info.name : "SDL_Renderer";
         std::snprintf(out, size, "SDL %d.%d.%d   Renderer: %s", int(version.major), int(version.minor),
                       int(version.patch), renderer);
         break;
@@ -102,8 +97,8 @@ void pause_rows(menu_rows* rows)
 {
     rows->count = 0;
     menu_rows_add(rows, pause_resume, "Resume", nullptr, "Return to the game.");
-    menu_rows_add(rows, pause_restart, fe.set && !has_noun() ? "Restart Current Version" : "Restart Game",
-                  nullptr, "Reset the board. Unsaved progress is lost.");
+    menu_rows_add(rows, pause_restart, fe.set && !has_noun() ? "Restart Current Version" : "Restart Game", nullptr,
+                  "Reset the board. Unsaved progress is lost.");
     if (fe.feature_enabled[feature_save_states]) {
         char slot[32];
         std::snprintf(slot, sizeof slot, "Slot %d", int(fe.current_slot));
@@ -131,9 +126,11 @@ void menu_screen_pause()
     menu_rows rows;
     pause_rows(&rows);
     const int32_t activated = menu_rows_draw(rows);
-    if (activated >= 0) act(rows.row[activated].command);
+    if (activated >= 0)
+        act(rows.row[activated].command);
     menu_footer();
-    if (fe.menu_input.back && fe.menu_active && menu_top() == screen_pause) fe_resume();
+    if (fe.menu_input.back && fe.menu_active && menu_top() == screen_pause)
+        fe_resume();
 }
 
 void menu_screen_about()
@@ -142,7 +139,8 @@ void menu_screen_about()
     menu_footer();
     const int32_t x = ui_units(40);
     int32_t y = ui_units(160);
-    if (fe.set) y = about_text_draw(fe.set->about, x, y);
+    if (fe.set)
+        y = about_text_draw(fe.set->about, x, y);
     y = about_text_draw(fe.adapter->about, x, y);
 
     char line[ABOUT_LINE_CAPACITY];
@@ -153,5 +151,6 @@ void menu_screen_about()
     }
 
     const menu_input_state& in = fe.menu_input;
-    if ((in.accept || in.back) && menu_top() == screen_about) menu_pop();
+    if ((in.accept || in.back) && menu_top() == screen_about)
+        menu_pop();
 }

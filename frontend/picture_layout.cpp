@@ -6,8 +6,7 @@ SDL_Rect picture_rect_in_area(const picture_geometry& picture, int area_width, i
     // The texture's own width runs along the area's height when turned.
     const int wa = turned ? area_height : area_width;
     const int ha = turned ? area_width : area_height;
-    const double aspect = picture.aspect_mode == 1 ? double(picture.width) / picture.height
-                                                   : picture.display_aspect;
+    const double aspect = picture.aspect_mode == 1 ? double(picture.width) / picture.height : picture.display_aspect;
     int w, h;
     if (picture.scale_mode == 1) {
         int k = ha / picture.height;

@@ -9,11 +9,11 @@
 #include <SDL_rect.h>
 
 struct picture_geometry {
-    int32_t width, height;   // the picture's own size
-    double display_aspect;   // width over height as the cabinet shows it
-    int32_t scale_mode;      // 1 integer multiples, anything else fit
-    int32_t aspect_mode;     // 1 square pixels, anything else the display aspect
-    int32_t rotation;        // quarter turns clockwise
+    int32_t width, height;  // the picture's own size
+    double display_aspect;  // width over height as the cabinet shows it
+    int32_t scale_mode;     // 1 integer multiples, anything else fit
+    int32_t aspect_mode;    // 1 square pixels, anything else the display aspect
+    int32_t rotation;       // quarter turns clockwise
 };
 
 // The picture's rectangle in an area of area_width x area_height whose

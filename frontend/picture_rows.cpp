@@ -1,7 +1,6 @@
 #include "frontend/picture_rows.h"
 
-void picture_to_rgb_rows(const uint32_t* xrgb, int width, int height, int quarter_turns,
-                         uint8_t* out)
+void picture_to_rgb_rows(const uint32_t* xrgb, int width, int height, int quarter_turns, uint8_t* out)
 {
     const int q = quarter_turns & 3;
     const int out_width = q & 1 ? height : width, out_height = q & 1 ? width : height;

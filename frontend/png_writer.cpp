@@ -55,8 +55,7 @@ bool write_png(const char* path, const uint8_t* rgb, int width, int height)
     uLongf packed_size = compressBound(uLong(filtered_size));
     uint8_t* packed = static_cast<uint8_t*>(std::malloc(packed_size));
     const bool compressed =
-        packed && compress2(packed, &packed_size, filtered, uLong(filtered_size),
-                            COMPRESSION_LEVEL) == Z_OK;
+        packed && compress2(packed, &packed_size, filtered, uLong(filtered_size), COMPRESSION_LEVEL) == Z_OK;
     std::free(filtered);
     const size_t file_size = sizeof png_signature + 3 * CHUNK_OVERHEAD + HEADER_DATA + packed_size;
     uint8_t* file = compressed ? static_cast<uint8_t*>(std::malloc(file_size)) : nullptr;

@@ -56,8 +56,8 @@ uint8_t* compressed_state(uint64_t* size)
     if (raw <= UINT32_MAX) {
         uLongf compressed = compressBound(uLong(raw));
         entry = static_cast<uint8_t*>(std::malloc(compressed + STATE_HEADER));
-        if (entry && compress2(entry + STATE_HEADER, &compressed, payload, uLong(raw), STATE_COMPRESSION_LEVEL) == Z_OK &&
-            compressed <= UINT32_MAX) {
+        if (entry && compress2(entry + STATE_HEADER, &compressed, payload, uLong(raw), STATE_COMPRESSION_LEVEL) == Z_OK
+            && compressed <= UINT32_MAX) {
             put_le32(entry, uint32_t(raw));
             put_le32(entry + 4, uint32_t(compressed));
             *size = compressed + STATE_HEADER;
@@ -80,8 +80,8 @@ bool restore_compressed_state(const uint8_t* entry, uint64_t size)
     uint8_t* state = static_cast<uint8_t*>(std::malloc(raw ? raw : 1));
     uLongf out = raw;
     char error[RESTORE_ERROR_CAPACITY];
-    const bool restored = state && uncompress(state, &out, entry + STATE_HEADER, compressed) == Z_OK &&
-                          out == raw && fe.adapter->load_state(state, raw, error, sizeof error);
+    const bool restored = state && uncompress(state, &out, entry + STATE_HEADER, compressed) == Z_OK && out == raw
+                          && fe.adapter->load_state(state, raw, error, sizeof error);
     std::free(state);
     return restored;
 }
@@ -105,10 +105,7 @@ void rewind_ring_reset()
     ring.budget = uint64_t(fe.settings.rewind_mb) << 20;
 }
 
-bool rewind_active()
-{
-    return ring.entries != nullptr;
-}
+bool rewind_active() { return ring.entries != nullptr; }
 
 void rewind_capture()
 {
@@ -146,9 +143,8 @@ void rewind_step_back()
             movie_stop();
         const int32_t index = (ring.head + ring.count - 1) % ring.capacity;
         const game_adapter* a = fe.adapter;
-        const bool restored = a->rewind_restore
-                                  ? a->rewind_restore(ring.entries[index], size_t(ring.sizes[index]), 1)
-                                  : restore_compressed_state(ring.entries[index], ring.sizes[index]);
+        const bool restored = a->rewind_restore ? a->rewind_restore(ring.entries[index], size_t(ring.sizes[index]), 1)
+                                                : restore_compressed_state(ring.entries[index], ring.sizes[index]);
         drop(index);
         ring.count--;
         if (restored) {
@@ -160,7 +156,4 @@ void rewind_step_back()
     fe.pace_acc_ms = 0;
 }
 
-void rewind_ring_free()
-{
-    free_entries();
-}
+void rewind_ring_free() { free_entries(); }

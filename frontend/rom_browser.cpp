@@ -22,7 +22,8 @@ namespace {
 const game_adapter& target_adapter()
 {
     const int32_t t = fe.rom_target_edition;
-    if (fe.set && t != fe.edition && t >= 0 && t < fe.set->count) return fe.set->adapters[t];
+    if (fe.set && t != fe.edition && t >= 0 && t < fe.set->count)
+        return fe.set->adapters[t];
     return *fe.adapter;
 }
 
@@ -32,10 +33,7 @@ bool ends_with_folded(const char* name, const char* ending, size_t ending_length
     return n >= ending_length && strncasecmp(name + n - ending_length, ending, ending_length) == 0;
 }
 
-bool is_zip(const char* name)
-{
-    return std::strlen(name) > 3 && ends_with_folded(name, ".zip", 4);
-}
+bool is_zip(const char* name) { return std::strlen(name) > 3 && ends_with_folded(name, ".zip", 4); }
 
 // Whether the name ends with one of the ";"-separated endings.
 bool matches_file_types(const char* name, const char* file_types)
@@ -45,8 +43,10 @@ bool matches_file_types(const char* name, const char* file_types)
     for (char* piece = types; *piece;) {
         char* end = std::strchr(piece, ';');
         const size_t length = end ? size_t(end - piece) : std::strlen(piece);
-        if (length > 0 && ends_with_folded(name, piece, length)) return true;
-        if (!end) break;
+        if (length > 0 && ends_with_folded(name, piece, length))
+            return true;
+        if (!end)
+            break;
         piece = end + 1;
     }
     return false;
@@ -102,17 +102,21 @@ void open_start_folder()
     else if (fe.rom_path[0])
         path_dirname(fe.rom_path, folder, sizeof folder);
     if (!folder[0] || !path_is_dir(folder))
-        if (!home_dir(folder, sizeof folder)) std::snprintf(folder, sizeof folder, "/");
+        if (!home_dir(folder, sizeof folder))
+            std::snprintf(folder, sizeof folder, "/");
     show_folder(folder);
 }
 
 void go_up()
 {
-    if (fe.browser_drives) return;
+    if (fe.browser_drives)
+        return;
     char parent[PATH_CAPACITY];
     path_dirname(fe.browse_dir, parent, sizeof parent);
-    if (parent[0] && std::strcmp(parent, fe.browse_dir) != 0) show_folder(parent);
-    else show_locations();
+    if (parent[0] && std::strcmp(parent, fe.browse_dir) != 0)
+        show_folder(parent);
+    else
+        show_locations();
 }
 
 // Activating an entry: the listing may be freed on the way, so the name is
@@ -129,8 +133,10 @@ void open_entry(const dir_entry& entry)
         ui_toast("Path too long: %s", name);
         return;
     }
-    if (folder) show_folder(path);
-    else rom_open_file(path);
+    if (folder)
+        show_folder(path);
+    else
+        rom_open_file(path);
 }
 
 // The items below the fixed ones; true when one was activated.
@@ -140,7 +146,8 @@ bool draw_entries(const game_adapter& target)
         const dir_entry& entry = fe.browser_entries[i];
         char label[ROM_BROWSER_LABEL_SIZE];
         const char* value;
-        if (!rom_browser_entry_row(entry, target, label, &value)) continue;
+        if (!rom_browser_entry_row(entry, target, label, &value))
+            continue;
         if (menu_item_value(label, value, nullptr, nullptr)) {
             open_entry(entry);
             return true;
@@ -151,11 +158,11 @@ bool draw_entries(const game_adapter& target)
 
 }  // namespace
 
-bool rom_browser_entry_row(const dir_entry& entry, const game_adapter& target, char* label,
-                           const char** value)
+bool rom_browser_entry_row(const dir_entry& entry, const game_adapter& target, char* label, const char** value)
 {
     *value = nullptr;
-    if (!settings_text_storable(entry.name)) return false;
+    if (!settings_text_storable(entry.name))
+        return false;
     if (entry.is_dir) {
         const size_t n = std::strlen(entry.name);
         const bool slash = n == 0 || entry.name[n - 1] != '/';
@@ -163,12 +170,16 @@ bool rom_browser_entry_row(const dir_entry& entry, const game_adapter& target, c
         *value = "folder";
         return true;
     }
-    const bool game_file = is_zip(entry.name) || (adapter_text_given(target.file_types) &&
-                                                 matches_file_types(entry.name, target.file_types));
-    if (!game_file && !fe.browser_show_all) return false;
+    const bool game_file =
+        is_zip(entry.name)
+        || (adapter_text_given(target.file_types) && matches_file_types(entry.name, target.file_types));
+    if (!game_file && !fe.browser_show_all)
+        return false;
     std::snprintf(label, ROM_BROWSER_LABEL_SIZE, "%s", entry.name);
-    if (target.rom_hint && std::strcmp(entry.name, target.rom_hint) == 0) *value = "expected name";
-    else if (game_file) *value = "zip";
+    if (target.rom_hint && std::strcmp(entry.name, target.rom_hint) == 0)
+        *value = "expected name";
+    else if (game_file)
+        *value = "zip";
     return true;
 }
 
@@ -183,12 +194,15 @@ void rom_browser_free()
 
 void menu_screen_rom_browser()
 {
-    if (!fe.browser_listed && !fe.browser_drives) open_start_folder();
+    if (!fe.browser_listed && !fe.browser_drives)
+        open_start_folder();
     const game_adapter& target = target_adapter();
 
     char title[160];
-    if (fe.set) std::snprintf(title, sizeof title, "ROM: %s", target.name ? target.name : "");
-    else std::snprintf(title, sizeof title, "ROM Selection");
+    if (fe.set)
+        std::snprintf(title, sizeof title, "ROM: %s", target.name ? target.name : "");
+    else
+        std::snprintf(title, sizeof title, "ROM Selection");
     menu_page_header(title, fe.browser_drives ? "Drives and locations" : fe.browse_dir);
 
     if (menu_item_value(fe.browser_drives ? "(locations)" : ".. (parent folder)", nullptr, nullptr,
@@ -199,10 +213,9 @@ void menu_screen_rom_browser()
     }
     if (!fe.browser_drives) {
         char archive[PATH_CAPACITY];
-        if (target.rom_hint && target.rom_hint[0] &&
-            path_join(archive, sizeof archive, fe.browse_dir, target.rom_hint) &&
-            path_is_regular(archive) &&
-            menu_item_value("Use this folder's ROM", target.rom_hint, nullptr, archive)) {
+        if (target.rom_hint && target.rom_hint[0] && path_join(archive, sizeof archive, fe.browse_dir, target.rom_hint)
+            && path_is_regular(archive)
+            && menu_item_value("Use this folder's ROM", target.rom_hint, nullptr, archive)) {
             rom_open_file(archive);
             menu_footer();
             return;
@@ -216,9 +229,9 @@ void menu_screen_rom_browser()
             return;
         }
     }
-    const char* shown = fe.browser_show_all                         ? "All files"
+    const char* shown = fe.browser_show_all                     ? "All files"
                         : adapter_text_given(target.file_types) ? "Game files"
-                                                                 : "ZIP archives";
+                                                                : "ZIP archives";
     if (menu_item_value("Show", shown, nullptr, "Toggle between the game's file types and every file."))
         fe.browser_show_all = !fe.browser_show_all;
 

@@ -21,5 +21,4 @@ inline constexpr size_t ROM_BROWSER_LABEL_SIZE = 560;
 // the game's files are shown, or a name settings.ini could not keep), else
 // its label (a folder's ends with "/") and its value ("folder", "expected
 // name", "zip" or none).
-bool rom_browser_entry_row(const dir_entry& entry, const game_adapter& target, char* label,
-                           const char** value);
+bool rom_browser_entry_row(const dir_entry& entry, const game_adapter& target, char* label, const char** value);

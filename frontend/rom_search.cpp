@@ -19,7 +19,8 @@ struct candidates {
     // Adds folder/name; a joined path that would be cut is left out.
     void add(const char* folder, const char* name)
     {
-        if (count < CANDIDATE_MAX && path_join(paths[count], PATH_CAPACITY, folder, name)) count++;
+        if (count < CANDIDATE_MAX && path_join(paths[count], PATH_CAPACITY, folder, name))
+            count++;
     }
 };
 
@@ -27,19 +28,25 @@ struct candidates {
 
 void rom_search(const char* name, char* path)
 {
-    if (path[0] && (path_is_file(path) || path_is_dir(path))) return;
-    if (!name || !name[0]) return;
+    if (path[0] && (path_is_file(path) || path_is_dir(path)))
+        return;
+    if (!name || !name[0])
+        return;
 
     static candidates found;  // 14 KiB: kept off the stack
     found.count = 0;
     char folder[PATH_CAPACITY];
-    if (fe.base_path[0]) found.add(fe.base_path, name);
+    if (fe.base_path[0])
+        found.add(fe.base_path, name);
     found.add(fe.data_dir, name);
-    if (path_join(folder, sizeof folder, fe.data_dir, "roms")) found.add(folder, name);
+    if (path_join(folder, sizeof folder, fe.data_dir, "roms"))
+        found.add(folder, name);
     char home[PATH_CAPACITY];
     if (home_dir(home, sizeof home)) {
-        if (path_join(folder, sizeof folder, home, "Downloads")) found.add(folder, name);
-        if (path_join(folder, sizeof folder, home, "roms")) found.add(folder, name);
+        if (path_join(folder, sizeof folder, home, "Downloads"))
+            found.add(folder, name);
+        if (path_join(folder, sizeof folder, home, "roms"))
+            found.add(folder, name);
     }
     const char* appimage = std::getenv("APPIMAGE");
     if (appimage && appimage[0]) {
@@ -49,7 +56,8 @@ void rom_search(const char* name, char* path)
     found.add("", name);
 
     for (int i = 0; i < found.count; i++) {
-        if (!path_is_file(found.paths[i])) continue;
+        if (!path_is_file(found.paths[i]))
+            continue;
         char full[PATH_CAPACITY];
         path_full(found.paths[i], full, sizeof full);
         std::memcpy(path, full, PATH_CAPACITY);

@@ -8,7 +8,8 @@
 
 void rom_status_update()
 {
-    if (!fe.set) return;
+    if (!fe.set)
+        return;
     std::memcpy(fe.edition_rom_path[fe.edition], fe.rom_path, PATH_CAPACITY);
     for (int32_t i = 0; i < fe.set->count && i < ADAPTER_SET_MAX; i++) {
         const game_adapter& a = fe.set->adapters[i];

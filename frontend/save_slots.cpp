@@ -68,8 +68,8 @@ void slot_save(int32_t slot)
     size_t old_length = 0;
     if (char* old = formed ? read_whole_file(path, &old_length) : nullptr) {
         char backup[PATH_CAPACITY];
-        if (std::snprintf(backup, sizeof backup, "%s.bak", path) >= int(sizeof backup) ||
-            !write_file_atomic(backup, old, old_length))
+        if (std::snprintf(backup, sizeof backup, "%s.bak", path) >= int(sizeof backup)
+            || !write_file_atomic(backup, old, old_length))
             log_printf("state backup failed: %s.bak", path);
         std::free(old);
     }
@@ -99,8 +99,8 @@ int32_t slot_load(int32_t slot)
     }
     char error[LOAD_ERROR_CAPACITY] = "";
     size_t payload_length = 0;
-    const uint8_t* payload = festate_read(reinterpret_cast<const uint8_t*>(data), length, nullptr,
-                                          &payload_length, error, sizeof error);
+    const uint8_t* payload =
+        festate_read(reinterpret_cast<const uint8_t*>(data), length, nullptr, &payload_length, error, sizeof error);
     if (!payload || !a->load_state(payload, payload_length, error, sizeof error)) {
         std::free(data);
         char number[12];
@@ -149,8 +149,9 @@ void slot_index_refresh()
         }
         slot.exists = 1;
         size_t payload_length = 0;
-        slot.usable = festate_read(reinterpret_cast<const uint8_t*>(data), length, &slot, &payload_length,
-                                   slot.message, sizeof slot.message) != nullptr;
+        slot.usable = festate_read(reinterpret_cast<const uint8_t*>(data), length, &slot, &payload_length, slot.message,
+                                   sizeof slot.message)
+                      != nullptr;
         if (slot.usable)
             slot.message[0] = 0;
         std::free(data);

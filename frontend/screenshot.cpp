@@ -15,9 +15,8 @@ int picture_save_png(const char* path, int quarter_turns)
     if (!rows)
         return -1;
     picture_to_rgb_rows(fe.frame_xrgb, width, height, quarter_turns, rows);
-    const bool written = (quarter_turns & 1)
-                             ? write_png(path, rows, height, width)
-                             : write_png(path, rows, width, height);
+    const bool written =
+        (quarter_turns & 1) ? write_png(path, rows, height, width) : write_png(path, rows, width, height);
     std::free(rows);
     return written ? 1 : 0;
 }
@@ -30,13 +29,11 @@ void screenshot_save()
     if (localtime_r(&now, &local))
         std::strftime(stamp, sizeof stamp, "shot-%Y%m%d-%H%M%S", &local);
     char name[128];
-    std::snprintf(name, sizeof name, "%s-%s-%03u.png", fe.adapter->id, stamp,
-                  unsigned(fe.frames_played % 1000));
+    std::snprintf(name, sizeof name, "%s-%s-%03u.png", fe.adapter->id, stamp, unsigned(fe.frames_played % 1000));
     char path[PATH_CAPACITY];
     // A path cut short would name another file: that counts as a failure.
-    const int result = path_join(path, sizeof path, fe.screenshots_dir, name)
-                           ? picture_save_png(path, fe.settings.rotation & 3)
-                           : 0;
+    const int result =
+        path_join(path, sizeof path, fe.screenshots_dir, name) ? picture_save_png(path, fe.settings.rotation & 3) : 0;
     if (result == 1)
         ui_toast("Screenshot saved: %s", name);
     else if (result == 0)

@@ -32,8 +32,7 @@ constexpr int32_t MENU_COMBO_DEFAULT = 0;
 constexpr int32_t SLOT_FIRST = 1;
 constexpr int32_t SLOT_LAST = 10;
 
-constexpr const char* builtin_gadget_ids[GADGET_BUILTIN_COUNT] = {"fps", "frame_time",
-                                                                  "input_display"};
+constexpr const char* builtin_gadget_ids[GADGET_BUILTIN_COUNT] = {"fps", "frame_time", "input_display"};
 constexpr int32_t gadget_default_anchor[GADGET_SETTING_COUNT] = {1, 0, 3, 2, 0, 4, 5, 2, 0, 4, 5};
 
 // One number of fe_settings as it stands in settings.ini, in the order the
@@ -85,43 +84,31 @@ int32_t& number_field(fe_settings& settings, const number_row& row)
     return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(&settings) + row.offset);
 }
 
-bool is_section(const number_row& row, const char* section)
-{
-    return std::strcmp(row.section, section) == 0;
-}
+bool is_section(const number_row& row, const char* section) { return std::strcmp(row.section, section) == 0; }
 
-const game_adapter& adapter()
-{
-    return *fe.adapter;
-}
+const game_adapter& adapter() { return *fe.adapter; }
 
-int32_t clamp_count(int32_t count, int32_t max)
-{
-    return count < 0 ? 0 : count > max ? max : count;
-}
+int32_t clamp_count(int32_t count, int32_t max) { return count < 0 ? 0 : count > max ? max : count; }
 
 int32_t gadget_placement_count()
 {
-    return GADGET_BUILTIN_COUNT +
-           clamp_count(adapter().gadgets ? adapter().gadget_count : 0, ADAPTER_GADGET_MAX);
+    return GADGET_BUILTIN_COUNT + clamp_count(adapter().gadgets ? adapter().gadget_count : 0, ADAPTER_GADGET_MAX);
 }
 
-int32_t dip_word_count()
-{
-    return clamp_count(adapter().dip_word_count, SETTINGS_DIP_WORD_COUNT);
-}
+int32_t dip_word_count() { return clamp_count(adapter().dip_word_count, SETTINGS_DIP_WORD_COUNT); }
 
 // All words 0xFFFF, then each usable definition's default under its mask.
 void build_dip_defaults(bool log_unusable)
 {
-    for (uint16_t& word : fe.settings.dip_words) word = 0xFFFF;
+    for (uint16_t& word : fe.settings.dip_words)
+        word = 0xFFFF;
     int32_t count = adapter().dip_switches ? adapter().dip_switch_count : 0;
     for (int32_t i = 0; i < count; i++) {
         const dip_switch_def& def = adapter().dip_switches[i];
         if (!dip_switch_usable(def)) {
             if (log_unusable)
-                log_printf("DIP switch '%s' ignored: word %d, %d choices",
-                           def.label ? def.label : "", int(def.word), int(def.choice_count));
+                log_printf("DIP switch '%s' ignored: word %d, %d choices", def.label ? def.label : "", int(def.word),
+                           int(def.choice_count));
             continue;
         }
         uint16_t& word = fe.settings.dip_words[def.word];
@@ -131,8 +118,10 @@ void build_dip_defaults(bool log_unusable)
 
 void dip_section(char* out, size_t size)
 {
-    if (fe.set) std::snprintf(out, size, "gameplay.%s", adapter().id);
-    else std::snprintf(out, size, "gameplay");
+    if (fe.set)
+        std::snprintf(out, size, "gameplay.%s", adapter().id);
+    else
+        std::snprintf(out, size, "gameplay");
 }
 
 void reset_gadget_placements(int32_t first)
@@ -151,7 +140,8 @@ void read_binding(const char* section, const char* key, input_binding* binding)
 
 void reset_input_bindings()
 {
-    for (int32_t i = 0; i < ADAPTER_INPUT_MAX; i++) fe.input_bindings[i] = input_binding{-1, -1, -1};
+    for (int32_t i = 0; i < ADAPTER_INPUT_MAX; i++)
+        fe.input_bindings[i] = input_binding{-1, -1, -1};
     for (int32_t i = 0; i < settings_input_count(); i++) {
         const input_def& def = adapter().inputs[i];
         fe.input_bindings[i] = input_binding{def.key, def.alt_key, def.pad};
@@ -161,7 +151,8 @@ void reset_input_bindings()
 void read_input_bindings()
 {
     for (int32_t i = 0; i < settings_input_count(); i++)
-        if (const char* id = adapter().inputs[i].id) read_binding("input", id, &fe.input_bindings[i]);
+        if (const char* id = adapter().inputs[i].id)
+            read_binding("input", id, &fe.input_bindings[i]);
 }
 
 // Placements from entry first on: the fields that parse replace the current ones.
@@ -169,20 +160,21 @@ void read_gadget_placements(int32_t first)
 {
     for (int32_t i = first; i < gadget_placement_count(); i++) {
         const char* value = settings_get(&fe.store, "gadgets", settings_gadget_id(i));
-        if (!value) continue;
+        if (!value)
+            continue;
         gadget_setting& g = fe.settings.gadgets[i];
         int32_t* fields[] = {&g.enabled, &g.anchor, &g.size, &g.offset_x, &g.offset_y};
         int32_t numbers[5];
         int32_t parsed = settings_parse_tuple(value, numbers, 5);
-        for (int32_t f = 0; f < parsed; f++) *fields[f] = numbers[f];
+        for (int32_t f = 0; f < parsed; f++)
+            *fields[f] = numbers[f];
     }
 }
 
 void write_binding(const char* section, const char* key, const input_binding& binding)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%d,%d,%d", int(binding.key), int(binding.alt_key),
-                  int(binding.pad));
+    std::snprintf(text, sizeof text, "%d,%d,%d", int(binding.key), int(binding.alt_key), int(binding.pad));
     settings_set(&fe.store, section, key, text);
 }
 
@@ -210,7 +202,8 @@ int64_t read_int64(const char* section, const char* key)
 // than replaced by defaults. False when it could not be moved aside.
 bool keep_unreadable_file()
 {
-    if (!fe.settings_file_unreadable) return true;
+    if (!fe.settings_file_unreadable)
+        return true;
     char backup[PATH_CAPACITY + 8];
     std::snprintf(backup, sizeof backup, "%s.bak", fe.settings_path);
     if (std::rename(fe.settings_path, backup) != 0 && path_is_file(fe.settings_path)) {
@@ -224,21 +217,20 @@ bool keep_unreadable_file()
 
 }  // namespace
 
-int32_t settings_input_count()
-{
-    return clamp_count(adapter().inputs ? adapter().input_count : 0, ADAPTER_INPUT_MAX);
-}
+int32_t settings_input_count() { return clamp_count(adapter().inputs ? adapter().input_count : 0, ADAPTER_INPUT_MAX); }
 
 bool dip_switch_usable(const dip_switch_def& def)
 {
-    return def.word >= 0 && def.word < SETTINGS_DIP_WORD_COUNT && def.choice_count >= 1 &&
-           def.choice_count <= DIP_CHOICE_MAX;
+    return def.word >= 0 && def.word < SETTINGS_DIP_WORD_COUNT && def.choice_count >= 1
+           && def.choice_count <= DIP_CHOICE_MAX;
 }
 
 const char* settings_gadget_id(int32_t index)
 {
-    if (index < 0 || index >= gadget_placement_count()) return nullptr;
-    if (index < GADGET_BUILTIN_COUNT) return builtin_gadget_ids[index];
+    if (index < 0 || index >= gadget_placement_count())
+        return nullptr;
+    if (index < GADGET_BUILTIN_COUNT)
+        return builtin_gadget_ids[index];
     const char* id = adapter().gadgets[index - GADGET_BUILTIN_COUNT].id;
     return id ? id : "";
 }
@@ -263,18 +255,19 @@ void settings_reset_defaults()
     s.rewind_mb = 64;
     s.deadzone = DEADZONE_DEFAULT;
     s.menu_combo = MENU_COMBO_DEFAULT;
-    for (int32_t i = 0; i < SETTINGS_PLAYER_MAX; i++) s.p_controller[i] = i;
+    for (int32_t i = 0; i < SETTINGS_PLAYER_MAX; i++)
+        s.p_controller[i] = i;
     build_dip_defaults(false);
     reset_gadget_placements(0);
-    if (std::getenv("SteamDeck") || std::getenv("STEAM_DECK")) s.fullscreen = 1;
+    if (std::getenv("SteamDeck") || std::getenv("STEAM_DECK"))
+        s.fullscreen = 1;
 }
 
 void settings_reset_bindings()
 {
     reset_input_bindings();
     for (int32_t i = 0; i < hotkey_count; i++)
-        fe.hotkey_bindings[i] = input_binding{hotkey_table[i].default_key,
-                                              hotkey_table[i].default_alt_key, -1};
+        fe.hotkey_bindings[i] = input_binding{hotkey_table[i].default_key, hotkey_table[i].default_alt_key, -1};
 }
 
 void settings_read_dip_words()
@@ -285,8 +278,7 @@ void settings_read_dip_words()
     for (int32_t i = 0; i < dip_word_count(); i++) {
         char key[16];
         std::snprintf(key, sizeof key, "dsw%d", int(i + 1));
-        fe.settings.dip_words[i] =
-            uint16_t(settings_get_int(&fe.store, section, key, fe.settings.dip_words[i]));
+        fe.settings.dip_words[i] = uint16_t(settings_get_int(&fe.store, section, key, fe.settings.dip_words[i]));
     }
 }
 
@@ -341,10 +333,13 @@ void settings_read_all()
     read_gadget_placements(0);
 
     for (const number_row& row : number_rows) {
-        if (!row.clamped) continue;
+        if (!row.clamped)
+            continue;
         int32_t& field = number_field(fe.settings, row);
-        if (field < row.min) field = row.min;
-        if (field > row.max) field = row.max;
+        if (field < row.min)
+            field = row.min;
+        if (field > row.max)
+            field = row.max;
     }
 }
 
@@ -376,7 +371,8 @@ void settings_write_all()
     settings_set_int(&fe.store, "ui", "slot", fe.current_slot);
     write_numbers("input");
     for (int32_t i = 0; i < settings_input_count(); i++)
-        if (const char* id = adapter().inputs[i].id) write_binding("input", id, fe.input_bindings[i]);
+        if (const char* id = adapter().inputs[i].id)
+            write_binding("input", id, fe.input_bindings[i]);
     for (int32_t i = 0; i < hotkey_count; i++)
         write_binding("hotkeys", hotkey_table[i].key, fe.hotkey_bindings[i]);
 
@@ -393,8 +389,8 @@ void settings_write_all()
     for (int32_t i = 0; i < gadget_placement_count(); i++) {
         const gadget_setting& g = fe.settings.gadgets[i];
         char value[64];
-        std::snprintf(value, sizeof value, "%d,%d,%d,%d,%d", int(g.enabled), int(g.anchor),
-                      int(g.size), int(g.offset_x), int(g.offset_y));
+        std::snprintf(value, sizeof value, "%d,%d,%d,%d,%d", int(g.enabled), int(g.anchor), int(g.size),
+                      int(g.offset_x), int(g.offset_y));
         settings_set(&fe.store, "gadgets", settings_gadget_id(i), value);
     }
 
@@ -409,7 +405,8 @@ void settings_reset_display()
     fe_settings defaults = fe.settings;
     fe.settings = kept;
     for (const number_row& row : number_rows)
-        if (is_section(row, "display")) number_field(fe.settings, row) = number_field(defaults, row);
+        if (is_section(row, "display"))
+            number_field(fe.settings, row) = number_field(defaults, row);
 }
 
 void settings_reset_all()

@@ -62,8 +62,7 @@ void binding_text(const input_binding& binding, char* out, size_t size)
     std::snprintf(out, std::min(size, BINDING_TEXT_SIZE), "%s / %s   |   %s", key, alt_key, pad);
 }
 
-void binding_item(const char* label, input_binding& binding, int32_t index, bool hotkey,
-                  const char* description)
+void binding_item(const char* label, input_binding& binding, int32_t index, bool hotkey, const char* description)
 {
     char text[BINDING_TEXT_SIZE];
     binding_text(binding, text);
@@ -73,9 +72,10 @@ void binding_item(const char* label, input_binding& binding, int32_t index, bool
         return;
     }
     const int32_t screen = fe.layout.drawing_screen;
-    const bool selected = screen == menu_top() && screen >= 0 && screen < menu_screen_count &&
-                          fe.menu.cursor[screen] == fe.layout.item_count - 1;
-    if (!selected) return;
+    const bool selected = screen == menu_top() && screen >= 0 && screen < menu_screen_count
+                          && fe.menu.cursor[screen] == fe.layout.item_count - 1;
+    if (!selected)
+        return;
     if (delta > 0) {
         start_capture(index, 1, hotkey);
     } else if (delta == 0 && fe.menu_input.secondary == 1) {

@@ -9,15 +9,9 @@
 #include "frontend/input_bindings.h"
 
 // 0 becomes 1, anything else 0.
-inline int32_t settings_toggled(int32_t value)
-{
-    return value == 0 ? 1 : 0;
-}
+inline int32_t settings_toggled(int32_t value) { return value == 0 ? 1 : 0; }
 
-inline const char* settings_on_off(int32_t value)
-{
-    return value ? "On" : "Off";
-}
+inline const char* settings_on_off(int32_t value) { return value ? "On" : "Off"; }
 
 // value + step, held within lo..hi (computed without overflow).
 int32_t settings_clamped(int32_t value, int64_t step, int32_t lo, int32_t hi);
@@ -26,10 +20,7 @@ int32_t settings_wrapped(int32_t value, int64_t step, int32_t count);
 
 // The step an item asks for this frame: +1 when activated, else its left or
 // right change (0 for none).
-inline int32_t settings_step(int32_t activated, int32_t delta)
-{
-    return activated ? 1 : delta;
-}
+inline int32_t settings_step(int32_t activated, int32_t delta) { return activated ? 1 : delta; }
 
 // After the footer: on Back, while screen is on top, settings.ini is written
 // once and the screen closed.
@@ -43,5 +34,4 @@ void binding_text(const input_binding& binding, char* out, size_t size = BINDING
 // One binding's item: activation captures the key, right the alternate key,
 // Tab or controller Y the controller code; Delete or controller X clears the
 // binding. index is into input_bindings, or hotkey_bindings for a hotkey.
-void binding_item(const char* label, input_binding& binding, int32_t index, bool hotkey,
-                  const char* description);
+void binding_item(const char* label, input_binding& binding, int32_t index, bool hotkey, const char* description);

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr const char* file_heading =
-    "# Settings written by the frontend. Safe to edit while the game is closed.\n";
+constexpr const char* file_heading = "# Settings written by the frontend. Safe to edit while the game is closed.\n";
 
 // Copies text into a field of size bytes, cut to size - 1.
 template <size_t size>
@@ -43,11 +42,13 @@ void set_cut(settings_store* store, const char* section, const char* key, const 
         return;
     }
     if (store->count == store->capacity) {
-        if (store->capacity > INT32_MAX / 2) return;
+        if (store->capacity > INT32_MAX / 2)
+            return;
         int32_t capacity = store->capacity == 0 ? 64 : store->capacity * 2;
-        auto* grown = static_cast<settings_entry*>(
-            std::realloc(store->entries, sizeof(settings_entry) * size_t(capacity)));
-        if (!grown) return;
+        auto* grown =
+            static_cast<settings_entry*>(std::realloc(store->entries, sizeof(settings_entry) * size_t(capacity)));
+        if (!grown)
+            return;
         store->entries = grown;
         store->capacity = capacity;
     }
@@ -63,9 +64,12 @@ bool parse_saturated(const char* text, int32_t* out)
 {
     char* stop = nullptr;
     long value = std::strtol(text, &stop, 0);
-    if (stop == text) return false;
-    if (value > INT32_MAX) value = INT32_MAX;
-    if (value < INT32_MIN) value = INT32_MIN;
+    if (stop == text)
+        return false;
+    if (value > INT32_MAX)
+        value = INT32_MAX;
+    if (value < INT32_MIN)
+        value = INT32_MIN;
     *out = int32_t(value);
     return true;
 }
@@ -78,22 +82,25 @@ struct text_buffer {
 
     bool reserve(size_t needed)
     {
-        if (length + needed + 1 <= capacity) return true;
+        if (length + needed + 1 <= capacity)
+            return true;
         size_t grown = capacity * 2 + needed + 4;
         char* bigger = static_cast<char*>(std::realloc(data, grown));
-        if (!bigger) return false;
+        if (!bigger)
+            return false;
         data = bigger;
         capacity = grown;
         return true;
     }
 
-    bool append(const char* a, const char* b = "", const char* c = "", const char* d = "",
-                const char* e = "")
+    bool append(const char* a, const char* b = "", const char* c = "", const char* d = "", const char* e = "")
     {
         const char* parts[] = {a, b, c, d, e};
         size_t needed = 0;
-        for (const char* part : parts) needed += std::strlen(part);
-        if (!reserve(needed)) return false;
+        for (const char* part : parts)
+            needed += std::strlen(part);
+        if (!reserve(needed))
+            return false;
         for (const char* part : parts) {
             size_t n = std::strlen(part);
             std::memcpy(data + length, part, n);
@@ -106,10 +113,7 @@ struct text_buffer {
 
 }  // namespace
 
-bool settings_text_storable(const char* text)
-{
-    return std::strpbrk(text, "\r\n") == nullptr;
-}
+bool settings_text_storable(const char* text) { return std::strpbrk(text, "\r\n") == nullptr; }
 
 void settings_clear(settings_store* store)
 {
@@ -123,16 +127,20 @@ int settings_load(settings_store* store, const char* path)
 {
     size_t size = 0;
     char* text = read_whole_file(path, &size);
-    if (!text) return 0;
+    if (!text)
+        return 0;
     char section[sizeof settings_entry::section] = "";
     char* line = text;
     // An editor's byte-order mark would otherwise hide the first section.
-    if (std::strncmp(line, "\xEF\xBB\xBF", 3) == 0) line += 3;
+    if (std::strncmp(line, "\xEF\xBB\xBF", 3) == 0)
+        line += 3;
     // read_whole_file terminates the text, so parsing also ends at a NUL.
     while (*line) {
         char* next = std::strchr(line, '\n');
-        if (next) *next++ = '\0';
-        else next = line + std::strlen(line);
+        if (next)
+            *next++ = '\0';
+        else
+            next = line + std::strlen(line);
         str_trim(line);
         if (line[0] == '[') {
             if (char* close = std::strchr(line, ']')) {
@@ -166,12 +174,15 @@ int settings_save(const settings_store* store, const char* path)
     for (int32_t i = 0; i < store->count; i++) {
         const char* section = store->entries[i].section;
         bool seen = false;
-        for (int32_t j = 0; j < i && !seen; j++) seen = std::strcmp(store->entries[j].section, section) == 0;
-        if (seen) continue;
+        for (int32_t j = 0; j < i && !seen; j++)
+            seen = std::strcmp(store->entries[j].section, section) == 0;
+        if (seen)
+            continue;
         bool ok = text.append("\n[", section, "]\n");
         for (int32_t j = i; j < store->count && ok; j++) {
             const settings_entry& entry = store->entries[j];
-            if (std::strcmp(entry.section, section) != 0) continue;
+            if (std::strcmp(entry.section, section) != 0)
+                continue;
             ok = text.append(entry.key, " = ", entry.value, "\n");
         }
         if (!ok) {
@@ -192,18 +203,17 @@ const char* settings_get(const settings_store* store, const char* section, const
 
 void settings_set(settings_store* store, const char* section, const char* key, const char* value)
 {
-    if (!settings_text_storable(section) || !settings_text_storable(key) ||
-        !settings_text_storable(value))
+    if (!settings_text_storable(section) || !settings_text_storable(key) || !settings_text_storable(value))
         return;
     set_cut(store, section, key, value);
 }
 
-int32_t settings_get_int(const settings_store* store, const char* section, const char* key,
-                         int32_t fallback)
+int32_t settings_get_int(const settings_store* store, const char* section, const char* key, int32_t fallback)
 {
     const char* value = settings_get(store, section, key);
     int32_t number = 0;
-    if (!value || !value[0] || !parse_saturated(value, &number)) return fallback;
+    if (!value || !value[0] || !parse_saturated(value, &number))
+        return fallback;
     return number;
 }
 

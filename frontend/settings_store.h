@@ -41,8 +41,7 @@ void settings_set(settings_store* store, const char* section, const char* key, c
 // The value as a number in C notation (0x hexadecimal, leading 0 octal),
 // stopping at the first character that is not part of it and saturating to
 // the 32-bit range; the fallback when missing, empty or not a number.
-int32_t settings_get_int(const settings_store* store, const char* section, const char* key,
-                         int32_t fallback);
+int32_t settings_get_int(const settings_store* store, const char* section, const char* key, int32_t fallback);
 void settings_set_int(settings_store* store, const char* section, const char* key, int32_t value);
 
 // True when the text can be stored as a value (no carriage return or line

@@ -29,7 +29,8 @@ void save_into(int32_t slot, const menu_row& row)
     fe.current_slot = slot;
     slot_index_refresh();
     menu_pop();
-    if (fe.menu_active && fe.menu.depth > 0 && menu_top() == screen_pause) fe_resume();
+    if (fe.menu_active && fe.menu.depth > 0 && menu_top() == screen_pause)
+        fe_resume();
 }
 
 void load_from(int32_t slot, const menu_row& row)
@@ -38,8 +39,10 @@ void load_from(int32_t slot, const menu_row& row)
         ui_confirm_open(CONFIRM_LOAD_SLOT, slot, "Load %s? Unsaved progress will be lost.", row.label);
         return;
     }
-    if (!slot_load(slot)) return;
-    if (slot != 0) fe.current_slot = slot;
+    if (!slot_load(slot))
+        return;
+    if (slot != 0)
+        fe.current_slot = slot;
     fe_resume();
 }
 
@@ -53,8 +56,8 @@ void draw_preview(int32_t slot, const menu_row& row)
         ui_draw_fitted_texture(info.thumbnail, box.x, box.y, box.w, box.h);
     } else {
         ui_fill_rect(fe.renderer, box.x, box.y, box.w, box.h, 0xFF120C0A);
-        draw(info.exists ? "Unusable" : "Empty", box.x + box.w / 2, box.y + box.h / 2 - ui_units(16),
-             ui_units(28), 0xFF8C7E78, ui_align_centre);
+        draw(info.exists ? "Unusable" : "Empty", box.x + box.w / 2, box.y + box.h / 2 - ui_units(16), ui_units(28),
+             0xFF8C7E78, ui_align_centre);
     }
     const int32_t y = box.y + box.h + ui_units(20);
     if (info.usable) {
@@ -82,11 +85,16 @@ void slot_rows(int32_t save, menu_rows* rows)
     for (int32_t slot = save ? 1 : 0; slot < SLOT_COUNT; slot++) {
         const slot_info& info = fe.slots[slot];
         char label[32], value[96];
-        if (slot == 0) std::snprintf(label, sizeof label, "Autosave");
-        else std::snprintf(label, sizeof label, "Slot %d%s", int(slot), slot == fe.current_slot ? "  *" : "");
-        if (!info.exists) std::snprintf(value, sizeof value, "Empty");
-        else if (!info.usable) std::snprintf(value, sizeof value, "Unusable");
-        else slot_time_text(info.saved_time, value, sizeof value);
+        if (slot == 0)
+            std::snprintf(label, sizeof label, "Autosave");
+        else
+            std::snprintf(label, sizeof label, "Slot %d%s", int(slot), slot == fe.current_slot ? "  *" : "");
+        if (!info.exists)
+            std::snprintf(value, sizeof value, "Empty");
+        else if (!info.usable)
+            std::snprintf(value, sizeof value, "Unusable");
+        else
+            slot_time_text(info.saved_time, value, sizeof value);
         menu_rows_add(rows, slot, label, value, info.exists && !info.usable ? info.message : nullptr,
                       save || info.usable);
     }
@@ -109,7 +117,8 @@ SDL_Rect slot_preview_box()
 
 void menu_screen_slots(int32_t save)
 {
-    if (fe.slot_index_stale) slot_index_refresh();
+    if (fe.slot_index_stale)
+        slot_index_refresh();
     menu_page_header(save ? "Save State" : "Load State", "Thumbnails show the moment each slot was saved");
     const int32_t screen = save ? screen_save_state : screen_load_state;
     menu_rows rows;
@@ -118,14 +127,18 @@ void menu_screen_slots(int32_t save)
     const int32_t cursor = fe.menu.cursor[screen];
     if (activated >= 0) {
         const menu_row& row = rows.row[activated];
-        if (save) save_into(row.command, row);
-        else load_from(row.command, row);
+        if (save)
+            save_into(row.command, row);
+        else
+            load_from(row.command, row);
     } else if (cursor >= 0 && cursor < rows.count && menu_top() == screen) {
         const int32_t slot = rows.row[cursor].command;
         if (fe.menu_input.secondary == 2 && fe.slots[slot].exists && slot != 0)
             ui_confirm_open(CONFIRM_DELETE_SLOT, slot, "Delete slot %d?", int(slot));
     }
-    if (cursor >= 0 && cursor < rows.count) draw_preview(rows.row[cursor].command, rows.row[cursor]);
+    if (cursor >= 0 && cursor < rows.count)
+        draw_preview(rows.row[cursor].command, rows.row[cursor]);
     menu_footer();
-    if (fe.menu_input.back && menu_top() == screen) menu_pop();
+    if (fe.menu_input.back && menu_top() == screen)
+        menu_pop();
 }

@@ -40,8 +40,7 @@ void ui_frame_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int t, ui
     ui_fill_rect(renderer, x + w - t, y + t, t, h - 2 * t, colour);
 }
 
-void ui_fill_rounded_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int radius,
-                          uint32_t colour)
+void ui_fill_rounded_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int radius, uint32_t colour)
 {
     int r = 2 * radius <= h ? radius : h / 2;
     if (w < 2 * r)
@@ -60,8 +59,7 @@ void ui_fill_rounded_rect(SDL_Renderer* renderer, int x, int y, int w, int h, in
     ui_fill_rect(renderer, x + w - r, y + r, r, h - 2 * r, colour);
 }
 
-void ui_fill_gradient(SDL_Renderer* renderer, int x, int y, int w, int h, uint32_t top,
-                      uint32_t bottom)
+void ui_fill_gradient(SDL_Renderer* renderer, int x, int y, int w, int h, uint32_t top, uint32_t bottom)
 {
     if (h <= 0)
         return;
@@ -86,13 +84,9 @@ int ui_text_width(const char* text, int size)
     return int(size / double(FONT_NATIVE_SIZE) * sum + 0.5);
 }
 
-int ui_line_height(int size)
-{
-    return int(size / double(FONT_NATIVE_SIZE) * FONT_ROW_HEIGHT + 0.5);
-}
+int ui_line_height(int size) { return int(size / double(FONT_NATIVE_SIZE) * FONT_ROW_HEIGHT + 0.5); }
 
-int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size,
-                 uint32_t colour, int align)
+int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size, uint32_t colour, int align)
 {
     SDL_Texture* atlas = font_atlas_texture();
     if (!atlas || !text)
@@ -108,8 +102,7 @@ int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int siz
         const glyph_metrics& g = glyph_for(code_point);
         if (code_point != ' ') {
             const SDL_Rect src{g.x, g.y, g.w, g.h};
-            const SDL_Rect dst{int(g.xoff * k + pen + 0.5), y, int(g.w * k + 0.99),
-                               int(g.h * k + 0.99)};
+            const SDL_Rect dst{int(g.xoff * k + pen + 0.5), y, int(g.w * k + 0.99), int(g.h * k + 0.99)};
             SDL_RenderCopy(renderer, atlas, &src, &dst);
         }
         pen += g.advance * k;

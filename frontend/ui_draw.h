@@ -13,16 +13,13 @@ struct SDL_Renderer;
 
 void ui_fill_rect(SDL_Renderer* renderer, int x, int y, int w, int h, uint32_t colour);
 // An outline of the given thickness inside the rectangle.
-void ui_frame_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int thickness,
-                   uint32_t colour);
+void ui_frame_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int thickness, uint32_t colour);
 // Quarter-circle corners; the radius shrinks to half the height, then to half
 // the width, when the rectangle is too small for it.
-void ui_fill_rounded_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int radius,
-                          uint32_t colour);
+void ui_fill_rounded_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int radius, uint32_t colour);
 // A vertical ramp in at most 64 horizontal bands that tile the rectangle; the
 // last band is one step short of the bottom colour.
-void ui_fill_gradient(SDL_Renderer* renderer, int x, int y, int w, int h, uint32_t top,
-                      uint32_t bottom);
+void ui_fill_gradient(SDL_Renderer* renderer, int x, int y, int w, int h, uint32_t top, uint32_t bottom);
 
 // Width in pixels of UTF-8 text at a text size (pixels for the font's native
 // 44); characters outside the font count as "?". Works without the atlas.
@@ -34,5 +31,4 @@ enum ui_align { ui_align_left = 0, ui_align_centre = 1, ui_align_right = 2 };
 // Draws UTF-8 text with its top at y and its left edge, centre or right edge
 // (align 0, 1, 2; anything else is left) at x. Returns its width, or 0 when
 // nothing could be drawn (no atlas, null text).
-int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size,
-                 uint32_t colour, int align);
+int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size, uint32_t colour, int align);

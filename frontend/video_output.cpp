@@ -11,10 +11,7 @@
 
 namespace {
 
-size_t picture_pixels()
-{
-    return size_t(fe.adapter->width) * size_t(fe.adapter->height);
-}
+size_t picture_pixels() { return size_t(fe.adapter->width) * size_t(fe.adapter->height); }
 
 void destroy(SDL_Texture*& texture)
 {
@@ -28,8 +25,8 @@ void destroy(SDL_Texture*& texture)
 template <typename Fill>
 SDL_Texture* static_texture(int width, int height, Fill&& fill)
 {
-    SDL_Texture* texture = SDL_CreateTexture(fe.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STATIC, width, height);
+    SDL_Texture* texture =
+        SDL_CreateTexture(fe.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
     if (!texture)
         return nullptr;
     uint32_t* texels = static_cast<uint32_t*>(std::malloc(size_t(width) * height * 4));
@@ -45,8 +42,7 @@ SDL_Texture* static_texture(int width, int height, Fill&& fill)
 
 void draw_turned(SDL_Texture* texture, const SDL_Rect& rect)
 {
-    SDL_RenderCopyEx(fe.renderer, texture, nullptr, &rect, fe.settings.rotation * 90.0, nullptr,
-                     SDL_FLIP_NONE);
+    SDL_RenderCopyEx(fe.renderer, texture, nullptr, &rect, fe.settings.rotation * 90.0, nullptr, SDL_FLIP_NONE);
 }
 
 }  // namespace
@@ -77,9 +73,8 @@ void video_place_picture(int area_width, int area_height, bool dim)
 {
     if (!fe.picture_texture)
         return;
-    const picture_geometry geometry{fe.adapter->width, fe.adapter->height, fe.adapter->aspect,
-                                    fe.settings.scale_mode, fe.settings.aspect_mode,
-                                    fe.settings.rotation};
+    const picture_geometry geometry{fe.adapter->width,      fe.adapter->height,      fe.adapter->aspect,
+                                    fe.settings.scale_mode, fe.settings.aspect_mode, fe.settings.rotation};
     const SDL_Rect rect = picture_rect_in_area(geometry, area_width, area_height);
     if (dim)
         SDL_SetTextureColorMod(fe.picture_texture, 90, 90, 100);
@@ -104,16 +99,17 @@ void video_update_overlays(const SDL_Rect& rect)
 {
     if (!fe.scanline_texture) {
         const int height = fe.adapter->height;
-        fe.scanline_texture = static_texture(
-            1, 2 * height, [&](uint32_t* texels) { fill_scanline_texels(texels, height); });
+        fe.scanline_texture =
+            static_texture(1, 2 * height, [&](uint32_t* texels) { fill_scanline_texels(texels, height); });
         if (fe.scanline_texture) {
             SDL_SetTextureBlendMode(fe.scanline_texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(fe.scanline_texture, SDL_ScaleModeLinear);
         }
     }
     const int mask = fe.settings.mask, strength = fe.settings.mask_strength;
-    if (mask == 0 || (fe.mask_cache[0] == rect.w && fe.mask_cache[1] == rect.h &&
-                      fe.mask_cache[2] == mask && fe.mask_cache[3] == strength))
+    if (mask == 0
+        || (fe.mask_cache[0] == rect.w && fe.mask_cache[1] == rect.h && fe.mask_cache[2] == mask
+            && fe.mask_cache[3] == strength))
         return;
     // Remembered even when the texture cannot be made, so that no new
     // attempt is made before the rectangle or the settings change.
@@ -122,9 +118,8 @@ void video_update_overlays(const SDL_Rect& rect)
     fe.mask_cache[2] = mask;
     fe.mask_cache[3] = strength;
     destroy(fe.mask_texture);
-    fe.mask_texture = static_texture(rect.w, rect.h, [&](uint32_t* texels) {
-        fill_mask_texels(texels, rect.w, rect.h, mask, strength);
-    });
+    fe.mask_texture = static_texture(
+        rect.w, rect.h, [&](uint32_t* texels) { fill_mask_texels(texels, rect.w, rect.h, mask, strength); });
     if (fe.mask_texture)
         SDL_SetTextureBlendMode(fe.mask_texture, SDL_BLENDMODE_MOD);
 }
@@ -161,9 +156,8 @@ bool video_resize_picture()
     for (int32_t& v : fe.mask_cache)
         v = 0;
     fe.gamma_lut_dirty = 1;
-    fe.picture_texture = SDL_CreateTexture(fe.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_STREAMING, fe.adapter->width,
-                                           fe.adapter->height);
+    fe.picture_texture = SDL_CreateTexture(fe.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           fe.adapter->width, fe.adapter->height);
     video_apply_filter();
     return fe.picture_texture != nullptr;
 }

@@ -9,8 +9,8 @@ window_size fe_window_size(int32_t picture_height, double aspect, int32_t scale,
     return {other, side};
 }
 
-window_size fe_fit_window(int32_t picture_height, double aspect, int32_t* scale, int32_t rotation,
-                          int32_t desktop_w, int32_t desktop_h)
+window_size fe_fit_window(int32_t picture_height, double aspect, int32_t* scale, int32_t rotation, int32_t desktop_w,
+                          int32_t desktop_h)
 {
     window_size size = fe_window_size(picture_height, aspect, *scale, rotation);
     while (*scale > 1 && (size.w >= desktop_w - 39 || size.h >= desktop_h - 79)) {

@@ -15,5 +15,5 @@ window_size fe_window_size(int32_t picture_height, double aspect, int32_t scale,
 // Lowers *scale while it is above 1 and the window would reach within 40 x 80
 // pixels of the desktop (desktop_w x desktop_h), and gives the size for the
 // final scale.
-window_size fe_fit_window(int32_t picture_height, double aspect, int32_t* scale, int32_t rotation,
-                          int32_t desktop_w, int32_t desktop_h);
+window_size fe_fit_window(int32_t picture_height, double aspect, int32_t* scale, int32_t rotation, int32_t desktop_w,
+                          int32_t desktop_h);

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_host_test_game();
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);  // exactly the input
-    if (size) std::memcpy(bytes.get(), data, size);
+    if (size)
+        std::memcpy(bytes.get(), data, size);
     slot_info slot{};
     char error[200];
     size_t n = 0;
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (payload) {
         fuzz_require(payload >= bytes.get() && n <= size && payload + n <= bytes.get() + size,
                      "the payload lies outside the data");
-        fuzz_require(slot.thumb_width >= 1 && slot.thumb_width <= 1024, "an accepted thumbnail width outside 1 to 1024");
+        fuzz_require(slot.thumb_width >= 1 && slot.thumb_width <= 1024,
+                     "an accepted thumbnail width outside 1 to 1024");
     } else {
         fuzz_require(std::memchr(error, '\0', sizeof error) != nullptr, "unterminated reason");
         fuzz_require(error[0] != '\0', "a refusal without a reason");

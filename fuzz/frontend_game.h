@@ -21,8 +21,8 @@ inline void fuzz_host_test_game()
         fe.adapter = &fe.working_adapter;
         const std::string rom = "/tmp/rq7k-fuzz-" + std::to_string(getpid()) + "-game.rom";
         char message[512];
-        const bool loaded = test_adapter_write_rom(rom, fe.adapter->id) &&
-                            fe.adapter->load_rom(rom.c_str(), message, sizeof message);
+        const bool loaded =
+            test_adapter_write_rom(rom, fe.adapter->id) && fe.adapter->load_rom(rom.c_str(), message, sizeof message);
         std::remove(rom.c_str());
         fe.rom_loaded = loaded;
         return loaded;

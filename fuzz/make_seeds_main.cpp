@@ -43,8 +43,8 @@ void seed(const char* target, const std::vector<uint8_t>& bytes)
     fs::create_directories(folder);
     char name[32];
     std::snprintf(name, sizeof name, "seed-%08lx-%zu", crc32(0, bytes.data(), uInt(bytes.size())), bytes.size());
-    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                           std::streamsize(bytes.size()));
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::vector<uint8_t> read_file(const fs::path& path)
@@ -173,7 +173,7 @@ void sound_seeds(const fs::path& fixtures)
     for (const char* name : {"s16_mono_8_noise.mp2", "s44_joint_256_burst.mp2", "s24_stereo_160_burst.mp2"}) {
         std::vector<uint8_t> stream = read_file(fixtures / name);
         stream.resize(std::min<size_t>(stream.size(), 3000));  // a few frames
-        stream.insert(stream.begin(), uint8_t(2 | 4));        // both ISO header kinds
+        stream.insert(stream.begin(), uint8_t(2 | 4));         // both ISO header kinds
         seed("mpeg_frame", stream);
     }
 }

@@ -13,9 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_host_test_game();
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);  // exactly the input
-    if (size) std::memcpy(bytes.get(), data, size);
+    if (size)
+        std::memcpy(bytes.get(), data, size);
     uint32_t n = 0;
-    if (movie_check(bytes.get(), size, &n)) return 0;
+    if (movie_check(bytes.get(), size, &n))
+        return 0;
     fuzz_require(MOVIE_HEADER_SIZE + uint64_t(n) <= size, "the start state runs past the file");
     char error[200];
     size_t payload_length = 0;

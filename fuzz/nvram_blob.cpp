@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> blob;
     nvram_build(b, blob);
     fuzz_require(std::memcmp(blob.data() + NVRAM_EEPROM_OFFSET, data + NVRAM_EEPROM_OFFSET,
-                             NVRAM_LIST_OFFSET - NVRAM_EEPROM_OFFSET) == 0,
+                             NVRAM_LIST_OFFSET - NVRAM_EEPROM_OFFSET)
+                     == 0,
                  "the EEPROM image does not come back");
     fuzz_run_frames(b, 3);
     return 0;

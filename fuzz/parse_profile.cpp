@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::unique_ptr<char[]> text(new char[size ? size : 1]);  // exactly the input, no terminator
-    if (size) std::memcpy(text.get(), data, size);
+    if (size)
+        std::memcpy(text.get(), data, size);
     game_profile profile;
     int loaded = parse_profile(&profile, text.get(), size);
     fuzz_require(loaded == profile.loaded, "result and loaded flag disagree");

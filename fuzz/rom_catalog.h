@@ -25,11 +25,10 @@ inline constexpr uint32_t FUZZ_ROM_BETA_PROGRAM_CRC = 0xF211C368;
 
 inline const edition_catalog& fuzz_rom_catalog()
 {
-    static const rom_file_entry alpha[] = {
-        {"a_u4", FUZZ_ROM_PROGRAM_SIZE, 0, rom_region_program, 0, 1, false},
-        {"a_u2", FUZZ_ROM_NAND_SIZE, 0, rom_region_nand, 0, 0, false},
-        {"a_u23", FUZZ_ROM_SOUND_SIZE, 0, rom_region_sound, 0, 1, false},
-        {}};
+    static const rom_file_entry alpha[] = {{"a_u4", FUZZ_ROM_PROGRAM_SIZE, 0, rom_region_program, 0, 1, false},
+                                           {"a_u2", FUZZ_ROM_NAND_SIZE, 0, rom_region_nand, 0, 0, false},
+                                           {"a_u23", FUZZ_ROM_SOUND_SIZE, 0, rom_region_sound, 0, 1, false},
+                                           {}};
     static const rom_file_entry beta[] = {
         {"b_u4", FUZZ_ROM_PROGRAM_SIZE, FUZZ_ROM_BETA_PROGRAM_CRC, rom_region_program, 0, 1, true},
         {"a_u2", FUZZ_ROM_NAND_SIZE, 0, rom_region_nand, 0, 0, false},

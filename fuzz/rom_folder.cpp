@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             name = "_";
         const size_t length = std::min<size_t>(size - at - 2, size_t(data[at] << 8 | data[at + 1]));
         at += 2;
-        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(data + at), std::streamsize(length));
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data + at), std::streamsize(length));
         at += length;
     }
     fuzz_load_rom_set(folder.c_str());

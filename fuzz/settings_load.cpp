@@ -11,14 +11,12 @@
 
 namespace {
 
-std::string scratch(const char* name)
-{
-    return "/tmp/rq7k-fuzz-" + std::to_string(getpid()) + "-" + name;
-}
+std::string scratch(const char* name) { return "/tmp/rq7k-fuzz-" + std::to_string(getpid()) + "-" + name; }
 
 bool same_entries(const settings_store& a, const settings_store& b)
 {
-    if (a.count != b.count) return false;
+    if (a.count != b.count)
+        return false;
     for (int32_t i = 0; i < a.count; i++) {
         const settings_entry& x = a.entries[i];
         const settings_entry& y = b.entries[i];
@@ -34,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input = scratch("in.ini"), output = scratch("out.ini");
     FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file) return 0;
+    if (!file)
+        return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 

@@ -27,10 +27,13 @@ native_machine& machine()
 {
     static native_machine* m = [] {
         GTEST_FLAG_SET(throw_on_failure, true);  // a failed translation is a finding
-        if (!recomp_decode_ready) recomp_build_decode_table();
+        if (!recomp_decode_ready)
+            recomp_build_decode_table();
         native_machine* made = new native_machine;
-        for (uint32_t a = 0; a < native_bus::RAM_SIZE; a += 2) made->bus.poke(native_bus::RAM_BASE + a, 2, NOP);
-        for (uint32_t a = 0; a < native_bus::ROM_SIZE; a += 4) made->bus.poke(a, 4, a * 0x01010101u + 0x1234);
+        for (uint32_t a = 0; a < native_bus::RAM_SIZE; a += 2)
+            made->bus.poke(native_bus::RAM_BASE + a, 2, NOP);
+        for (uint32_t a = 0; a < native_bus::ROM_SIZE; a += 4)
+            made->bus.poke(a, 4, a * 0x01010101u + 0x1234);
         return made;
     }();
     return *m;
@@ -47,14 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     native_machine& m = machine();
     S_ start{};
-    for (int i = 0; i < 16; i++) start.r[i] = be32(data + 4 * i);
+    for (int i = 0; i < 16; i++)
+        start.r[i] = be32(data + 4 * i);
     start.gbr = be32(data + 64);
     start.pr = be32(data + 68);
     const uint8_t flags = data[72];
     if (flags & 0x10)
-        for (int i = 1; i < 15; i++) start.r[i] = DATA + (start.r[i] & 0x3FFC);
-    start.sr = 0x700000F0 | (flags & 1 ? SH3_SR_T : 0) | (flags & 2 ? SH3_SR_S : 0) | (flags & 4 ? SH3_SR_Q : 0) |
-               (flags & 8 ? SH3_SR_M : 0);
+        for (int i = 1; i < 15; i++)
+            start.r[i] = DATA + (start.r[i] & 0x3FFC);
+    start.sr = 0x700000F0 | (flags & 1 ? SH3_SR_T : 0) | (flags & 2 ? SH3_SR_S : 0) | (flags & 4 ? SH3_SR_Q : 0)
+               | (flags & 8 ? SH3_SR_M : 0);
     start.vbr = VECTORS;
     start.pc = CODE;
     start.icount = 1 + data[73] % 128;

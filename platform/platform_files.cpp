@@ -17,15 +17,9 @@
 
 namespace {
 
-bool path_fits(const char* path)
-{
-    return path && strnlen(path, PATH_CAPACITY) < PATH_CAPACITY;
-}
+bool path_fits(const char* path) { return path && strnlen(path, PATH_CAPACITY) < PATH_CAPACITY; }
 
-char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // A growable malloc'd array of dir_entry; running out of memory leaves the
 // entries gathered so far.

@@ -45,8 +45,8 @@ const char* path_basename(const char* path);
 // leads the path, else the text before the last separator.
 void path_dirname(const char* path, char* out, size_t size);
 
-int path_is_file(const char* path);  // something exists there, not a folder
-int path_is_dir(const char* path);   // a folder exists there
+int path_is_file(const char* path);     // something exists there, not a folder
+int path_is_dir(const char* path);      // a folder exists there
 int path_is_regular(const char* path);  // a regular file exists there (links followed)
 
 // The absolute form of the path, made lexically (working folder + path, "."

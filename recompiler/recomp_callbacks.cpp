@@ -20,14 +20,16 @@ void rc_exec(void* D, uint32_t opcode) noexcept { sh3_execute_one(cpu_of(D), sta
 // The run loop's own choice of source: the pending one with the greatest
 // priority word, ties to the lower number.
 void rc_irq(void* D) noexcept { sh3_take_interrupt(cpu_of(D)); }
-void rc_codew(void*, uint32_t addr, uint32_t size) noexcept {
-    if (recomp_current) recomp_current->on_code_write(addr, size);
+void rc_codew(void*, uint32_t addr, uint32_t size) noexcept
+{
+    if (recomp_current)
+        recomp_current->on_code_write(addr, size);
 }
 
 const recomp_callback_symbol recomp_callback_symbols[RECOMP_CALLBACK_COUNT] = {
-    {"rc_rb", reinterpret_cast<const void*>(&rc_rb)},     {"rc_rw", reinterpret_cast<const void*>(&rc_rw)},
-    {"rc_rl", reinterpret_cast<const void*>(&rc_rl)},     {"rc_wb", reinterpret_cast<const void*>(&rc_wb)},
-    {"rc_ww", reinterpret_cast<const void*>(&rc_ww)},     {"rc_wl", reinterpret_cast<const void*>(&rc_wl)},
-    {"rc_exec", reinterpret_cast<const void*>(&rc_exec)}, {"rc_irq", reinterpret_cast<const void*>(&rc_irq)},
+    {"rc_rb", reinterpret_cast<const void*>(&rc_rb)},       {"rc_rw", reinterpret_cast<const void*>(&rc_rw)},
+    {"rc_rl", reinterpret_cast<const void*>(&rc_rl)},       {"rc_wb", reinterpret_cast<const void*>(&rc_wb)},
+    {"rc_ww", reinterpret_cast<const void*>(&rc_ww)},       {"rc_wl", reinterpret_cast<const void*>(&rc_wl)},
+    {"rc_exec", reinterpret_cast<const void*>(&rc_exec)},   {"rc_irq", reinterpret_cast<const void*>(&rc_irq)},
     {"rc_codew", reinterpret_cast<const void*>(&rc_codew)},
 };

@@ -11,7 +11,8 @@ namespace {
 constexpr size_t MESSAGE_LIMIT = 2000;
 
 // TinyCC 0.9.27 takes a memory argument; later releases allocate themselves.
-int relocate(TCCState* state) {
+int relocate(TCCState* state)
+{
 #ifdef TCC_RELOCATE_AUTO
     return tcc_relocate(state, TCC_RELOCATE_AUTO);
 #else
@@ -21,14 +22,17 @@ int relocate(TCCState* state) {
 
 }  // namespace
 
-void recomp_tcc_error(void* collector, const char* message) {
+void recomp_tcc_error(void* collector, const char* message)
+{
     std::string& text = *static_cast<std::string*>(collector);
-    if (text.size() >= MESSAGE_LIMIT) return;
+    if (text.size() >= MESSAGE_LIMIT)
+        return;
     text += message;
     text += '\n';
 }
 
-void recomp_compile_job(recomp_job& job) {
+void recomp_compile_job(recomp_job& job)
+{
     const auto start = std::chrono::steady_clock::now();
     TCCState* state = tcc_new();
     if (!state) {
@@ -39,7 +43,8 @@ void recomp_compile_job(recomp_job& job) {
     tcc_set_error_func(state, &messages, recomp_tcc_error);
     tcc_set_options(state, "-nostdlib -nostdinc");
     tcc_set_output_type(state, TCC_OUTPUT_MEMORY);
-    for (const recomp_callback_symbol& symbol : recomp_callback_symbols) tcc_add_symbol(state, symbol.name, symbol.address);
+    for (const recomp_callback_symbol& symbol : recomp_callback_symbols)
+        tcc_add_symbol(state, symbol.name, symbol.address);
     if (tcc_compile_string(state, job.c_text.c_str()) < 0 || relocate(state) < 0) {
         job.error = "TinyCC: " + messages;
         tcc_delete(state);

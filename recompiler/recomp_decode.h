@@ -9,8 +9,8 @@
 #include "sh3/sh3_handler_names.h"
 
 struct recomp_decode_entry {
-    int16_t handler = -1;  // index into the handler list; negative = no handler
-    uint8_t count = 0;     // number of operands (the template row's parameter count)
+    int16_t handler = -1;             // index into the handler list; negative = no handler
+    uint8_t count = 0;                // number of operands (the template row's parameter count)
     uint32_t operand[3] = {0, 0, 0};  // raw fields, in the row's parameter order
 };
 
@@ -41,6 +41,7 @@ struct recomp_branch_info {
 recomp_branch_info recomp_classify_branch(uint16_t opcode);
 
 // Kinds 2 and 3 carry a delay slot.
-inline bool recomp_kind_has_slot(uint32_t kind) {
+inline bool recomp_kind_has_slot(uint32_t kind)
+{
     return kind == RECOMP_KIND_DELAYED || kind == RECOMP_KIND_DELAYED_REG;
 }

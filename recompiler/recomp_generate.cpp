@@ -10,23 +10,29 @@ namespace {
 // With recomp_dump on, every unit's text goes to the dump folder before it
 // is compiled (empty: the working folder); a file that cannot be opened is
 // skipped.
-void dump_unit(const run_options& options, const std::string& text, uint32_t number) {
-    if (!options.recomp_dump) return;
+void dump_unit(const run_options& options, const std::string& text, uint32_t number)
+{
+    if (!options.recomp_dump)
+        return;
     const std::string name = "module" + std::to_string(number) + ".c";
     const std::string& folder = options.recomp_dump_folder;
     const std::string path = folder.empty() ? name : folder + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return;
+    if (!f)
+        return;
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
 }
 
 }  // namespace
 
-bool sh3_recompiler::generate_module(const std::vector<uint32_t>& batch, recomp_job& job) {
-    if (!backend) return false;
+bool sh3_recompiler::generate_module(const std::vector<uint32_t>& batch, recomp_job& job)
+{
+    if (!backend)
+        return false;
     std::vector<recomp_insn> records = trace(batch);
-    if (records.empty()) return false;
+    if (records.empty())
+        return false;
     const uint32_t dump_number = installed_modules + generated_count;
     ++generated_count;
     std::string text;

@@ -10,18 +10,21 @@
 
 namespace {
 
+// clang-format off
 #define T0(handler, text) {sh3_handler::handler, 0, 0, {nullptr, nullptr, nullptr}, text}
 #define T1(handler, a, text) {sh3_handler::handler, 0, 1, {a, nullptr, nullptr}, text}
 #define T2(handler, a, b, text) {sh3_handler::handler, 0, 2, {a, b, nullptr}, text}
 #define T3(handler, a, b, c, text) {sh3_handler::handler, 0, 3, {a, b, c}, text}
 #define X0(handler) {sh3_handler::handler, 1, 0, {nullptr, nullptr, nullptr}, nullptr}
 #define X1(handler, a) {sh3_handler::handler, 1, 1, {a, nullptr, nullptr}, nullptr}
+// clang-format on
 
 // T = the 0-or-1 value of a comparison, the other SR bits kept; no branch.
 #define SET_T(value) " S->sr = (S->sr & ~SH_T) | (" value ");\n"
 
 }  // namespace
 
+// clang-format off
 constexpr recomp_template recomp_template_table[] = {
     T2(ADD, "m", "n", "\n S->r[@n@] += S->r[@m@];\n"),
     T2(ADDC, "m", "n",
@@ -334,12 +337,15 @@ constexpr recomp_template recomp_template_table[] = {
     T2(XTRCT, "m", "n", "\n S->r[@n@] = (S->r[@n@] >> 16) | (S->r[@m@] << 16);\n"),
     X1(dbreak, "opcode"),
 };
+// clang-format on
 
 namespace {
 
-constexpr bool one_row_per_handler_in_order() {
+constexpr bool one_row_per_handler_in_order()
+{
     for (int h = 0; h < SH3_HANDLER_COUNT; h++)
-        if (recomp_template_table[h].handler != static_cast<sh3_handler>(h)) return false;
+        if (recomp_template_table[h].handler != static_cast<sh3_handler>(h))
+            return false;
     return true;
 }
 

@@ -17,20 +17,27 @@ struct trace_state {
     bool has_handler(uint16_t opcode) const { return recomp_decode_table[opcode].handler >= 0; }
 
     // An instruction is recorded only when the halfword after it is in ROM or RAM too.
-    bool startable(uint32_t p) const {
-        if (rec.in_rom(p) && rec.in_rom(p + 2)) return true;
+    bool startable(uint32_t p) const
+    {
+        if (rec.in_rom(p) && rec.in_rom(p + 2))
+            return true;
         return rec.in_code_space(p) && rec.in_ram(p + 2);
     }
 
-    void follow_path(uint32_t a) {
+    void follow_path(uint32_t a)
+    {
         for (;;) {
-            if (records.size() >= RECOMP_TRACE_HARD_LIMIT) return;
+            if (records.size() >= RECOMP_TRACE_HARD_LIMIT)
+                return;
             const uint32_t p = a & RECOMP_ADDRESS_MASK;
-            if (!startable(p) || visited.count(a)) return;
+            if (!startable(p) || visited.count(a))
+                return;
             const uint32_t index = rec.halfword_index(p);
             const uint32_t e = rec.dir[index];
-            if (e != 0 && rec.ents[e].vaddr == a) return;  // already has native code
-            if (rec.miss_marks[index] == 1) return;
+            if (e != 0 && rec.ents[e].vaddr == a)
+                return;  // already has native code
+            if (rec.miss_marks[index] == 1)
+                return;
             const uint16_t opcode = rec.read_opcode(p);
             if (!has_handler(opcode)) {
                 rec.miss_marks[index] = 1;
@@ -56,10 +63,12 @@ struct trace_state {
                 break;
             case RECOMP_KIND_DELAYED:
                 work.push_back(target);
-                if (info.conditional || info.call) work.push_back(a + 4);
+                if (info.conditional || info.call)
+                    work.push_back(a + 4);
                 return;
             case RECOMP_KIND_DELAYED_REG:
-                if (info.call) work.push_back(a + 4);
+                if (info.call)
+                    work.push_back(a + 4);
                 return;
             default: return;
             }
@@ -69,10 +78,12 @@ struct trace_state {
 
 }  // namespace
 
-std::vector<recomp_insn> sh3_recompiler::trace(const std::vector<uint32_t>& batch) {
+std::vector<recomp_insn> sh3_recompiler::trace(const std::vector<uint32_t>& batch)
+{
     trace_state t{*this, {}, {}, {}};
     for (uint32_t a : batch)
-        if (!(a & 1) && in_code_space(a & RECOMP_ADDRESS_MASK)) t.work.push_back(a);
+        if (!(a & 1) && in_code_space(a & RECOMP_ADDRESS_MASK))
+            t.work.push_back(a);
     while (!t.work.empty() && t.records.size() < RECOMP_TRACE_SOFT_LIMIT) {
         const uint32_t a = t.work.back();
         t.work.pop_back();

@@ -16,7 +16,8 @@ constexpr size_t TEXT_PER_RECORD = 600;
 
 // Copies the template, filling every "@name@" of the row's parameters with
 // its operand and "@END@" with the block's end label.
-std::string fill_template(const recomp_template& row, const recomp_decode_entry& entry, uint32_t end_label) {
+std::string fill_template(const recomp_template& row, const recomp_decode_entry& entry, uint32_t end_label)
+{
     std::string text = row.text;
     for (uint32_t i = 0; i < row.param_count; i++) {
         const std::string placeholder = std::string("@") + row.param_names[i] + "@";
@@ -36,13 +37,15 @@ std::string fill_template(const recomp_template& row, const recomp_decode_entry&
     return text;
 }
 
-bool has_template(uint16_t opcode) {
+bool has_template(uint16_t opcode)
+{
     return recomp_template_table[recomp_decode_table[opcode].handler].no_template == 0;
 }
 
 }  // namespace
 
-void recomp_append_hex(std::string& text, uint32_t value) {
+void recomp_append_hex(std::string& text, uint32_t value)
+{
     char digits[9];
     const int n = std::snprintf(digits, sizeof digits, "%X", value);
     text.append(digits, static_cast<size_t>(n));
@@ -50,26 +53,31 @@ void recomp_append_hex(std::string& text, uint32_t value) {
 
 recomp_unit_writer::recomp_unit_writer(const recomp_unit_layout& layout, const std::vector<recomp_insn>& records,
                                        std::string& text)
-    : layout_(layout), records_(records), text_(text) {
+    : layout_(layout), records_(records), text_(text)
+{
     text_.reserve(text_.size() + std::strlen(recomp_prelude) + 2048 + TEXT_PER_RECORD * records.size());
 }
 
-bool recomp_unit_writer::is_label(uint32_t address) const {
+bool recomp_unit_writer::is_label(uint32_t address) const
+{
     // A target of 0 is indistinguishable from "no branch" in m_delay, so it
     // is never jumped to directly.
-    if (address == 0) return false;
+    if (address == 0)
+        return false;
     const auto it = std::lower_bound(records_.begin(), records_.end(), address,
                                      [](const recomp_insn& r, uint32_t a) { return r.addr < a; });
     return it != records_.end() && it->addr == address;
 }
 
-void recomp_unit_writer::append_u32_literal(uint32_t value) {
+void recomp_unit_writer::append_u32_literal(uint32_t value)
+{
     text_ += "0x";
     recomp_append_hex(text_, value);
     text_ += "u";
 }
 
-void recomp_unit_writer::append_pointer(const char* cast, const void* pointer) {
+void recomp_unit_writer::append_pointer(const char* cast, const void* pointer)
+{
     char digits[32];
     std::snprintf(digits, sizeof digits, "0x%llXull",
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer)));
@@ -82,8 +90,8 @@ void recomp_unit_writer::append_pointer(const char* cast, const void* pointer) {
 
 // RAM and ROM accesses load and store at the host offset of the bus-word
 // layout: the address aligned down to the size, XORed with its swizzle.
-void recomp_unit_writer::emit_read_macro(const char* name, const char* type, uint32_t size,
-                                         const char* callback) {
+void recomp_unit_writer::emit_read_macro(const char* name, const char* type, uint32_t size, const char* callback)
+{
     char mask[16], xor_value[16];
     std::snprintf(mask, sizeof mask, "~%uu", size - 1);
     std::snprintf(xor_value, sizeof xor_value, "%u", bus_swizzle(size));
@@ -118,8 +126,8 @@ void recomp_unit_writer::emit_read_macro(const char* name, const char* type, uin
     text_ += "(D, _ra); } _rr; })\n";
 }
 
-void recomp_unit_writer::emit_write_macro(const char* name, const char* type, uint32_t size,
-                                          const char* callback) {
+void recomp_unit_writer::emit_write_macro(const char* name, const char* type, uint32_t size, const char* callback)
+{
     char mask[16], xor_value[16];
     std::snprintf(mask, sizeof mask, "~%uu", size - 1);
     std::snprintf(xor_value, sizeof xor_value, "%u", bus_swizzle(size));
@@ -156,7 +164,8 @@ void recomp_unit_writer::emit_write_macro(const char* name, const char* type, ui
     text_ += "(D, _wa, _wv); } } while (0)\n";
 }
 
-bool recomp_unit_writer::emit_instruction(uint32_t address, uint16_t opcode, bool slot) {
+bool recomp_unit_writer::emit_instruction(uint32_t address, uint16_t opcode, bool slot)
+{
     const recomp_decode_entry& entry = recomp_decode_table[opcode];
     const recomp_template& row = recomp_template_table[entry.handler];
 
@@ -176,7 +185,8 @@ bool recomp_unit_writer::emit_instruction(uint32_t address, uint16_t opcode, boo
     bool pc_live;
     bool writes;
     if (row.no_template) {
-        if (!slot) text_ += "S->pc = PCV;\n";
+        if (!slot)
+            text_ += "S->pc = PCV;\n";
         text_ += "rc_exec(D, 0x";
         recomp_append_hex(text_, opcode);
         text_ += ");\n}\n";
@@ -185,8 +195,8 @@ bool recomp_unit_writer::emit_instruction(uint32_t address, uint16_t opcode, boo
     } else {
         const uint32_t end_label = end_label_++;
         const std::string filled = fill_template(row, entry, end_label);
-        writes = filled.find("WB(") != std::string::npos || filled.find("WW(") != std::string::npos ||
-                 filled.find("WL(") != std::string::npos;
+        writes = filled.find("WB(") != std::string::npos || filled.find("WW(") != std::string::npos
+                 || filled.find("WL(") != std::string::npos;
         pc_live = slot;
         if (!slot && filled.find("S->pc") != std::string::npos) {
             text_ += "S->pc = PCV;\n";
@@ -206,7 +216,8 @@ bool recomp_unit_writer::emit_instruction(uint32_t address, uint16_t opcode, boo
     return pc_live;
 }
 
-void recomp_unit_writer::emit_exit_checks(uint32_t address, bool pc_live, bool writes) {
+void recomp_unit_writer::emit_exit_checks(uint32_t address, bool pc_live, bool writes)
+{
     std::string set_pc;
     if (!pc_live) {
         set_pc = "S->pc = 0x";
@@ -233,9 +244,11 @@ void recomp_unit_writer::emit_exit_checks(uint32_t address, bool pc_live, bool w
     }
 }
 
-void recomp_unit_writer::emit_exit(uint32_t from, std::initializer_list<uint32_t> candidates) {
+void recomp_unit_writer::emit_exit(uint32_t from, std::initializer_list<uint32_t> candidates)
+{
     for (uint32_t target : candidates) {
-        if (!is_label(target)) continue;
+        if (!is_label(target))
+            continue;
         text_ += "if (S->pc == 0x";
         recomp_append_hex(text_, target);
         text_ += ") goto L";
@@ -247,7 +260,8 @@ void recomp_unit_writer::emit_exit(uint32_t from, std::initializer_list<uint32_t
     text_ += "; goto DYN;\n";
 }
 
-void recomp_unit_writer::emit_record(size_t index) {
+void recomp_unit_writer::emit_record(size_t index)
+{
     const recomp_insn& r = records_[index];
     const uint32_t a = r.addr;
     text_ += "L";
@@ -278,9 +292,7 @@ void recomp_unit_writer::emit_record(size_t index) {
             append_return(a);
         }
         break;
-    case RECOMP_KIND_COND:
-        emit_exit(a, {a + 4 + 2 * static_cast<uint32_t>(r.disp), a + 2});
-        break;
+    case RECOMP_KIND_COND: emit_exit(a, {a + 4 + 2 * static_cast<uint32_t>(r.disp), a + 2}); break;
     case RECOMP_KIND_DELAYED:
     case RECOMP_KIND_DELAYED_REG: {
         const uint32_t slot = a + 2;
@@ -314,13 +326,12 @@ void recomp_unit_writer::emit_record(size_t index) {
         }
         break;
     }
-    default:
-        append_return(a);
-        break;
+    default: append_return(a); break;
     }
 }
 
-void recomp_unit_writer::emit_dispatcher() {
+void recomp_unit_writer::emit_dispatcher()
+{
     text_ += "DYN:\nif (S->m_delay) return;\n{\nu32 a = S->pc, p = a & AM, i, e;\n";
     text_ += "if (p < 0x";
     recomp_append_hex(text_, layout_.rom_size);
@@ -339,7 +350,8 @@ void recomp_unit_writer::emit_dispatcher() {
              "}\nreturn;\n}\n";
 }
 
-void recomp_unit_writer::write_unit() {
+void recomp_unit_writer::write_unit()
+{
     text_ += recomp_prelude;
     emit_read_macro("RB", "u8", 1, "rc_rb");
     emit_read_macro("RW", "u16", 2, "rc_rw");
@@ -356,6 +368,7 @@ void recomp_unit_writer::write_unit() {
         text_ += ",\n";
     }
     text_ += "};\ngoto *T[k];\n";
-    for (size_t i = 0; i < records_.size(); i++) emit_record(i);
+    for (size_t i = 0; i < records_.size(); i++)
+        emit_record(i);
     emit_dispatcher();
 }

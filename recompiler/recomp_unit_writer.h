@@ -29,8 +29,7 @@ class recomp_unit_writer {
 public:
     // Reserves room for the text of the sorted records (the decode table
     // must be built).
-    recomp_unit_writer(const recomp_unit_layout& layout, const std::vector<recomp_insn>& records,
-                       std::string& text);
+    recomp_unit_writer(const recomp_unit_layout& layout, const std::vector<recomp_insn>& records, std::string& text);
 
     // The whole unit.
     void write_unit();

@@ -15,45 +15,59 @@ sh3_recompiler* recomp_current = nullptr;
 
 namespace {
 
-void delete_tcc(TCCState*& state) {
-    if (state) tcc_delete(state);
+void delete_tcc(TCCState*& state)
+{
+    if (state)
+        tcc_delete(state);
     state = nullptr;
 }
 
 // Grows capacity geometrically so that repeated installs stay linear.
 template <class Vector>
-void reserve_more(Vector& v, size_t extra) {
+void reserve_more(Vector& v, size_t extra)
+{
     const size_t need = v.size() + extra;
-    if (v.capacity() < need) v.reserve(std::max(need, v.capacity() * 2));
+    if (v.capacity() < need)
+        v.reserve(std::max(need, v.capacity() * 2));
 }
 
-void recomp_compile_thread(sh3_recompiler* rec, recomp_job* job) {
+void recomp_compile_thread(sh3_recompiler* rec, recomp_job* job)
+{
     rec->backend->compile(*job);
     rec->job_done.exchange(1);
 }
 
 }  // namespace
 
-sh3_recompiler::sh3_recompiler() {
-    if (!recomp_decode_ready) recomp_build_decode_table();
+sh3_recompiler::sh3_recompiler()
+{
+    if (!recomp_decode_ready)
+        recomp_build_decode_table();
     recomp_current = this;
 }
 
-sh3_recompiler::~sh3_recompiler() {
-    if (compile_thread.joinable()) compile_thread.join();
-    if (job) delete_tcc(job->tcc);
+sh3_recompiler::~sh3_recompiler()
+{
+    if (compile_thread.joinable())
+        compile_thread.join();
+    if (job)
+        delete_tcc(job->tcc);
     delete job;
-    for (recomp_module& module : modules) delete_tcc(module.tcc);
-    if (recomp_current == this) recomp_current = nullptr;
+    for (recomp_module& module : modules)
+        delete_tcc(module.tcc);
+    if (recomp_current == this)
+        recomp_current = nullptr;
 }
 
-uint16_t sh3_recompiler::read_opcode(uint32_t physical) const {
+uint16_t sh3_recompiler::read_opcode(uint32_t physical) const
+{
     const bool rom = in_rom(physical);
     const uint32_t offset = rom ? physical : physical - ram_base;
     return bus_read16(rom ? static_cast<const void*>(rom_words) : ram_words, offset);
 }
 
-void sh3_recompiler::attach_memory(const recomp_memory_desc& desc) {
+void sh3_recompiler::attach_memory(const recomp_memory_desc& desc)
+{
     flush_translations();
     rom_words = desc.rom_words;
     rom_size = desc.rom_size;
@@ -74,12 +88,14 @@ void sh3_recompiler::attach_memory(const recomp_memory_desc& desc) {
     ctx.exit_req = 0;
 }
 
-void sh3_recompiler::queue_miss(uint32_t pc, uint32_t index) {
+void sh3_recompiler::queue_miss(uint32_t pc, uint32_t index)
+{
     miss_marks[index] = 2;
     miss_queue.push_back(pc);
 }
 
-bool sh3_recompiler::translate_list(const std::vector<uint32_t>& addresses, std::string& error) {
+bool sh3_recompiler::translate_list(const std::vector<uint32_t>& addresses, std::string& error)
+{
     for (size_t start = 0; start < addresses.size(); start += RECOMP_BATCH_LIMIT) {
         const size_t end = std::min(addresses.size(), start + RECOMP_BATCH_LIMIT);
         if (!translate_now(std::vector<uint32_t>(addresses.begin() + start, addresses.begin() + end), error))
@@ -88,9 +104,11 @@ bool sh3_recompiler::translate_list(const std::vector<uint32_t>& addresses, std:
     return true;
 }
 
-bool sh3_recompiler::translate_now(const std::vector<uint32_t>& batch, std::string& error) {
+bool sh3_recompiler::translate_now(const std::vector<uint32_t>& batch, std::string& error)
+{
     recomp_job local;
-    if (!generate_module(batch, local)) return true;
+    if (!generate_module(batch, local))
+        return true;
     backend->compile(local);
     if (!local.error.empty()) {
         error = local.error;
@@ -100,9 +118,11 @@ bool sh3_recompiler::translate_now(const std::vector<uint32_t>& batch, std::stri
     return true;
 }
 
-bool sh3_recompiler::translate_misses(std::string& error) {
+bool sh3_recompiler::translate_misses(std::string& error)
+{
     try {
-        if (job && !job_done.load()) return true;
+        if (job && !job_done.load())
+            return true;
         // Directory and entries only grow between flushes; past the bound start over.
         if (modules.size() >= RECOMP_MODULE_LIMIT || ents.size() >= RECOMP_ENTRY_LIMIT) {
             if (!growth_flush_logged)
@@ -112,21 +132,26 @@ bool sh3_recompiler::translate_misses(std::string& error) {
             flush_translations();
             return true;
         }
-        if (job && !collect_job(error)) return false;
+        if (job && !collect_job(error))
+            return false;
         release_invalidated_code();
-        if (miss_queue.empty()) return true;
+        if (miss_queue.empty())
+            return true;
         std::vector<uint32_t> batch;
         batch.swap(miss_queue);
         if (options.recomp_debug) {
             std::fprintf(stderr, "translate %zu misses:", batch.size());
-            for (size_t i = 0; i < batch.size() && i < 8; ++i) std::fprintf(stderr, " %08X", batch[i]);
+            for (size_t i = 0; i < batch.size() && i < 8; ++i)
+                std::fprintf(stderr, " %08X", batch[i]);
             std::fprintf(stderr, "\n");
         }
         for (uint32_t a : batch) {
             const uint32_t p = a & RECOMP_ADDRESS_MASK;
-            if (!in_code_space(p)) continue;
+            if (!in_code_space(p))
+                continue;
             uint8_t& mark = miss_marks[halfword_index(p)];
-            if (mark == 2) mark = 0;
+            if (mark == 2)
+                mark = 0;
         }
         if (batch.size() > RECOMP_BATCH_LIMIT) {
             miss_queue.assign(batch.begin() + RECOMP_BATCH_LIMIT, batch.end());
@@ -139,8 +164,10 @@ bool sh3_recompiler::translate_misses(std::string& error) {
     }
 }
 
-bool sh3_recompiler::collect_job(std::string& error) {
-    if (compile_thread.joinable()) compile_thread.join();
+bool sh3_recompiler::collect_job(std::string& error)
+{
+    if (compile_thread.joinable())
+        compile_thread.join();
     std::unique_ptr<recomp_job> done(job);
     job = nullptr;
     job_done = 0;
@@ -152,9 +179,11 @@ bool sh3_recompiler::collect_job(std::string& error) {
     return true;
 }
 
-bool sh3_recompiler::start_job(const std::vector<uint32_t>& batch, std::string& error) {
+bool sh3_recompiler::start_job(const std::vector<uint32_t>& batch, std::string& error)
+{
     auto fresh = std::make_unique<recomp_job>();
-    if (!generate_module(batch, *fresh)) return true;
+    if (!generate_module(batch, *fresh))
+        return true;
     job_done = 0;
     if (!async_compile) {
         backend->compile(*fresh);
@@ -172,9 +201,11 @@ bool sh3_recompiler::start_job(const std::vector<uint32_t>& batch, std::string& 
     return true;
 }
 
-void sh3_recompiler::release_invalidated_code() {
+void sh3_recompiler::release_invalidated_code()
+{
     for (recomp_module& module : modules) {
-        if (module.valid || !module.m) continue;
+        if (module.valid || !module.m)
+            continue;
         delete_tcc(module.tcc);
         module.m = nullptr;
         module.addrs = {};
@@ -182,7 +213,8 @@ void sh3_recompiler::release_invalidated_code() {
     }
 }
 
-bool sh3_recompiler::install_module(recomp_job& j) {
+bool sh3_recompiler::install_module(recomp_job& j)
+{
     for (const recomp_insn& r : j.records) {
         const uint32_t p = r.addr & RECOMP_ADDRESS_MASK;
         bool same = in_code_space(p) && read_opcode(p) == r.opcode;
@@ -223,7 +255,8 @@ bool sh3_recompiler::install_module(recomp_job& j) {
         module.addrs.push_back(addr);
         module.opcodes.push_back(opcode);
         const uint32_t p = addr & RECOMP_ADDRESS_MASK;
-        if (!in_ram(p)) return;
+        if (!in_ram(p))
+            return;
         covered_halfword_added(p);
         module.ram_lo = std::min(module.ram_lo, p);
         module.ram_hi = std::max(module.ram_hi, p);
@@ -233,7 +266,8 @@ bool sh3_recompiler::install_module(recomp_job& j) {
         ents.push_back(E_{r.addr, n, i});
         dir[halfword_index(r.addr & RECOMP_ADDRESS_MASK)] = static_cast<uint32_t>(ents.size() - 1);
         cover(r.addr, r.opcode);
-        if (recomp_kind_has_slot(r.kind)) cover(r.addr + 2, r.slot_opcode);
+        if (recomp_kind_has_slot(r.kind))
+            cover(r.addr + 2, r.slot_opcode);
     }
     ctx.dir = dir.data();
     ctx.ents = ents.data();
@@ -246,18 +280,24 @@ bool sh3_recompiler::install_module(recomp_job& j) {
 
 // A code-map count saturates at 255 and then stays until the next flush, so
 // that writes into code covered by many modules are never missed.
-void sh3_recompiler::covered_halfword_added(uint32_t physical) {
+void sh3_recompiler::covered_halfword_added(uint32_t physical)
+{
     uint8_t& count = codemap[(physical - ram_base) >> 1];
-    if (count < 255) ++count;
+    if (count < 255)
+        ++count;
 }
 
-void sh3_recompiler::covered_halfword_removed(uint32_t physical) {
+void sh3_recompiler::covered_halfword_removed(uint32_t physical)
+{
     uint8_t& count = codemap[(physical - ram_base) >> 1];
-    if (count != 0 && count != 255) --count;
+    if (count != 0 && count != 255)
+        --count;
 }
 
-void sh3_recompiler::invalidate_module(uint32_t module_number) {
-    if (module_number >= modules.size() || !modules[module_number].valid) return;
+void sh3_recompiler::invalidate_module(uint32_t module_number)
+{
+    if (module_number >= modules.size() || !modules[module_number].valid)
+        return;
     recomp_module& module = modules[module_number];
     module.valid = 0;
     ++invalidations;
@@ -269,22 +309,28 @@ void sh3_recompiler::invalidate_module(uint32_t module_number) {
             dir[index] = 0;
             ents[e].vaddr = 1;
         }
-        if (in_ram(p)) covered_halfword_removed(p);
+        if (in_ram(p))
+            covered_halfword_removed(p);
         miss_marks[index] = 0;
     }
 }
 
-bool sh3_recompiler::covers(const recomp_module& module, uint32_t physical) const {
-    if (physical < module.ram_lo || physical > module.ram_hi) return false;
+bool sh3_recompiler::covers(const recomp_module& module, uint32_t physical) const
+{
+    if (physical < module.ram_lo || physical > module.ram_hi)
+        return false;
     for (uint32_t addr : module.addrs)
-        if ((addr & RECOMP_ADDRESS_MASK) == physical) return true;
+        if ((addr & RECOMP_ADDRESS_MASK) == physical)
+            return true;
     return false;
 }
 
-void sh3_recompiler::on_code_write(uint32_t address, uint32_t size) {
+void sh3_recompiler::on_code_write(uint32_t address, uint32_t size)
+{
     const uint32_t first = address & ~1u;
     const uint32_t last = (address + size - 1) & ~1u;
-    if (size == 0 || last < first) return;
+    if (size == 0 || last < first)
+        return;
     bool invalidated = false;
     for (uint32_t h = first;; h += 2) {
         if (in_ram(h) && codemap[(h - ram_base) >> 1] != 0) {
@@ -295,15 +341,19 @@ void sh3_recompiler::on_code_write(uint32_t address, uint32_t size) {
                 }
             }
         }
-        if (h == last) break;
+        if (h == last)
+            break;
     }
-    if (invalidated) ctx.exit_req = 1;
+    if (invalidated)
+        ctx.exit_req = 1;
 }
 
-void sh3_recompiler::revalidate_modules() {
+void sh3_recompiler::revalidate_modules()
+{
     for (uint32_t n = 0; n < modules.size(); ++n) {
         const recomp_module& module = modules[n];
-        if (!module.valid) continue;
+        if (!module.valid)
+            continue;
         for (size_t i = 0; i < module.addrs.size(); ++i) {
             const uint32_t p = module.addrs[i] & RECOMP_ADDRESS_MASK;
             if (read_opcode(p) != module.opcodes[i]) {
@@ -315,13 +365,17 @@ void sh3_recompiler::revalidate_modules() {
     ctx.exit_req = 1;
 }
 
-void sh3_recompiler::flush_translations() {
-    if (compile_thread.joinable()) compile_thread.join();
-    if (job) delete_tcc(job->tcc);
+void sh3_recompiler::flush_translations()
+{
+    if (compile_thread.joinable())
+        compile_thread.join();
+    if (job)
+        delete_tcc(job->tcc);
     delete job;
     job = nullptr;
     job_done = 0;
-    for (recomp_module& module : modules) delete_tcc(module.tcc);
+    for (recomp_module& module : modules)
+        delete_tcc(module.tcc);
     modules.clear();
     dir.zero();
     miss_marks.zero();

@@ -53,22 +53,22 @@ static_assert(offsetof(C_, dir) == 24 && offsetof(C_, ents) == 32 && offsetof(C_
 
 // One traced instruction.
 struct recomp_insn {
-    uint32_t addr = 0;          // virtual address as reached, never masked
+    uint32_t addr = 0;  // virtual address as reached, never masked
     uint16_t opcode = 0;
-    uint16_t slot_opcode = 0;   // delay-slot word for kinds 2 and 3, else 0
-    uint32_t kind = 0;          // control-flow class
+    uint16_t slot_opcode = 0;  // delay-slot word for kinds 2 and 3, else 0
+    uint32_t kind = 0;         // control-flow class
     uint8_t conditional = 0;
     uint8_t call = 0;
-    int32_t disp = 0;           // branch displacement in instructions
+    int32_t disp = 0;  // branch displacement in instructions
 };
 
 using recomp_setup_fn = void (*)(C_* context, uint32_t module_number);
 
 struct recomp_module {
-    TCCState* tcc = nullptr;       // owned; null once released
-    sh3_native_entry m = nullptr;  // null once released
-    std::vector<uint32_t> addrs;   // every record's address, and after a slotted record its slot
-    std::vector<uint16_t> opcodes; // in step with addrs
+    TCCState* tcc = nullptr;        // owned; null once released
+    sh3_native_entry m = nullptr;   // null once released
+    std::vector<uint32_t> addrs;    // every record's address, and after a slotted record its slot
+    std::vector<uint16_t> opcodes;  // in step with addrs
     uint8_t valid = 0;
     // Lowest and highest physical RAM address in addrs (lo > hi when none): lets a
     // code write skip modules that cannot cover it.
@@ -78,12 +78,12 @@ struct recomp_module {
 
 struct recomp_job {
     std::vector<recomp_insn> records;
-    std::vector<uint32_t> batch;   // the addresses the unit was traced from
+    std::vector<uint32_t> batch;  // the addresses the unit was traced from
     std::string c_text;
-    TCCState* tcc = nullptr;       // never deleted here: handed to a module or deleted by its owner
+    TCCState* tcc = nullptr;  // never deleted here: handed to a module or deleted by its owner
     sh3_native_entry m = nullptr;
     recomp_setup_fn setup = nullptr;
-    std::string error;             // empty = success
+    std::string error;  // empty = success
     double compile_ms = 0;
 };
 
@@ -121,11 +121,14 @@ public:
     bool translate_list(const std::vector<uint32_t>& addresses, std::string& error);
     bool translate_now(const std::vector<uint32_t>& batch, std::string& error);
     // Asked before nearly every instruction: inline, with the miss path out of line.
-    sh3_native_entry find_native(uint32_t pc, int32_t* label) {
+    sh3_native_entry find_native(uint32_t pc, int32_t* label)
+    {
         ctx.exit_req = 0;
-        if (pc & 1) return nullptr;
+        if (pc & 1)
+            return nullptr;
         const uint32_t p = pc & RECOMP_ADDRESS_MASK;
-        if (!in_code_space(p)) return nullptr;
+        if (!in_code_space(p))
+            return nullptr;
         const uint32_t index = halfword_index(p);
         const uint32_t e = dir[index];
         if (e != 0 && ents[e].vaddr == pc) {
@@ -133,7 +136,8 @@ public:
             return modules[ents[e].module].m;
         }
         // A marked halfword (queued or untranslatable) is the common miss: no call.
-        if (miss_marks[index] != 0) return nullptr;
+        if (miss_marks[index] != 0)
+            return nullptr;
         queue_miss(pc, index);
         return nullptr;
     }
@@ -154,19 +158,20 @@ public:
     bool in_rom(uint32_t physical) const { return physical < rom_size; }
     bool in_ram(uint32_t physical) const { return physical - ram_base < ram_size; }
     // Index into dir and miss_marks of a physical address in ROM or RAM.
-    uint32_t halfword_index(uint32_t physical) const {
+    uint32_t halfword_index(uint32_t physical) const
+    {
         return in_rom(physical) ? physical >> 1 : (rom_size + (physical - ram_base)) >> 1;
     }
     // The instruction word at a physical address in ROM or RAM.
     uint16_t read_opcode(uint32_t physical) const;
 
-    uint8_t async_compile = 1;        // 0: translate_misses compiles on the calling thread
-    run_options options;              // set by the owner at set-up: recomp_debug, recomp_dump
-    recomp_job* job = nullptr;        // owned; the unit compiling or compiled, not yet collected
+    uint8_t async_compile = 1;  // 0: translate_misses compiles on the calling thread
+    run_options options;        // set by the owner at set-up: recomp_debug, recomp_dump
+    recomp_job* job = nullptr;  // owned; the unit compiling or compiled, not yet collected
     std::thread compile_thread;
     std::atomic<uint8_t> job_done{0};
-    uint32_t generated_count = 0;     // never reset
-    uint32_t discarded_count = 0;     // units rejected at install; never reset
+    uint32_t generated_count = 0;  // never reset
+    uint32_t discarded_count = 0;  // units rejected at install; never reset
     const uint64_t* rom_words = nullptr;
     uint32_t rom_size = 0;
     uint64_t* ram_words = nullptr;
@@ -178,8 +183,8 @@ public:
     // and a flush re-zeroes them in place.
     zero_table<uint32_t> dir;
     std::vector<E_> ents;
-    zero_table<uint8_t> codemap;    // one count per RAM halfword, saturating at 255, + 4 spare
-    zero_table<uint8_t> miss_marks; // 0 none, 1 untranslatable start, 2 queued miss
+    zero_table<uint8_t> codemap;     // one count per RAM halfword, saturating at 255, + 4 spare
+    zero_table<uint8_t> miss_marks;  // 0 none, 1 untranslatable start, 2 queued miss
     std::vector<recomp_module> modules;
     std::vector<uint32_t> miss_queue;
     std::vector<uint32_t> batch_history;  // batch addresses of every installed module

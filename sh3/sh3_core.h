@@ -29,13 +29,13 @@ inline constexpr uint32_t SH3_SR_MD = 0x40000000;
 // The register record. 97 32-bit words, host little-endian; generated code
 // declares the same struct, so order and widths are fixed.
 struct S_ {
-    uint32_t pc;    // address of the next instruction to fetch
+    uint32_t pc;  // address of the next instruction to fetch
     uint32_t pr;
     uint32_t sr;
     uint32_t mach;
     uint32_t macl;
-    uint32_t r[16];  // R0-R15 of the current bank
-    uint32_t ea;     // last effective address of a memory instruction
+    uint32_t r[16];        // R0-R15 of the current bank
+    uint32_t ea;           // last effective address of a memory instruction
     uint32_t pending_irq;  // pending_irq .. target: carried in save states only
     uint32_t pending_nmi;
     int32_t irqline;
@@ -70,8 +70,7 @@ struct S_ {
 };
 
 static_assert(sizeof(S_) == 388, "S_ must be 97 words");
-#define SH3_S_WORD(field, word) \
-    static_assert(offsetof(S_, field) == 4 * (word), "S_::" #field " must be word " #word)
+#define SH3_S_WORD(field, word) static_assert(offsetof(S_, field) == 4 * (word), "S_::" #field " must be word " #word)
 SH3_S_WORD(pc, 0);
 SH3_S_WORD(pr, 1);
 SH3_S_WORD(sr, 2);
@@ -144,10 +143,10 @@ inline constexpr int SH3_LINE_COUNT = 17;
 inline constexpr int SH3_LINE_NMI = 32;
 
 // Slots of sh3_core::timers (not allocation order).
-inline constexpr int SH3_TIMER_DMA0 = 0;  // DMA channels 0-3: slots 0-3, ids 103-106
+inline constexpr int SH3_TIMER_DMA0 = 0;      // DMA channels 0-3: slots 0-3, ids 103-106
 inline constexpr int SH3_TIMER_REFRESH = 4;   // id 107
 inline constexpr int SH3_TIMER_CALENDAR = 5;  // id 108
-inline constexpr int SH3_TIMER_TMU0 = 6;  // timer unit channels 0-2: slots 6-8, ids 100-102
+inline constexpr int SH3_TIMER_TMU0 = 6;      // timer unit channels 0-2: slots 6-8, ids 100-102
 inline constexpr int32_t SH3_TIMER_ID_TMU0 = 100;
 inline constexpr int32_t SH3_TIMER_ID_DMA0 = 103;
 inline constexpr int32_t SH3_TIMER_ID_REFRESH = 107;
@@ -203,7 +202,7 @@ struct sh3_core {
     uint64_t native_entries;
     uint64_t native_cycles;
     uint64_t interp_cycles;
-    uint8_t bank_copy;  // bit 0: exception entry copies R0-R7 into the RB bank first; only ever 0
+    uint8_t bank_copy;              // bit 0: exception entry copies R0-R7 into the RB bank first; only ever 0
     sh3_trace_hook trace_hooks[2];  // [0] with pc, [1] with m_ppc; never set
     S_ regs;
     S_* state;  // points at regs; every reader goes through it
@@ -221,18 +220,18 @@ struct sh3_core {
     uint32_t iprc;
     sh3_dmac_regs dmac;
     int8_t nmi_line_state;
-    int32_t irl_level;           // 15 when idle
-    int32_t irl_spare[2];        // -1 and 0 after reset; carried in save states only
-    sim_timer* timers[9];        // slots SH3_TIMER_*
+    int32_t irl_level;     // 15 when idle
+    int32_t irl_spare[2];  // -1 and 0 after reset; carried in save states only
+    sim_timer* timers[9];  // slots SH3_TIMER_*
     int32_t refresh_base;
     sh3_dma_channels dma_channel;
     int32_t clock_mode;
     int32_t cpu_clock;
     int32_t bus_clock;
     int32_t peripheral_clock;
-    int32_t clock_spare[4];      // 0 after reset; carried in save states only
-    int32_t exception_taken;     // set by every exception entry, cleared by the choosers
-    uint8_t mmu_enabled;         // SH-4 store-queue mapping flag; 0
+    int32_t clock_spare[4];   // 0 after reset; carried in save states only
+    int32_t exception_taken;  // set by every exception entry, cleared by the choosers
+    uint8_t mmu_enabled;      // SH-4 store-queue mapping flag; 0
     uint32_t upper[SH3_UPPER_WORDS];
     uint32_t lower[SH3_LOWER_WORDS];
 };

@@ -5,8 +5,10 @@ namespace {
 using H = sh3_handler;
 
 // 0000 nnnn xxxx xxxx: the listed low bytes first, then the low six bits.
-constexpr H decode_group0(uint32_t op) {
+constexpr H decode_group0(uint32_t op)
+{
     const uint32_t low = op & 0xFF;
+    // clang-format off
     switch (low) {
     case 0x32: return H::STCSSR;
     case 0x42: return H::STCSPC;
@@ -54,14 +56,18 @@ constexpr H decode_group0(uint32_t op) {
     case 0x0F: case 0x1F: case 0x2F: case 0x3F: return H::MAC_L;
     default: return H::ILLEGAL;
     }
+    // clang-format on
 }
 
 // 0100 nnnn xxxx xxxx: SHAD/SHLD by the low nibble, the listed low bytes,
 // then the low six bits.
-constexpr H decode_group4(uint32_t op) {
+constexpr H decode_group4(uint32_t op)
+{
     const uint32_t low = op & 0xFF;
-    if ((low & 0xF) == 0xC) return H::SHAD;
-    if ((low & 0xF) == 0xD) return H::SHLD;
+    if ((low & 0xF) == 0xC)
+        return H::SHAD;
+    if ((low & 0xF) == 0xD)
+        return H::SHLD;
     if (low >= 0x80) {
         switch (low & 0xF) {
         case 0x3: return H::STCMRBANK;
@@ -70,6 +76,7 @@ constexpr H decode_group4(uint32_t op) {
         default: break;
         }
     }
+    // clang-format off
     switch (low) {
     case 0x32: return H::STCMSGR;
     case 0x33: return H::STCMSSR;
@@ -135,10 +142,12 @@ constexpr H decode_group4(uint32_t op) {
     case 0x15: return H::CMPPL;
     default: return H::ILLEGAL;
     }
+    // clang-format on
 }
 
 // 1111 xxxx xxxx 1101: by bits 4-7, and for 1111 by bits 8-11.
-constexpr H decode_fpu_misc(uint32_t op) {
+constexpr H decode_fpu_misc(uint32_t op)
+{
     switch ((op >> 4) & 0xF) {
     case 0x0: return H::FSTS;
     case 0x1: return H::FLDS;
@@ -154,36 +163,36 @@ constexpr H decode_fpu_misc(uint32_t op) {
     case 0xB: return H::FCNVDS;
     case 0xE: return H::FIPR;
     case 0xF:
-        if ((op & 0x100) == 0) return H::FSSCA;
-        if ((op & 0x300) == 0x100) return H::FTRV;
-        if ((op & 0xF00) == 0x300) return H::FSCHG;
-        if ((op & 0xF00) == 0xB00) return H::FRCHG;
+        if ((op & 0x100) == 0)
+            return H::FSSCA;
+        if ((op & 0x300) == 0x100)
+            return H::FTRV;
+        if ((op & 0xF00) == 0x300)
+            return H::FSCHG;
+        if ((op & 0xF00) == 0xB00)
+            return H::FRCHG;
         return H::dbreak;
     default: return H::dbreak;
     }
 }
 
 // Groups decoded by one four-bit field.
-constexpr H group2[16] = {
-    H::MOVBS, H::MOVWS, H::MOVLS, H::ILLEGAL, H::MOVBM, H::MOVWM, H::MOVLM, H::DIV0S,
-    H::TST, H::AND, H::XOR, H::OR, H::CMPSTR, H::XTRCT, H::MULU, H::MULS};
-constexpr H group3[16] = {
-    H::CMPEQ, H::ILLEGAL, H::CMPHS, H::CMPGE, H::DIV1, H::DMULU, H::CMPHI, H::CMPGT,
-    H::SUB, H::ILLEGAL, H::SUBC, H::SUBV, H::ADD, H::DMULS, H::ADDC, H::ADDV};
-constexpr H group6[16] = {
-    H::MOVBL, H::MOVWL, H::MOVLL, H::MOV, H::MOVBP, H::MOVWP, H::MOVLP, H::NOT,
-    H::SWAPB, H::SWAPW, H::NEGC, H::NEG, H::EXTUB, H::EXTUW, H::EXTSB, H::EXTSW};
-constexpr H group8[16] = {
-    H::MOVBS4, H::MOVWS4, H::ILLEGAL, H::ILLEGAL, H::MOVBL4, H::MOVWL4, H::ILLEGAL, H::ILLEGAL,
-    H::CMPIM, H::BT, H::ILLEGAL, H::BF, H::ILLEGAL, H::BTS, H::ILLEGAL, H::BFS};
-constexpr H group12[16] = {
-    H::MOVBSG, H::MOVWSG, H::MOVLSG, H::TRAPA, H::MOVBLG, H::MOVWLG, H::MOVLLG, H::MOVA,
-    H::TSTI, H::ANDI, H::XORI, H::ORI, H::TSTM, H::ANDM, H::XORM, H::ORM};
-constexpr H group15[16] = {
-    H::FADD, H::FSUB, H::FMUL, H::FDIV, H::FCMP_EQ, H::FCMP_GT, H::FMOVS0FR, H::FMOVFRS0,
-    H::FMOVMRFR, H::FMOVMRIFR, H::FMOVFRMR, H::FMOVFRMDR, H::FMOVFR, H::dbreak, H::FMAC, H::dbreak};
+constexpr H group2[16] = {H::MOVBS, H::MOVWS, H::MOVLS, H::ILLEGAL, H::MOVBM,  H::MOVWM, H::MOVLM, H::DIV0S,
+                          H::TST,   H::AND,   H::XOR,   H::OR,      H::CMPSTR, H::XTRCT, H::MULU,  H::MULS};
+constexpr H group3[16] = {H::CMPEQ, H::ILLEGAL, H::CMPHS, H::CMPGE, H::DIV1, H::DMULU, H::CMPHI, H::CMPGT,
+                          H::SUB,   H::ILLEGAL, H::SUBC,  H::SUBV,  H::ADD,  H::DMULS, H::ADDC,  H::ADDV};
+constexpr H group6[16] = {H::MOVBL, H::MOVWL, H::MOVLL, H::MOV, H::MOVBP, H::MOVWP, H::MOVLP, H::NOT,
+                          H::SWAPB, H::SWAPW, H::NEGC,  H::NEG, H::EXTUB, H::EXTUW, H::EXTSB, H::EXTSW};
+constexpr H group8[16] = {H::MOVBS4, H::MOVWS4, H::ILLEGAL, H::ILLEGAL, H::MOVBL4,  H::MOVWL4, H::ILLEGAL, H::ILLEGAL,
+                          H::CMPIM,  H::BT,     H::ILLEGAL, H::BF,      H::ILLEGAL, H::BTS,    H::ILLEGAL, H::BFS};
+constexpr H group12[16] = {H::MOVBSG, H::MOVWSG, H::MOVLSG, H::TRAPA, H::MOVBLG, H::MOVWLG, H::MOVLLG, H::MOVA,
+                           H::TSTI,   H::ANDI,   H::XORI,   H::ORI,   H::TSTM,   H::ANDM,   H::XORM,   H::ORM};
+constexpr H group15[16] = {H::FADD,     H::FSUB,     H::FMUL,     H::FDIV,      H::FCMP_EQ,  H::FCMP_GT,
+                           H::FMOVS0FR, H::FMOVFRS0, H::FMOVMRFR, H::FMOVMRIFR, H::FMOVFRMR, H::FMOVFRMDR,
+                           H::FMOVFR,   H::dbreak,   H::FMAC,     H::dbreak};
 
-constexpr H decode(uint32_t op) {
+constexpr H decode(uint32_t op)
+{
     switch (op >> 12) {
     case 0x0: return decode_group0(op);
     case 0x1: return H::MOVLS4;
@@ -204,9 +213,11 @@ constexpr H decode(uint32_t op) {
     }
 }
 
-constexpr std::array<uint8_t, 65536> build_decode_table() {
+constexpr std::array<uint8_t, 65536> build_decode_table()
+{
     std::array<uint8_t, 65536> table{};
-    for (uint32_t op = 0; op < 65536; op++) table[op] = static_cast<uint8_t>(decode(op));
+    for (uint32_t op = 0; op < 65536; op++)
+        table[op] = static_cast<uint8_t>(decode(op));
     return table;
 }
 

@@ -13,6 +13,4 @@
 // Handler index (sh3_handler) per opcode.
 extern const std::array<uint8_t, 65536> sh3_decode_table;
 
-inline sh3_handler sh3_decode(uint16_t opcode) {
-    return static_cast<sh3_handler>(sh3_decode_table[opcode]);
-}
+inline sh3_handler sh3_decode(uint16_t opcode) { return static_cast<sh3_handler>(sh3_decode_table[opcode]); }

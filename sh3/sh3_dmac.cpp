@@ -42,8 +42,8 @@ void step_before(uint32_t& address, uint32_t mode, uint32_t unit)
 
 // Moves one unit from source to destination through the memory bus; a
 // 16-byte unit moves as four long words.
-void move_unit(sh3_core& cpu, uint32_t& source, uint32_t source_step, uint32_t& destination,
-               uint32_t destination_step, uint32_t unit)
+void move_unit(sh3_core& cpu, uint32_t& source, uint32_t source_step, uint32_t& destination, uint32_t destination_step,
+               uint32_t unit)
 {
     const sh3_callback_table& bus = cpu.callbacks;
     step_before(source, source_step, unit);
@@ -139,8 +139,8 @@ void dmac_channel_update(sh3_core& cpu, int channel)
 
     if ((dmaor & DMAOR_DME) && (chcr & CHCR_DE)) {
         const uint32_t rs = request_source(chcr);
-        const bool startable = (rs & 0xE) && rs <= 6 && !(dmaor & (DMAOR_NMIF | DMAOR_AE)) &&
-                               !cpu.dma_channel.active[channel] && !(chcr & CHCR_TE);
+        const bool startable = (rs & 0xE) && rs <= 6 && !(dmaor & (DMAOR_NMIF | DMAOR_AE))
+                               && !cpu.dma_channel.active[channel] && !(chcr & CHCR_TE);
         if (!startable)
             return;
         if (rs & 0xC)

@@ -18,6 +18,7 @@ sh3_source_info level_input(int s)
 
 }  // namespace
 
+// clang-format off
 const sh3_source_info sh3_sources[SH3_SOURCE_COUNT] = {
     {3, 14, 0, 0x000, 0x000}, {3, 13, 0, 0x020, 0x020}, {3, 14, 0, N, 0x000},
     {3, 12, 0, N, 0x140},     {3, 11, 0, N, 0x140},
@@ -52,12 +53,13 @@ const sh3_source_info sh3_sources[SH3_SOURCE_COUNT] = {
     {0, 13, 0, N, 0x700}, {0, 13, 0, N, 0x720}, {0, 13, 0, N, 0x740}, {0, 13, 0, N, 0x760},
     {0, 13, 0, N, 0x560}, {0, 13, 0, N, 0x580}, {0, 13, 0, N, 0x5A0},
 };
+// clang-format on
 
 int32_t sh3_default_priority(int source)
 {
     const sh3_source_info& info = sh3_sources[source];
-    return int32_t(uint32_t(info.exception_class) << 24 | uint32_t(info.order) << 16 | uint32_t(info.level) << 8 |
-                   uint32_t(255 - source));
+    return int32_t(uint32_t(info.exception_class) << 24 | uint32_t(info.order) << 16 | uint32_t(info.level) << 8
+                   | uint32_t(255 - source));
 }
 
 void sh3_default_priorities(sh3_core& cpu)
@@ -168,8 +170,8 @@ void sh3_exception_dispatch(sh3_core& cpu, const char* /*tag*/, int32_t source)
     const int32_t code = sh3_sources[source].intevt2;
     if (code == SH3_NO_INTEVT2)
         core_fatal_int("sh3_intevt2_exception_codes unpopulated for exception %02x\n", &source);
-    cpu.lower[0] = uint32_t(code);                                          // INTEVT2
-    cpu.upper[(0xFFFFFFD4u + 0x3000u) >> 2] = uint32_t(sh3_sources[source].expevt);  // EXPEVT
+    cpu.lower[0] = uint32_t(code);                                                                // INTEVT2
+    cpu.upper[(0xFFFFFFD4u + 0x3000u) >> 2] = uint32_t(sh3_sources[source].expevt);               // EXPEVT
     cpu.upper[(0xFFFFFFD8u + 0x3000u) >> 2] = code < 0x600 ? uint32_t(code) : (31 - level) * 32;  // INTEVT
     sh3_exception_enter(cpu, source, 0x600);
 }

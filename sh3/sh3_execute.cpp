@@ -13,11 +13,14 @@ using namespace sh3_op;
 
 // One switch over the decoded handler, a case per handler of the list; the
 // integer and system handlers are inlined into it.
+// clang-format off
 #define SH3_HANDLER_CASE(name) \
     case H::name: name(cpu, opcode); break;
+// clang-format on
 #define SH3_HANDLER_WITHOUT_EFFECT(name) \
     case H::name: break;
-[[gnu::always_inline]] inline void dispatch(sh3_core& cpu, uint32_t opcode) {
+[[gnu::always_inline]] inline void dispatch(sh3_core& cpu, uint32_t opcode)
+{
     switch (sh3_decode(static_cast<uint16_t>(opcode))) {
         SH3_HANDLERS(SH3_HANDLER_CASE, SH3_HANDLER_WITHOUT_EFFECT)
     default: __builtin_unreachable();  // the decode table holds handler indices only
@@ -36,10 +39,12 @@ namespace {
 // which this system never sets, so the usual loop does not test them per
 // instruction.
 template <bool debugging>
-void run_slice(sh3_core& cpu, S_& s) {
+void run_slice(sh3_core& cpu, S_& s)
+{
     do {
         if constexpr (debugging) {
-            if (cpu.stopped) return;
+            if (cpu.stopped)
+                return;
         }
         if (cpu.lookup_hook && s.m_delay == 0 && !(debugging && cpu.trace_hooks[1])) {
             int32_t label = 0;
@@ -55,8 +60,10 @@ void run_slice(sh3_core& cpu, S_& s) {
         const int32_t before = s.icount;
         s.m_ppc = s.pc & SH3_AREA_MASK;
         if constexpr (debugging) {
-            if (cpu.trace_hooks[0]) cpu.trace_hooks[0](cpu, s.pc);
-            if (cpu.trace_hooks[1]) cpu.trace_hooks[1](cpu, s.m_ppc);
+            if (cpu.trace_hooks[0])
+                cpu.trace_hooks[0](cpu, s.pc);
+            if (cpu.trace_hooks[1])
+                cpu.trace_hooks[1](cpu, s.m_ppc);
         }
         const uint16_t opcode = sh3_fetch(cpu, s.pc);
         if (s.m_delay) {
@@ -66,7 +73,8 @@ void run_slice(sh3_core& cpu, S_& s) {
             s.pc += 2;
         }
         dispatch(cpu, opcode);
-        if (s.m_test_irq && s.m_delay == 0) sh3_take_interrupt(cpu);
+        if (s.m_test_irq && s.m_delay == 0)
+            sh3_take_interrupt(cpu);
         s.icount -= 1;
         cpu.interp_cycles += static_cast<uint64_t>(static_cast<int64_t>(before) - s.icount);
     } while (s.icount > 0);
@@ -74,7 +82,8 @@ void run_slice(sh3_core& cpu, S_& s) {
 
 }  // namespace
 
-void sh3_execute(sh3_core& cpu) {
+void sh3_execute(sh3_core& cpu)
+{
     S_& s = *cpu.state;
     if (s.m_cpu_off) {
         s.icount = 0;

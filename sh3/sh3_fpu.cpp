@@ -32,11 +32,13 @@ uint32_t float_bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 // DRn: the double held at m_fr[n & 0xE] (low word) and the next word
 // (high word).
-double get_dr(const S_& s, uint32_t n) {
+double get_dr(const S_& s, uint32_t n)
+{
     const uint32_t k = n & 0xE;
     return std::bit_cast<double>((static_cast<uint64_t>(s.m_fr[k + 1]) << 32) | s.m_fr[k]);
 }
-void set_dr(S_& s, uint32_t n, double value) {
+void set_dr(S_& s, uint32_t n, double value)
+{
     const uint32_t k = n & 0xE;
     const uint64_t bits = std::bit_cast<uint64_t>(value);
     s.m_fr[k] = static_cast<uint32_t>(bits);
@@ -46,17 +48,23 @@ void set_dr(S_& s, uint32_t n, double value) {
 float get_single(const S_& s, uint32_t n) { return as_float(s.m_fr[n]); }
 void set_single(S_& s, uint32_t n, float value) { s.m_fr[n] = float_bits(value); }
 
-void swap_pairs(uint32_t (&bank)[16]) {
-    for (int k = 0; k < 16; k += 2) std::swap(bank[k], bank[k + 1]);
+void swap_pairs(uint32_t (&bank)[16])
+{
+    for (int k = 0; k < 16; k += 2)
+        std::swap(bank[k], bank[k + 1]);
 }
-void swap_banks(S_& s) {
-    for (int i = 0; i < 16; i++) std::swap(s.m_fr[i], s.m_xf[i]);
+void swap_banks(S_& s)
+{
+    for (int i = 0; i < 16; i++)
+        std::swap(s.m_fr[i], s.m_xf[i]);
 }
 
 // Truncation toward zero into a signed 32-bit integer; NaN and values
 // outside the range give 0x80000000.
-uint32_t truncate_to_int(double value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return 0x80000000u;
+uint32_t truncate_to_int(double value)
+{
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        return 0x80000000u;
     return static_cast<uint32_t>(static_cast<int32_t>(value));
 }
 
@@ -64,7 +72,8 @@ uint32_t truncate_to_int(double value) {
 // the pair; the first word (FR2k / XF2k) lives at the lower address.
 uint32_t* pair_bank(S_& s, uint32_t field) { return (field & 1) ? s.m_xf : s.m_fr; }
 
-void load_register(sh3_core& c, uint32_t n, uint32_t ea) {
+void load_register(sh3_core& c, uint32_t n, uint32_t ea)
+{
     S_& s = *c.state;
     if (sz_set(s)) {
         uint32_t* bank = pair_bank(s, n);
@@ -75,7 +84,8 @@ void load_register(sh3_core& c, uint32_t n, uint32_t ea) {
         fr(s, n) = sh3_read32(c, ea);
     }
 }
-void store_register(sh3_core& c, uint32_t m, uint32_t ea) {
+void store_register(sh3_core& c, uint32_t m, uint32_t ea)
+{
     S_& s = *c.state;
     if (sz_set(s)) {
         uint32_t* bank = pair_bank(s, m);
@@ -92,11 +102,13 @@ uint32_t transfer_size(const S_& s) { return sz_set(s) ? 8 : 4; }
 
 // ---- FPSCR, FPUL and bank control ----
 
-void fpscr_write(S_& s, uint32_t value) {
+void fpscr_write(S_& s, uint32_t value)
+{
     value &= FPSCR_MASK;
     const uint32_t changed = value ^ s.m_fpscr;
     s.m_fpscr = value;
-    if (changed & FPSCR_FR) swap_banks(s);
+    if (changed & FPSCR_FR)
+        swap_banks(s);
     if (changed & FPSCR_PR) {
         swap_pairs(s.m_fr);
         swap_pairs(s.m_xf);
@@ -106,7 +118,8 @@ void fpscr_write(S_& s, uint32_t value) {
 }
 
 void LDSFPSCR(sh3_core& c, uint32_t op) { fpscr_write(*c.state, c.state->r[field_n(op)]); }
-void LDSMFPSCR(sh3_core& c, uint32_t op) {
+void LDSMFPSCR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     uint32_t& rm = s.r[field_n(op)];
     s.ea = rm;
@@ -115,7 +128,8 @@ void LDSMFPSCR(sh3_core& c, uint32_t op) {
     fpscr_write(s, value);
 }
 void STSFPSCR(sh3_core& c, uint32_t op) { c.state->r[field_n(op)] = c.state->m_fpscr & FPSCR_MASK; }
-void STSMFPSCR(sh3_core& c, uint32_t op) {
+void STSMFPSCR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     uint32_t& rn = s.r[field_n(op)];
     rn -= 4;
@@ -123,7 +137,8 @@ void STSMFPSCR(sh3_core& c, uint32_t op) {
     sh3_write32(c, s.ea, s.m_fpscr & FPSCR_MASK);
 }
 void LDSFPUL(sh3_core& c, uint32_t op) { c.state->m_fpul = c.state->r[field_n(op)]; }
-void LDSMFPUL(sh3_core& c, uint32_t op) {
+void LDSMFPUL(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     uint32_t& rm = s.r[field_n(op)];
     s.ea = rm;
@@ -131,19 +146,22 @@ void LDSMFPUL(sh3_core& c, uint32_t op) {
     rm += 4;
 }
 void STSFPUL(sh3_core& c, uint32_t op) { c.state->r[field_n(op)] = c.state->m_fpul; }
-void STSMFPUL(sh3_core& c, uint32_t op) {
+void STSMFPUL(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     uint32_t& rn = s.r[field_n(op)];
     rn -= 4;
     s.ea = rn;
     sh3_write32(c, s.ea, s.m_fpul);
 }
-void FRCHG(sh3_core& c, uint32_t) {
+void FRCHG(sh3_core& c, uint32_t)
+{
     S_& s = *c.state;
     s.m_fpscr ^= FPSCR_FR;
     swap_banks(s);
 }
-void FSCHG(sh3_core& c, uint32_t) {
+void FSCHG(sh3_core& c, uint32_t)
+{
     S_& s = *c.state;
     s.m_fpscr ^= FPSCR_SZ;
     s.m_fpu_sz = (s.m_fpscr & FPSCR_SZ) ? 1 : 0;
@@ -151,40 +169,47 @@ void FSCHG(sh3_core& c, uint32_t) {
 
 // ---- Moves ----
 
-void FMOVMRFR(sh3_core& c, uint32_t op) {
+void FMOVMRFR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     s.ea = s.r[field_m(op)];
     load_register(c, field_n(op), s.ea);
 }
-void FMOVMRIFR(sh3_core& c, uint32_t op) {
+void FMOVMRIFR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     s.ea = s.r[field_m(op)];
     load_register(c, field_n(op), s.ea);
     s.r[field_m(op)] += transfer_size(s);
 }
-void FMOVS0FR(sh3_core& c, uint32_t op) {
+void FMOVS0FR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     s.ea = s.r[0] + s.r[field_m(op)];
     load_register(c, field_n(op), s.ea);
 }
-void FMOVFRMR(sh3_core& c, uint32_t op) {
+void FMOVFRMR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     s.ea = s.r[field_n(op)];
     store_register(c, field_m(op), s.ea);
 }
-void FMOVFRMDR(sh3_core& c, uint32_t op) {
+void FMOVFRMDR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     uint32_t& rn = s.r[field_n(op)];
     rn -= transfer_size(s);
     s.ea = rn;
     store_register(c, field_m(op), s.ea);
 }
-void FMOVFRS0(sh3_core& c, uint32_t op) {
+void FMOVFRS0(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     s.ea = s.r[0] + s.r[field_n(op)];
     store_register(c, field_m(op), s.ea);
 }
-void FMOVFR(sh3_core& c, uint32_t op) {
+void FMOVFR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t n = field_n(op), m = field_m(op);
     if (sz_set(s)) {
@@ -207,7 +232,8 @@ void FSTS(sh3_core& c, uint32_t op) { fr(*c.state, field_n(op)) = c.state->m_fpu
 
 // ---- Conversions ----
 
-void FLOAT(sh3_core& c, uint32_t op) {
+void FLOAT(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const int32_t n = static_cast<int32_t>(field_n(op));
     const int32_t value = static_cast<int32_t>(s.m_fpul);
@@ -215,37 +241,46 @@ void FLOAT(sh3_core& c, uint32_t op) {
         set_single(s, n, static_cast<float>(value));
         return;
     }
-    if (n & 1) core_fatal_int("SH-4: FLOAT opcode used with n %d", &n);
+    if (n & 1)
+        core_fatal_int("SH-4: FLOAT opcode used with n %d", &n);
     set_dr(s, n, static_cast<double>(value));
 }
-void FTRC(sh3_core& c, uint32_t op) {
+void FTRC(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const int32_t m = static_cast<int32_t>(field_n(op));
     if (!pr_of(s)) {
         s.m_fpul = truncate_to_int(get_single(s, m));
         return;
     }
-    if (m & 1) core_fatal_int("SH-4: FTRC opcode used with n %d", &m);
+    if (m & 1)
+        core_fatal_int("SH-4: FTRC opcode used with n %d", &m);
     s.m_fpul = truncate_to_int(get_dr(s, m));
 }
-void FCNVSD(sh3_core& c, uint32_t op) {
+void FCNVSD(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
-    if (pr_of(s)) set_dr(s, field_n(op), static_cast<double>(as_float(s.m_fpul)));
+    if (pr_of(s))
+        set_dr(s, field_n(op), static_cast<double>(as_float(s.m_fpul)));
 }
 // With a rounding mode other than nearest the copy loses its 29 low
 // mantissa bits first, so the narrowing truncates toward zero.
-void FCNVDS(sh3_core& c, uint32_t op) {
+void FCNVDS(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
-    if (!pr_of(s)) return;
+    if (!pr_of(s))
+        return;
     double value = get_dr(s, field_n(op));
-    if (s.m_fpscr & FPSCR_RM) value = std::bit_cast<double>(std::bit_cast<uint64_t>(value) & ~uint64_t{0x1FFFFFFF});
+    if (s.m_fpscr & FPSCR_RM)
+        value = std::bit_cast<double>(std::bit_cast<uint64_t>(value) & ~uint64_t{0x1FFFFFFF});
     s.m_fpul = float_bits(static_cast<float>(value));
 }
 
 // ---- Arithmetic and compare ----
 
 template <typename Op>
-void arithmetic(sh3_core& c, uint32_t op, Op apply) {
+void arithmetic(sh3_core& c, uint32_t op, Op apply)
+{
     S_& s = *c.state;
     const uint32_t n = field_n(op), m = field_m(op);
     if (pr_of(s))
@@ -254,63 +289,87 @@ void arithmetic(sh3_core& c, uint32_t op, Op apply) {
         set_single(s, n, apply(get_single(s, n), get_single(s, m)));
 }
 
-void FADD(sh3_core& c, uint32_t op) { arithmetic(c, op, [](auto a, auto b) { return a + b; }); }
-void FSUB(sh3_core& c, uint32_t op) { arithmetic(c, op, [](auto a, auto b) { return a - b; }); }
-void FMUL(sh3_core& c, uint32_t op) { arithmetic(c, op, [](auto a, auto b) { return a * b; }); }
+void FADD(sh3_core& c, uint32_t op)
+{
+    arithmetic(c, op, [](auto a, auto b) { return a + b; });
+}
+void FSUB(sh3_core& c, uint32_t op)
+{
+    arithmetic(c, op, [](auto a, auto b) { return a - b; });
+}
+void FMUL(sh3_core& c, uint32_t op)
+{
+    arithmetic(c, op, [](auto a, auto b) { return a * b; });
+}
 // A zero divisor of either sign leaves the dividend as it was.
-void FDIV(sh3_core& c, uint32_t op) { arithmetic(c, op, [](auto a, auto b) { return b == 0 ? a : a / b; }); }
+void FDIV(sh3_core& c, uint32_t op)
+{
+    arithmetic(c, op, [](auto a, auto b) { return b == 0 ? a : a / b; });
+}
 
-void FCMP_EQ(sh3_core& c, uint32_t op) {
+void FCMP_EQ(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t n = field_n(op), m = field_m(op);
     set_t(s, pr_of(s) ? get_dr(s, n) == get_dr(s, m) : get_single(s, n) == get_single(s, m));
 }
-void FCMP_GT(sh3_core& c, uint32_t op) {
+void FCMP_GT(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t n = field_n(op), m = field_m(op);
     set_t(s, pr_of(s) ? get_dr(s, n) > get_dr(s, m) : get_single(s, n) > get_single(s, m));
 }
 // In double mode the sign sits in the upper word of the pair.
-void FNEG(sh3_core& c, uint32_t op) {
+void FNEG(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t n = field_n(op);
     s.m_fr[pr_of(s) ? (n | 1) : n] ^= SIGN;
 }
-void FABS(sh3_core& c, uint32_t op) {
+void FABS(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t n = field_n(op);
     s.m_fr[pr_of(s) ? (n | 1) : n] &= ~SIGN;
 }
 // A negative operand is left as it is; -0.0 is not negative.
-void FSQRT(sh3_core& c, uint32_t op) {
+void FSQRT(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t n = field_n(op);
     if (pr_of(s)) {
         const double v = get_dr(s, n);
-        if (!(v < 0)) set_dr(s, n, std::sqrt(v));
+        if (!(v < 0))
+            set_dr(s, n, std::sqrt(v));
     } else {
         const float v = get_single(s, n);
-        if (!(v < 0)) set_single(s, n, std::sqrt(v));
+        if (!(v < 0))
+            set_single(s, n, std::sqrt(v));
     }
 }
 // Not fused: the product is rounded to single before the addition.
-void FMAC(sh3_core& c, uint32_t op) {
+void FMAC(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
-    if (pr_of(s)) return;
+    if (pr_of(s))
+        return;
     const uint32_t n = field_n(op), m = field_m(op);
     const float product = get_single(s, 0) * get_single(s, m);
     set_single(s, n, product + get_single(s, n));
 }
-void FSRRA(sh3_core& c, uint32_t op) {
+void FSRRA(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t n = field_n(op);
     const float v = get_single(s, n);
-    if (!(v < 0)) set_single(s, n, 1.0f / std::sqrt(v));
+    if (!(v < 0))
+        set_single(s, n, 1.0f / std::sqrt(v));
 }
 
 // ---- Vector and trigonometric (single precision, direct indexing) ----
 
-void FIPR(sh3_core& c, uint32_t op) {
+void FIPR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t n = ((op >> 10) & 3) * 4, m = ((op >> 8) & 3) * 4;
     float sum = get_single(s, m) * get_single(s, n);
@@ -320,11 +379,13 @@ void FIPR(sh3_core& c, uint32_t op) {
     }
     set_single(s, n + 3, sum);
 }
-void FTRV(sh3_core& c, uint32_t op) {
+void FTRV(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t n = ((op >> 10) & 3) * 4;
     float v[4];
-    for (uint32_t j = 0; j < 4; j++) v[j] = get_single(s, n + j);
+    for (uint32_t j = 0; j < 4; j++)
+        v[j] = get_single(s, n + j);
     for (uint32_t i = 0; i < 4; i++) {
         float sum = 0.0f;
         for (uint32_t j = 0; j < 4; j++) {
@@ -337,7 +398,8 @@ void FTRV(sh3_core& c, uint32_t op) {
 // The angle is FPUL's low 16 bits as a fraction of a turn; sine and cosine
 // come from the double-precision library so results do not depend on the
 // host's single-precision one.
-void FSSCA(sh3_core& c, uint32_t op) {
+void FSSCA(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t n = field_n(op) & 0xE;
     float angle = static_cast<float>(s.m_fpul & 0xFFFF);

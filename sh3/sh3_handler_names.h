@@ -10,6 +10,7 @@
 // NONE(name) for those without: ILLEGAL (undefined encodings), TODO
 // (cache-block operations) and dbreak (undefined floating-point encodings),
 // which have no effect beyond the base cycle.
+// clang-format off
 #define SH3_HANDLERS(OP, NONE) \
     OP(ADD) OP(ADDC) OP(ADDI) OP(ADDV) OP(AND) OP(ANDI) OP(ANDM) OP(BF) OP(BFS) OP(BRA) OP(BRAF) \
     OP(BSR) OP(BSRF) OP(BT) OP(BTS) OP(CLRMAC) OP(CLRS) OP(CLRT) OP(CMPEQ) OP(CMPGE) OP(CMPGT) \
@@ -35,6 +36,7 @@
     OP(STSMACH) OP(STSMACL) OP(STSMFPSCR) OP(STSMFPUL) OP(STSMMACH) OP(STSMMACL) OP(STSMPR) \
     OP(STSPR) OP(SUB) OP(SUBC) OP(SUBV) OP(SWAPB) OP(SWAPW) OP(TAS) NONE(TODO) OP(TRAPA) OP(TST) \
     OP(TSTI) OP(TSTM) OP(XOR) OP(XORI) OP(XORM) OP(XTRCT) NONE(dbreak)
+// clang-format on
 
 #define SH3_HANDLER_ENUMERATOR(name) name,
 enum class sh3_handler : int16_t { SH3_HANDLERS(SH3_HANDLER_ENUMERATOR, SH3_HANDLER_ENUMERATOR) };

@@ -41,9 +41,8 @@ uint32_t upper_port(uint32_t index) { return 0x80 + (index - LOWER_PORT_FIRST) *
 void irr_fatal_read(const sh3_core& cpu, uint32_t mask)
 {
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "'%s' (%08x): unmapped internal read from %08x mask %08x (IRR0/1 unused bits)\n", ":maincpu",
-                  cpu.state->pc & 0x1FFFFFFF, IRR_ADDRESS, mask);
+    std::snprintf(text, sizeof text, "'%s' (%08x): unmapped internal read from %08x mask %08x (IRR0/1 unused bits)\n",
+                  ":maincpu", cpu.state->pc & 0x1FFFFFFF, IRR_ADDRESS, mask);
     core_fatal(text);
 }
 

@@ -17,7 +17,8 @@ inline constexpr uint32_t EXPEVT_TRAPA = 0x160;
 
 // Makes bank `rb` (0 or 1) current: R0-R7 go to the other bank's store and
 // come from this one's.
-inline void switch_bank(S_& s, uint32_t rb) {
+inline void switch_bank(S_& s, uint32_t rb)
+{
     for (int i = 0; i < 8; i++) {
         s.m_rbnk[rb ^ 1][i] = s.r[i];
         s.r[i] = s.m_rbnk[rb][i];
@@ -25,13 +26,16 @@ inline void switch_bank(S_& s, uint32_t rb) {
 }
 
 // SR write with the bank switch when RB changes.
-inline void write_sr(S_& s, uint32_t value) {
-    if ((value ^ s.sr) & SH3_SR_RB) switch_bank(s, (value & SH3_SR_RB) ? 1 : 0);
+inline void write_sr(S_& s, uint32_t value)
+{
+    if ((value ^ s.sr) & SH3_SR_RB)
+        switch_bank(s, (value & SH3_SR_RB) ? 1 : 0);
     s.sr = value;
 }
 
 // The register of the other bank named by bits 4-6.
-inline uint32_t& other_bank(S_& s, uint32_t op) {
+inline uint32_t& other_bank(S_& s, uint32_t op)
+{
     const uint32_t rb = (s.sr & SH3_SR_RB) ? 1 : 0;
     return s.m_rbnk[rb ^ 1][(op >> 4) & 7];
 }
@@ -39,7 +43,8 @@ inline uint32_t& other_bank(S_& s, uint32_t op) {
 // LDC/LDS Rm to a register.
 inline void load_reg(uint32_t& reg, S_& s, uint32_t op) { reg = s.r[field_n(op)]; }
 // LDC.L/LDS.L @Rm+ to a register.
-inline void load_reg_postinc(sh3_core& c, uint32_t& reg, uint32_t op) {
+inline void load_reg_postinc(sh3_core& c, uint32_t& reg, uint32_t op)
+{
     S_& s = *c.state;
     uint32_t& rm = s.r[field_n(op)];
     s.ea = rm;
@@ -47,7 +52,8 @@ inline void load_reg_postinc(sh3_core& c, uint32_t& reg, uint32_t op) {
     rm += 4;
 }
 // STC.L/STS.L register to @-Rn.
-inline void store_reg_predec(sh3_core& c, uint32_t value, uint32_t op) {
+inline void store_reg_predec(sh3_core& c, uint32_t value, uint32_t op)
+{
     S_& s = *c.state;
     uint32_t& rn = s.r[field_n(op)];
     rn -= 4;
@@ -57,14 +63,16 @@ inline void store_reg_predec(sh3_core& c, uint32_t value, uint32_t op) {
 
 // ---- LDC ----
 
-inline void LDCSR(sh3_core& c, uint32_t op) {
+inline void LDCSR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     write_sr(s, s.r[field_n(op)] & SR_WRITE_MASK);
     sh3_irq_recheck(c);
 }
 // The increment comes after the bank switch: for R0-R7 it is the new
 // bank's register that moves.
-inline void LDCMSR(sh3_core& c, uint32_t op) {
+inline void LDCMSR(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     const uint32_t m = field_n(op);
     s.ea = s.r[m];
@@ -78,11 +86,13 @@ inline void LDCVBR(sh3_core& c, uint32_t op) { load_reg(c.state->vbr, *c.state, 
 inline void LDCSSR(sh3_core& c, uint32_t op) { load_reg(c.state->m_ssr, *c.state, op); }
 inline void LDCSPC(sh3_core& c, uint32_t op) { load_reg(c.state->m_spc, *c.state, op); }
 inline void LDCDBR(sh3_core& c, uint32_t op) { load_reg(c.state->m_dbr, *c.state, op); }
-inline void LDCMGBR(sh3_core& c, uint32_t op) {
+inline void LDCMGBR(sh3_core& c, uint32_t op)
+{
     load_reg_postinc(c, c.state->gbr, op);
     charge(*c.state, 2);
 }
-inline void LDCMVBR(sh3_core& c, uint32_t op) {
+inline void LDCMVBR(sh3_core& c, uint32_t op)
+{
     load_reg_postinc(c, c.state->vbr, op);
     charge(*c.state, 2);
 }
@@ -102,15 +112,18 @@ inline void STCSPC(sh3_core& c, uint32_t op) { c.state->r[field_n(op)] = c.state
 inline void STCSGR(sh3_core& c, uint32_t op) { c.state->r[field_n(op)] = c.state->m_sgr; }
 inline void STCDBR(sh3_core& c, uint32_t op) { c.state->r[field_n(op)] = c.state->m_dbr; }
 inline void STCRBANK(sh3_core& c, uint32_t op) { c.state->r[field_n(op)] = other_bank(*c.state, op); }
-inline void STCMSR(sh3_core& c, uint32_t op) {
+inline void STCMSR(sh3_core& c, uint32_t op)
+{
     store_reg_predec(c, c.state->sr, op);
     charge(*c.state, 1);
 }
-inline void STCMGBR(sh3_core& c, uint32_t op) {
+inline void STCMGBR(sh3_core& c, uint32_t op)
+{
     store_reg_predec(c, c.state->gbr, op);
     charge(*c.state, 1);
 }
-inline void STCMVBR(sh3_core& c, uint32_t op) {
+inline void STCMVBR(sh3_core& c, uint32_t op)
+{
     store_reg_predec(c, c.state->vbr, op);
     charge(*c.state, 1);
 }
@@ -118,7 +131,8 @@ inline void STCMSSR(sh3_core& c, uint32_t op) { store_reg_predec(c, c.state->m_s
 inline void STCMSPC(sh3_core& c, uint32_t op) { store_reg_predec(c, c.state->m_spc, op); }
 inline void STCMSGR(sh3_core& c, uint32_t op) { store_reg_predec(c, c.state->m_sgr, op); }
 inline void STCMDBR(sh3_core& c, uint32_t op) { store_reg_predec(c, c.state->m_dbr, op); }
-inline void STCMRBANK(sh3_core& c, uint32_t op) {
+inline void STCMRBANK(sh3_core& c, uint32_t op)
+{
     store_reg_predec(c, other_bank(*c.state, op), op);
     charge(*c.state, 1);
 }
@@ -146,7 +160,8 @@ inline void SETS(sh3_core& c, uint32_t) { c.state->sr |= SH3_SR_S; }
 
 // A delayed branch to SPC whose slot runs with the restored SR (whole, not
 // masked) and bank.
-inline void RTE(sh3_core& c, uint32_t) {
+inline void RTE(sh3_core& c, uint32_t)
+{
     S_& s = *c.state;
     s.ea = s.m_spc;
     s.m_delay = s.ea;
@@ -155,7 +170,8 @@ inline void RTE(sh3_core& c, uint32_t) {
     charge(s, 1);
 }
 
-inline void TRAPA(sh3_core& c, uint32_t op) {
+inline void TRAPA(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     c.upper[UPPER_TRA] = (op & 0xFF) << 2;
     s.m_sgr = s.r[15];
@@ -171,20 +187,23 @@ inline void TRAPA(sh3_core& c, uint32_t op) {
 // Spins at 3 cycles a pass until an interrupt is taken; exception entry
 // moves sleep_mode from 1 to 2, and the handler's RTE returns here to fall
 // through.
-inline void SLEEP(sh3_core& c, uint32_t) {
+inline void SLEEP(sh3_core& c, uint32_t)
+{
     S_& s = *c.state;
     if (s.sleep_mode == 2) {
         s.sleep_mode = 0;
     } else {
         s.pc -= 2;
-        if (s.sleep_mode == 0) s.sleep_mode = 1;
+        if (s.sleep_mode == 0)
+            s.sleep_mode = 1;
     }
     charge(s, 2);
 }
 
 // ---- Multiply-accumulate ----
 
-inline void MAC_W(sh3_core& c, uint32_t op) {
+inline void MAC_W(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     uint32_t& rn = s.r[field_n(op)];
     uint32_t& rm = s.r[field_m(op)];
@@ -202,8 +221,8 @@ inline void MAC_W(sh3_core& c, uint32_t op) {
         else
             s.macl = sum;
     } else {
-        const uint64_t acc = ((static_cast<uint64_t>(s.mach) << 32) | s.macl) +
-                             static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(p)));
+        const uint64_t acc = ((static_cast<uint64_t>(s.mach) << 32) | s.macl)
+                             + static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(p)));
         s.mach = static_cast<uint32_t>(acc >> 32);
         s.macl = static_cast<uint32_t>(acc);
     }
@@ -212,7 +231,8 @@ inline void MAC_W(sh3_core& c, uint32_t op) {
 
 // With S set the accumulator is 48 bits (MACH[15:0] sign-extended above
 // MACL) and the sum saturates to 0xFFFF8000:00000000 .. 0x00007FFF:FFFFFFFF.
-inline void MAC_L(sh3_core& c, uint32_t op) {
+inline void MAC_L(sh3_core& c, uint32_t op)
+{
     S_& s = *c.state;
     uint32_t& rn = s.r[field_n(op)];
     uint32_t& rm = s.r[field_m(op)];
@@ -226,8 +246,10 @@ inline void MAC_L(sh3_core& c, uint32_t op) {
         constexpr int64_t min48 = -0x0000800000000000LL;
         const int64_t acc = static_cast<int64_t>(static_cast<int16_t>(s.mach)) * 0x100000000LL + s.macl;
         int64_t sum = acc + p;  // |acc| < 2^47, |p| <= 2^62: no overflow
-        if (sum > max48) sum = max48;
-        if (sum < min48) sum = min48;
+        if (sum > max48)
+            sum = max48;
+        if (sum < min48)
+            sum = min48;
         s.mach = static_cast<uint32_t>(static_cast<uint64_t>(sum) >> 32);
         s.macl = static_cast<uint32_t>(sum);
     } else {
@@ -242,9 +264,11 @@ inline void MAC_L(sh3_core& c, uint32_t op) {
 
 // This CPU type has no store queues: a prefetch into their area is fatal,
 // any other prefetch does nothing.
-inline void PREFM(sh3_core& c, uint32_t op) {
+inline void PREFM(sh3_core& c, uint32_t op)
+{
     const uint32_t address = c.state->r[field_n(op)];
-    if ((address & 0xFC000000u) == 0xE0000000u) core_fatal("m_cpu_type != CPU_TYPE_SH4 but access internal regs\n");
+    if ((address & 0xFC000000u) == 0xE0000000u)
+        core_fatal("m_cpu_type != CPU_TYPE_SH4 but access internal regs\n");
 }
 inline void LDTLB(sh3_core&, uint32_t) {}
 

@@ -58,8 +58,8 @@ void cpu_fields(Io& io, Core& cpu)
 // Sources the SH-3 raises: IRQ0-IRQ3, DMTE0-DMTE3, TUNI0-TUNI2.
 bool raisable(int s)
 {
-    return (s >= SH3_SOURCE_IRQ0 && s < SH3_SOURCE_IRQ0 + 4) || (s >= SH3_SOURCE_DMTE0 && s < SH3_SOURCE_DMTE0 + 4) ||
-           (s >= SH3_SOURCE_TUNI0 && s < SH3_SOURCE_TUNI0 + 3);
+    return (s >= SH3_SOURCE_IRQ0 && s < SH3_SOURCE_IRQ0 + 4) || (s >= SH3_SOURCE_DMTE0 && s < SH3_SOURCE_DMTE0 + 4)
+           || (s >= SH3_SOURCE_TUNI0 && s < SH3_SOURCE_TUNI0 + 3);
 }
 
 bool pending_consistent(const sh3_core& cpu)
@@ -124,8 +124,8 @@ bool refresh_timer_parked(const sh3_core& cpu)
 bool fpu_consistent(const sh3_core& cpu)
 {
     const S_& s = *cpu.state;
-    return (s.m_fpscr & ~0x3FFFFFu) == 0 && s.m_fpu_pr == int32_t((s.m_fpscr >> 19) & 1) &&
-           s.m_fpu_sz == int32_t((s.m_fpscr >> 20) & 1);
+    return (s.m_fpscr & ~0x3FFFFFu) == 0 && s.m_fpu_pr == int32_t((s.m_fpscr >> 19) & 1)
+           && s.m_fpu_sz == int32_t((s.m_fpscr >> 20) & 1);
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ void sh3_state_read(sh3_core& cpu, state_reader& r)
         return;
     // Contents the running CPU could not have produced would reach paths the
     // board never takes (fatal errors, out-of-range sources): refuse them.
-    if (!pending_consistent(cpu) || !priorities_consistent(cpu) || !clocks_consistent(cpu) ||
-        !refresh_timer_parked(cpu) || !fpu_consistent(cpu))
+    if (!pending_consistent(cpu) || !priorities_consistent(cpu) || !clocks_consistent(cpu) || !refresh_timer_parked(cpu)
+        || !fpu_consistent(cpu))
         r.failed = 1;
 }

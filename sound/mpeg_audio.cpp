@@ -39,10 +39,7 @@ const mpeg_cosine_matrix& mpeg_cos_matrix()
 }
 
 mpeg_audio::mpeg_audio(const uint8_t* image, int32_t accepted_formats, bool lsb, int32_t align)
-    : data(image),
-      formats(accepted_formats),
-      align_mask(align != 0 ? align - 1 : 0),
-      lsb_first(lsb)
+    : data(image), formats(accepted_formats), align_mask(align != 0 ? align - 1 : 0), lsb_first(lsb)
 {
     mpeg_cos_matrix();  // built once, before any decoding needs it
     clear();

@@ -49,7 +49,7 @@ struct mpeg_audio {
     static constexpr int32_t FORMAT_LAYER2 = 2;      // ISO 11172-3
     static constexpr int32_t FORMAT_LAYER2_LSF = 4;  // ISO 11172-3 and 13818-3
     static constexpr int32_t FORMAT_LAYER3 = 8;
-    static constexpr int32_t FORMAT_CHIP = 16;       // the YMZ770's header
+    static constexpr int32_t FORMAT_CHIP = 16;  // the YMZ770's header
 
     static constexpr int32_t MAX_OUTPUT_VALUES = 1152 * 2;
 
@@ -66,8 +66,7 @@ struct mpeg_audio {
     // chip frame of 0 blocks). On success pos is the bit position after the
     // frame. On failure pos, rate and out_channels are left alone and out and
     // count must not be used.
-    bool decode_frame(int32_t& pos, int32_t limit, int16_t* out, int32_t& count, int32_t& rate,
-                      int32_t& out_channels);
+    bool decode_frame(int32_t& pos, int32_t limit, int16_t* out, int32_t& count, int32_t& rate, int32_t& out_channels);
 
     // Converts 32 synthesis values to 16-bit samples at the given stride:
     // x * 32768 + 0.5, clamped to the 16-bit range, truncated toward zero;
@@ -84,7 +83,7 @@ struct mpeg_audio {
     int32_t table_index = 0;  // allocation table 0-4
     int32_t channels = 0;
     int32_t sblimit = 0;
-    int32_t bound = 0;        // first subband whose samples both channels share
+    int32_t bound = 0;               // first subband whose samples both channels share
     int32_t allocation[2][32] = {};  // quantisation class, 0 = nothing allocated
     int32_t scfsi[2][32] = {};
     int32_t scale_index[2][3][32] = {};

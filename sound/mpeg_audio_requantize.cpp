@@ -50,7 +50,7 @@ void mpeg_audio::read_scale_factors()
         for (int32_t ch = 0; ch < channels; ++ch) {
             if (allocation[ch][sb] == 0)
                 continue;
-            int32_t (&index)[3][32] = scale_index[ch];
+            int32_t(&index)[3][32] = scale_index[ch];
             const int32_t a = int32_t(field(6));
             switch (scfsi[ch][sb]) {
             case 0:
@@ -120,15 +120,9 @@ void mpeg_audio::read_codes(int32_t quant_class, double* values)
         const uint32_t c = uint32_t(read_wide(q.codeword_bits));
         // Constant divisors let the compiler avoid divisions.
         switch (q.levels) {
-        case 3:
-            ungroup<3>(c, codes);
-            break;
-        case 5:
-            ungroup<5>(c, codes);
-            break;
-        default:
-            ungroup<9>(c, codes);
-            break;
+        case 3: ungroup<3>(c, codes); break;
+        case 5: ungroup<5>(c, codes); break;
+        default: ungroup<9>(c, codes); break;
         }
     } else {
         // The three codes in one read: a limit hit anywhere among them

@@ -39,28 +39,20 @@ namespace {
 void channel_write(ymz770_device& chip, ymz770_channel& ch, uint8_t function, uint8_t data)
 {
     switch (function) {
-    case 0:
-        ch.phrase = data;
-        break;
+    case 0: ch.phrase = data; break;
     case 1:
         ch.volume_reg = data;
         ch.volume = 0x1000000;
         break;
-    case 2:
-        ch.pan = uint8_t(data * 8);
-        break;
+    case 2: ch.pan = uint8_t(data * 8); break;
     default:
         switch (data & 6) {
-        case 2:
-            ymz770_channel_start(chip, ch);
-            break;
+        case 2: ymz770_channel_start(chip, ch); break;
         case 6:
             if (!ch.playing)
                 ymz770_channel_start(chip, ch);
             break;
-        case 0:
-            ch.playing = 0;
-            break;
+        case 0: ch.playing = 0; break;
         default:  // 4: the loop alone
             break;
         }
@@ -72,9 +64,7 @@ void channel_write(ymz770_device& chip, ymz770_channel& ch, uint8_t function, ui
 void sequencer_control(ymz770_device& chip, ymz770_sequencer& seq, uint8_t data)
 {
     switch (data & 6) {
-    case 2:
-        ymz770_sequencer_start(chip, seq);
-        break;
+    case 2: ymz770_sequencer_start(chip, seq); break;
     case 6:
         if (!seq.playing)
             ymz770_sequencer_start(chip, seq);
@@ -96,23 +86,12 @@ void sequencer_control(ymz770_device& chip, ymz770_sequencer& seq, uint8_t data)
 void sequencer_write(ymz770_device& chip, ymz770_sequencer& seq, uint8_t function, uint8_t data)
 {
     switch (function) {
-    case 0:
-        seq.sequence = data;
-        break;
-    case 1:
-        sequencer_control(chip, seq, data);
-        break;
-    case 2:
-        seq.timing_high = data;
-        break;
-    case 3:
-        seq.timing_low = data;
-        break;
-    case 6:
-        seq.stop_mask = data;
-        break;
-    default:
-        break;
+    case 0: seq.sequence = data; break;
+    case 1: sequencer_control(chip, seq, data); break;
+    case 2: seq.timing_high = data; break;
+    case 3: seq.timing_low = data; break;
+    case 6: seq.stop_mask = data; break;
+    default: break;
     }
 }
 

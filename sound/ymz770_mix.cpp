@@ -97,14 +97,10 @@ bool next_value(const ymz770_device& chip, ymz770_channel& ch, int16_t& s)
 int64_t clip(int64_t x, uint8_t clip_mode)
 {
     switch (clip_mode) {
-    case 1:
-        return std::clamp<int64_t>(x, -32768, 32767);
-    case 2:
-        return std::clamp<int64_t>(x, -28672, 28672);
-    case 3:
-        return std::clamp<int64_t>(x, -24576, 24576);
-    default:
-        return x;
+    case 1: return std::clamp<int64_t>(x, -32768, 32767);
+    case 2: return std::clamp<int64_t>(x, -28672, 28672);
+    case 3: return std::clamp<int64_t>(x, -24576, 24576);
+    default: return x;
     }
 }
 

@@ -108,8 +108,7 @@ void sequencer_fields(Io& io, Sequencer& seq)
 // The checks on what a piece held: values the chip could not run from.
 bool channel_buffer_valid(const ymz770_channel& ch)
 {
-    return ch.remaining >= 0 && ch.read_index >= 0 && int64_t(ch.read_index) + ch.remaining <= 4096 &&
-           ch.bit_pos >= 0;
+    return ch.remaining >= 0 && ch.read_index >= 0 && int64_t(ch.read_index) + ch.remaining <= 4096 && ch.bit_pos >= 0;
 }
 
 bool decoder_valid(const mpeg_audio& d)
@@ -130,35 +129,40 @@ template <typename Io, typename Chip>
 void chip_fields(Io& io, Chip& chip)
 {
     auto any = [] { return true; };
-    io.piece(GLOBALS_SIZE, [&](auto& f) { global_fields(f, chip); }, any);
+    io.piece(
+        GLOBALS_SIZE, [&](auto& f) { global_fields(f, chip); }, any);
     for (auto& ch : chip.channel) {
-        io.piece(CHANNEL_HEAD_SIZE, [&](auto& f) { channel_head_fields(f, ch); },
-                 [&] { return ch.phrase <= 255; });
-        io.piece(CHANNEL_BUFFER_SIZE, [&](auto& f) { channel_buffer_fields(f, ch); },
-                 [&] { return channel_buffer_valid(ch); });
+        io.piece(
+            CHANNEL_HEAD_SIZE, [&](auto& f) { channel_head_fields(f, ch); }, [&] { return ch.phrase <= 255; });
+        io.piece(
+            CHANNEL_BUFFER_SIZE, [&](auto& f) { channel_buffer_fields(f, ch); },
+            [&] { return channel_buffer_valid(ch); });
         if (ch.decoder)
-            io.piece(DECODER_SIZE, [&](auto& f) { decoder_fields(f, *ch.decoder); },
-                     [&] { return decoder_valid(*ch.decoder); });
+            io.piece(
+                DECODER_SIZE, [&](auto& f) { decoder_fields(f, *ch.decoder); },
+                [&] { return decoder_valid(*ch.decoder); });
         else
             io.zeros(DECODER_SIZE);
     }
-    io.piece(SEQUENCERS_SIZE,
-             [&](auto& f) {
-                 for (auto& seq : chip.sequencer)
-                     sequencer_fields(f, seq);
-             },
-             [&] {
-                 for (const ymz770_sequencer& seq : chip.sequencer)
-                     if (seq.sequence > 255)
-                         return false;
-                 return true;
-             });
-    io.piece(SPARE_SLOTS_SIZE,
-             [&](auto& f) {
-                 for (auto& slot : chip.spare_slot)
-                     f(slot.bytes);
-             },
-             any);
+    io.piece(
+        SEQUENCERS_SIZE,
+        [&](auto& f) {
+            for (auto& seq : chip.sequencer)
+                sequencer_fields(f, seq);
+        },
+        [&] {
+            for (const ymz770_sequencer& seq : chip.sequencer)
+                if (seq.sequence > 255)
+                    return false;
+            return true;
+        });
+    io.piece(
+        SPARE_SLOTS_SIZE,
+        [&](auto& f) {
+            for (auto& slot : chip.spare_slot)
+                f(slot.bytes);
+        },
+        any);
 }
 
 }  // namespace

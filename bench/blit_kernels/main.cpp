@@ -75,31 +75,25 @@ int main()
         {"tinted blend s1 d6 opaque", nullptr, blit_kernel_table[384 + 8 * 6 + 1]},
     };
 
-    std::printf("%-32s %14s %14s %14s  (million pixels per second)\n", "", "16x16", "64x64",
-                "320x240");
+    std::printf("%-32s %14s %14s %14s  (million pixels per second)\n", "", "16x16", "64x64", "320x240");
     std::printf("%-32s", "memcpy of the rows");
     for (const size& s : sizes)
         std::printf(" %14.0f",
-                    pixels_per_second(s.width, s.height,
-                                      [&](uint32_t sx, uint32_t sy, int32_t dx, int32_t dy) {
-                                          for (uint32_t r = 0; r < s.height; ++r)
-                                              std::memcpy(
-                                                  vram.pixels + size_t(dy + r) * 8192 + dx,
-                                                  vram.pixels + size_t(sy + r) * 8192 + sx,
-                                                  s.width * 4);
-                                      }) /
-                        1e6);
+                    pixels_per_second(s.width, s.height, [&](uint32_t sx, uint32_t sy, int32_t dx, int32_t dy) {
+                        for (uint32_t r = 0; r < s.height; ++r)
+                            std::memcpy(vram.pixels + size_t(dy + r) * 8192 + dx,
+                                        vram.pixels + size_t(sy + r) * 8192 + sx, s.width * 4);
+                    }) / 1e6);
     std::printf("\n");
     for (const family& f : families) {
         std::printf("%-32s", f.name);
         for (const size& s : sizes) {
-            const double rate = pixels_per_second(
-                s.width, s.height, [&](uint32_t sx, uint32_t sy, int32_t dx, int32_t dy) {
+            const double rate =
+                pixels_per_second(s.width, s.height, [&](uint32_t sx, uint32_t sy, int32_t dx, int32_t dy) {
                     if (f.copy)
                         f.copy(&vram, &whole, vram.pixels, sx, sy, dx, dy, s.width, s.height, 0);
                     else
-                        f.kernel(&vram, &whole, vram.pixels, sx, sy, dx, dy, s.width, s.height,
-                                 0, 16, 20, tint);
+                        f.kernel(&vram, &whole, vram.pixels, sx, sy, dx, dy, s.width, s.height, 0, 16, 20, tint);
                 });
             std::printf(" %14.0f", rate / 1e6);
         }

@@ -84,8 +84,7 @@ result measure(bool threaded)
     std::mt19937 rng(3);
     for (uint32_t y = 3072; y < 4096; ++y)
         for (uint32_t x = 0; x < 2048; ++x)
-            dev.vram->pixels[y * 8192 + x] =
-                (rng() & 0x00F8F8F8u) | (((x * 7 + y * 3) % 16 < 3) ? 0 : PIXEL_OPAQUE);
+            dev.vram->pixels[y * 8192 + x] = (rng() & 0x00F8F8F8u) | (((x * 7 + y * 3) % 16 < 3) ? 0 : PIXEL_OPAQUE);
     for (int i = 0; i < LISTS; ++i)
         write_frame(ram, 0x100000 * uint32_t(i + 1), uint32_t(i));
     ep1c12_reg_write(dev, 0x40 / 4, 1000, 0xFFFFFFFF);
@@ -114,8 +113,7 @@ result measure(bool threaded)
 
 int main()
 {
-    std::printf("lists of %d sprites: frames per second, emulation-thread ms per start\n",
-                SPRITES);
+    std::printf("lists of %d sprites: frames per second, emulation-thread ms per start\n", SPRITES);
     const result threaded = measure(true), inline_run = measure(false);
     std::printf("  worker thread: %8.1f %8.2f\n", threaded.frames_per_second, threaded.start_ms);
     std::printf("  inline:        %8.1f %8.2f\n", inline_run.frames_per_second, inline_run.start_ms);

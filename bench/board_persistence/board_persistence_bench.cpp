@@ -109,9 +109,9 @@ int main(int argc, char** argv)
             return 1;
         delta_size = length;
         restore = std::min(restore, best_ms(1, [&] {
-            if (!rewind_apply_delta(b, delta, length, false))
-                std::exit(1);
-        }));
+                               if (!rewind_apply_delta(b, delta, length, false))
+                                   std::exit(1);
+                           }));
         std::free(delta);
     }
     std::printf("%-26s snapshot %6.2f ms  restore %6.2f ms  delta %10zu bytes\n", "rewind, 64 pages 256 tiles",

@@ -35,6 +35,7 @@ double microseconds_per_call(F&& f)
     return elapsed * 1e6 / double(calls);
 }
 
+// clang-format off
 constexpr const char* page_lines[] = {
     "Display", "Scale mode: Fit to screen", "Aspect: Game's aspect ratio",
     "Filter: Nearest (sharp)", "Scanlines: 30%", "Mask: Shadow mask", "Mask strength: 30%",
@@ -44,6 +45,7 @@ constexpr const char* page_lines[] = {
     "The quick brown fox jumps over the lazy dog 0123456789",
     "Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65 \xC3\x86gir \xC3\x98re \xC3\x85land",
 };
+// clang-format on
 
 }  // namespace
 
@@ -73,11 +75,9 @@ int main()
     for (int i = 0; i < 320 * 240; ++i)
         fe.frame_xrgb[i] = rng() & 0xFFFFFF;
 
-    std::printf("320x240 frame: grading only        %8.1f us\n", microseconds_per_call([] {
-                    grade_picture(fe.frame_xrgb, fe.frame_graded, 320 * 240, fe.gamma_lut);
-                }));
-    std::printf("320x240 frame: grading and upload  %8.1f us\n",
-                microseconds_per_call([] { video_update_texture(); }));
+    std::printf("320x240 frame: grading only        %8.1f us\n",
+                microseconds_per_call([] { grade_picture(fe.frame_xrgb, fe.frame_graded, 320 * 240, fe.gamma_lut); }));
+    std::printf("320x240 frame: grading and upload  %8.1f us\n", microseconds_per_call([] { video_update_texture(); }));
 
     if (!font_atlas_init(renderer)) {
         std::fprintf(stderr, "font atlas failed\n");
@@ -98,8 +98,7 @@ int main()
                 }));
     std::printf("  drawing                           %8.1f us\n", microseconds_per_call([&] {
                     for (int i = 0; i < line_count; ++i)
-                        ui_draw_text(renderer, page_lines[i % lines_in_table], 20, 10 + i * line,
-                                     size, 0xFFE0E0E0, 0);
+                        ui_draw_text(renderer, page_lines[i % lines_in_table], 20, 10 + i * line, size, 0xFFE0E0E0, 0);
                     SDL_RenderFlush(renderer);
                 }));
 

@@ -19,35 +19,39 @@ constexpr uint16_t OP_NOP = 0x0009, OP_RTS = 0x000B;
 void entry(void*, S_*, int32_t) {}
 void setup(C_*, uint32_t) {}
 void write_unit(sh3_recompiler&, const std::vector<recomp_insn>&, std::string& text) { text = "unit"; }
-void compile(recomp_job& job) {
+void compile(recomp_job& job)
+{
     job.m = entry;
     job.setup = setup;
 }
 const recomp_backend backend = {write_unit, compile};
 
-void put16(std::vector<uint64_t>& image, uint32_t offset, uint16_t value) {
-    bus_write16(image.data(), offset, value);
-}
+void put16(std::vector<uint64_t>& image, uint32_t offset, uint16_t value) { bus_write16(image.data(), offset, value); }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 uint32_t module_address(uint32_t k) { return 0x8C000000 + 0x10000 + k * 0x100; }
 
-void install_all(sh3_recompiler& rec, const recomp_memory_desc& desc) {
+void install_all(sh3_recompiler& rec, const recomp_memory_desc& desc)
+{
     rec.attach_memory(desc);
     std::string error;
-    for (uint32_t k = 0; k < MODULES; ++k) rec.translate_list({module_address(k)}, error);
+    for (uint32_t k = 0; k < MODULES; ++k)
+        rec.translate_list({module_address(k)}, error);
 }
 
 }  // namespace
 
-int main() {
+int main()
+{
     std::vector<uint64_t> rom(ROM_SIZE / 8), ram(RAM_SIZE / 8);
     for (uint32_t k = 0; k < MODULES; ++k) {
         const uint32_t base = (module_address(k) & RECOMP_ADDRESS_MASK) - RAM_BASE;
-        for (uint32_t o = 0; o < MODULE_SPAN - 4; o += 2) put16(ram, base + o, OP_NOP);
+        for (uint32_t o = 0; o < MODULE_SPAN - 4; o += 2)
+            put16(ram, base + o, OP_NOP);
         put16(ram, base + MODULE_SPAN - 4, OP_RTS);
         put16(ram, base + MODULE_SPAN - 2, OP_NOP);
     }
@@ -71,13 +75,15 @@ int main() {
 
     constexpr uint32_t FIRST_MISSES = 1'000'000;
     start = std::chrono::steady_clock::now();
-    for (uint32_t i = 0; i < FIRST_MISSES; ++i) rec.find_native(0xA0000000 + 2 * i, &label);
+    for (uint32_t i = 0; i < FIRST_MISSES; ++i)
+        rec.find_native(0xA0000000 + 2 * i, &label);
     std::printf("find_native first miss:   %6.2f ns  (%zu queued)\n", seconds_since(start) / FIRST_MISSES * 1e9,
                 rec.miss_queue.size());
 
     constexpr uint32_t REPEAT_MISSES = 20'000'000;
     start = std::chrono::steady_clock::now();
-    for (uint32_t i = 0; i < REPEAT_MISSES; ++i) rec.find_native(0xA0000000 + 2 * (i % FIRST_MISSES), &label);
+    for (uint32_t i = 0; i < REPEAT_MISSES; ++i)
+        rec.find_native(0xA0000000 + 2 * (i % FIRST_MISSES), &label);
     std::printf("find_native repeated miss:%6.2f ns\n", seconds_since(start) / REPEAT_MISSES * 1e9);
 
     // Each write lands in a different module's code and invalidates it.

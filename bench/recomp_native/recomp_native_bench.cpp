@@ -16,7 +16,8 @@ namespace {
 
 // Units of straight-line templated instructions (loads, stores, arithmetic),
 // as a trace of game code would give them.
-void bench_compile() {
+void bench_compile()
+{
     recomp_build_decode_table();
     std::vector<uint16_t> opcodes;
     for (uint32_t op = 0; op < 0x10000; op++) {
@@ -27,8 +28,8 @@ void bench_compile() {
     std::mt19937 random(1);
     std::vector<uint64_t> rom(0x400000 / 8), ram(0x1000000 / 8);
     std::vector<uint8_t> codemap(0x1000000 / 2 + 4);
-    const recomp_unit_layout layout{rom.data(), 0x400000, ram.data(), 0x0C000000, 0x1000000, 0x0C001000,
-                                    codemap.data()};
+    const recomp_unit_layout layout{rom.data(), 0x400000,   ram.data(),    0x0C000000,
+                                    0x1000000,  0x0C001000, codemap.data()};
     std::printf("%8s %12s %12s %14s\n", "records", "text bytes", "compile ms", "ms / 1000 rec");
     for (uint32_t count : {1000u, 4000u, 16000u}) {
         std::vector<recomp_insn> records(count);
@@ -51,7 +52,8 @@ void bench_compile() {
 
 }  // namespace
 
-int main() {
+int main()
+{
     bench_compile();
     return 0;
 }

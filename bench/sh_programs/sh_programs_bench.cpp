@@ -43,21 +43,26 @@ struct measured {
 void discard(void*, int, const uint8_t*, uint32_t) {}
 
 // Waits for a child: its user time and peak resident memory.
-bool reap(pid_t pid, double& user_s, long& peak_kb) {
+bool reap(pid_t pid, double& user_s, long& peak_kb)
+{
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
     user_s = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
     peak_kb = usage.ru_maxrss;
     return true;
 }
 
-bool run_host(const std::string& path, double& user_s, long& peak_kb) {
+bool run_host(const std::string& path, double& user_s, long& peak_kb)
+{
     const pid_t pid = fork();
-    if (pid < 0) return false;
+    if (pid < 0)
+        return false;
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 1);
+        if (null >= 0)
+            dup2(null, 1);
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -65,7 +70,8 @@ bool run_host(const std::string& path, double& user_s, long& peak_kb) {
 }
 
 // The child loads and runs the program as sh3run would and writes its report to the pipe.
-[[noreturn]] void emulate_in_child(const std::string& path, bool native, int report_fd) {
+[[noreturn]] void emulate_in_child(const std::string& path, bool native, int report_fd)
+{
     emulated_report report;
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -74,24 +80,30 @@ bool run_host(const std::string& path, double& user_s, long& peak_kb) {
     auto machine = std::make_unique<sh3_machine>();
     machine->set_output(discard, nullptr);
     if (sh3_elf_parse(file, sh3_machine::memory_areas, image, error) && machine->load(image, error)) {
-        if (native) machine->enable_native();
+        if (native)
+            machine->enable_native();
         const sh3_machine::result result = machine->run(0);
         report.ok = result.how == sh3_machine::outcome::exited;
         report.native_share = machine->native_share();
-        if (const sh3_recompiler* rec = machine->recompiler()) report.compiles = rec->generated_count;
+        if (const sh3_recompiler* rec = machine->recompiler())
+            report.compiles = rec->generated_count;
         report.translate_ms = machine->translate_ms();
     }
-    if (!report.ok) std::fprintf(stderr, "%s: did not run to its exit %s\n", path.c_str(), error.c_str());
+    if (!report.ok)
+        std::fprintf(stderr, "%s: did not run to its exit %s\n", path.c_str(), error.c_str());
     const bool sent = write(report_fd, &report, sizeof report) == ssize_t(sizeof report);
     _exit(sent && report.ok ? 0 : 1);
 }
 
-bool run_emulated(const std::string& path, bool native, double& user_s, long& peak_kb, emulated_report& report) {
+bool run_emulated(const std::string& path, bool native, double& user_s, long& peak_kb, emulated_report& report)
+{
     int fds[2];
-    if (pipe(fds) != 0) return false;
+    if (pipe(fds) != 0)
+        return false;
     std::fflush(nullptr);
     const pid_t pid = fork();
-    if (pid < 0) return false;
+    if (pid < 0)
+        return false;
     if (pid == 0) {
         close(fds[0]);
         emulate_in_child(path, native, fds[1]);
@@ -104,13 +116,15 @@ bool run_emulated(const std::string& path, bool native, double& user_s, long& pe
 
 // The best of ROUNDS runs of one way.
 template <class Run>
-measured best_of(Run run) {
+measured best_of(Run run)
+{
     measured best;
     for (int round = 0; round < ROUNDS; round++) {
         double user_s = 0;
         long peak_kb = 0;
         emulated_report report;
-        if (!run(user_s, peak_kb, report)) return measured{};
+        if (!run(user_s, peak_kb, report))
+            return measured{};
         best.ok = true;
         if (user_s < best.user_s) {
             best.user_s = user_s;
@@ -122,28 +136,33 @@ measured best_of(Run run) {
 }
 
 // "a / b" as a speed factor; "-" when b is below the clock's resolution.
-std::string ratio(double a, double b) {
+std::string ratio(double a, double b)
+{
     char text[16];
-    if (b < 1e-4) return "-";
+    if (b < 1e-4)
+        return "-";
     std::snprintf(text, sizeof text, "%.2fx", a / b);
     return text;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::vector<std::string> names(argv + 1, argv + argc);
-    if (names.empty()) names.assign(std::begin(PROGRAMS), std::end(PROGRAMS));
+    if (names.empty())
+        names.assign(std::begin(PROGRAMS), std::end(PROGRAMS));
     const std::string dir = RQ_SH_PROGRAM_DIR;
 
     std::printf("user seconds, best of %d runs; speed relative to the interpreter (higher is faster)\n", ROUNDS);
-    std::printf("%-10s %8s %8s %8s %7s %7s %7s %6s %9s %8s %8s %8s\n", "program", "host", "interp", "native",
-                "host", "native", "native", "units", "translate", "host", "interp", "native");
+    std::printf("%-10s %8s %8s %8s %7s %7s %7s %6s %9s %8s %8s %8s\n", "program", "host", "interp", "native", "host",
+                "native", "native", "units", "translate", "host", "interp", "native");
     std::printf("%-10s %8s %8s %8s %7s %7s %7s %6s %9s %8s %8s %8s\n", "", "user s", "user s", "user s", "speed",
                 "speed", "share", "", "ms", "peak MB", "peak MB", "peak MB");
     for (const std::string& name : names) {
         const std::string elf = dir + "/" + name + ".elf", host_path = dir + "/sh_host_" + name;
-        const measured host = best_of([&](double& u, long& kb, emulated_report&) { return run_host(host_path, u, kb); });
+        const measured host =
+            best_of([&](double& u, long& kb, emulated_report&) { return run_host(host_path, u, kb); });
         const measured interp =
             best_of([&](double& u, long& kb, emulated_report& r) { return run_emulated(elf, false, u, kb, r); });
         const measured native =
@@ -153,10 +172,11 @@ int main(int argc, char** argv) {
                          interp.ok, native.ok);
             continue;
         }
-        std::printf("%-10s %8.3f %8.3f %8.3f %7s %7s %6.1f%% %6u %9.1f %8.1f %8.1f %8.1f\n", name.c_str(),
-                    host.user_s, interp.user_s, native.user_s, ratio(interp.user_s, host.user_s).c_str(),
-                    ratio(interp.user_s, native.user_s).c_str(), 100 * native.report.native_share, native.report.compiles,
-                    native.report.translate_ms, host.peak_kb / 1024.0, interp.peak_kb / 1024.0, native.peak_kb / 1024.0);
+        std::printf("%-10s %8.3f %8.3f %8.3f %7s %7s %6.1f%% %6u %9.1f %8.1f %8.1f %8.1f\n", name.c_str(), host.user_s,
+                    interp.user_s, native.user_s, ratio(interp.user_s, host.user_s).c_str(),
+                    ratio(interp.user_s, native.user_s).c_str(), 100 * native.report.native_share,
+                    native.report.compiles, native.report.translate_ms, host.peak_kb / 1024.0, interp.peak_kb / 1024.0,
+                    native.peak_kb / 1024.0);
     }
     return 0;
 }

@@ -32,14 +32,14 @@ void write_frame(std::vector<uint8_t>& rom, std::mt19937& rng)
 {
     bit_writer w{rom};
     w.put(0xFFF, 12);
-    w.put(2, 3);         // low sampling rate
+    w.put(2, 3);  // low sampling rate
     w.put(0, 1);
-    w.put(12, 4);        // b: 36 blocks
-    w.put(2, 2);         // 16 kHz
-    w.put(0, 2);         // v
-    w.put(3, 2);         // one channel
+    w.put(12, 4);  // b: 36 blocks
+    w.put(2, 2);   // 16 kHz
+    w.put(0, 2);   // v
+    w.put(3, 2);   // one channel
     w.put(0, 2);
-    w.put(4, 3);         // table
+    w.put(4, 3);  // table
     w.put(0, 1);
     const int table = 4;
     int quant[32] = {};

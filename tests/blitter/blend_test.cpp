@@ -45,6 +45,7 @@ constexpr uint32_t D = (5u << 19) | (6u << 11) | (7u << 3);
 
 TEST(BlendKernels, WorkedExamples)
 {
+    // clang-format off
     const blend_case cases[] = {
         {"tinted alpha over inverse alpha", true, 0, 4, 16, 16, {63, 32, 16}, S, D,
          PIXEL_OPAQUE | rgb(7, 7, 19)},
@@ -66,14 +67,15 @@ TEST(BlendKernels, WorkedExamples)
         {"opaque kernel keeps a missing flag clear", false, 3, 3, 0, 0, {32, 32, 32},
          rgb(1, 2, 3), rgb(1, 1, 1), rgb(2, 3, 4)},
     };
+    // clang-format on
     static pixel_bitmap bitmap(8192, 2);  // source rows 0-1 of the same stride
     const clip_rect whole{0, 8191, 0, 1};
     for (const blend_case& c : cases) {
         bitmap.pixels[0] = c.source;
         bitmap.pixels[8192 + 5] = c.destination;
         const int entry = blit_kernel_entry(c.tinted, false, false, c.src_mode, c.dst_mode);
-        blit_kernel_table[size_t(entry)](&bitmap, &whole, bitmap.pixels, 0, 0, 5, 1, 1, 1, 0,
-                                         c.src_alpha, c.dst_alpha, c.tint);
+        blit_kernel_table[size_t(entry)](&bitmap, &whole, bitmap.pixels, 0, 0, 5, 1, 1, 1, 0, c.src_alpha, c.dst_alpha,
+                                         c.tint);
         EXPECT_EQ(bitmap.pixels[8192 + 5], c.result) << c.what;
     }
 }
@@ -88,8 +90,7 @@ TEST(BlendKernels, ModeSevenEntriesAreTheModeThreeKernels)
             continue;
         for (int other = 0; other < entry; ++other) {  // the 392 others are all distinct
             if ((other & 7) != 7 && ((other >> 3) & 7) != 7) {
-                ASSERT_NE(blit_kernel_table[size_t(entry)], blit_kernel_table[size_t(other)])
-                    << entry << " " << other;
+                ASSERT_NE(blit_kernel_table[size_t(entry)], blit_kernel_table[size_t(other)]) << entry << " " << other;
             }
         }
     }

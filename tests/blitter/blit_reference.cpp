@@ -57,8 +57,7 @@ uint32_t pixel_result(const ref_draw& p, uint32_t s, uint32_t d)
 
 }  // namespace
 
-void reference_draw(pixel_bitmap& dst, const clip_rect& clip, const uint32_t* src,
-                    const ref_draw& p)
+void reference_draw(pixel_bitmap& dst, const clip_rect& clip, const uint32_t* src, const ref_draw& p)
 {
     const uint32_t src_x = p.src_x & 0x1FFF, src_y = p.src_y & 0xFFF;
     const uint32_t width = std::min<uint32_t>(p.width, 8192);

@@ -28,8 +28,7 @@ struct ref_draw {
 };
 
 // The draw of one of the 520 kernels; writes only inside clip and dst.
-void reference_draw(pixel_bitmap& dst, const clip_rect& clip, const uint32_t* src,
-                    const ref_draw& draw);
+void reference_draw(pixel_bitmap& dst, const clip_rect& clip, const uint32_t* src, const ref_draw& draw);
 
 // The reference description of table entry `entry` with the given geometry.
 ref_draw reference_for_entry(int entry);

@@ -49,10 +49,7 @@ void blitter_rig::start_list(uint32_t address)
     ep1c12_reg_write(dev, 0x04 / 4, 1, 0xFFFFFFFF);
 }
 
-uint32_t& blitter_rig::pixel(int32_t x, int32_t y)
-{
-    return dev.vram->pixels[size_t(y) * 8192 + size_t(x)];
-}
+uint32_t& blitter_rig::pixel(int32_t x, int32_t y) { return dev.vram->pixels[size_t(y) * 8192 + size_t(x)]; }
 
 void blitter_rig::run_until(sim_time t)
 {
@@ -86,8 +83,8 @@ list_writer& list_writer::draw(const uint16_t (&w)[10])
     return *this;
 }
 
-void draw_words(uint16_t (&w)[10], uint16_t w0, uint32_t src_x, uint32_t src_y, int32_t dst_x,
-                int32_t dst_y, uint32_t width, uint32_t height)
+void draw_words(uint16_t (&w)[10], uint16_t w0, uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
+                uint32_t width, uint32_t height)
 {
     const uint16_t neutral_red = 32 << 2, neutral_green_blue = (32 << 10) | (32 << 2);
     const uint16_t words[10] = {w0,

@@ -40,8 +40,7 @@ struct blitter_rig {
 struct list_writer {
     list_writer(std::vector<uint64_t>& ram, uint32_t address) : ram(ram), address(address) {}
     list_writer& word(uint16_t w);
-    list_writer& upload(uint32_t x, uint32_t y, uint32_t width, uint32_t height,
-                        const std::vector<uint16_t>& pixels);
+    list_writer& upload(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const std::vector<uint16_t>& pixels);
     list_writer& clip(uint16_t operand);
     list_writer& draw(const uint16_t (&words)[10]);
     list_writer& end() { return word(0); }
@@ -51,8 +50,8 @@ struct list_writer {
 };
 
 // The ten words of a draw: opcode and flags in w0.
-void draw_words(uint16_t (&w)[10], uint16_t w0, uint32_t src_x, uint32_t src_y, int32_t dst_x,
-                int32_t dst_y, uint32_t width, uint32_t height);
+void draw_words(uint16_t (&w)[10], uint16_t w0, uint32_t src_x, uint32_t src_y, int32_t dst_x, int32_t dst_y,
+                uint32_t width, uint32_t height);
 
 // A random list of count commands (uploads, clips, draws of every kind)
 // clustered around the corners and the middle of video memory, with some

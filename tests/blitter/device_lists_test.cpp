@@ -33,14 +33,13 @@ TEST(BlitterLists, UploadRowsRunOnIntoTheNextRowAndStopAtTheEnd)
         .end();
     rig.start_list(0x1000);
     auto expanded = [](uint32_t p) {
-        return ((p << 14) & 0x20000000u) | ((p << 9) & 0xF80000u) | ((p << 6) & 0xF800u) |
-               ((p << 3) & 0xF8u);
+        return ((p << 14) & 0x20000000u) | ((p << 9) & 0xF80000u) | ((p << 6) & 0xF800u) | ((p << 3) & 0xF8u);
     };
     EXPECT_EQ(rig.pixel(8191, 7), expanded(pixels[41]));
-    EXPECT_EQ(rig.pixel(0, 8), expanded(pixels[42]));   // row 7 runs on into row 8
+    EXPECT_EQ(rig.pixel(0, 8), expanded(pixels[42]));    // row 7 runs on into row 8
     EXPECT_EQ(rig.pixel(49, 9), expanded(pixels[191]));  // and row 8 into row 9
     EXPECT_EQ(rig.pixel(2, 4095), expanded(0x8003));
-    EXPECT_EQ(rig.pixel(3, 4095), 0u);                      // the second row is past the end
+    EXPECT_EQ(rig.pixel(3, 4095), 0u);  // the second row is past the end
     // The dirty pre-pass marks the whole width of rows 7 to 9.
     EXPECT_EQ(rig.dev.dirty_tiles[0], 1);
     EXPECT_EQ(rig.dev.dirty_tiles[128], 1);
@@ -138,8 +137,7 @@ TEST(BlitterLists, EveryChangedPixelLiesInADirtyTile)
                 continue;
             }
             const auto seen = touched.find(t);
-            const bool unchanged =
-                seen == touched.end() ? tile_is_zero(rig, t) : read_tile(rig, t) == seen->second;
+            const bool unchanged = seen == touched.end() ? tile_is_zero(rig, t) : read_tile(rig, t) == seen->second;
             ASSERT_TRUE(unchanged) << "list " << list << " changed clean tile " << t;
         }
     }
@@ -155,18 +153,19 @@ TEST(BlitterLists, ScreenCopyWrapsTheScrollPosition)
         int32_t scroll_x, scroll_y;
         int32_t screen_x, screen_y;
         int32_t vram_x, vram_y;
+        // clang-format off
     } cases[] = {
         {8000, 0, 200, 0, 8, 0},          {-10, 0, 0, 0, 8182, 0},
         {0, 4000, 0, 100, 0, 4},          {0, -1, 0, 0, 0, 4095},
         {INT32_MIN, INT32_MAX, 5, 1, 5, 0}, {INT32_MAX, INT32_MIN, 0, 7, 8191, 7},
     };
+    // clang-format on
     for (const row& c : cases) {
         rig.pixel(c.vram_x, c.vram_y) = 0x20ABCDE8;
         rig.dev.scroll_x = c.scroll_x;
         rig.dev.scroll_y = c.scroll_y;
         ep1c12_screen_copy(rig.dev, &screen, &area);
-        EXPECT_EQ(screen.pixels[c.screen_y * 320 + c.screen_x], 0x20ABCDE8u)
-            << c.scroll_x << ", " << c.scroll_y;
+        EXPECT_EQ(screen.pixels[c.screen_y * 320 + c.screen_x], 0x20ABCDE8u) << c.scroll_x << ", " << c.scroll_y;
         rig.pixel(c.vram_x, c.vram_y) = 0;
     }
 }

@@ -20,9 +20,8 @@ TEST(BlitterRegisters, ReadsAndWritesFollowTheOffsetTable)
 
     struct row {
         uint32_t offset, value;
-    } reads[] = {{0x04, 0},        {0x08, 0},          {0x0C, 0}, {0x10, 0x10}, {0x14, 0},
-                 {0x18, 0},        {0x24, 0xFFFFFFFF}, {0x28, 0xFFFFFFFF},     {0x40, 0},
-                 {0x44, 0},        {0x50, 0x5A},       {0x54, 0}, {0x1000, 0}};
+    } reads[] = {{0x04, 0},          {0x08, 0}, {0x0C, 0}, {0x10, 0x10}, {0x14, 0}, {0x18, 0},  {0x24, 0xFFFFFFFF},
+                 {0x28, 0xFFFFFFFF}, {0x40, 0}, {0x44, 0}, {0x50, 0x5A}, {0x54, 0}, {0x1000, 0}};
     for (const row& r : reads)
         EXPECT_EQ(ep1c12_reg_read(rig.dev, r.offset / 4), r.value) << std::hex << r.offset;
 
@@ -40,8 +39,8 @@ TEST(BlitterRegisters, StartNeedsTheLowMaskByteAndDataBitZero)
     struct row {
         uint32_t data, mask;
         bool starts;
-    } cases[] = {{1, 0xFFFFFFFF, true},  {1, 0xFFFFFF00, false}, {0, 0xFFFFFFFF, false},
-                 {0xFFFFFFFE, 0xFF, false}, {1, 0x80, true},     {0xFF01, 0x02, true}};
+    } cases[] = {{1, 0xFFFFFFFF, true},     {1, 0xFFFFFF00, false}, {0, 0xFFFFFFFF, false},
+                 {0xFFFFFFFE, 0xFF, false}, {1, 0x80, true},        {0xFF01, 0x02, true}};
     for (const row& c : cases) {
         blitter_rig rig(lists_inline());
         list_writer(rig.ram, 0x100).end();
@@ -155,9 +154,9 @@ TEST(ConfigPort, CollectsBitsOnRisingClockWhileSelected)
     write(0x10);                // falling
     write(0x10 | 0x20);         // no select, clock high: nothing (no edge)
     write(0x00);
-    write(0x10 | 0x20);         // rising without select: nothing
+    write(0x10 | 0x20);  // rising without select: nothing
     write(0x08);
-    write(0x08 | 0x10);         // rising, data 0: counts bit 1
+    write(0x08 | 0x10);  // rising, data 0: counts bit 1
     EXPECT_EQ(d.config_count, 2u);
     EXPECT_EQ(d.config_bits[0], 0x01);
     ep1c12_config_write(d, 0x00, 0xFF00);  // low mask byte zero: no change at all

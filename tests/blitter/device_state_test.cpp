@@ -52,6 +52,7 @@ TEST(BlitterState, PartialSectionLayout)
     struct field {
         size_t offset, bytes;
         uint64_t value;
+        // clang-format off
     } fields[] = {
         {0, 4, 0x0C123456},  {4, 4, 0xFFFFFFF6},  {8, 4, 4000},     {12, 4, 33},
         {16, 4, 0xFFFFFFD4}, {20, 4, 0x0C654321}, {24, 4, 55},      {28, 4, 66},
@@ -60,6 +61,7 @@ TEST(BlitterState, PartialSectionLayout)
         {62, 4, 123456},     {66, 1, 0x38},       {67, 4, 2},       {71, 1, 0x11},
         {71 + EP1C12_CONFIG_BYTES - 1, 1, 0x22},
     };
+    // clang-format on
     for (const field& f : fields)
         EXPECT_EQ(le(out, f.offset, f.bytes), f.value) << "offset " << f.offset;
 }
@@ -86,8 +88,8 @@ TEST(BlitterState, FullRoundTripRestoresEveryFieldAndVideoMemory)
     draw_tiles(from);
     const state_stream out = full_state(from);
     EXPECT_EQ(le(out, EP1C12_STATE_FIXED_BYTES + 4096, 8), 3u * 4096);  // raw size
-    EXPECT_EQ(out[EP1C12_STATE_FIXED_BYTES], 0x01);                       // map bit 0
-    EXPECT_EQ(out[EP1C12_STATE_FIXED_BYTES + 32], 0x02);                  // map bit 257
+    EXPECT_EQ(out[EP1C12_STATE_FIXED_BYTES], 0x01);                     // map bit 0
+    EXPECT_EQ(out[EP1C12_STATE_FIXED_BYTES + 32], 0x02);                // map bit 257
 
     to.pixel(100, 100) = 7;  // a tile that the state clears
     state_reader in = state_reader_over(out.data(), out.size());
@@ -176,9 +178,11 @@ TEST(BlitterState, TruncatedSectionsFailWithVideoMemoryUntouched)
     draw_tiles(from);
     const state_stream out = full_state(from);
     const size_t fixed = EP1C12_STATE_FIXED_BYTES;
+    // clang-format off
     const size_t cuts[] = {0, 3, 4, 31, 47, 52, 59, 61, 66, 70, 71, 1000, fixed - 1, fixed,
                            fixed + 2048, fixed + 4095, fixed + 4096, fixed + 4103, fixed + 4111,
                            fixed + 4112, fixed + 4113, out.size() - 10, out.size() - 1};
+    // clang-format on
     for (size_t cut : cuts) {
         set_fields(to.dev);
         EXPECT_TRUE(fails_untouched(to, out, cut)) << "cut at " << cut;

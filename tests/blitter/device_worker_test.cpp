@@ -139,8 +139,7 @@ TEST(BlitterWorker, VariableSwitchesTheThreadOff)
     struct row {
         const char* value;
         bool threaded;
-    } cases[] = {{nullptr, true}, {"", true}, {"1", true}, {"no", true}, {"0", false},
-                 {"0abc", false}};
+    } cases[] = {{nullptr, true}, {"", true}, {"1", true}, {"no", true}, {"0", false}, {"0abc", false}};
     for (const row& c : cases) {
         blitter_rig rig(run_options_from(c.value, nullptr, nullptr));
         EXPECT_EQ(rig.dev.worker->threaded != 0, c.threaded) << (c.value ? c.value : "unset");

@@ -25,8 +25,8 @@ constexpr uint16_t NEUTRAL_GREEN_BLUE = (32 << 10) | (32 << 2);
 
 TEST(DrawCommand, DecodesEveryField)
 {
-    const blit_cmd_draw c = decode({0x1F75, 0xB0A8, 0xFFFF, 0xFFFF, 0xFFFF, 0x8000, 0x1FFF,
-                                    0xFFF, 0xFF00 | (17 << 2), (40 << 10) | 0x300 | (5 << 2)});
+    const blit_cmd_draw c = decode({0x1F75, 0xB0A8, 0xFFFF, 0xFFFF, 0xFFFF, 0x8000, 0x1FFF, 0xFFF, 0xFF00 | (17 << 2),
+                                    (40 << 10) | 0x300 | (5 << 2)});
     EXPECT_EQ(c.flip_x, 1);
     EXPECT_EQ(c.flip_y, 1);
     EXPECT_EQ(c.blend, 1);
@@ -56,32 +56,24 @@ TEST(DrawCommand, ChoosesTheRoutineOfTheSelectionTable)
     };
     const uint16_t full_alphas = (31 << 11) | (31 << 3);
     const row cases[] = {
-        {"no blend, neutral, transparent", 0x1100, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE,
-         blit_copy_transparent, nullptr},
+        {"no blend, neutral, transparent", 0x1100, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE, blit_copy_transparent, nullptr},
         {"no blend, neutral, transparent, flip-x", 0x1900, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE,
          blit_copy_transparent_flip_x, nullptr},
-        {"no blend, neutral, opaque", 0x1000, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE,
-         blit_copy_opaque, nullptr},
-        {"no blend with modes and alphas", 0x1877, 0xFFFF, NEUTRAL_RED, NEUTRAL_GREEN_BLUE,
-         blit_copy_opaque_flip_x, nullptr},
-        {"no blend, blue 33", 0x1100, 0, NEUTRAL_RED, (32 << 10) | (33 << 2), nullptr,
-         blit_tint_transparent},
+        {"no blend, neutral, opaque", 0x1000, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE, blit_copy_opaque, nullptr},
+        {"no blend with modes and alphas", 0x1877, 0xFFFF, NEUTRAL_RED, NEUTRAL_GREEN_BLUE, blit_copy_opaque_flip_x,
+         nullptr},
+        {"no blend, blue 33", 0x1100, 0, NEUTRAL_RED, (32 << 10) | (33 << 2), nullptr, blit_tint_transparent},
         {"no blend, tinted, flip-x", 0x1900, 0, 0, 0, nullptr, blit_tint_transparent_flip_x},
         {"no blend, tinted, opaque", 0x1000, 0, 0, NEUTRAL_GREEN_BLUE, nullptr, blit_tint_opaque},
-        {"blend equal to a copy", 0x1204, full_alphas, NEUTRAL_RED, NEUTRAL_GREEN_BLUE,
-         blit_copy_opaque, nullptr},
-        {"tinted blend equal to a copy", 0x1A04, full_alphas, 0, 0, nullptr,
-         blit_tint_opaque_flip_x},
-        {"blend with dst_alpha 30", 0x1204, (31 << 11) | (30 << 3), NEUTRAL_RED,
-         NEUTRAL_GREEN_BLUE, nullptr, blit_kernel_table[128 + 32]},
-        {"blend, tinted, transparent, s5 d2", 0x1352, 0, 0, NEUTRAL_GREEN_BLUE, nullptr,
-         blit_kernel_table[469]},
-        {"blend, flip-x, s7 d7", 0x1A77, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE, nullptr,
-         blit_kernel_table[63]},
+        {"blend equal to a copy", 0x1204, full_alphas, NEUTRAL_RED, NEUTRAL_GREEN_BLUE, blit_copy_opaque, nullptr},
+        {"tinted blend equal to a copy", 0x1A04, full_alphas, 0, 0, nullptr, blit_tint_opaque_flip_x},
+        {"blend with dst_alpha 30", 0x1204, (31 << 11) | (30 << 3), NEUTRAL_RED, NEUTRAL_GREEN_BLUE, nullptr,
+         blit_kernel_table[128 + 32]},
+        {"blend, tinted, transparent, s5 d2", 0x1352, 0, 0, NEUTRAL_GREEN_BLUE, nullptr, blit_kernel_table[469]},
+        {"blend, flip-x, s7 d7", 0x1A77, 0, NEUTRAL_RED, NEUTRAL_GREEN_BLUE, nullptr, blit_kernel_table[63]},
     };
     for (const row& c : cases) {
-        const blit_draw_routine r =
-            blit_choose_routine(decode({c.w0, c.w1, 0, 0, 0, 0, 0, 0, c.w8, c.w9}));
+        const blit_draw_routine r = blit_choose_routine(decode({c.w0, c.w1, 0, 0, 0, 0, 0, 0, c.w8, c.w9}));
         EXPECT_EQ(r.copy, c.copy) << c.what;
         EXPECT_EQ(r.kernel, c.kernel) << c.what;
     }

@@ -15,8 +15,7 @@ struct kernel_case {
     blit_kernel_fn kernel = nullptr;
 
     // Runs the kernel with the geometry, alphas and tint of args.
-    void run(pixel_bitmap& dst, const clip_rect& clip, const uint32_t* src,
-             const ref_draw& args) const;
+    void run(pixel_bitmap& dst, const clip_rect& clip, const uint32_t* src, const ref_draw& args) const;
     // args with this kernel's kind, flips, transparency and modes.
     ref_draw reference(const ref_draw& args) const;
 };

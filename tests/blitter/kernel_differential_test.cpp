@@ -42,8 +42,8 @@ std::string first_difference(const std::vector<uint32_t>& got, const std::vector
 {
     for (size_t i = 0; i < got.size(); ++i)
         if (got[i] != want[i])
-            return "work-area pixel " + std::to_string(i) + ": got " + std::to_string(got[i]) +
-                   ", want " + std::to_string(want[i]);
+            return "work-area pixel " + std::to_string(i) + ": got " + std::to_string(got[i]) + ", want "
+                   + std::to_string(want[i]);
     return {};
 }
 
@@ -78,8 +78,8 @@ TEST(KernelDifferential, EveryKernelMatchesTheReference)
                 restore_work_area(vram, start);
 
                 if (got != want)
-                    ADD_FAILURE() << kernel.name << ", " << g.what << ", flip_y "
-                                  << int(flip_y) << ": " << first_difference(got, want);
+                    ADD_FAILURE() << kernel.name << ", " << g.what << ", flip_y " << int(flip_y) << ": "
+                                  << first_difference(got, want);
             }
         }
     }

@@ -26,15 +26,13 @@ TEST_F(KernelFrame, SourceColumnsNeverWrap)
     struct row {
         uint32_t src_x, width;
         bool draws;
-    } cases[] = {{8191, 1, true}, {8190, 2, true}, {8191, 2, false}, {8190, 3, false},
-                 {0, 8192, true}};
+    } cases[] = {{8191, 1, true}, {8190, 2, true}, {8191, 2, false}, {8190, 3, false}, {0, 8192, true}};
     for (const row& c : cases) {
         clear_work_area(vram, 0);
         vram_at(vram, 8191, 0) = marker(1);
         blit_copy_opaque(&vram, &whole, vram.pixels, c.src_x, 0, 0, 40, c.width, 1, 0);
         // The last destination column reads source column 8191.
-        EXPECT_EQ(vram_at(vram, c.width - 1, 40), c.draws ? marker(1) : 0u)
-            << c.src_x << " width " << c.width;
+        EXPECT_EQ(vram_at(vram, c.width - 1, 40), c.draws ? marker(1) : 0u) << c.src_x << " width " << c.width;
     }
 }
 
@@ -47,9 +45,7 @@ TEST_F(KernelFrame, SourceRowsWrapBothWays)
         uint32_t src_y;
         uint8_t flip_y;
         uint32_t first, second;
-    } cases[] = {{4095, 0, marker(1), marker(2)},
-                 {4095, 1, marker(2), marker(1)},
-                 {0, 1, marker(3), marker(2)}};
+    } cases[] = {{4095, 0, marker(1), marker(2)}, {4095, 1, marker(2), marker(1)}, {0, 1, marker(3), marker(2)}};
     for (const row& c : cases) {
         blit_copy_opaque(&vram, &whole, vram.pixels, 0, c.src_y, 10, 20, 1, 2, c.flip_y);
         EXPECT_EQ(vram_at(vram, 10, 20), c.first) << c.src_y << " flip " << int(c.flip_y);
@@ -108,10 +104,8 @@ TEST(KernelBounds, NothingIsWrittenOutsideWindowAndBitmap)
     dst.height = 20;
     const int32_t positions[] = {INT32_MIN, -32768, -8200, -41, -3, 0, 7, 39, 40, 8191, INT32_MAX};
     const clip_rect windows[] = {
-        {0, 8191, 0, 4095},        {-32, 351, -32, 271},
-        {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX},
-        {5, 30, 3, 12},            {30, 5, 12, 3},
-        {38, 100000, 18, 100000},
+        {0, 8191, 0, 4095}, {-32, 351, -32, 271}, {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX},
+        {5, 30, 3, 12},     {30, 5, 12, 3},       {38, 100000, 18, 100000},
     };
     const uint32_t sizes[] = {1, 37, 8192, UINT32_MAX};
     const uint8_t tint[3] = {63, 0, 40};
@@ -140,13 +134,11 @@ TEST(KernelBounds, NothingIsWrittenOutsideWindowAndBitmap)
                         kernel->run(dst, w, shared_vram().pixels, args);
                         for (int32_t py = 0; py < 28; ++py)
                             for (int32_t px = 0; px < 48; ++px) {
-                                const bool allowed = px < 40 && py < 20 && px >= w.min_x &&
-                                                     px <= w.max_x && py >= w.min_y &&
-                                                     py <= w.max_y;
+                                const bool allowed = px < 40 && py < 20 && px >= w.min_x && px <= w.max_x
+                                                     && py >= w.min_y && py <= w.max_y;
                                 if (!allowed && dst.pixels[py * 48 + px] != guard) {
-                                    ADD_FAILURE() << kernel->name << " wrote (" << px << ", "
-                                                  << py << ") drawing at (" << x << ", " << y
-                                                  << ") size " << size;
+                                    ADD_FAILURE() << kernel->name << " wrote (" << px << ", " << py << ") drawing at ("
+                                                  << x << ", " << y << ") size " << size;
                                     return;
                                 }
                             }

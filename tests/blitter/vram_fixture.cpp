@@ -28,8 +28,7 @@ void for_work_spans(const pixel_bitmap& vram, Copy&& copy)
     for (const span& rows : work_rows)
         for (int32_t y = rows.first; y < rows.end; ++y)
             for (const span& cols : work_cols)
-                copy(vram.pixels + size_t(y) * size_t(vram.pitch) + size_t(cols.first),
-                     size_t(cols.end - cols.first));
+                copy(vram.pixels + size_t(y) * size_t(vram.pitch) + size_t(cols.first), size_t(cols.end - cols.first));
 }
 
 }  // namespace

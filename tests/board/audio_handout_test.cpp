@@ -58,6 +58,7 @@ TEST(AudioHandout, SampleConversion)
         float in;
         int16_t out;
     };
+    // clang-format off
     const sample_case cases[] = {
         {1.0f, 32767},     {-1.0f, -32768},  {2.0f, 32767},   {-3.0f, -32768}, {0.0f, 0},
         {0.5f, 16384},     {-0.5f, -16384},  {0.99999f, 32767},
@@ -65,6 +66,7 @@ TEST(AudioHandout, SampleConversion)
         {std::numeric_limits<float>::quiet_NaN(), 0},
         {std::numeric_limits<float>::infinity(), 32767}, {-std::numeric_limits<float>::infinity(), -32768},
     };
+    // clang-format on
     for (const sample_case& c : cases)
         EXPECT_EQ(audio_sample_s16(c.in), c.out) << c.in;
 }

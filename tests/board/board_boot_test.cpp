@@ -80,6 +80,7 @@ TEST(BoardBoot, NandChangeList)
         std::vector<uint8_t> list;
         std::vector<std::pair<uint32_t, uint8_t>> restored;  // block, fill; all others stay erased and clean
     };
+    // clang-format off
     const list_case cases[] = {
         {"two whole entries", nand_list(2).entry(3, 0x11).entry(7, 0x22).bytes, {{3, 0x11}, {7, 0x22}}},
         {"count 2 with one entry and 2 bytes", [] { auto l = nand_list(2).entry(5, 0x33); l.bytes.push_back(1); l.bytes.push_back(2); return l.bytes; }(),
@@ -90,6 +91,7 @@ TEST(BoardBoot, NandChangeList)
         {"shorter than 4 bytes changes nothing", {1, 0, 0}, {}},
         {"the count bounds the entries", nand_list(1).entry(8, 0x99).entry(9, 0xAA).bytes, {{8, 0x99}}},
     };
+    // clang-format on
     auto board = make_test_board(pattern_program(), false);
     for (const list_case& c : cases) {
         SCOPED_TRACE(c.name);

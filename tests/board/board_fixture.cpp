@@ -79,7 +79,8 @@ const std::string& synthetic_set_zip()
                                     {"u24", swapped(sound.data() + SOUND_SIZE / 2, SOUND_SIZE / 2), true, {}, {}, {}}});
         // Parallel test processes may build it at once: each renames its own copy into place.
         const std::string temp = target + "." + std::to_string(getpid());
-        std::ofstream(temp, std::ios::binary).write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
+        std::ofstream(temp, std::ios::binary)
+            .write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
         std::filesystem::rename(temp, target);
         return target;
     }();

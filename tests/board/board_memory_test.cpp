@@ -34,7 +34,7 @@ struct map_case {
     std::function<void(board_state&)> before;  // may be empty
     op kind;
     uint32_t address;
-    uint64_t value;     // written, or expected from a read
+    uint64_t value;                           // written, or expected from a read
     std::function<void(board_state&)> check;  // may be empty
 };
 
@@ -49,6 +49,7 @@ void nand_program(uint32_t page)
 
 const uint64_t RAM_WORD0 = 0x0011223344556677ull;
 
+// clang-format off
 const map_case map_cases[] = {
     {"byte read of RAM takes bits 32-39 for byte 3", [](board_state& b) { b.ram[0] = RAM_WORD0; }, op::read8,
      0x0C000003, 0x33, {}},
@@ -162,6 +163,7 @@ const map_case map_cases[] = {
     {"narrow port read covering byte 7", {}, op::port8, 0x9F, 0xFF, {}},
     {"narrow port read of byte 0 sees nothing", {}, op::port8, 0x98, 0, {}},
 };
+// clang-format on
 
 TEST(BoardMemoryMap, CaseTable)
 {
@@ -171,7 +173,8 @@ TEST(BoardMemoryMap, CaseTable)
         if (c.before)
             c.before(*board);
         const uint64_t got = access(c.kind, c.address, c.value);
-        const bool is_read = c.kind != op::write8 && c.kind != op::write16 && c.kind != op::write32 && c.kind != op::write64;
+        const bool is_read =
+            c.kind != op::write8 && c.kind != op::write16 && c.kind != op::write32 && c.kind != op::write64;
         if (is_read && !c.check) {
             EXPECT_EQ(got, c.value);
         }
@@ -190,10 +193,12 @@ TEST(BoardMemoryMap, IdleSkip)
         uint32_t address;
         bool sleeps;
     };
+    // clang-format off
     const idle_case cases[] = {
         {0, op::read32, 0x0C002310, true},  {2, op::read32, 0x0C002310, true}, {2, op::read8, 0x0C002317, true},
         {4, op::read32, 0x0C002310, false}, {0, op::read32, 0x0C002318, false}, {0xFFFFFFFE, op::read32, 0x0C002310, false},
     };
+    // clang-format on
     for (const idle_case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pc +" << int32_t(c.pc_offset) << " address " << std::hex << c.address);
         auto board = make_test_board(pattern_program(), false);
@@ -223,8 +228,9 @@ TEST(BoardMemoryMap, CodeWriteTest)
         bool invalidates;
     };
     const write_case cases[] = {
-        {op::write8, 1, false, true},   {op::write8, 1, true, true},   {op::write16, 0, true, true},
-        {op::write32, 2, true, true},   {op::write64, 6, true, true},  {op::write8, 0xFFFFFFFF, true, false},
+        {op::write8, 1, false, true},           {op::write8, 1, true, true},
+        {op::write16, 0, true, true},           {op::write32, 2, true, true},
+        {op::write64, 6, true, true},           {op::write8, 0xFFFFFFFF, true, false},
         {op::write16, 0xFFFFFFFE, true, false}, {op::write32, 0xFFFFFFFC, true, false},
         {op::write64, 0xFFFFFFF8, true, false},
     };

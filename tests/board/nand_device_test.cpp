@@ -104,11 +104,13 @@ TEST_F(Nand, CommandStateTable)
         uint8_t state;
         std::vector<uint8_t> commands;
     };
+    // clang-format off
     const std::vector<entry_path> states = {
         {NAND_IDLE, {0xFF}},      {NAND_READ, {0x00}},   {NAND_PROGRAM, {0x80}},
         {NAND_ERASE, {0x60}},     {NAND_STATUS, {0x70}}, {NAND_ID, {0x90}},
         {NAND_RANDOM_INPUT, {0x80, 0x85}}, {NAND_RANDOM_OUTPUT, {0x00, 0x05}},
     };
+    // clang-format on
     // Commands accepted only in some states; all others in any state.
     struct rule {
         uint8_t command;
@@ -141,11 +143,11 @@ TEST_F(Nand, CommandStateTable)
             ASSERT_EQ(nand.state, s.state);
             nand_command(&nand, r.command);
             const bool accepted =
-                r.accepted_in.empty() ||
-                std::find(r.accepted_in.begin(), r.accepted_in.end(), s.state) != r.accepted_in.end();
+                r.accepted_in.empty()
+                || std::find(r.accepted_in.begin(), r.accepted_in.end(), s.state) != r.accepted_in.end();
             const uint8_t expected = !accepted ? uint8_t(NAND_IDLE) : r.result == 0xEE ? s.state : r.result;
-            EXPECT_EQ(nand.state, expected) << "command 0x" << std::hex << int(r.command) << " in state "
-                                            << std::dec << int(s.state);
+            EXPECT_EQ(nand.state, expected)
+                << "command 0x" << std::hex << int(r.command) << " in state " << std::dec << int(s.state);
         }
     }
 }
@@ -396,7 +398,7 @@ TEST_F(Nand, DamagedStateRecordsFail)
 
     struct damaged {
         const char* what;
-        size_t length;                         // cut to this length
+        size_t length;  // cut to this length
         std::vector<std::pair<size_t, uint8_t>> pokes;
     };
     const std::vector<damaged> cases = {

@@ -183,6 +183,7 @@ TEST_F(NvramSlots, BlobsTheLoadTakesOrRefuses)
         std::vector<uint32_t> blocks;
     };
     const bytes whole = blob(0, {});
+    // clang-format off
     const load_case cases[] = {
         {"516 bytes: the EEPROM only", bytes(whole.begin(), whole.begin() + 516), true, {}},
         {"n = 3 with 2 whole entries", blob(3, {{4, 0x11}, {9, 0x22}}), true, {4, 9}},
@@ -191,6 +192,7 @@ TEST_F(NvramSlots, BlobsTheLoadTakesOrRefuses)
         {"bad magic", [&] { bytes b = whole; b[3] = 'X'; return b; }(), false, {2}},
         {"515 bytes", bytes(whole.begin(), whole.begin() + 515), false, {2}},
     };
+    // clang-format on
     for (const load_case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(adapter_nvram_load(whole.data(), whole.size()));
@@ -209,7 +211,8 @@ TEST_F(NvramSlots, BlobsTheLoadTakesOrRefuses)
         rtc9701_export_eeprom(adapter_board->rtc, eeprom);
         EXPECT_EQ(eeprom, eeprom_pattern());
         for (uint32_t block : c.blocks)
-            EXPECT_EQ(adapter_board->nand.image[block * BLOCK + 100], c.blob[520 + 4 + 100 + (block == c.blocks[0] ? 0 : 135172)]);
+            EXPECT_EQ(adapter_board->nand.image[block * BLOCK + 100],
+                      c.blob[520 + 4 + 100 + (block == c.blocks[0] ? 0 : 135172)]);
     }
 }
 

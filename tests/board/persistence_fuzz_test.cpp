@@ -17,8 +17,8 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-constexpr uint32_t interesting[] = {0, 1, 2, 16, 33, 35, 64, 65, 255, 256, 4095, 4096, 4097, 16000, 32768,
-                                    0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+constexpr uint32_t interesting[] = {0,   1,    2,    16,   33,    35,    64,         65,         255,
+                                    256, 4095, 4096, 4097, 16000, 32768, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
 
 // Damage where the values matter most (the first `hot` bytes and the last
 // hundred), or cut the input short.

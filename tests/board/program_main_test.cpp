@@ -96,9 +96,8 @@ TEST_F(ProgramMain, InterpreterVariable)
         bool interpreter;
     };
     const env_case cases[] = {
-        {nullptr, false, false}, {"", false, false},   {"0", false, false}, {"0yes", false, false},
-        {"1", false, true},      {"yes", false, true}, {" 0", false, true}, {"0", true, true},
-        {"", true, true},
+        {nullptr, false, false}, {"", false, false},  {"0", false, false}, {"0yes", false, false}, {"1", false, true},
+        {"yes", false, true},    {" 0", false, true}, {"0", true, true},   {"", true, true},
     };
     for (const env_case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -177,12 +176,12 @@ TEST(AdapterDescriptors, SetAndDescriptors)
         EXPECT_NE(a.load_rom, nullptr);
         EXPECT_NE(a.check_rom, set.adapters[(e + 1) % 3].check_rom);
         EXPECT_NE(a.load_rom, set.adapters[(e + 1) % 3].load_rom);
-        for (const void* slot : {(const void*)a.unload, (const void*)a.reset, (const void*)a.set_dip_switches,
-                                 (const void*)a.set_inputs, (const void*)a.run_frame, (const void*)a.get_frame_xrgb8888,
-                                 (const void*)a.rom_fingerprint, (const void*)a.save_state,
-                                 (const void*)a.check_state, (const void*)a.load_state, (const void*)a.nvram_save,
-                                 (const void*)a.nvram_load, (const void*)a.nvram_dirty, (const void*)a.rewind_snapshot,
-                                 (const void*)a.rewind_restore, (const void*)a.rewind_reset})
+        for (const void* slot :
+             {(const void*)a.unload, (const void*)a.reset, (const void*)a.set_dip_switches, (const void*)a.set_inputs,
+              (const void*)a.run_frame, (const void*)a.get_frame_xrgb8888, (const void*)a.rom_fingerprint,
+              (const void*)a.save_state, (const void*)a.check_state, (const void*)a.load_state,
+              (const void*)a.nvram_save, (const void*)a.nvram_load, (const void*)a.nvram_dirty,
+              (const void*)a.rewind_snapshot, (const void*)a.rewind_restore, (const void*)a.rewind_reset})
             EXPECT_NE(slot, nullptr);
         EXPECT_EQ(a.get_frame_rgb555, nullptr);
     }
@@ -254,8 +253,8 @@ TEST(AdapterSlots, SetInputsCancelsOppositeDirections)
     const input_case cases[] = {
         {0x0000000F, 0x00000000},  // all four P1 directions
         {0x0000000D, 0x00000001},  // up, left and right: up
-        {0x00000003, 0x00000000},  {0x00000005, 0x00000005}, {0x00000F00, 0x00000000},
-        {0x00000E00, 0x00000200},  {0xFFFFFFFF, 0xFFFFF0F0}, {0x00470010, 0x00470010},
+        {0x00000003, 0x00000000}, {0x00000005, 0x00000005}, {0x00000F00, 0x00000000},
+        {0x00000E00, 0x00000200}, {0xFFFFFFFF, 0xFFFFF0F0}, {0x00470010, 0x00470010},
     };
     adapter_board = make_test_board(pattern_program(), false).release();
     adapter_loaded = true;

@@ -243,6 +243,7 @@ TEST_F(Rewind, RefusedDeltasChangeNothing)
     other_edition[12] = 1;
     bytes bad_state = unpack(good);
     bad_state[41] = 0;  // no quantum
+    // clang-format off
     const refusal cases[] = {
         {"7 bytes", bytes(good.begin(), good.begin() + 7)},
         {"packed size past the end", past_end},
@@ -256,6 +257,7 @@ TEST_F(Rewind, RefusedDeltasChangeNothing)
         {"page count beyond the data", with_lists(2, 3, 0, 0, 0)},
         {"a byte left over", pack(trailing)},
     };
+    // clang-format on
     auto look = [&] {
         bytes full;
         EXPECT_TRUE(state_save(b, full));

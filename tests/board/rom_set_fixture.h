@@ -31,25 +31,32 @@ protected:
             return;
 
         const bytes u23 = pattern_bytes(3, SOUND_SIZE / 2), u24 = pattern_bytes(4, SOUND_SIZE / 2);
-        content[0] = {{"alpha_u4", pattern_bytes(1, PROGRAM_SIZE)}, {"alpha_u2", pattern_bytes(2, NAND_SIZE)},
-                      {"u23", u23}, {"u24", u24}};
-        content[1] = {{"beta_u4", pattern_bytes(5, PROGRAM_SIZE)}, {"beta_u2", pattern_bytes(6, NAND_SIZE)},
-                      {"u23", u23}, {"u24", u24}};
-        content[2] = {{"u4", pattern_bytes(7, PROGRAM_SIZE)}, {"u2", pattern_bytes(8, NAND_SIZE / 2)},
-                      {"u23", pattern_bytes(9, SOUND_SIZE / 2)}, {"u24", pattern_bytes(10, SOUND_SIZE / 2)}};
-        const char* names[3][4] = {{"alpha_u4", "alpha_u2", "u23", "u24"},
-                                   {"beta_u4", "beta_u2", "u23", "u24"},
-                                   {"u4", "u2", "u23", "u24"}};
+        content[0] = {{"alpha_u4", pattern_bytes(1, PROGRAM_SIZE)},
+                      {"alpha_u2", pattern_bytes(2, NAND_SIZE)},
+                      {"u23", u23},
+                      {"u24", u24}};
+        content[1] = {{"beta_u4", pattern_bytes(5, PROGRAM_SIZE)},
+                      {"beta_u2", pattern_bytes(6, NAND_SIZE)},
+                      {"u23", u23},
+                      {"u24", u24}};
+        content[2] = {{"u4", pattern_bytes(7, PROGRAM_SIZE)},
+                      {"u2", pattern_bytes(8, NAND_SIZE / 2)},
+                      {"u23", pattern_bytes(9, SOUND_SIZE / 2)},
+                      {"u24", pattern_bytes(10, SOUND_SIZE / 2)}};
+        const char* names[3][4] = {
+            {"alpha_u4", "alpha_u2", "u23", "u24"}, {"beta_u4", "beta_u2", "u23", "u24"}, {"u4", "u2", "u23", "u24"}};
         for (int e = 0; e < 3; ++e) {
             const bool crc_known = e != 2;
             auto entry = [&](const char* name, int32_t region, uint32_t offset, uint8_t swap) {
                 const bytes& data = content[e].at(name);
-                return rom_file_entry{name, uint32_t(data.size()), crc_known ? crc_of(data) : 0,
-                                      region, offset, swap, crc_known};
+                return rom_file_entry{
+                    name, uint32_t(data.size()), crc_known ? crc_of(data) : 0, region, offset, swap, crc_known};
             };
-            files[e] = {entry(names[e][0], rom_region_program, 0, 1), entry(names[e][1], rom_region_nand, 0, 0),
+            files[e] = {entry(names[e][0], rom_region_program, 0, 1),
+                        entry(names[e][1], rom_region_nand, 0, 0),
                         entry(names[e][2], rom_region_sound, 0, 1),
-                        entry(names[e][3], rom_region_sound, SOUND_SIZE / 2, 1), {}};
+                        entry(names[e][3], rom_region_sound, SOUND_SIZE / 2, 1),
+                        {}};
         }
         editions[0] = {0, "alpha", "alpha", "Alpha", "Alpha long", "alpha.zip", files[0].data(), 0, 0, -1};
         editions[1] = {1, "beta", "beta", "Beta", "Beta long", "beta.zip", files[1].data(), 0, 0, 0};

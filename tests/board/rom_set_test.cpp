@@ -174,7 +174,8 @@ TEST_F(RomSet, FailuresAreWordedExactly)
         std::string path;
         std::string message;
     } cases[] = {
-        {0, write_folder("short", short_program), "Alpha (Tavu set 'alpha'): missing alpha_u2; wrong size or CRC: alpha_u4"},
+        {0, write_folder("short", short_program),
+         "Alpha (Tavu set 'alpha'): missing alpha_u2; wrong size or CRC: alpha_u4"},
         {0, write_folder("other", other_sound), "Alpha (Tavu set 'alpha'): wrong size or CRC: u23"},
         {0, write_zip("other.zip", other_sound), "Alpha (Tavu set 'alpha'): wrong size or CRC: u23"},
         {0, at("empty"), "Alpha (Tavu set 'alpha'): missing alpha_u4, alpha_u2, u23, u24"},

@@ -224,7 +224,12 @@ TEST_F(SavedBoard, DamagedPayloadsLeaveTheBoardAsItWas)
         {"the header alone", [](bytes& p) { p.resize(20); }, false},
         {"quanta 0", at32(41, 0), false},
         {"quanta 65", at32(41, 65), false},
-        {"quantum of 1/30 s", [](bytes& p) { put64(p, 45, 33333333333333333ull); put64(p, 53, 33333333333333333ull); }, false},
+        {"quantum of 1/30 s",
+         [](bytes& p) {
+             put64(p, 45, 33333333333333333ull);
+             put64(p, 53, 33333333333333333ull);
+         },
+         false},
         {"minimum quantum 0", [](bytes& p) { put64(p, 33, 0); }, false},
         {"queue_count 33", at32(l.scheduler + 51, 33), false},
         {"queue_count -1", at32(l.scheduler + 51, uint32_t(-1)), false},
@@ -276,8 +281,8 @@ TEST_F(SavedBoard, DamagedPayloadsLeaveTheBoardAsItWas)
     const std::vector<size_t> ends = l.ends();
     for (size_t i = 1; i + 1 < ends.size(); ++i) {
         const size_t cut = ends[i], mid = (ends[i - 1] + ends[i]) / 2;
-        cases.push_back({"cut at the end of section " + std::to_string(i + 1), [=](bytes& p) { p.resize(cut); },
-                         false});
+        cases.push_back(
+            {"cut at the end of section " + std::to_string(i + 1), [=](bytes& p) { p.resize(cut); }, false});
         cases.push_back({"cut inside section " + std::to_string(i + 1), [=](bytes& p) { p.resize(mid); }, false});
     }
     cases.push_back({"cut inside the last section", [&](bytes& p) { p.erase(p.end() - 5, p.end()); }, false});

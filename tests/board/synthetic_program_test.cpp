@@ -263,7 +263,8 @@ TEST_F(AdapterRun, RecompilerStopsAfterAFrame)
     const std::vector<uint64_t> stopped = run_frames(30);
     EXPECT_EQ(stopped, interpreted);
     const std::string log = log_text();
-    EXPECT_EQ(count_of(log, "SH-3 recompiler stopped (test back end refused the unit); continuing on the interpreter"), 1);
+    EXPECT_EQ(count_of(log, "SH-3 recompiler stopped (test back end refused the unit); continuing on the interpreter"),
+              1);
     const board_state& b = *adapter_board;
     EXPECT_EQ(b.cpu.lookup_hook, nullptr);
     EXPECT_NE(b.code_map, nullptr);  // RAM writes still reach the recompiler

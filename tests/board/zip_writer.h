@@ -22,10 +22,7 @@ struct zip_member {
     std::optional<size_t> flip_byte;  // payload byte inverted after the CRC is taken
 };
 
-inline uint32_t crc_of(const bytes& data)
-{
-    return uint32_t(crc32_z(0, data.data(), data.size()));
-}
+inline uint32_t crc_of(const bytes& data) { return uint32_t(crc32_z(0, data.data(), data.size())); }
 
 namespace zip_detail {
 

@@ -73,12 +73,15 @@ TEST_F(Exec, EarliestTimerArmedMidSliceCutsItAndFiresOnTime)
         sim_time at;
         int fires = 0;
     } seen{&cpu, 0, {}, 0};
-    sim_timer* t = timer_alloc(s, [](void* user, int32_t) {
-        auto& p = *static_cast<probe*>(user);
-        p.executed = p.cpu->executed;
-        p.at = scheduler_now(*p.cpu->exec.scheduler);
-        p.fires++;
-    }, &seen, 12);
+    sim_timer* t = timer_alloc(
+        s,
+        [](void* user, int32_t) {
+            auto& p = *static_cast<probe*>(user);
+            p.executed = p.cpu->executed;
+            p.at = scheduler_now(*p.cpu->exec.scheduler);
+            p.fires++;
+        },
+        &seen, 12);
     cpu.on_instruction = [&](fake_cpu& c) {
         if (c.executed == 100)
             timer_adjust(t, cycles_time(5), 0, never_time);
@@ -286,7 +289,7 @@ TEST(SchedulerLoadChecks, RefuseQuantaThatWouldSpin)
     } cases[] = {
         {1000000, 16666666666666666, 16666666666666666, true},
         {1000000, 5, 1000000, true},
-        {1000000, 5, 5, false},    // actual below min_quantum
+        {1000000, 5, 5, false},  // actual below min_quantum
         {1000000, 0, 1000000, false},
         {1000000, -7, 1000000, false},
         {0, 5, 5, false},

@@ -16,7 +16,7 @@ TEST(RunOptions, ReadsTheThreeVariables)
         {"0", nullptr, nullptr, false, false, false, ""},
         {"0ff", nullptr, nullptr, false, false, false, ""},  // any value starting with "0"
         {"1", nullptr, nullptr, true, false, false, ""},
-        {"", "", nullptr, true, true, false, ""},  // set, even empty, turns debugging on
+        {"", "", nullptr, true, true, false, ""},       // set, even empty, turns debugging on
         {nullptr, nullptr, "", true, false, true, ""},  // empty: the working folder
         {nullptr, nullptr, "/tmp/units", true, false, true, "/tmp/units"},
     };

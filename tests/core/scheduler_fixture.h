@@ -43,8 +43,8 @@ protected:
     {
         scheduler_init(s);
         scheduler_add_quantum(s, 16666666666666666, never_time);
-        frame_timer = timer_alloc(s, [](void* user, int32_t) { *static_cast<bool*>(user) = true; },
-                                  &frame_fired, 10);
+        frame_timer = timer_alloc(
+            s, [](void* user, int32_t) { *static_cast<bool*>(user) = true; }, &frame_fired, 10);
         timer_adjust(frame_timer, micros(1000), 0, never_time);
     }
     void TearDown() override { scheduler_release_timers(s); }

@@ -87,9 +87,9 @@ TEST(SimTime, DivRoundsFromHalfTheDivisor)
         {{1, 0}, 3, {0, 333333333333333334}},
         {{1, 0}, 4, {0, 250000000000000000}},
         {{7, 123}, 0, {7, 123}},
-        {{1, S - 1}, 2, {1, 0}},  // rounding up carries into the seconds
+        {{1, S - 1}, 2, {1, 0}},                // rounding up carries into the seconds
         {{10, 0}, 7, {1, 428571428571428572}},  // remainder 3 of 7 rounds up
-        {{5, 17}, 1, {5, 17}},  // an exact quotient is never rounded
+        {{5, 17}, 1, {5, 17}},                  // an exact quotient is never rounded
         {never_time, 3, never_time},
     };
     for (const Case& c : cases) {
@@ -180,9 +180,8 @@ TEST(SimTimeState, OutOfRangeTimeFailsTheRead)
         int64_t attoseconds;
         bool valid;
     } cases[] = {
-        {0, 0, true},        {G - 1, S - 1, true}, {G, 0, true},
-        {-1, 0, false},      {0, -1, false},       {0, S, false},
-        {G, 1, false},       {G + 1, 0, false},    {INT32_MIN, 0, false},
+        {0, 0, true},  {G - 1, S - 1, true}, {G, 0, true},      {-1, 0, false},        {0, -1, false},
+        {0, S, false}, {G, 1, false},        {G + 1, 0, false}, {INT32_MIN, 0, false},
     };
     for (const Case& c : cases) {
         state_stream out;

@@ -15,7 +15,7 @@ struct record {
     uint32_t words[2] = {};
     double level = 0;
     mode m = mode::off;
-    uint8_t narrow = 0;  // saved in a 32-bit word
+    uint8_t narrow = 0;   // saved in a 32-bit word
     uint8_t enabled = 0;  // saved as 0 or 1 in a 32-bit word
     uint16_t table[2] = {};
     std::vector<uint8_t> buffer;
@@ -65,9 +65,9 @@ state_stream save(const record& r)
 TEST(StateFields, EachFormWritesItsBytesAndReadsThemBack)
 {
     const state_stream out = save(sample());
-    const state_stream expected = {0xFE, 0xFF, 0x44, 0x33, 0x22, 0x11, 5, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 0xD0, 0x3F, 7, 0x81, 0, 0, 0, 1, 0, 0, 0,
-                                   0xEF, 0xBE, 0x02, 0x01, 1, 2, 3, 16, 0, 0, 0, 0x5A};
+    const state_stream expected = {0xFE, 0xFF, 0x44, 0x33, 0x22, 0x11, 5,    0, 0,  0, 0, 0, 0,
+                                   0,    0,    0,    0xD0, 0x3F, 7,    0x81, 0, 0,  0, 1, 0, 0,
+                                   0,    0xEF, 0xBE, 0x02, 0x01, 1,    2,    3, 16, 0, 0, 0, 0x5A};
     ASSERT_EQ(out, expected);
 
     record back;
@@ -118,13 +118,15 @@ TEST(StateFields, PieceRefusedOrCutShortFailsAndReadsAsZeros)
     auto run = [](const state_stream& data, pair& p) {
         state_reader in = state_reader_over(data.data(), data.size());
         state_loader io{in};
-        io.piece(8, [&](auto& f) { f(p.a), f(p.b); }, [&] { return p.a < 100; });
+        io.piece(
+            8, [&](auto& f) { f(p.a), f(p.b); }, [&] { return p.a < 100; });
         return !in.failed;
     };
     state_stream good;
     state_saver io{good};
     const pair kept{7, 9};
-    io.piece(8, [&](auto& f) { f(kept.a), f(kept.b); }, [] { return true; });
+    io.piece(
+        8, [&](auto& f) { f(kept.a), f(kept.b); }, [] { return true; });
     ASSERT_EQ(good.size(), 8u);
 
     pair p;

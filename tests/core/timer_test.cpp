@@ -71,11 +71,14 @@ TEST_F(Timer, TimerRearmedInItsOwnCallbackStaysAsRearmed)
         sim_timer* timer = nullptr;
         int fires = 0;
     } state;
-    state.timer = timer_alloc(s, [](void* user, int32_t) {
-        auto& r = *static_cast<rearm*>(user);
-        if (r.fires++ == 0)
-            timer_adjust(r.timer, micros(300), 9, never_time);
-    }, &state, 1);
+    state.timer = timer_alloc(
+        s,
+        [](void* user, int32_t) {
+            auto& r = *static_cast<rearm*>(user);
+            if (r.fires++ == 0)
+                timer_adjust(r.timer, micros(300), 9, never_time);
+        },
+        &state, 1);
     timer_adjust(state.timer, micros(10), 0, micros(10));  // periodic until re-armed
     run_until_frame();
     // Re-armed at 10 us for 300 us, one-shot: neither advanced by the old

@@ -8,17 +8,20 @@
 namespace {
 
 template <class Table>
-bool all_zero(const Table& table) {
+bool all_zero(const Table& table)
+{
     return std::all_of(table.begin(), table.end(), [](auto x) { return x == 0; });
 }
 
-TEST(ZeroTable, StartsAsZerosAndZeroKeepsTheAddress) {
+TEST(ZeroTable, StartsAsZerosAndZeroKeepsTheAddress)
+{
     // Large enough that zero() gives pages back, with touched and untouched pages.
     zero_table<uint32_t> table(3 << 20);
     ASSERT_EQ(table.size(), size_t{3} << 20);
     EXPECT_TRUE(all_zero(table));
     uint32_t* const address = table.data();
-    for (size_t i = 0; i < table.size(); i += 5000) table[i] = static_cast<uint32_t>(i) | 1;
+    for (size_t i = 0; i < table.size(); i += 5000)
+        table[i] = static_cast<uint32_t>(i) | 1;
     table[table.size() - 1] = 7;
     table.zero();
     EXPECT_EQ(table.data(), address);
@@ -27,7 +30,8 @@ TEST(ZeroTable, StartsAsZerosAndZeroKeepsTheAddress) {
     EXPECT_EQ(table[12], 5u);
 }
 
-TEST(ZeroTable, ResetKeepsTheAddressForTheSameSizeOnly) {
+TEST(ZeroTable, ResetKeepsTheAddressForTheSameSizeOnly)
+{
     zero_table<uint8_t> table(4096 * 3 + 5);
     table[4096 * 3 + 4] = 9;
     uint8_t* const address = table.data();
@@ -45,7 +49,8 @@ TEST(ZeroTable, ResetKeepsTheAddressForTheSameSizeOnly) {
     table.zero();  // nothing to do, no fault
 }
 
-TEST(ZeroTable, AMovedTableKeepsItsBlock) {
+TEST(ZeroTable, AMovedTableKeepsItsBlock)
+{
     zero_table<uint64_t> a(1000);
     a[999] = 42;
     uint64_t* const address = a.data();

@@ -17,8 +17,8 @@ namespace {
 
 TEST(AudioOutput, BufferSizeForLatency)
 {
-    const int32_t cases[][2] = {{16, 256},  {23, 256},   {24, 512},   {43, 512},   {44, 1024},
-                                {87, 1024}, {88, 2048},  {171, 2048}, {172, 4096}, {250, 4096}};
+    const int32_t cases[][2] = {{16, 256},  {23, 256},  {24, 512},   {43, 512},   {44, 1024},
+                                {87, 1024}, {88, 2048}, {171, 2048}, {172, 4096}, {250, 4096}};
     for (const auto& c : cases)
         EXPECT_EQ(audio_buffer_frames(c[0]), c[1]) << c[0];
 }
@@ -28,11 +28,13 @@ TEST(AudioOutput, GainAndScaling)
     struct Case {
         int32_t volume, mute, gain;
         int16_t in, out;
+        // clang-format off
     } cases[] = {
         {100, 0, 256, 1000, 1000},  {100, 0, 256, -32768, -32768}, {50, 0, 128, 1000, 500},
         {80, 0, 204, 1000, 796},    {50, 0, 128, -3, -2},          {50, 0, 128, 3, 1},
         {100, 1, 0, 32767, 0},      {0, 0, 0, 1000, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const int32_t g = audio_gain(c.volume, c.mute);
         EXPECT_EQ(g, c.gain) << c.volume;

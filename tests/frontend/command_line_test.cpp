@@ -19,10 +19,7 @@ fe_options parse(std::vector<std::string> args, bool hosting_set = true)
     return fe_parse_command_line(int(argv.size()), argv.data(), hosting_set);
 }
 
-std::string rom(const fe_options& o)
-{
-    return o.rom_path ? o.rom_path : "(none)";
-}
+std::string rom(const fe_options& o) { return o.rom_path ? o.rom_path : "(none)"; }
 
 TEST(CommandLine, RomPathCases)
 {
@@ -31,15 +28,15 @@ TEST(CommandLine, RomPathCases)
         bool set;
         std::string rom;
     } cases[] = {
-        {{"--rom"}, true, "(none)"},                     // value missing at the end
-        {{"a.zip", "--rom", "b.zip"}, true, "b.zip"},    // --rom replaces a bare path
-        {{"--rom", "a.zip", "b.zip"}, true, "a.zip"},    // a bare path never replaces one
-        {{"a.zip", "b.zip"}, true, "a.zip"},             // the first bare path wins
-        {{"--bogus", "a.zip"}, true, "a.zip"},           // unknown options are ignored
-        {{"--version", "v2", "a.zip"}, true, "a.zip"},   // the id is consumed with a set
-        {{"--version", "v2"}, false, "v2"},              // without a set it is a bare path
+        {{"--rom"}, true, "(none)"},                    // value missing at the end
+        {{"a.zip", "--rom", "b.zip"}, true, "b.zip"},   // --rom replaces a bare path
+        {{"--rom", "a.zip", "b.zip"}, true, "a.zip"},   // a bare path never replaces one
+        {{"a.zip", "b.zip"}, true, "a.zip"},            // the first bare path wins
+        {{"--bogus", "a.zip"}, true, "a.zip"},          // unknown options are ignored
+        {{"--version", "v2", "a.zip"}, true, "a.zip"},  // the id is consumed with a set
+        {{"--version", "v2"}, false, "v2"},             // without a set it is a bare path
         {{"--state", "s.sav"}, true, "(none)"},
-        {{"--rom", "--help"}, true, "--help"},           // a value is taken as it stands
+        {{"--rom", "--help"}, true, "--help"},  // a value is taken as it stands
     };
     for (const Case& c : cases) {
         const fe_options o = parse(c.args, c.set);

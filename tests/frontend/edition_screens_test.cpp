@@ -45,7 +45,8 @@ protected:
     {
         fe.menu_active = 1;
         fe.menu.depth = 0;
-        for (int32_t id : ids) fe.menu.ids[fe.menu.depth++] = id;
+        for (int32_t id : ids)
+            fe.menu.ids[fe.menu.depth++] = id;
     }
     // Accept on item n of the top screen.
     static void activate(int32_t n)
@@ -57,13 +58,15 @@ protected:
     static int check_rom_calls()
     {
         int n = 0;
-        for (const std::string& c : test_adapter_calls()) n += c.rfind("check_rom ", 0) == 0;
+        for (const std::string& c : test_adapter_calls())
+            n += c.rfind("check_rom ", 0) == 0;
         return n;
     }
     static void set_path(int e, const std::string& path)
     {
         std::snprintf(fe.edition_rom_path[e], PATH_CAPACITY, "%s", path.c_str());
-        if (e == fe.edition) std::snprintf(fe.rom_path, PATH_CAPACITY, "%s", path.c_str());
+        if (e == fe.edition)
+            std::snprintf(fe.rom_path, PATH_CAPACITY, "%s", path.c_str());
     }
 
     std::vector<uint32_t> frame, graded;
@@ -74,12 +77,12 @@ TEST_F(EditionScreens, StatusOfEachEditionAndItsCheckRomCalls)
 {
     const struct {
         const char* name;
-        int edition;            // the one looked at
-        const char* path;       // its ROM path ("a" and "b" the good sets, "bad" another file)
-        int current_loaded;     // edition 0 is current; 1 when its ROM is loaded
+        int edition;         // the one looked at
+        const char* path;    // its ROM path ("a" and "b" the good sets, "bad" another file)
+        int current_loaded;  // edition 0 is current; 1 when its ROM is loaded
         int status;
-        const char* text;       // the status text, or its start
-        int calls;              // check_rom calls for that edition
+        const char* text;  // the status text, or its start
+        int calls;         // check_rom calls for that edition
     } cases[] = {
         {"not playable, path set", 2, "a", 0, rom_status_not_playable, "Not playable in tests", 0},
         {"not playable, no path", 2, "", 0, rom_status_not_playable, "Not playable in tests", 0},
@@ -93,9 +96,12 @@ TEST_F(EditionScreens, StatusOfEachEditionAndItsCheckRomCalls)
     write_text(at("bad"), "nothing");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int e = 0; e < 3; e++) set_path(e, "");
-        const std::string path = !c.path[0] ? "" : c.path == std::string("a") ? rom_a
-                                             : c.path == std::string("b") ? rom_b : at("bad");
+        for (int e = 0; e < 3; e++)
+            set_path(e, "");
+        const std::string path = !c.path[0]                   ? ""
+                                 : c.path == std::string("a") ? rom_a
+                                 : c.path == std::string("b") ? rom_b
+                                                              : at("bad");
         set_path(c.edition, path);
         fe.rom_loaded = c.current_loaded;
         std::snprintf(fe.edition_status_text[c.edition], ROM_STATUS_TEXT_SIZE, "stale");
@@ -109,7 +115,8 @@ TEST_F(EditionScreens, StatusOfEachEditionAndItsCheckRomCalls)
             EXPECT_STREQ(fe.edition_status_text[c.edition], c.text);
         int calls = 0;
         const std::string prefix = std::string("check_rom ") + fe.set->adapters[c.edition].id + " ";
-        for (const std::string& call : test_adapter_calls()) calls += call.rfind(prefix, 0) == 0;
+        for (const std::string& call : test_adapter_calls())
+            calls += call.rfind(prefix, 0) == 0;
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(check_rom_calls(), c.calls);  // the others have no path
     }
@@ -188,8 +195,9 @@ TEST_F(EditionScreens, SelectVersionActivationOrder)
         ASSERT_EQ(menu_top(), screen_confirm);
         EXPECT_EQ(fe.confirm_action, CONFIRM_SWITCH_EDITION);
         EXPECT_EQ(fe.confirm_value, 1);
-        EXPECT_STREQ(fe.confirm_text, autosave ? "Switch to Test Edition B? This game ends and is autosaved first."
-                                               : "Switch to Test Edition B? Unsaved progress in this game will be lost.");
+        EXPECT_STREQ(fe.confirm_text, autosave
+                                          ? "Switch to Test Edition B? This game ends and is autosaved first."
+                                          : "Switch to Test Edition B? Unsaved progress in this game will be lost.");
     }
     fe.running = 0;
 

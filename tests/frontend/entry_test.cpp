@@ -30,12 +30,9 @@ struct refusal_case {
 TEST_F(Entry, RefusesSetsTheTablesCannotHold)
 {
     const refusal_case cases[] = {
-        {"null set", 3, 6, 2, true, 1},
-        {"no editions", 0, 6, 2, false, 1},
-        {"nine editions", 9, 6, 2, false, 1},
-        {"41 inputs", 3, 41, 2, false, 1},
-        {"9 gadgets", 3, 6, 9, false, 1},
-        {"8 editions of 40 inputs and 8 gadgets", 8, 40, 8, false, 0},
+        {"null set", 3, 6, 2, true, 1},       {"no editions", 0, 6, 2, false, 1},
+        {"nine editions", 9, 6, 2, false, 1}, {"41 inputs", 3, 41, 2, false, 1},
+        {"9 gadgets", 3, 6, 9, false, 1},     {"8 editions of 40 inputs and 8 gadgets", 8, 40, 8, false, 0},
         {"one edition", 1, 0, 0, false, 0},
     };
     for (const refusal_case& c : cases) {
@@ -114,8 +111,10 @@ TEST_F(Entry, ChoosesTheEditionFromVersionThenTheSavedOneThenTheFirst)
     for (const edition_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(at("settings.ini"));
-        if (c.saved) write_text(at("settings.ini"), std::string("[ui]\nversion = ") + c.saved + "\n");
-        if (c.file_without_key) write_text(at("settings.ini"), "[ui]\nslot = 2\n");
+        if (c.saved)
+            write_text(at("settings.ini"), std::string("[ui]\nversion = ") + c.saved + "\n");
+        if (c.file_without_key)
+            write_text(at("settings.ini"), "[ui]\nslot = 2\n");
         ASSERT_EQ(host_set(c.args), 0);
         std::vector<const char*> argv = c.args;
         argv.insert(argv.begin(), "rq7k");

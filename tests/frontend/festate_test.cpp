@@ -25,16 +25,15 @@ struct container_fields {
 
 void append(std::vector<uint8_t>& out, uint64_t value, int bytes)
 {
-    for (int i = 0; i < bytes; i++) out.push_back(uint8_t(value >> (8 * i)));
+    for (int i = 0; i < bytes; i++)
+        out.push_back(uint8_t(value >> (8 * i)));
 }
 void append_text(std::vector<uint8_t>& out, const std::string& text, size_t field)
 {
-    for (size_t i = 0; i < field; i++) out.push_back(i < text.size() ? uint8_t(text[i]) : 0);
+    for (size_t i = 0; i < field; i++)
+        out.push_back(i < text.size() ? uint8_t(text[i]) : 0);
 }
-void append_crc(std::vector<uint8_t>& out)
-{
-    append(out, crc32(0, out.data(), uInt(out.size())), 4);
-}
+void append_crc(std::vector<uint8_t>& out) { append(out, crc32(0, out.data(), uInt(out.size())), 4); }
 
 std::vector<uint8_t> build(const container_fields& f)
 {
@@ -48,7 +47,8 @@ std::vector<uint8_t> build(const container_fields& f)
     append(out, f.frames, 4);
     append(out, f.width, 2);
     append(out, f.height, 2);
-    for (uint16_t p : f.thumbnail) append(out, p, 2);
+    for (uint16_t p : f.thumbnail)
+        append(out, p, 2);
     append(out, f.payload.size(), 4);
     out.insert(out.end(), f.payload.begin(), f.payload.end());
     append_crc(out);
@@ -70,7 +70,8 @@ protected:
         char error[200] = "";
         size_t n = 0;
         const uint8_t* payload = festate_read(bytes.data(), bytes.size(), slot, &n, error, sizeof error);
-        if (!payload) return error;
+        if (!payload)
+            return error;
         EXPECT_GE(payload, bytes.data());
         EXPECT_LE(payload + n, bytes.data() + bytes.size());
         return "";
@@ -105,7 +106,9 @@ TEST_F(Festate, WriterLaysOutVersion2WithHalfSizeThumbnail)
     EXPECT_LE(f.save_time, std::time(nullptr));
     EXPECT_EQ(written, build(f));
     // The corner markers at their places and in RGB565.
-    auto thumb = [&](int x, int y) { return uint16_t(written[96 + 2 * (y * 160 + x)] | written[97 + 2 * (y * 160 + x)] << 8); };
+    auto thumb = [&](int x, int y) {
+        return uint16_t(written[96 + 2 * (y * 160 + x)] | written[97 + 2 * (y * 160 + x)] << 8);
+    };
     EXPECT_EQ(thumb(0, 0), 0xF800);
     EXPECT_EQ(thumb(159, 0), 0x07E0);
     EXPECT_EQ(thumb(0, 119), 0x001F);
@@ -163,6 +166,7 @@ TEST_F(Festate, EveryRefusalHasItsOwnReason)
         const char* what;
         std::vector<uint8_t> bytes;
         std::string reason;
+        // clang-format off
     } const cases[] = {
         {"87 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 87), "file is truncated"},
         {"bad magic", bad_magic, "not a save state"},
@@ -190,6 +194,7 @@ TEST_F(Festate, EveryRefusalHasItsOwnReason)
         {"payload check_state refuses", with([](container_fields& f) { f.payload.assign(8, 1); }),
          "This state belongs to another version, ROM revision or build of the runtime."},
     };
+    // clang-format on
     for (const case_& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(refusal(c.bytes), c.reason);
@@ -268,7 +273,8 @@ TEST_F(Festate, MutationsNeverReadOutsideTheData)
             case 1: bytes.resize(random() % (bytes.size() + 8)); break;
             default: bytes.insert(bytes.begin() + long(random() % bytes.size()), uint8_t(random())); break;
             }
-            if (bytes.empty()) bytes.push_back(0);
+            if (bytes.empty())
+                bytes.push_back(0);
         }
         if (random() % 2 && bytes.size() >= 8) {  // past the checksum, to reach the later checks
             bytes.resize(bytes.size() - 4);

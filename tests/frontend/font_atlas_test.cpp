@@ -28,10 +28,7 @@ int ink_in_cell(const std::vector<uint8_t>& coverage, const glyph_metrics& g)
     return ink;
 }
 
-TEST(FontAtlas, InflatesToTheWholeCoverageImage)
-{
-    EXPECT_EQ(inflate_atlas().size(), size_t(356352));
-}
+TEST(FontAtlas, InflatesToTheWholeCoverageImage) { EXPECT_EQ(inflate_atlas().size(), size_t(356352)); }
 
 TEST(FontAtlas, CellsLieInRowsInsideTheAtlasWithoutOverlap)
 {
@@ -116,8 +113,7 @@ TEST_F(FontAtlasTexture, DamagedStreamLeavesTheAtlasMissingButWidthsStay)
     const uint8_t short_image_source[100] = {};
     std::vector<uint8_t> short_image(compressBound(sizeof short_image_source));
     uLongf short_size = short_image.size();
-    ASSERT_EQ(compress(short_image.data(), &short_size, short_image_source, sizeof short_image_source),
-              Z_OK);
+    ASSERT_EQ(compress(short_image.data(), &short_size, short_image_source, sizeof short_image_source), Z_OK);
     struct stream {
         const char* name;
         const uint8_t* data;

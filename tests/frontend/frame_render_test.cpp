@@ -22,8 +22,8 @@ protected:
     void make_picture(uint32_t argb)
     {
         if (!fe.picture_texture)
-            fe.picture_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                   SDL_TEXTUREACCESS_STREAMING, 320, 240);
+            fe.picture_texture =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
         ASSERT_NE(fe.picture_texture, nullptr);
         std::vector<uint32_t> pixels(320 * 240, argb);
         SDL_UpdateTexture(fe.picture_texture, nullptr, pixels.data(), 320 * 4);
@@ -37,7 +37,8 @@ protected:
     {
         fe.menu_active = 1;
         fe.menu.depth = 0;
-        for (int32_t id : ids) fe.menu.ids[fe.menu.depth++] = id;
+        for (int32_t id : ids)
+            fe.menu.ids[fe.menu.depth++] = id;
     }
     static int green(uint32_t argb) { return int(argb >> 8 & 0xFF); }
 };
@@ -50,8 +51,8 @@ TEST_F(FrameRender, BackgroundAndPictureByState)
         bool running;
         std::vector<int32_t> menu;  // empty: no menu shown
         int32_t border;
-        uint32_t picture_right;     // at (1120, 600), right of and below the dialogs' panels
-        uint32_t left_margin;       // at (60, 380)
+        uint32_t picture_right;  // at (1120, 600), right of and below the dialogs' panels
+        uint32_t left_margin;    // at (60, 380)
     } const cases[] = {
         {"game alone", true, {}, 0, ARGB_GREEN, ARGB_BLACK},
         {"game over wallpaper", true, {}, 1, ARGB_GREEN, 0xFF0F1317},
@@ -59,8 +60,7 @@ TEST_F(FrameRender, BackgroundAndPictureByState)
         {"pause over the game", true, {screen_pause}, 0, 0xFF005A00, 0xFF06080D},
         {"load state over the game", true, {screen_load_state}, 0, 0xFF005A00, 0xFF06080D},
         {"box over the pause screen", true, {screen_pause, screen_message_box}, 0, 0xFF001E00, 0},
-        {"display settings: their preview in place of the game", true, {screen_display}, 0, ARGB_GREEN,
-         0xFF0E1017},
+        {"display settings: their preview in place of the game", true, {screen_display}, 0, ARGB_GREEN, 0xFF0E1017},
         {"menu without a game", false, {screen_main_menu}, 0, 0xFF0B0C11, 0xFF0E1017},
         {"nothing", false, {}, 0, ARGB_BLACK, ARGB_BLACK},
     };
@@ -71,7 +71,8 @@ TEST_F(FrameRender, BackgroundAndPictureByState)
         fe.menu.depth = 0;
         if (!c.menu.empty()) {
             fe.menu_active = 1;
-            for (int32_t id : c.menu) fe.menu.ids[fe.menu.depth++] = id;
+            for (int32_t id : c.menu)
+                fe.menu.ids[fe.menu.depth++] = id;
         }
         fe.settings.border = c.border;
         pass();
@@ -183,14 +184,16 @@ TEST_F(FrameRender, OverlayTakesTheInputAndSkipsSomeScreensBelow)
         pass();
         std::vector<uint32_t> alone;
         for (int y = 150; y < 190; y++)
-            for (int x = 40; x < 180; x++) alone.push_back(pixel(x, y));
+            for (int x = 40; x < 180; x++)
+                alone.push_back(pixel(x, y));
         show_menu({below, screen_message_box});
         fe.gadget_editing = -1;
         push_key(SDL_SCANCODE_RETURN);
         pass();
         std::vector<uint32_t> over;
         for (int y = 150; y < 190; y++)
-            for (int x = 40; x < 180; x++) over.push_back(pixel(x, y));
+            for (int x = 40; x < 180; x++)
+                over.push_back(pixel(x, y));
         EXPECT_EQ(over, alone);
         // Only the box took the key.
         EXPECT_EQ(fe.menu.depth, 1);
@@ -215,11 +218,15 @@ protected:
         fe.capture_index = index;
         fe.capture_column = column;
         fe.capture_started = menu_clock_us;
-        for (input_binding& b : fe.input_bindings) b = {-1, -1, -1};
-        for (input_binding& b : fe.hotkey_bindings) b = {-1, -1, -1};
+        for (input_binding& b : fe.input_bindings)
+            b = {-1, -1, -1};
+        for (input_binding& b : fe.hotkey_bindings)
+            b = {-1, -1, -1};
     }
-    input_binding& binding() { return fe.capture_hotkey ? fe.hotkey_bindings[fe.capture_index]
-                                                        : fe.input_bindings[fe.capture_index]; }
+    input_binding& binding()
+    {
+        return fe.capture_hotkey ? fe.hotkey_bindings[fe.capture_index] : fe.input_bindings[fe.capture_index];
+    }
 };
 
 TEST_F(KeyCapture, DecisionTable)
@@ -278,7 +285,8 @@ TEST_F(KeyCapture, EndsUnchangedAfterFiveSecondsShowingZero)
     const auto waiting_line = [this] {
         std::vector<uint32_t> v;
         for (int y = 420; y < 450; y++)
-            for (int x = 440; x < 840; x++) v.push_back(pixel(x, y));
+            for (int x = 440; x < 840; x++)
+                v.push_back(pixel(x, y));
         return v;
     };
     capture(false, 0, 0);
@@ -306,7 +314,8 @@ protected:
     }
     void only(int32_t index, int32_t anchor, int32_t size)
     {
-        for (gadget_setting& g : fe.settings.gadgets) g = {};
+        for (gadget_setting& g : fe.settings.gadgets)
+            g = {};
         fe.settings.gadgets[index] = {1, anchor, size, 0, 0};
     }
 };
@@ -318,10 +327,10 @@ TEST_F(Gadgets, PositionsNamesAndSizes)
         int32_t x, y;
         const char* name;
     } const cases[] = {
-        {0, 16, 16, "Top left"}, {1, 1164, 16, "Top right"}, {2, 16, 694, "Bottom left"},
-        {3, 1164, 694, "Bottom right"}, {4, 590, 16, "Top centre"}, {5, 590, 694, "Bottom centre"},
-        {7, 1164, 16, "Top right"}, {-1, 0, 0, "Top left"}, {-7, 0, 0, "Top left"},
-        {-6, 16, 16, "Top left"}, {INT_MIN, 0, 0, "Top left"}, {INT_MAX, 1164, 16, "Top right"},
+        {0, 16, 16, "Top left"},        {1, 1164, 16, "Top right"},  {2, 16, 694, "Bottom left"},
+        {3, 1164, 694, "Bottom right"}, {4, 590, 16, "Top centre"},  {5, 590, 694, "Bottom centre"},
+        {7, 1164, 16, "Top right"},     {-1, 0, 0, "Top left"},      {-7, 0, 0, "Top left"},
+        {-6, 16, 16, "Top left"},       {INT_MIN, 0, 0, "Top left"}, {INT_MAX, 1164, 16, "Top right"},
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.anchor);
@@ -331,9 +340,7 @@ TEST_F(Gadgets, PositionsNamesAndSizes)
         EXPECT_STREQ(gadget_anchor_name(c.anchor), c.name);
     }
     fe.ui_scale = 150;
-    EXPECT_EQ(gadget_position(1, 0, 0, 100, 50, 1280, 760).x -
-                  gadget_position(1, -8, 0, 100, 50, 1280, 760).x,
-              12);
+    EXPECT_EQ(gadget_position(1, 0, 0, 100, 50, 1280, 760).x - gadget_position(1, -8, 0, 100, 50, 1280, 760).x, 12);
     const gadget_point far = gadget_position(0, INT_MAX, INT_MIN, 100, 50, 1280, 760);
     EXPECT_GT(far.x, 1280);
     EXPECT_LT(far.y, 0);
@@ -342,8 +349,8 @@ TEST_F(Gadgets, PositionsNamesAndSizes)
     struct size_case {
         int32_t size, pixels;
         const char* name;
-    } const sizes[] = {{0, 18, "Small"}, {1, 24, "Medium"}, {2, 34, "Large"}, {7, 34, "Large"},
-                       {-1, 34, "Large"}, {INT_MIN, 34, "Large"}};
+    } const sizes[] = {{0, 18, "Small"}, {1, 24, "Medium"}, {2, 34, "Large"},
+                       {7, 34, "Large"}, {-1, 34, "Large"}, {INT_MIN, 34, "Large"}};
     for (const size_case& c : sizes) {
         EXPECT_EQ(gadget_text_size(c.size), c.pixels) << c.size;
         EXPECT_STREQ(gadget_size_name(c.size), c.name);
@@ -377,7 +384,8 @@ TEST_F(Gadgets, InputDisplayRowsAndCells)
     pass();
     const auto cell = [this](int row, int k) { return pixel(52 + k * 24 + 9, 22 + row * 24 + 6); };
     EXPECT_TRUE(near(cell(0, 0), idle, 2)) << std::hex << cell(0, 0);
-    for (int k = 1; k < 8; k++) EXPECT_TRUE(near(cell(0, k), ARGB_AZURE, 2)) << k;
+    for (int k = 1; k < 8; k++)
+        EXPECT_TRUE(near(cell(0, k), ARGB_AZURE, 2)) << k;
     EXPECT_FALSE(near(cell(0, 8), ARGB_AZURE, 30));
     EXPECT_FALSE(near(cell(0, 8), idle, 2));
     EXPECT_TRUE(near(cell(1, 0), ARGB_AZURE, 2));
@@ -385,10 +393,7 @@ TEST_F(Gadgets, InputDisplayRowsAndCells)
     EXPECT_FALSE(near(cell(1, 2), ARGB_AZURE, 30));  // the player-0 input is not shown
 }
 
-bool exists(const std::string& path)
-{
-    return std::filesystem::exists(path);
-}
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 bool gadget_silent(char*, size_t) { return false; }
 bool gadget_unterminated(char* out, size_t size)
@@ -399,8 +404,7 @@ bool gadget_unterminated(char* out, size_t size)
 
 TEST_F(Gadgets, TextGadgetsAndTheirCallbacks)
 {
-    const gadget_def defs[] = {{"silent", "Silent", gadget_silent},
-                               {"long", "Long", gadget_unterminated}};
+    const gadget_def defs[] = {{"silent", "Silent", gadget_silent}, {"long", "Long", gadget_unterminated}};
     fe.working_adapter.gadgets = defs;
     fe.working_adapter.gadget_count = 2;
     only(3, 0, 1);
@@ -422,7 +426,8 @@ TEST_F(Gadgets, TextGadgetsAndTheirCallbacks)
     const auto corner = [this] {
         std::vector<uint32_t> pixels;
         for (int y = 600; y < 744; y++)
-            for (int x = 1000; x < 1264; x++) pixels.push_back(pixel(x, y));
+            for (int x = 1000; x < 1264; x++)
+                pixels.push_back(pixel(x, y));
         return pixels;
     };
     fe.settings.gadgets[0].enabled = 0;
@@ -455,8 +460,7 @@ TEST_F(Gadgets, EditorStepsWrapsAndClamps)
     fe.gadget_editing = 1;
     gadget_setting& g = fe.settings.gadgets[1];
     using flag = int32_t menu_input_state::*;
-    const flag left = &menu_input_state::left, right = &menu_input_state::right,
-               accept = &menu_input_state::accept;
+    const flag left = &menu_input_state::left, right = &menu_input_state::right, accept = &menu_input_state::accept;
     struct case_ {
         const char* name;
         int item;

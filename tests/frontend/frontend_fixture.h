@@ -58,7 +58,8 @@ protected:
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
+            if (end == std::string::npos)
+                end = text.size();
             std::string line = text.substr(start, end - start);
             messages.push_back(line.size() > 11 ? line.substr(11) : line);
             start = end + 1;
@@ -68,7 +69,8 @@ protected:
     bool logged(const std::string& message) const
     {
         for (const std::string& m : log_messages())
-            if (m == message) return true;
+            if (m == message)
+                return true;
         return false;
     }
 };

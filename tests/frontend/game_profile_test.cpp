@@ -14,7 +14,8 @@ game_profile parsed(const std::string& text, int* result = nullptr)
 {
     game_profile p;
     int r = parse_profile(&p, text.data(), text.size());
-    if (result) *result = r;
+    if (result)
+        *result = r;
     return p;
 }
 
@@ -83,7 +84,8 @@ TEST_F(ProfileTest, ReadsEveryKey)
         "features": {"rewind": false, "widescreen": true, "nvram": null, "unknown": {"x": [1, "y"]}},
         "theme": {"accent": "amber", "mood": "calm"},
         "extra": [true, false, null, -1.5e3, "s", {}, []]
-    })", &result);
+    })",
+                            &result);
     ASSERT_EQ(result, 1) << p.error;
     EXPECT_EQ(p.loaded, 1);
     EXPECT_STREQ(p.id, "test_a");
@@ -98,7 +100,8 @@ TEST_F(ProfileTest, ReadsEveryKey)
     EXPECT_EQ(p.integer_scale, 1);
     EXPECT_STREQ(p.accent, "amber");
     const int32_t features[] = {-1, 0, -1, -1, -1, -1, -1, 1};
-    for (int i = 0; i < profile_feature_count; i++) EXPECT_EQ(p.features[i], features[i]) << i;
+    for (int i = 0; i < profile_feature_count; i++)
+        EXPECT_EQ(p.features[i], features[i]) << i;
 
     game_profile empty = parsed(" {\n} \n");
     EXPECT_EQ(empty.loaded, 1);
@@ -150,8 +153,7 @@ TEST_F(ProfileTest, StringsAreCutAndUnescaped)
 TEST_F(ProfileTest, AspectForms)
 {
     const std::pair<const char*, double> cases[] = {
-        {"\"16:9\"", 16.0 / 9.0}, {"\"4:3\"", 4.0 / 3.0}, {"1.25", 1.25}, {"0", 0}, {"4", 4},
-        {"\" 8:5\"", 1.6},
+        {"\"16:9\"", 16.0 / 9.0}, {"\"4:3\"", 4.0 / 3.0}, {"1.25", 1.25}, {"0", 0}, {"4", 4}, {"\" 8:5\"", 1.6},
     };
     for (const auto& [value, expected] : cases) {
         game_profile p = parsed(std::string("{\"display\": {\"aspect\": ") + value + "}}");
@@ -186,13 +188,13 @@ TEST_F(ProfileApplyTest, NoProfileTurnsOnEverySupportedFeature)
 {
     profile_apply(nullptr);
     EXPECT_TRUE(logged("profile: none found for 'test_a' (using adapter defaults)"));
-    EXPECT_STREQ(fe.feature_summary,
-                 "save_states: on,  rewind: on,  nvram: on,  input_movies: on,  gadgets: on,  "
-                 "input_display: on,  screenshots: on,  widescreen: n/a");
+    EXPECT_STREQ(fe.feature_summary, "save_states: on,  rewind: on,  nvram: on,  input_movies: on,  gadgets: on,  "
+                                     "input_display: on,  screenshots: on,  widescreen: n/a");
     EXPECT_TRUE(logged("feature save_states    requested=- supported=yes -> on"));
     EXPECT_TRUE(logged("feature widescreen     requested=- supported=no -> n/a"));
     const int32_t enabled[] = {1, 1, 1, 1, 1, 1, 1, 0};
-    for (int i = 0; i < profile_feature_count; i++) EXPECT_EQ(fe.feature_enabled[i], enabled[i]) << i;
+    for (int i = 0; i < profile_feature_count; i++)
+        EXPECT_EQ(fe.feature_enabled[i], enabled[i]) << i;
 }
 
 TEST_F(ProfileApplyTest, FeaturesFollowTheProfileAndTheAdaptersSlots)
@@ -213,7 +215,8 @@ TEST_F(ProfileApplyTest, FeaturesFollowTheProfileAndTheAdaptersSlots)
                  "save_states: n/a,  rewind: unsupported,  nvram: off,  input_movies: n/a,  gadgets: off,  "
                  "input_display: on,  screenshots: on,  widescreen: unsupported");
     const int32_t enabled[] = {0, 0, 0, 0, 0, 1, 1, 0};
-    for (int i = 0; i < profile_feature_count; i++) EXPECT_EQ(fe.feature_enabled[i], enabled[i]) << i;
+    for (int i = 0; i < profile_feature_count; i++)
+        EXPECT_EQ(fe.feature_enabled[i], enabled[i]) << i;
 }
 
 TEST_F(ProfileApplyTest, PatchesTheWorkingCopyAndLogsWhatItIgnores)
@@ -264,8 +267,8 @@ TEST_F(ProfileApplyTest, RejectedAndForeignProfilesChangeNothing)
 {
     write_profile("{\"title\": \"New\",\n\"players\" 2}");
     profile_apply(nullptr);
-    EXPECT_TRUE(logged("profile " + at("data/profiles/test_a.json") +
-                       " rejected: line 2: expected ':' (using adapter defaults)"));
+    EXPECT_TRUE(logged("profile " + at("data/profiles/test_a.json")
+                       + " rejected: line 2: expected ':' (using adapter defaults)"));
     EXPECT_EQ(fe.profile.loaded, 0);
     EXPECT_STREQ(fe.working_adapter.name, "Test Edition A");
 

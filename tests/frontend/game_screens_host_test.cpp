@@ -27,13 +27,13 @@ TEST_F(GameScreensHost, SaveToSlotThreePlayOnAndLoadItBack)
 {
     // One key a pass, in this order; an empty entry waits a pass.
     const std::vector<SDL_Scancode> script = {
-        SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
-        SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
+        SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+        SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN,    SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
     };
     // The pause screen keeps its cursor on Save State: one step to Load State.
     const std::vector<SDL_Scancode> load_script = {
-        SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
-        SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN,
+        SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_DOWN,   SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN,
+        SDL_SCANCODE_DOWN,   SDL_SCANCODE_DOWN,    SDL_SCANCODE_RETURN, SDL_SCANCODE_LEFT,   SDL_SCANCODE_RETURN,
     };
     const int start = 10, saved_at = start + int(script.size()), load_start = saved_at + 40,
               loaded_at = load_start + int(load_script.size());
@@ -52,8 +52,10 @@ TEST_F(GameScreensHost, SaveToSlotThreePlayOnAndLoadItBack)
         }
         if (p >= load_start && p < loaded_at && load_script[size_t(p - load_start)] != SDL_SCANCODE_UNKNOWN)
             push_key(load_script[size_t(p - load_start)]);
-        if (p == load_start) frame_played = test_adapter_state().frame;
-        if (p == loaded_at - 1) top_before_load = top_screen();
+        if (p == load_start)
+            frame_played = test_adapter_state().frame;
+        if (p == loaded_at - 1)
+            top_before_load = top_screen();
         if (p == loaded_at) {
             loaded = game_state();
             fe.quit = 1;

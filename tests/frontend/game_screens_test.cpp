@@ -41,8 +41,10 @@ protected:
         movie_stop();
         slot_info_clear();
         rom_browser_free();
-        if (fe.audio_device) audio_close();
-        if (fe.window) SDL_DestroyWindow(fe.window);
+        if (fe.audio_device)
+            audio_close();
+        if (fe.window)
+            SDL_DestroyWindow(fe.window);
         fe.window = nullptr;
         fe.frame_xrgb = nullptr;
         fe.frame_graded = nullptr;
@@ -83,13 +85,15 @@ protected:
     {
         fe.menu_active = 1;
         fe.menu.depth = 0;
-        for (int32_t id : ids) fe.menu.ids[fe.menu.depth++] = id;
+        for (int32_t id : ids)
+            fe.menu.ids[fe.menu.depth++] = id;
     }
     std::vector<int32_t> stack() const { return {fe.menu.ids, fe.menu.ids + fe.menu.depth}; }
     static bool called(const std::string& name)
     {
         for (const std::string& c : test_adapter_calls())
-            if (c.rfind(name, 0) == 0) return true;
+            if (c.rfind(name, 0) == 0)
+                return true;
         return false;
     }
     // "label = value" per row; a grey row ends in " (grey)".
@@ -99,8 +103,10 @@ protected:
         for (int32_t i = 0; i < rows.count; i++) {
             const menu_row& r = rows.row[i];
             std::string s = r.label;
-            if (r.has_value) s += std::string(" = ") + r.value;
-            if (!r.enabled) s += " (grey)";
+            if (r.has_value)
+                s += std::string(" = ") + r.value;
+            if (!r.enabled)
+                s += " (grey)";
             out.push_back(s);
         }
         return out;
@@ -108,7 +114,8 @@ protected:
     static std::vector<std::string> descriptions(const menu_rows& rows)
     {
         std::vector<std::string> out;
-        for (int32_t i = 0; i < rows.count; i++) out.push_back(rows.row[i].description);
+        for (int32_t i = 0; i < rows.count; i++)
+            out.push_back(rows.row[i].description);
         return out;
     }
     // Moves the pointer onto (x, y) so that the move counts in the next pass.
@@ -119,10 +126,7 @@ protected:
         push_motion(x, y);
     }
     // Colour word (0xAABBGGRR) as the surface's ARGB word.
-    static uint32_t argb(uint32_t word)
-    {
-        return (word & 0xFF00FF00) | (word & 0xFF) << 16 | (word >> 16 & 0xFF);
-    }
+    static uint32_t argb(uint32_t word) { return (word & 0xFF00FF00) | (word & 0xFF) << 16 | (word >> 16 & 0xFF); }
 
     // The item at index gets the cursor, scrolled into the list's 11 rows.
     static void select(int32_t screen, int32_t index)
@@ -135,7 +139,8 @@ protected:
     {
         int n = 0;
         for (int y = y0; y < y0 + h; y++)
-            for (int x = x0; x < x0 + w; x++) n += near(pixel(x, y), argb(word), tolerance);
+            for (int x = x0; x < x0 + w; x++)
+                n += near(pixel(x, y), argb(word), tolerance);
         return n;
     }
 
@@ -149,6 +154,7 @@ TEST_F(GameScreens, MainMenuItemsByState)
         const char* name;
         bool set, loaded, running, save_states;
         std::vector<std::string> items;
+        // clang-format off
     } const cases[] = {
         {"no ROM, single adapter", false, false, false, true,
          {"Start Game (grey)", "Continue = none (grey)", "Load State (grey)", "ROM Selection = not set"}},
@@ -165,6 +171,7 @@ TEST_F(GameScreens, MainMenuItemsByState)
     };
     const std::vector<std::string> settings_pages = {"Display Settings", "Audio Settings", "Controller Settings",
                                                      "Gameplay Settings", "Gadgets", "Extras", "About", "Exit"};
+    // clang-format on
     for (const case_& c : cases) {
         SCOPED_TRACE(c.name);
         fe.set = c.set ? test_adapter_set() : nullptr;
@@ -286,7 +293,7 @@ TEST_F(GameScreens, MainMenuPreviewBoxAndCards)
         {1280, 760, 3, true, {745, 140, 382, 510}},
         {1280, 760, 1, true, {745, 140, 382, 510}},
         {1280, 760, 0, true, {640, 173, 592, 444}},
-        {495, 760, 0, false, {}},   // 495 - 247 - 48 = 200 units: just enough
+        {495, 760, 0, false, {}},  // 495 - 247 - 48 = 200 units: just enough
         {494, 760, 0, false, {}},
         {1280, 399, 0, false, {}},  // 399 - 250 = 149 units
         {1280, 400, 0, true, {640, 140, 200, 150}},
@@ -337,8 +344,7 @@ TEST_F(GameScreens, MainMenuPreviewBoxAndCards)
 
     // A running game: its live picture, top-left marker in the box's corner.
     fe_start_game();
-    fe.picture_texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
+    fe.picture_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
     std::vector<uint32_t> red(320 * 240, 0xFFFF0000);
     SDL_UpdateTexture(fe.picture_texture, nullptr, red.data(), 320 * 4);
     SDL_SetTextureColorMod(fe.picture_texture, 40, 40, 40);
@@ -364,8 +370,10 @@ TEST_F(GameScreens, LastPlayedLine)
     EXPECT_STREQ(line, "2023-11-14 22:13");
     slot_time_text(INT64_MAX, line, sizeof line);
     EXPECT_STREQ(line, "?");
-    if (saved_tz) setenv("TZ", tz.c_str(), 1);
-    else unsetenv("TZ");
+    if (saved_tz)
+        setenv("TZ", tz.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -380,9 +388,10 @@ TEST_F(GameScreens, PauseItemsByEditionNounAndFeatures)
         bool save_states;
         std::vector<std::string> items;
     } const cases[] = {
-        {"single adapter", nullptr, true,
-         {"Restart Game", "Save State = Slot 4", "Load State = Slot 4"}},
-        {"set without a noun", test_adapter_set(), true,
+        {"single adapter", nullptr, true, {"Restart Game", "Save State = Slot 4", "Load State = Slot 4"}},
+        {"set without a noun",
+         test_adapter_set(),
+         true,
          {"Restart Current Version", "Save State = Slot 4", "Load State = Slot 4"}},
         {"set with a noun", &noun, false, {"Restart Game"}},
     };
@@ -396,8 +405,10 @@ TEST_F(GameScreens, PauseItemsByEditionNounAndFeatures)
         expected.insert(expected.end(), c.items.begin(), c.items.end());
         for (const char* s : {"Display Settings", "Audio Settings", "Controller Configuration", "Gadgets", "Extras"})
             expected.push_back(s);
-        if (c.set == test_adapter_set()) expected.push_back("Switch Version = Test Edition A");
-        if (c.set == &noun) expected.push_back("Switch Game = Test Edition A");
+        if (c.set == test_adapter_set())
+            expected.push_back("Switch Version = Test Edition A");
+        if (c.set == &noun)
+            expected.push_back("Switch Game = Test Edition A");
         expected.push_back("Return to Main Menu");
         expected.push_back("Exit");
         EXPECT_EQ(words(rows), expected);
@@ -467,8 +478,8 @@ TEST_F(GameScreens, AboutTextsAndLines)
     SDL_version v;
     SDL_GetVersion(&v);
     about_line(1, line, sizeof line);
-    EXPECT_EQ(std::string(line), "SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-                                     std::to_string(v.patch) + "   Renderer: software");
+    EXPECT_EQ(std::string(line), "SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "."
+                                     + std::to_string(v.patch) + "   Renderer: software");
     about_line(2, line, sizeof line);
     EXPECT_STREQ(line, "Profile: none (adapter defaults)");
     fe.profile.loaded = 1;
@@ -516,7 +527,7 @@ TEST_F(Dialog, ButtonsAndInputRules)
 
     struct case_ {
         const char* name;
-        int32_t selected;          // before the frame
+        int32_t selected;  // before the frame
         std::vector<SDL_Event> events;
         bool open_after, yes;
     };
@@ -554,16 +565,21 @@ TEST_F(Dialog, ButtonsAndInputRules)
         {"click below the buttons", 1, {click({yes_c.x, yes.y + yes.h})}, true, false},
         {"click on Yes's top left corner", 1, {click({yes.x, yes.y})}, false, true},
         {"accept with a click on No takes Yes", 0, {click(no_c), key(SDL_SCANCODE_RETURN)}, false, true},
-        {"accept with a move onto No and a click there", 0,
-         {motion({no_c.x + 1, no_c.y}), motion(no_c), click(no_c), key(SDL_SCANCODE_RETURN)}, false, false},
+        {"accept with a move onto No and a click there",
+         0,
+         {motion({no_c.x + 1, no_c.y}), motion(no_c), click(no_c), key(SDL_SCANCODE_RETURN)},
+         false,
+         false},
         {"a move onto Yes selects it", 1, {motion({yes_c.x + 1, yes_c.y}), motion(yes_c)}, true, false},
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.name);
         open();
-        if (c.selected >= 0) fe.menu.cursor[screen_confirm] = c.selected;
+        if (c.selected >= 0)
+            fe.menu.cursor[screen_confirm] = c.selected;
         fe.menu_input_kept = {};
-        for (SDL_Event e : c.events) push(e);
+        for (SDL_Event e : c.events)
+            push(e);
         pass();
         EXPECT_EQ(menu_top() == screen_confirm && fe.menu.depth == 2, c.open_after);
         EXPECT_EQ(yes_ran(), c.yes);
@@ -577,8 +593,7 @@ TEST_F(Dialog, ButtonsAndInputRules)
     open();
     pass();
     EXPECT_TRUE(near(pixel(no.x + 20, no.y + 10), 0xFF409CFF)) << std::hex << pixel(no.x + 20, no.y + 10);
-    EXPECT_TRUE(near(pixel(yes.x + 20, yes.y + 10), argb(0xFF3E302C), 8)) << std::hex
-                                                                           << pixel(yes.x + 20, yes.y + 10);
+    EXPECT_TRUE(near(pixel(yes.x + 20, yes.y + 10), argb(0xFF3E302C), 8)) << std::hex << pixel(yes.x + 20, yes.y + 10);
 }
 
 TEST_F(Dialog, UnknownCodesAndOtherMovieValuesCloseWithoutEffect)
@@ -596,7 +611,8 @@ TEST_F(Dialog, UnknownCodesAndOtherMovieValuesCloseWithoutEffect)
     }
     std::filesystem::create_directories(at("movies"));
     movie_record_start();
-    for (int i = 0; i < 3; i++) fe_frame_step();
+    for (int i = 0; i < 3; i++)
+        fe_frame_step();
     movie_stop();
     for (int32_t value : {0, 98, 100}) {
         show({screen_pause});
@@ -884,11 +900,13 @@ TEST_F(Slots, RowsValuesAndTheCurrentMark)
     slot_time_text(fe.slots[2].saved_time, when, sizeof when);
     const std::string t = when;
     std::vector<std::string> save = {"Slot 1 = Empty", "Slot 2  * = " + t, "Slot 3 = Unusable"};
-    for (int i = 4; i <= 10; i++) save.push_back("Slot " + std::to_string(i) + " = Empty");
+    for (int i = 4; i <= 10; i++)
+        save.push_back("Slot " + std::to_string(i) + " = Empty");
     EXPECT_EQ(rows_of(1), save);
     std::vector<std::string> load = {"Autosave = " + t, "Slot 1 = Empty (grey)", "Slot 2  * = " + t,
                                      "Slot 3 = Unusable (grey)"};
-    for (int i = 4; i <= 10; i++) load.push_back("Slot " + std::to_string(i) + " = Empty (grey)");
+    for (int i = 4; i <= 10; i++)
+        load.push_back("Slot " + std::to_string(i) + " = Empty (grey)");
     EXPECT_EQ(rows_of(0), load);
     menu_rows rows;
     slot_rows(0, &rows);
@@ -899,8 +917,10 @@ TEST_F(Slots, RowsValuesAndTheCurrentMark)
     fe.slots[2].saved_time = INT64_MAX;  // a time local time cannot take
     slot_rows(1, &rows);
     EXPECT_STREQ(rows.row[1].value, "?");
-    if (saved_tz) setenv("TZ", tz.c_str(), 1);
-    else unsetenv("TZ");
+    if (saved_tz)
+        setenv("TZ", tz.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -927,8 +947,8 @@ TEST_F(Slots, SavingAsksOnlyOverAUsedSlot)
         EXPECT_EQ(fe.confirm_value, slot);
         char when[32];
         slot_time_text(fe.slots[4].saved_time, when, sizeof when);
-        const std::string expected = slot == 4 ? "Overwrite slot 4 (saved " + std::string(when) + ")?"
-                                               : "Overwrite slot 6 (saved Unusable)?";
+        const std::string expected =
+            slot == 4 ? "Overwrite slot 4 (saved " + std::string(when) + ")?" : "Overwrite slot 6 (saved Unusable)?";
         EXPECT_EQ(std::string(fe.confirm_text), expected);
     }
 
@@ -1002,9 +1022,7 @@ TEST_F(Slots, ClearRequestOnlyOnAnExistingUserSlot)
     } const cases[] = {
         {screen_load_state, 0, false, 0},  // the autosave
         {screen_load_state, 1, false, 1},  // empty
-        {screen_load_state, 2, true, 2},
-        {screen_save_state, 1, true, 2},
-        {screen_save_state, 0, false, 1},
+        {screen_load_state, 2, true, 2},  {screen_save_state, 1, true, 2}, {screen_save_state, 0, false, 1},
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(std::to_string(c.screen) + " row " + std::to_string(c.cursor));

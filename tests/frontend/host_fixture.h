@@ -18,13 +18,13 @@
 
 struct fake_host {
     uint64_t now_us = 1'000'000;
-    double pass_ms = 10.0;      // the clock's advance at the start of every pass
-    int refresh_hz = 60;        // the window's display mode
+    double pass_ms = 10.0;  // the clock's advance at the start of every pass
+    int refresh_hz = 60;    // the window's display mode
     int desktop_w = 1920, desktop_h = 1080;
-    int grant_rate = 0;         // not 0: the audio device grants this rate
+    int grant_rate = 0;  // not 0: the audio device grants this rate
     uint8_t keys[512] = {};
-    int pass = 0;               // passes begun
-    int quit_after = 2000;      // passes, as a safety net for a test that hangs
+    int pass = 0;           // passes begun
+    int quit_after = 2000;  // passes, as a safety net for a test that hangs
     std::function<void()> on_pass;
 };
 

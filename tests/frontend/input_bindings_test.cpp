@@ -25,7 +25,8 @@ protected:
     void TearDown() override
     {
         input_close_controllers();
-        for (int i = attached - 1; i >= 0; i--) SDL_JoystickDetachVirtual(i);
+        for (int i = attached - 1; i >= 0; i--)
+            SDL_JoystickDetachVirtual(i);
         SDL_Quit();
         frontend_test::TearDown();
     }
@@ -80,8 +81,10 @@ TEST_F(InputTest, KeysCountOnlyWithinTheKeyboardArray)
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.name);
         keys.fill(0);
-        if (c.down >= 0) keys[size_t(c.down)] = 1;
-        for (int32_t player : {0, 1, 4, 7}) EXPECT_EQ(held(c.binding, player), c.expected);
+        if (c.down >= 0)
+            keys[size_t(c.down)] = 1;
+        for (int32_t player : {0, 1, 4, 7})
+            EXPECT_EQ(held(c.binding, player), c.expected);
     }
 }
 
@@ -116,10 +119,14 @@ TEST_F(InputTest, AxisThresholdIsStrictAndTheStickStandsInForTheDpadOfNumberedPl
     };
     for (const axis_case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; axis++) tilt(0, axis, 0);
-        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++) press(0, b, false);
-        if (c.axis < 0) press(0, c.value);
-        else tilt(0, c.axis, c.value);
+        for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; axis++)
+            tilt(0, axis, 0);
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
+            press(0, b, false);
+        if (c.axis < 0)
+            press(0, c.value);
+        else
+            tilt(0, c.axis, c.value);
         EXPECT_EQ(held(c.binding, c.player), c.expected);
     }
     fe.settings.deadzone = 90;
@@ -164,14 +171,17 @@ TEST_F(InputTest, MenuCombinations)
         {2, {SDL_CONTROLLER_BUTTON_RIGHTSTICK}, true},
         {3, {SDL_CONTROLLER_BUTTON_LEFTSTICK}, false},
         {3, {SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK}, true},
-        {4, {SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK,
-             SDL_CONTROLLER_BUTTON_GUIDE, SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START},
+        {4,
+         {SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE,
+          SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START},
          false},
     };
     for (const combo_case& c : cases) {
         SCOPED_TRACE(c.combo);
-        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++) press(1, b, false);
-        for (int b : c.buttons) press(1, b);
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
+            press(1, b, false);
+        for (int b : c.buttons)
+            press(1, b);
         fe.settings.menu_combo = c.combo;
         EXPECT_EQ(input_menu_combo_held(), c.expected);
     }
@@ -182,7 +192,8 @@ TEST_F(InputTest, OpensAtMostEightControllersAndLogsThem)
     attach(9);
     EXPECT_EQ(fe.controller_count, 8);
     int lines = 0;
-    for (const std::string& m : log_messages()) lines += m.rfind("controller ", 0) == 0;
+    for (const std::string& m : log_messages())
+        lines += m.rfind("controller ", 0) == 0;
     EXPECT_EQ(lines, 8);
     const char* name = SDL_GameControllerName(fe.controllers[7]);
     EXPECT_TRUE(logged(std::string("controller 8: ") + (name ? name : "")));
@@ -196,11 +207,10 @@ TEST_F(InputTest, OpensAtMostEightControllersAndLogsThem)
 TEST_F(InputTest, BindingNames)
 {
     const std::pair<int32_t, const char*> cases[] = {
-        {-1, "-"},         {-77, "-"},          {0, "A"},         {6, "Start"},
-        {8, "R3"},         {11, "D-Up"},        {14, "D-Right"},  {20, "Touchpad"},
-        {21, "Button 21"}, {99, "Button 99"},   {100, "leftx-"},  {101, "leftx+"},
-        {102, "lefty-"},   {105, "rightx+"},    {111, "righttrigger+"},
-        {112, "axis-"},    {INT32_MAX, "axis+"},
+        {-1, "-"},       {-77, "-"},           {0, "A"},         {6, "Start"},      {8, "R3"},
+        {11, "D-Up"},    {14, "D-Right"},      {20, "Touchpad"}, {21, "Button 21"}, {99, "Button 99"},
+        {100, "leftx-"}, {101, "leftx+"},      {102, "lefty-"},  {105, "rightx+"},  {111, "righttrigger+"},
+        {112, "axis-"},  {INT32_MAX, "axis+"},
     };
     for (const auto& [code, expected] : cases) {
         char name[INPUT_BINDING_NAME_SIZE];

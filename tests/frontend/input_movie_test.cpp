@@ -28,7 +28,8 @@ protected:
         steps(5);
         movie_record_start();
         EXPECT_EQ(std::string(fe.movie_label).rfind("REC movie-test_a-", 0), 0u);
-        for (uint32_t i = 0; i < 600; i++) step(i * 7 & 0x3F);
+        for (uint32_t i = 0; i < 600; i++)
+            step(i * 7 & 0x3F);
         const std::vector<uint8_t> end = game_state();
         movie_stop();
         EXPECT_EQ(toast(), "Recording saved");
@@ -136,7 +137,8 @@ TEST_F(Movie, RefusedFilesLeaveNoMovieActive)
     } const cases[] = {
         {"11 bytes", {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1', 0, 0, 0}, "Movie file is not valid"},
         {"another magic", {'F', 'E', 'M', 'O', 'V', 'I', 'E', '2', 0, 0, 0, 0}, "Movie file is not valid"},
-        {"N = 0xFFFFFFF8", {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1', 0xF8, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4},
+        {"N = 0xFFFFFFF8",
+         {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1', 0xF8, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4},
          "Movie file is truncated"},
         {"N past the end", {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1', 5, 0, 0, 0, 1, 2, 3, 4}, "Movie file is truncated"},
     };
@@ -167,7 +169,8 @@ TEST_F(Movie, ARecordingNeverReplacesAnother)
     movie_record_start();
     EXPECT_FALSE(movie_active());
     EXPECT_EQ(toast().rfind("Cannot write " + at("movies/movie-test_a-"), 0), 0u);
-    for (const std::string& path : taken) EXPECT_EQ(read_text(path), "first");
+    for (const std::string& path : taken)
+        EXPECT_EQ(read_text(path), "first");
 }
 
 TEST_F(Movie, WriteErrorEndsTheRecordingAndKeepsItsValidPart)

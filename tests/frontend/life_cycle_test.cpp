@@ -50,7 +50,8 @@ TEST_F(LifeCycle, StartFollowsTheAdapterCallOrder)
     for (const std::string& c : calls) {
         const std::string name = c.substr(0, c.find(' '));
         // rom_fingerprint names the NVRAM file and the log line: repeated calls count once.
-        if (name == "check_rom" || name == "get_frame_xrgb8888" || (name == "rom_fingerprint" && !head.empty() && head.back() == name))
+        if (name == "check_rom" || name == "get_frame_xrgb8888"
+            || (name == "rom_fingerprint" && !head.empty() && head.back() == name))
             continue;
         head.push_back(name == "set_inputs" ? c : name);
         if (head.size() == 7)
@@ -143,8 +144,7 @@ TEST_F(LifeCycle, AFailingFrameStopsTheGameWithoutTouchingSlots)
     EXPECT_EQ(fe.frames_played, 6u);
     EXPECT_STREQ(fe.box_title, "The game stopped");
     EXPECT_EQ(std::string(fe.box_text).rfind("test failure at frame 5\n\nThe native translation", 0), 0u);
-    EXPECT_NE(std::string(fe.box_text).find("The log has details:\n" + data_file("frontend.log")),
-              std::string::npos);
+    EXPECT_NE(std::string(fe.box_text).find("The log has details:\n" + data_file("frontend.log")), std::string::npos);
     EXPECT_FALSE(host_logged("autosaved to "));  // quitting afterwards does not autosave a stopped game
 }
 
@@ -181,9 +181,7 @@ TEST_F(LifeCycle, AFileDroppedDuringPlayAsksOrIsRefused)
     const std::string too_long = root + "/" + std::string(3000, 'x') + ".rom";
     host.on_pass = [&] {
         switch (host.pass) {
-        case 2:
-            drop(rom);
-            break;
+        case 2: drop(rom); break;
         case 3:
             EXPECT_TRUE(fe.running);
             EXPECT_EQ(fe.confirm_action, CONFIRM_SWITCH_ROM);

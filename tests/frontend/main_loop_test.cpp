@@ -94,9 +94,7 @@ TEST_F(MainLoop, TimePausedOrInTheMenuIsNeverBanked)
             before = fe.frames_played;
             EXPECT_TRUE(fe.menu_active);
             break;
-        case 49:
-            host.pass_ms = 5;
-            break;
+        case 49: host.pass_ms = 5; break;
         case 50:
             EXPECT_EQ(fe.frames_played, before);
             fe_resume();
@@ -247,7 +245,7 @@ TEST_F(MainLoop, FullScreenByHotkeyIsSavedAndByAltReturnIsNot)
             EXPECT_EQ(w, 960);  // a window again, of the start-up size
             EXPECT_EQ(h, 720);
             push_key(SDL_SCANCODE_RETURN, true, KMOD_RALT);  // held: every repeat toggles
-            fe.menu_active = 1;                             // in the menus too
+            fe.menu_active = 1;                              // in the menus too
         }
         if (host.pass == 6) {
             flags.push_back(fe.settings.fullscreen);

@@ -30,7 +30,8 @@ TEST_F(MenuAllocation, HundredMenuFramesAllocateNothing)
         fe.menu_input.pointer_x = 100;
         fe.menu_input.pointer_y = 150 + frame;
         fe.menu_input.pointer_moved = 1;
-        if (frame == 50) ui_error_box("Title", "A message\n\nwith lines");
+        if (frame == 50)
+            ui_error_box("Title", "A message\n\nwith lines");
         fe_render();
         advance_ms(16);
     }
@@ -47,8 +48,10 @@ TEST_F(MenuAllocation, HundredMenuFramesAllocateNothing)
 #endif
 void* operator new(size_t n)
 {
-    if (counting) allocations++;
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (counting)
+        allocations++;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }

@@ -39,8 +39,10 @@ protected:
     }
     void TearDown() override
     {
-        if (fe.glow_texture) SDL_DestroyTexture(fe.glow_texture);
-        if (fe.picture_texture) SDL_DestroyTexture(fe.picture_texture);
+        if (fe.glow_texture)
+            SDL_DestroyTexture(fe.glow_texture);
+        if (fe.picture_texture)
+            SDL_DestroyTexture(fe.picture_texture);
         font_atlas_free();
         close();
         SDL_Quit();
@@ -124,7 +126,8 @@ protected:
     {
         for (int shift = 0; shift < 24; shift += 8) {
             const int a = int(argb >> shift & 0xFF), b = int(expected >> shift & 0xFF);
-            if (std::abs(a - b) > tolerance) return false;
+            if (std::abs(a - b) > tolerance)
+                return false;
         }
         return true;
     }

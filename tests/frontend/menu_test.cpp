@@ -20,15 +20,15 @@ using input_flag = int32_t menu_input_state::*;
 menu_input_state input(std::initializer_list<input_flag> flags, int32_t wheel = 0)
 {
     menu_input_state in{};
-    for (input_flag f : flags) in.*f = 1;
+    for (input_flag f : flags)
+        in.*f = 1;
     in.wheel = wheel;
     in.pointer_x = -1;
     return in;
 }
-constexpr input_flag up = &menu_input_state::up, down = &menu_input_state::down,
-                     left = &menu_input_state::left, right = &menu_input_state::right,
-                     accept = &menu_input_state::accept, page_up = &menu_input_state::page_up,
-                     page_down = &menu_input_state::page_down;
+constexpr input_flag up = &menu_input_state::up, down = &menu_input_state::down, left = &menu_input_state::left,
+                     right = &menu_input_state::right, accept = &menu_input_state::accept,
+                     page_up = &menu_input_state::page_up, page_down = &menu_input_state::page_down;
 
 struct list_result {
     int activated = -1;
@@ -45,7 +45,8 @@ list_result list_frame(int n, int disabled = -1, const char* description = nullp
         int32_t d = 0;
         char label[16];
         std::snprintf(label, sizeof label, "Item %d", i);
-        if (menu_item_enabled(label, "v", i != disabled, &d, description)) r.activated = i;
+        if (menu_item_enabled(label, "v", i != disabled, &d, description))
+            r.activated = i;
         if (d) {
             r.delta_item = i;
             r.delta = d;
@@ -154,7 +155,7 @@ TEST(MenuPointer, ScaledFromWindowToOutputPixels)
         int32_t v, window, output, scaled;
     } const cases[] = {
         {300, 1280, 1280, 300}, {300, 1280, 2560, 600}, {333, 1280, 1920, 499},
-        {300, 0, 2560, 300}, {-1, 1280, 2560, -2}, {1000000, 1000, 3000, 3000000},
+        {300, 0, 2560, 300},    {-1, 1280, 2560, -2},   {1000000, 1000, 3000, 3000000},
     };
     for (const case_& c : cases)
         EXPECT_EQ(menu_pointer_scale(c.v, c.window, c.output), c.scaled) << c.v << " " << c.window;
@@ -197,8 +198,7 @@ TEST_F(Menu, StickStepsAtOnceThenAfter350AndEvery110Milliseconds)
     struct step {
         double at_ms;
         bool steps;
-    } const steps[] = {{0, true}, {100, false}, {349, false}, {350, true}, {459, false}, {460, true},
-                       {570, true}};
+    } const steps[] = {{0, true}, {100, false}, {349, false}, {350, true}, {459, false}, {460, true}, {570, true}};
     const uint64_t start = menu_clock_us;
     for (const step& s : steps) {
         SCOPED_TRACE(s.at_ms);
@@ -341,9 +341,10 @@ TEST(UiScale, FromTheOutputSize)
 {
     struct case_ {
         int w, h, scale;
-    } const cases[] = {{1280, 760, 100}, {640, 380, 50}, {320, 240, 45}, {2560, 1440, 189},
-                       {1920, 760, 100}, {100, 100, 45}};
-    for (const case_& c : cases) EXPECT_EQ(ui_scale_for(c.w, c.h), c.scale) << c.w << "x" << c.h;
+    } const cases[] = {{1280, 760, 100},  {640, 380, 50},   {320, 240, 45},
+                       {2560, 1440, 189}, {1920, 760, 100}, {100, 100, 45}};
+    for (const case_& c : cases)
+        EXPECT_EQ(ui_scale_for(c.w, c.h), c.scale) << c.w << "x" << c.h;
     fe.ui_scale = 150;
     EXPECT_EQ(ui_units(3) + ui_units(3), 8);  // each term on its own: 4 + 4, not 9
     EXPECT_EQ(ui_units(-8), -12);
@@ -409,8 +410,7 @@ TEST(MenuWordWrap, BreaksAtBlanksAndSlashes)
     }
     EXPECT_EQ(ui_word_wrap("a\n\nb", 0, 10, 500, 20, 25, 0xFFFFFFFF, 0), 10 + 3 * 25);
     EXPECT_EQ(ui_word_wrap("", 0, 10, 500, 20, 25, 0xFFFFFFFF, 0), 10);
-    EXPECT_EQ(ui_word_wrap("one two", 0, 10, ui_text_width("one", 20), 20, 25, 0xFFFFFFFF, 0),
-              10 + 2 * 25);
+    EXPECT_EQ(ui_word_wrap("one two", 0, 10, ui_text_width("one", 20), 20, 25, 0xFFFFFFFF, 0), 10 + 2 * 25);
 }
 
 TEST_F(Menu, ToastsBoxesAndConfirmations)
@@ -455,7 +455,8 @@ TEST_F(Menu, ToastsBoxesAndConfirmations)
 
 TEST_F(Menu, StackOperations)
 {
-    for (int i = 0; i < 20; i++) menu_push(screen_audio);
+    for (int i = 0; i < 20; i++)
+        menu_push(screen_audio);
     EXPECT_EQ(fe.menu.depth, MENU_STACK_MAX);
     fe.menu.highlight_y = 5;
     advance_ms(10);
@@ -463,7 +464,8 @@ TEST_F(Menu, StackOperations)
     EXPECT_EQ(fe.menu.depth, MENU_STACK_MAX);
     EXPECT_EQ(fe.menu.opened_at, menu_clock_us);
     EXPECT_LT(fe.menu.highlight_y, 0);
-    while (fe.menu.depth) menu_pop();
+    while (fe.menu.depth)
+        menu_pop();
     menu_pop();
     EXPECT_EQ(fe.menu.depth, 0);
     EXPECT_EQ(menu_top(), screen_main_menu);
@@ -483,9 +485,9 @@ TEST_F(Menu, AccentColourByNameUnderPerProfile)
         const char* name;
         uint32_t colour;
     } const cases[] = {
-        {0, 0, "", 0xFFFF9C40}, {3, 0, "", 0xFF84CE40}, {5, 0, "", 0xFFECE6E6},
+        {0, 0, "", 0xFFFF9C40},        {3, 0, "", 0xFF84CE40},        {5, 0, "", 0xFFECE6E6},
         {6, 1, "Crimson", 0xFF5848EC}, {6, 1, "crimson", 0xFFFF9C40}, {6, 0, "Crimson", 0xFFFF9C40},
-        {6, 1, "Violet", 0xFFFF70A8}, {9, 0, "", 0xFFFF9C40}, {-1, 0, "", 0xFFFF9C40},
+        {6, 1, "Violet", 0xFFFF70A8},  {9, 0, "", 0xFFFF9C40},        {-1, 0, "", 0xFFFF9C40},
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.accent);

@@ -86,12 +86,14 @@ protected:
     {
         std::memset(held_keys, 0, sizeof held_keys);
         for (int32_t i = 0; i < fe.adapter->input_count; i++)
-            if (input & fe.adapter->inputs[i].bit) held_keys[fe.adapter->inputs[i].key] = 1;
+            if (input & fe.adapter->inputs[i].bit)
+                held_keys[fe.adapter->inputs[i].key] = 1;
         fe_frame_step();
     }
     void steps(int n, uint32_t input = 0)
     {
-        for (int i = 0; i < n; i++) step(input);
+        for (int i = 0; i < n; i++)
+            step(input);
     }
 
     // The game's state as its save_state payload.

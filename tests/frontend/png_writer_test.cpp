@@ -15,8 +15,8 @@ using PngWriter = temp_folder_test;
 
 uint32_t big_endian(const std::string& bytes, size_t at)
 {
-    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16
+           | uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
 }
 
 TEST_F(PngWriter, DecodesToTheSourcePixels)
@@ -57,13 +57,11 @@ TEST_F(PngWriter, HoldsOneImageChunkBetweenHeaderAndEnd)
     EXPECT_EQ(file.substr(37, 4), "IDAT");
     const uint32_t n = big_endian(file, 33);
     EXPECT_EQ(file.size(), 57 + size_t(n));
-    EXPECT_EQ(file.substr(file.size() - 12),
-              std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
+    EXPECT_EQ(file.substr(file.size() - 12), std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
     // The stream inflates to filter byte 0 and the row, per row.
     std::vector<uint8_t> raw(100);
     uLongf raw_size = raw.size();
-    ASSERT_EQ(uncompress(raw.data(), &raw_size,
-                         reinterpret_cast<const Bytef*>(file.data() + 41), n), Z_OK);
+    ASSERT_EQ(uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(file.data() + 41), n), Z_OK);
     raw.resize(raw_size);
     EXPECT_EQ(raw, (std::vector<uint8_t>{0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 9, 9, 9}));
 }
@@ -91,10 +89,8 @@ TEST(PictureRows, TurnThePictureAsItIsShown)
         int out_w;
         uint8_t top_left, top_right, bottom_left;
     } const cases[] = {
-        {0, 3, at(0, 0), at(2, 0), at(0, 1)},
-        {1, 2, at(0, 1), at(0, 0), at(2, 1)},  // the left edge becomes the top
-        {2, 3, at(2, 1), at(0, 1), at(2, 0)},
-        {3, 2, at(2, 0), at(2, 1), at(0, 0)},  // the right edge becomes the top
+        {0, 3, at(0, 0), at(2, 0), at(0, 1)}, {1, 2, at(0, 1), at(0, 0), at(2, 1)},  // the left edge becomes the top
+        {2, 3, at(2, 1), at(0, 1), at(2, 0)}, {3, 2, at(2, 0), at(2, 1), at(0, 0)},  // the right edge becomes the top
         {7, 2, at(2, 0), at(2, 1), at(0, 0)},
     };
     for (const case_& c : cases) {

@@ -22,8 +22,10 @@ protected:
         std::vector<int> frames;
         int last_run = -1;
         for (const std::string& call : test_adapter_calls()) {
-            if (call.rfind("run_frame ", 0) == 0) last_run = std::stoi(call.substr(10));
-            if (call == "rewind_snapshot" || call == "save_state") frames.push_back(last_run + 1);
+            if (call.rfind("run_frame ", 0) == 0)
+                last_run = std::stoi(call.substr(10));
+            if (call == "rewind_snapshot" || call == "save_state")
+                frames.push_back(last_run + 1);
         }
         return frames;
     }
@@ -57,7 +59,8 @@ TEST_F(Rewind, CountAndBudgetEvictTheOldest)
 {
     block_size = 1;
     fe.working_adapter.rewind_snapshot = sized_snapshot;
-    for (int i = 0; i < 4097; i++) rewind_capture();
+    for (int i = 0; i < 4097; i++)
+        rewind_capture();
     EXPECT_EQ(fe.rewind.count, 4096);
     EXPECT_EQ(fe.rewind.head, 1);
     EXPECT_EQ(fe.rewind.total, 4096u);
@@ -65,7 +68,8 @@ TEST_F(Rewind, CountAndBudgetEvictTheOldest)
     fe.settings.rewind_mb = 16;
     rewind_ring_reset();
     block_size = 5u << 20;
-    for (int i = 0; i < 4; i++) rewind_capture();
+    for (int i = 0; i < 4; i++)
+        rewind_capture();
     EXPECT_EQ(fe.rewind.count, 3);
     EXPECT_EQ(fe.rewind.total, uint64_t(15) << 20);
     block_size = 20u << 20;

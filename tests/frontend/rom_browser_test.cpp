@@ -50,14 +50,12 @@ protected:
     }
     // The items after the fixed ones of a folder listing (parent, "Use this
     // folder", "Show", and "Use this folder's ROM" when it is there).
-    static int listed_entries(bool archive_item = false)
-    {
-        return fe.layout.item_count - 3 - (archive_item ? 1 : 0);
-    }
+    static int listed_entries(bool archive_item = false) { return fe.layout.item_count - 3 - (archive_item ? 1 : 0); }
     int toasts(const std::string& text) const
     {
         int n = 0;
-        for (const std::string& m : log_messages()) n += m == text;
+        for (const std::string& m : log_messages())
+            n += m == text;
         return n;
     }
 
@@ -69,9 +67,9 @@ TEST_F(RomBrowser, FilterByZipFileTypesAndShowAll)
     // hint "test_a.rom"; names listed per (file types, show all).
     const struct {
         const char* name;
-        const char* plain;      // value with no file types, or "-" when not listed
-        const char* typed;      // with file types "bin;;rom"
-        const char* all;        // show all, no file types
+        const char* plain;  // value with no file types, or "-" when not listed
+        const char* typed;  // with file types "bin;;rom"
+        const char* all;    // show all, no file types
     } cases[] = {
         {"A.ZIP", "zip", "zip", "zip"},
         {".zip", "zip", "zip", "zip"},
@@ -91,7 +89,8 @@ TEST_F(RomBrowser, FilterByZipFileTypesAndShowAll)
         fe.browser_show_all = show_all;
         char label[ROM_BROWSER_LABEL_SIZE];
         const char* value;
-        if (!rom_browser_entry_row(entry, target, label, &value)) return std::string("-");
+        if (!rom_browser_entry_row(entry, target, label, &value))
+            return std::string("-");
         EXPECT_STREQ(label, name);
         return std::string(value ? value : "");
     };
@@ -106,8 +105,8 @@ TEST_F(RomBrowser, FilterByZipFileTypesAndShowAll)
     const struct {
         const char* name;
         const char* label;
-    } folders[] = {{"sets", "sets/"}, {"/", "/"}, {"/media/me/USB", "/media/me/USB/"}, {"a\nb", nullptr},
-                   {"a\rb", nullptr}};
+    } folders[] = {
+        {"sets", "sets/"}, {"/", "/"}, {"/media/me/USB", "/media/me/USB/"}, {"a\nb", nullptr}, {"a\rb", nullptr}};
     for (const auto& f : folders) {
         dir_entry entry{};
         std::snprintf(entry.name, sizeof entry.name, "%s", f.name);
@@ -133,7 +132,7 @@ TEST_F(RomBrowser, ListsTheFolderWithItsArchiveAndNeverAFifo)
     std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at("sets").c_str());
     open_browser();
     pass();
-    EXPECT_EQ(fe.browser_count, 4);  // sub, notes.txt, one.zip, test_a.rom: no FIFO
+    EXPECT_EQ(fe.browser_count, 4);      // sub, notes.txt, one.zip, test_a.rom: no FIFO
     EXPECT_EQ(listed_entries(true), 2);  // sub/ and one.zip
     fe.menu.cursor[screen_rom_browser] = 1;
     pass();
@@ -243,7 +242,8 @@ TEST_F(RomBrowser, BackWritesBrowseDirOnceAndFreesTheListing)
 
 TEST_F(RomBrowser, EntryActivatedMidListStopsReadingTheListing)
 {
-    for (const char* name : {"a", "b", "c", "d"}) fs::create_directories(at(std::string("sets/") + name));
+    for (const char* name : {"a", "b", "c", "d"})
+        fs::create_directories(at(std::string("sets/") + name));
     fs::create_directories(at("sets/b/inner"));
     std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at("sets").c_str());
     open_browser();
@@ -274,7 +274,8 @@ TEST_F(RomBrowser, UnlistableFolderNotifiesOnce)
     pass();
     fs::remove(at("sets/gone"));
     activate(3);
-    for (int i = 0; i < 5; i++) pass();
+    for (int i = 0; i < 5; i++)
+        pass();
     EXPECT_EQ(std::string(fe.browse_dir), at("sets/gone"));
     EXPECT_EQ(fe.browser_count, 0);
     EXPECT_EQ(toasts("Cannot open " + at("sets/gone")), 1);
@@ -340,7 +341,8 @@ protected:
     {
         std::vector<std::string> lines;
         for (const std::string& m : log_messages())
-            if (m.rfind("found ", 0) == 0) lines.push_back(m);
+            if (m.rfind("found ", 0) == 0)
+                lines.push_back(m);
         return lines;
     }
     std::string saved_home;

@@ -31,10 +31,7 @@ protected:
         write_text(at("settings.ini"), text);
         settings_read_all();
     }
-    static std::string golden(const char* name)
-    {
-        return read_text(std::string(FRONTEND_GOLDEN_DIR) + "/" + name);
-    }
+    static std::string golden(const char* name) { return read_text(std::string(FRONTEND_GOLDEN_DIR) + "/" + name); }
 };
 
 TEST_F(SettingsModelTest, FirstFileOfAThreeEditionSetEqualsTheGoldenFile)
@@ -156,8 +153,7 @@ TEST_F(SettingsModelTest, BindingsNeedThreeNumbersInTheWrittenForm)
     for (const tuple_case& c : cases) {
         SCOPED_TRACE(c.value);
         settings_clear(&fe.store);
-        read_with(std::string("[input]\ntest_a_in0 = ") + c.value + "\n[hotkeys]\npause = " + c.value +
-                  "\n");
+        read_with(std::string("[input]\ntest_a_in0 = ") + c.value + "\n[hotkeys]\npause = " + c.value + "\n");
         EXPECT_EQ(fe.input_bindings[0].key, c.expected.key);
         EXPECT_EQ(fe.input_bindings[0].alt_key, c.expected.alt_key);
         EXPECT_EQ(fe.input_bindings[0].pad, c.expected.pad);
@@ -209,8 +205,7 @@ TEST_F(SettingsModelTest, DipWordsReadPerEditionInEitherBase)
         {"0x1234", 0x1234}, {"4660", 0x1234}, {"70000", uint16_t(70000)}, {"junk", 0xFFFE}};
     for (const auto& [value, expected] : cases) {
         settings_clear(&fe.store);
-        write_text(at("settings.ini"), std::string("[gameplay.test_a]\ndsw1 = ") + value +
-                                           "\n[gameplay]\ndsw2 = 1\n");
+        write_text(at("settings.ini"), std::string("[gameplay.test_a]\ndsw1 = ") + value + "\n[gameplay]\ndsw2 = 1\n");
         settings_read_all();
         EXPECT_EQ(fe.settings.dip_words[0], expected) << value;
         EXPECT_EQ(fe.settings.dip_words[1], 0xF5FF) << "the single-adapter section is not this edition's";
@@ -282,8 +277,8 @@ TEST_F(SettingsModelTest, UnreadableFileIsKeptAsBackupBeforeTheFirstWrite)
     settings_write_all();
     EXPECT_TRUE(std::filesystem::is_fifo(at("settings.ini.bak")));
     EXPECT_TRUE(std::filesystem::is_regular_file(at("settings.ini")));
-    EXPECT_TRUE(logged("settings file " + at("settings.ini") + " could not be read; kept as " +
-                       at("settings.ini.bak")));
+    EXPECT_TRUE(
+        logged("settings file " + at("settings.ini") + " could not be read; kept as " + at("settings.ini.bak")));
     std::filesystem::remove(at("settings.ini.bak"));
     settings_write_all();
     EXPECT_FALSE(std::filesystem::exists(at("settings.ini.bak"))) << "only before the first write";

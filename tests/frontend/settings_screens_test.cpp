@@ -69,7 +69,8 @@ protected:
         use_data_folder();
         settings_reset_defaults();
         settings_reset_bindings();
-        for (int32_t& f : fe.feature_enabled) f = 1;
+        for (int32_t& f : fe.feature_enabled)
+            f = 1;
         shown.clear();
         devices.clear();
         fe_seams.audio_device_count = device_count;
@@ -101,7 +102,8 @@ protected:
     int index_of(const std::string& label) const
     {
         for (size_t i = 0; i < shown.size(); i++)
-            if (shown[i].label == label) return int(i);
+            if (shown[i].label == label)
+                return int(i);
         return -1;
     }
     const shown_item& item(const std::string& label) const
@@ -138,11 +140,11 @@ protected:
     }
 };
 
-
 TEST_F(SettingsScreens, DisplayStepsClampsAndWraps)
 {
     using s = fe_settings;
     const auto none = [](s&) {};
+    // clang-format off
     run_steps(screen_display, {
         {"Window Size", [](s& v) { v.window_scale = 8; }, KEY_ENTER, &s::window_scale, 8, "8x"},
         {"Window Size", [](s& v) { v.window_scale = 8; }, KEY_RIGHT, &s::window_scale, 8, nullptr},
@@ -173,6 +175,7 @@ TEST_F(SettingsScreens, DisplayStepsClampsAndWraps)
         {"Frame Pacing", [](s& v) { v.pacing = 7; }, KEY_ENTER, &s::pacing, 1, "Display sync"},
         {"Frame Pacing", [](s& v) { v.pacing = -3; }, KEY_RIGHT, &s::pacing, 1, nullptr},
     });
+    // clang-format on
 }
 
 TEST_F(SettingsScreens, DisplayShownValuesAndGreyedItems)
@@ -300,8 +303,10 @@ TEST_F(DisplayPlatform, RestoreDefaultsKeepsOtherFieldsAndLeavesFullScreen)
 {
     for (bool deck : {false, true}) {
         SCOPED_TRACE(deck);
-        if (deck) setenv("SteamDeck", "1", 1);
-        else unsetenv("SteamDeck");
+        if (deck)
+            setenv("SteamDeck", "1", 1);
+        else
+            unsetenv("SteamDeck");
         unsetenv("STEAM_DECK");
         settings_reset_defaults();
         fe.settings.volume = 35;
@@ -335,8 +340,7 @@ TEST_F(DisplayPlatform, RestoreDefaultsKeepsOtherFieldsAndLeavesFullScreen)
 TEST_F(SettingsScreens, DisplayPreviewOnlyWhileAGameRuns)
 {
     // A green picture: beside the list while a game runs, nowhere without.
-    fe.picture_texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
+    fe.picture_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
     std::vector<uint32_t> pixels(320 * 240, 0xFF00FF00);
     SDL_UpdateTexture(fe.picture_texture, nullptr, pixels.data(), 320 * 4);
     fe.settings.rotation = 0;
@@ -357,6 +361,7 @@ TEST_F(SettingsScreens, DisplayPreviewOnlyWhileAGameRuns)
 TEST_F(SettingsScreens, AudioStepsClampsAndDevices)
 {
     using s = fe_settings;
+    // clang-format off
     run_steps(screen_audio, {
         {"Master Volume", [](s& v) { v.volume = 100; }, KEY_RIGHT, &s::volume, 100, "100%"},
         {"Master Volume", [](s& v) { v.volume = 3; }, KEY_LEFT, &s::volume, 0, "0%"},
@@ -367,6 +372,7 @@ TEST_F(SettingsScreens, AudioStepsClampsAndDevices)
         {"Mute", [](s&) {}, KEY_LEFT, &s::mute, 1, "On"},
         {"Mute", [](s& v) { v.mute = 5; }, KEY_ENTER, &s::mute, 0, "Off"},
     });
+    // clang-format on
 
     // No device: the system default, greyed and inert.
     settings_reset_defaults();
@@ -505,6 +511,7 @@ TEST_F(SettingsScreens, ControlsCaptureColumnsClearAndSteps)
     EXPECT_EQ(fe.input_bindings[3].key, 7);
 
     using s = fe_settings;
+    // clang-format off
     run_steps(screen_controls, {
         {"Quick Menu (controller)", [](s& v) { v.menu_combo = 3; }, KEY_RIGHT, &s::menu_combo, 0, "Back + Start"},
         {"Quick Menu (controller)", [](s& v) { v.menu_combo = 0; }, KEY_LEFT, &s::menu_combo, 3, "L3 + R3"},
@@ -513,6 +520,7 @@ TEST_F(SettingsScreens, ControlsCaptureColumnsClearAndSteps)
         {"Stick Dead Zone", [](s& v) { v.deadzone = 5; }, KEY_LEFT, &s::deadzone, 5, "5%"},
         {"Stick Dead Zone", [](s& v) { v.deadzone = 30; }, KEY_ENTER, &s::deadzone, 35, "35%"},
     });
+    // clang-format on
 }
 
 TEST_F(SettingsScreens, ControlsOpenTheirScreensAndAskBeforeRestoring)
@@ -566,8 +574,8 @@ TEST_F(SettingsScreens, PlayerControllersWithAndWithoutControllers)
 
     using s = fe_settings;
     const auto p1 = [](int32_t v) { return [v](s& x) { x.p_controller[0] = v; }; };
-    for (auto [start, key, expected] : {std::tuple{7, KEY_RIGHT, 7}, {-1, KEY_LEFT, -1}, {-1, KEY_ENTER, 0},
-                                        {0, KEY_LEFT, -1}, {6, KEY_RIGHT, 7}}) {
+    for (auto [start, key, expected] :
+         {std::tuple{7, KEY_RIGHT, 7}, {-1, KEY_LEFT, -1}, {-1, KEY_ENTER, 0}, {0, KEY_LEFT, -1}, {6, KEY_RIGHT, 7}}) {
         SCOPED_TRACE(start);
         p1(start)(fe.settings);
         frame();
@@ -664,8 +672,7 @@ TEST_F(Gameplay, RestartOnlyWhileAGameRuns)
     press("Restart Now to Apply", KEY_ENTER);
     EXPECT_EQ(menu_top(), screen_confirm);
     EXPECT_EQ(fe.confirm_action, CONFIRM_RESTART);
-    EXPECT_STREQ(fe.confirm_text,
-                 "Restart the game with the new switch settings? Unsaved progress will be lost.");
+    EXPECT_STREQ(fe.confirm_text, "Restart the game with the new switch settings? Unsaved progress will be lost.");
     fe.running = 0;
 }
 
@@ -713,6 +720,7 @@ TEST_F(SettingsScreens, ExtrasStates)
     EXPECT_EQ(fe.settings.rewind, 1);
 
     using s = fe_settings;
+    // clang-format off
     run_steps(screen_extras, {
         {"Rewind Memory Limit", [](s& v) { v.rewind = 1; v.rewind_mb = 496; }, KEY_ENTER, &s::rewind_mb, 512, "512 MB"},
         {"Rewind Memory Limit", [](s& v) { v.rewind = 1; v.rewind_mb = 512; }, KEY_RIGHT, &s::rewind_mb, 512, nullptr},
@@ -721,6 +729,7 @@ TEST_F(SettingsScreens, ExtrasStates)
         {"Autosave on Main Menu", [](s& v) { v.autosave_menu = 3; }, KEY_LEFT, &s::autosave_menu, 0, "Off"},
         {"Pause When Unfocused", [](s& v) { v.pause_on_focus_loss = 0; }, KEY_RIGHT, &s::pause_on_focus_loss, 1, "On"},
     });
+    // clang-format on
     settings_reset_defaults();
     fe.settings.rewind = 1;
     fe.settings.rewind_mb = 496;
@@ -758,7 +767,8 @@ TEST_F(SettingsScreens, ExtrasRewindHistoryAndMovies)
     // History while the ring holds entries: count x 4 frames at 60 a second.
     fe.settings.rewind = 1;
     rewind_ring_reset();
-    for (int i = 0; i < 6; i++) rewind_capture();
+    for (int i = 0; i < 6; i++)
+        rewind_capture();
     ASSERT_EQ(fe.rewind.count, 6);
     open_screen(screen_extras);
     char expected[64];
@@ -799,8 +809,8 @@ TEST_F(SettingsScreens, ExtrasRewindHistoryAndMovies)
 TEST_F(SettingsScreens, BackWritesTheSettingsOnceAndReturns)
 {
     const std::filesystem::path settings = at("settings.ini");
-    for (int32_t screen : {screen_display, screen_audio, screen_controls, screen_player_controllers,
-                           screen_hotkeys, screen_gameplay, screen_extras}) {
+    for (int32_t screen : {screen_display, screen_audio, screen_controls, screen_player_controllers, screen_hotkeys,
+                           screen_gameplay, screen_extras}) {
         SCOPED_TRACE(screen);
         fe.menu_active = 1;
         fe.menu.depth = 0;

@@ -42,8 +42,7 @@ TEST_F(SettingsStoreTest, ParsesFilesLineByLine)
     const parse_case cases[] = {
         {"comments, blanks and a line without '='", "# a\n; b\n\n   \njust text\n", ""},
         {"key before any section", "a = 1\n[s]\nb = 2\n", "/a=1;s/b=2;"},
-        {"repeated key keeps the last value at the first place", "[s]\na = 1\nb = 2\na = 3\n",
-         "s/a=3;s/b=2;"},
+        {"repeated key keeps the last value at the first place", "[s]\na = 1\nb = 2\na = 3\n", "s/a=3;s/b=2;"},
         {"unclosed bracket keeps the section", "[s]\n[broken\na = 1\n", "s/a=1;"},
         {"text after the bracket", "[s] trailing\na = 1\n", "s/a=1;"},
         {"CR LF line ends", "[s]\r\na = 1\r\nb=\r\n", "s/a=1;s/b=;"},
@@ -91,6 +90,7 @@ struct int_case {
 
 TEST_F(SettingsStoreTest, GetIntReadsCNotationSaturatedElseTheFallback)
 {
+    // clang-format off
     const int_case cases[] = {
         {"0x1A", 26},          {"010", 8},
         {"-5", -5},            {"3 frames", 3},
@@ -102,10 +102,12 @@ TEST_F(SettingsStoreTest, GetIntReadsCNotationSaturatedElseTheFallback)
         {"0xFFFFFFFF", INT32_MAX}, {"+12", 12},
         {"0x", 0},             {"-", 77},
     };
+    // clang-format on
     for (const int_case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(none)");
         store_guard g;
-        if (c.value) settings_set(&g.store, "s", "k", c.value);
+        if (c.value)
+            settings_set(&g.store, "s", "k", c.value);
         EXPECT_EQ(settings_get_int(&g.store, "s", "k", 77), c.expected);
     }
 }
@@ -162,11 +164,10 @@ TEST_F(SettingsStoreTest, SavesSectionsTogetherInOrderOfFirstAppearance)
     settings_set(&g.store, "ui", "c", "");
     settings_set(&g.store, "", "top", "t");
     ASSERT_EQ(settings_save(&g.store, at("out.ini").c_str()), 1);
-    EXPECT_EQ(read_text(at("out.ini")),
-              "# Settings written by the frontend. Safe to edit while the game is closed.\n"
-              "\n[ui]\na = 1\nc = \n"
-              "\n[display]\nb = 2\n"
-              "\n[]\ntop = t\n");
+    EXPECT_EQ(read_text(at("out.ini")), "# Settings written by the frontend. Safe to edit while the game is closed.\n"
+                                        "\n[ui]\na = 1\nc = \n"
+                                        "\n[display]\nb = 2\n"
+                                        "\n[]\ntop = t\n");
     EXPECT_FALSE(std::filesystem::exists(at("out.ini.tmp")));
     store_guard back;
     ASSERT_EQ(settings_load(&back.store, at("out.ini").c_str()), 1);
@@ -175,9 +176,8 @@ TEST_F(SettingsStoreTest, SavesSectionsTogetherInOrderOfFirstAppearance)
 
 TEST_F(SettingsStoreTest, SaveAfterLoadKeepsUnknownKeysAndTheFilesOrder)
 {
-    write_text(at("settings.ini"),
-               "# hand comment\n[paths]\nrom_test_b = /b.zip\n[mine]\nx = 1\n"
-               "[ui]\nversion = test_b\nlast_played_test_c = 5\n");
+    write_text(at("settings.ini"), "# hand comment\n[paths]\nrom_test_b = /b.zip\n[mine]\nx = 1\n"
+                                   "[ui]\nversion = test_b\nlast_played_test_c = 5\n");
     store_guard g;
     ASSERT_EQ(settings_load(&g.store, at("settings.ini").c_str()), 1);
     settings_set(&g.store, "ui", "version", "test_a");

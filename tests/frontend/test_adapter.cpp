@@ -54,22 +54,17 @@ void log_call(const char* format, ...)
     calls.emplace_back(text);
 }
 
-bool loaded()
-{
-    return game.edition >= 0;
-}
+bool loaded() { return game.edition >= 0; }
 
-const char* loaded_id()
-{
-    return loaded() ? tables[game.edition].id : "";
-}
+const char* loaded_id() { return loaded() ? tables[game.edition].id : ""; }
 
 // The edition id the file at path names, or false.
 bool read_rom(const char* path, std::string* id)
 {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
-    if (!in || !std::getline(in, magic) || magic != rom_magic) return false;
+    if (!in || !std::getline(in, magic) || magic != rom_magic)
+        return false;
     return bool(std::getline(in, *id));
 }
 
@@ -78,7 +73,8 @@ bool check_rom(const char* path, char* msg, size_t msg_size)
 {
     log_call("check_rom %s %s", tables[edition].id, path);
     std::string id;
-    if (read_rom(path, &id) && id == tables[edition].id) return true;
+    if (read_rom(path, &id) && id == tables[edition].id)
+        return true;
     std::snprintf(msg, msg_size, "%s is not a ROM set of %s", path, tables[edition].id);
     return false;
 }
@@ -101,7 +97,8 @@ bool load_rom(const char* path, char* msg, size_t msg_size)
 template <int index>
 bool gadget_text(char* out, size_t size)
 {
-    if (!loaded()) return false;
+    if (!loaded())
+        return false;
     std::snprintf(out, size, "G%d %s frame %u", index, loaded_id(), unsigned(game.frame));
     return true;
 }
@@ -131,7 +128,8 @@ void unload()
 void reset()
 {
     log_call("reset");
-    if (!loaded()) return;
+    if (!loaded())
+        return;
     int edition = game.edition;
     uint32_t nvram = game.nvram_counter;
     game = test_game_state{edition, 0, 0, 0, nvram};
@@ -145,7 +143,8 @@ void set_dip_switches(const uint16_t words[ADAPTER_DIP_WORD_MAX])
 void set_inputs(uint32_t input_word)
 {
     log_call("set_inputs 0x%X", unsigned(input_word));
-    if (loaded()) game.input_word = input_word;
+    if (loaded())
+        game.input_word = input_word;
 }
 
 int run_frame(int16_t* samples, int32_t* sample_count, char* msg, size_t msg_size)
@@ -164,7 +163,8 @@ int run_frame(int16_t* samples, int32_t* sample_count, char* msg, size_t msg_siz
     // Samples due by the end of this frame at the sample rate.
     uint64_t due = uint64_t(double(game.frame + 1) * 16000.0 / current.frame_rate);
     int32_t count = int32_t(due - game.sample_clock);
-    if (count > editions[game.edition].max_samples) count = editions[game.edition].max_samples;
+    if (count > editions[game.edition].max_samples)
+        count = editions[game.edition].max_samples;
     for (int32_t i = 0; i < count; i++) {
         int16_t value = test_adapter_tone_sample(game.sample_clock + uint64_t(i));
         samples[2 * i] = value;
@@ -182,8 +182,7 @@ void get_frame_rgb555(uint16_t* pixels)
     for (int y = 0; y < current.height; y++)
         for (int x = 0; x < current.width; x++) {
             uint32_t p = test_adapter_pixel(game.frame, x, y);
-            pixels[y * current.width + x] =
-                uint16_t(((p >> 19) & 31) << 10 | ((p >> 11) & 31) << 5 | ((p >> 3) & 31));
+            pixels[y * current.width + x] = uint16_t(((p >> 19) & 31) << 10 | ((p >> 11) & 31) << 5 | ((p >> 3) & 31));
         }
 }
 
@@ -198,7 +197,8 @@ void get_frame_xrgb8888(uint32_t* pixels)
 uint8_t* make_payload(const char* magic, size_t* length)
 {
     auto* block = static_cast<payload*>(std::calloc(1, sizeof(payload)));
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     std::memcpy(block->magic, magic, 4);
     std::snprintf(block->id, sizeof block->id, "%s", loaded_id());
     block->fingerprint = test_adapter_fingerprint(loaded_id());
@@ -209,12 +209,12 @@ uint8_t* make_payload(const char* magic, size_t* length)
 
 bool payload_matches(const uint8_t* data, size_t length, const char* magic)
 {
-    if (!loaded() || !data || length != sizeof(payload)) return false;
+    if (!loaded() || !data || length != sizeof(payload))
+        return false;
     payload block;
     std::memcpy(&block, data, sizeof block);
-    return std::memcmp(block.magic, magic, 4) == 0 &&
-           std::strncmp(block.id, loaded_id(), sizeof block.id) == 0 &&
-           block.fingerprint == test_adapter_fingerprint(loaded_id());
+    return std::memcmp(block.magic, magic, 4) == 0 && std::strncmp(block.id, loaded_id(), sizeof block.id) == 0
+           && block.fingerprint == test_adapter_fingerprint(loaded_id());
 }
 
 uint8_t* save_state(size_t* length)
@@ -226,9 +226,9 @@ uint8_t* save_state(size_t* length)
 bool check_state(const uint8_t* data, size_t length, char* msg, size_t msg_size)
 {
     log_call("check_state %zu", length);
-    if (payload_matches(data, length, state_magic)) return true;
-    std::snprintf(msg, msg_size,
-                  "This state belongs to another version, ROM revision or build of the runtime.");
+    if (payload_matches(data, length, state_magic))
+        return true;
+    std::snprintf(msg, msg_size, "This state belongs to another version, ROM revision or build of the runtime.");
     return false;
 }
 
@@ -254,7 +254,8 @@ uint32_t rom_fingerprint()
 size_t nvram_save(uint8_t* out, size_t capacity)
 {
     log_call("nvram_save %zu", capacity);
-    if (!loaded() || capacity < 8) return 0;
+    if (!loaded() || capacity < 8)
+        return 0;
     std::memcpy(out, nvram_magic, 4);
     std::memcpy(out + 4, &game.nvram_counter, 4);
     nvram_reference = game.nvram_counter;
@@ -265,7 +266,8 @@ size_t nvram_save(uint8_t* out, size_t capacity)
 bool nvram_load(const uint8_t* data, size_t length)
 {
     log_call("nvram_load %zu", length);
-    if (!loaded() || length != 8 || std::memcmp(data, nvram_magic, 4) != 0) return false;
+    if (!loaded() || length != 8 || std::memcmp(data, nvram_magic, 4) != 0)
+        return false;
     std::memcpy(&game.nvram_counter, data + 4, 4);
     nvram_reference = game.nvram_counter;
     nvram_reference_valid = true;
@@ -287,17 +289,15 @@ uint8_t* rewind_snapshot(size_t* length)
 bool rewind_restore(const uint8_t* data, size_t length, int step)
 {
     log_call("rewind_restore %zu %d", length, step);
-    if (!payload_matches(data, length, state_magic)) return false;
+    if (!payload_matches(data, length, state_magic))
+        return false;
     payload block;
     std::memcpy(&block, data, sizeof block);
     game = block.state;
     return true;
 }
 
-void rewind_reset()
-{
-    log_call("rewind_reset");
-}
+void rewind_reset() { log_call("rewind_reset"); }
 
 }  // namespace
 
@@ -316,9 +316,14 @@ void test_adapter_configure(const test_adapter_config& config)
             std::snprintf(t.input_ids[i], sizeof t.input_ids[i], "test_%c_in%d", 'a' + e, i);
             std::snprintf(t.input_labels[i], sizeof t.input_labels[i], "Input %d", i);
             bool last = i == config.inputs - 1;
-            t.inputs[i] = input_def{t.input_ids[i], t.input_labels[i],
+            t.inputs[i] = input_def{t.input_ids[i],
+                                    t.input_labels[i],
                                     last || config.players < 1 ? 0 : i % config.players + 1,
-                                    uint32_t(1) << (i % 32), 4 + i, -1, i < 15 ? i : -1, last ? 5 : 0};
+                                    uint32_t(1) << (i % 32),
+                                    4 + i,
+                                    -1,
+                                    i < 15 ? i : -1,
+                                    last ? 5 : 0};
         }
         static char gadget_ids[TEST_GADGET_MAX][16];
         static char gadget_labels[TEST_GADGET_MAX][16];
@@ -373,19 +378,13 @@ void test_adapter_configure(const test_adapter_config& config)
         a.not_playable = e == config.not_playable_edition ? "Not playable in tests" : nullptr;
         a.file_types = config.file_types;
     }
-    set = adapter_set{"testgame", "Test Game: Frontend", "A game for tests", editions,
-                      config.editions, nullptr, "Select Version"};
+    set = adapter_set{"testgame", "Test Game: Frontend", "A game for tests", editions, config.editions,
+                      nullptr,    "Select Version"};
 }
 
-const adapter_set* test_adapter_set()
-{
-    return &set;
-}
+const adapter_set* test_adapter_set() { return &set; }
 
-game_adapter* test_adapter_editions()
-{
-    return editions;
-}
+game_adapter* test_adapter_editions() { return editions; }
 
 void test_adapter_null_slot(game_adapter* a, test_slot slot)
 {
@@ -420,34 +419,26 @@ bool test_adapter_write_rom(const std::string& path, const char* edition_id)
     return bool(out);
 }
 
-const std::vector<std::string>& test_adapter_calls()
-{
-    return calls;
-}
+const std::vector<std::string>& test_adapter_calls() { return calls; }
 
-void test_adapter_clear_calls()
-{
-    calls.clear();
-}
+void test_adapter_clear_calls() { calls.clear(); }
 
-const test_game_state& test_adapter_state()
-{
-    return game;
-}
+const test_game_state& test_adapter_state() { return game; }
 
-void test_adapter_touch_nvram()
-{
-    game.nvram_counter++;
-}
+void test_adapter_touch_nvram() { game.nvram_counter++; }
 
 uint32_t test_adapter_pixel(uint32_t frame, int x, int y)
 {
     int right = current.width - TEST_MARKER_SIZE;
     int bottom = current.height - TEST_MARKER_SIZE;
-    if (x < TEST_MARKER_SIZE && y < TEST_MARKER_SIZE) return TEST_MARKER_TOP_LEFT;
-    if (x >= right && y < TEST_MARKER_SIZE) return TEST_MARKER_TOP_RIGHT;
-    if (x < TEST_MARKER_SIZE && y >= bottom) return TEST_MARKER_BOTTOM_LEFT;
-    if (x >= right && y >= bottom) return TEST_MARKER_BOTTOM_RIGHT;
+    if (x < TEST_MARKER_SIZE && y < TEST_MARKER_SIZE)
+        return TEST_MARKER_TOP_LEFT;
+    if (x >= right && y < TEST_MARKER_SIZE)
+        return TEST_MARKER_TOP_RIGHT;
+    if (x < TEST_MARKER_SIZE && y >= bottom)
+        return TEST_MARKER_BOTTOM_LEFT;
+    if (x >= right && y >= bottom)
+        return TEST_MARKER_BOTTOM_RIGHT;
     return (uint32_t(x + frame) & 0x3F) << 16 | (uint32_t(y) & 0x3F) << 8 | (frame & 0x3F);
 }
 
@@ -461,6 +452,7 @@ int16_t test_adapter_tone_sample(uint64_t n)
 uint32_t test_adapter_fingerprint(const char* edition_id)
 {
     uint32_t hash = 2166136261u;
-    for (const char* p = edition_id; *p; p++) hash = (hash ^ uint8_t(*p)) * 16777619u;
+    for (const char* p = edition_id; *p; p++)
+        hash = (hash ^ uint8_t(*p)) * 16777619u;
     return hash | 1;
 }

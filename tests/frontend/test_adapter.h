@@ -28,9 +28,9 @@ inline constexpr int TEST_TONE_HZ = 1000;
 inline constexpr int TEST_TONE_AMPLITUDE = 8192;
 
 struct test_adapter_config {
-    int editions = 3;             // 1 to 9 (9 only to test the refusal)
-    int inputs = 6;               // per edition, up to TEST_INPUT_MAX
-    int gadgets = 2;              // per edition, up to TEST_GADGET_MAX
+    int editions = 3;  // 1 to 9 (9 only to test the refusal)
+    int inputs = 6;    // per edition, up to TEST_INPUT_MAX
+    int gadgets = 2;   // per edition, up to TEST_GADGET_MAX
     int players = 2;
     int width = 320;
     int height = 240;
@@ -45,6 +45,7 @@ struct test_adapter_config {
 };
 
 // Slot numbers in the adapter's order, for test_adapter_null_slot.
+// clang-format off
 enum test_slot {
     slot_check_rom, slot_load_rom, slot_unload, slot_reset, slot_set_dip_switches,
     slot_set_inputs, slot_run_frame, slot_get_frame_rgb555, slot_get_frame_xrgb8888,
@@ -52,6 +53,7 @@ enum test_slot {
     slot_nvram_load, slot_nvram_dirty, slot_rewind_snapshot, slot_rewind_restore,
     slot_rewind_reset, test_slot_count
 };
+// clang-format on
 
 // Builds the editions ("test_a", "test_b", ...; input ids "<id>_in<N>",
 // gadget ids "gadget<N>") and forgets any loaded game and the call log.
@@ -71,11 +73,11 @@ void test_adapter_clear_calls();
 
 // The loaded game's state.
 struct test_game_state {
-    int edition;        // -1 when no ROM is loaded
-    uint32_t frame;     // frames run since boot
+    int edition;     // -1 when no ROM is loaded
+    uint32_t frame;  // frames run since boot
     uint32_t input_word;
-    uint64_t sample_clock;  // tone samples produced since boot
-    uint32_t nvram_counter; // the NVRAM blob's content
+    uint64_t sample_clock;   // tone samples produced since boot
+    uint32_t nvram_counter;  // the NVRAM blob's content
 };
 const test_game_state& test_adapter_state();
 

@@ -49,7 +49,7 @@ TEST_F(TestAdapter, FramesCarryAToneAndAPictureWithCornerMarkers)
         total += count;
     }
     EXPECT_EQ(total, 16000) << "a second of frames gives a second of samples";
-    EXPECT_EQ(test_adapter_tone_sample(4), TEST_TONE_AMPLITUDE);   // a quarter of the 16-sample period
+    EXPECT_EQ(test_adapter_tone_sample(4), TEST_TONE_AMPLITUDE);  // a quarter of the 16-sample period
     EXPECT_EQ(test_adapter_tone_sample(12), -TEST_TONE_AMPLITUDE);
     EXPECT_EQ(test_adapter_tone_sample(16), 0);
 
@@ -62,7 +62,8 @@ TEST_F(TestAdapter, FramesCarryAToneAndAPictureWithCornerMarkers)
     EXPECT_EQ(pixel(a.width - 1, a.height - 1), TEST_MARKER_BOTTOM_RIGHT);
     EXPECT_EQ(pixel(10, 10), test_adapter_pixel(60, 10, 10));
     EXPECT_NE(test_adapter_pixel(60, 10, 10), test_adapter_pixel(61, 10, 10)) << "the picture moves";
-    for (uint32_t p : picture) EXPECT_EQ(p >> 24, 0u);
+    for (uint32_t p : picture)
+        EXPECT_EQ(p >> 24, 0u);
 }
 
 TEST_F(TestAdapter, StatesCarryIdAndFingerprintAndRestoreTheGame)

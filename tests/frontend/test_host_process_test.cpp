@@ -29,8 +29,8 @@ struct process {
     pid_t pid = -1;
     // Starts program with args and the extra environment; stdout to out_path
     // when given.
-    bool start(const std::string& program, const std::vector<std::string>& args,
-               const std::vector<std::string>& env, const std::string& out_path = "")
+    bool start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const std::string& out_path = "")
     {
         std::vector<std::string> all_env = env;  // these replace inherited ones of the same name
         for (char** e = environ; *e; e++) {
@@ -92,9 +92,8 @@ protected:
     }
     std::vector<std::string> env(const char* video = "dummy") const
     {
-        return {"SDL_VIDEODRIVER=" + std::string(video), "SDL_AUDIODRIVER=disk",
-                "SDL_DISKAUDIOFILE=" + at("audio.raw"), "XDG_DATA_HOME=" + root + "/xdg",
-                "FE_TEST_CALLS=" + at("calls.txt")};
+        return {"SDL_VIDEODRIVER=" + std::string(video), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + at("audio.raw"),
+                "XDG_DATA_HOME=" + root + "/xdg", "FE_TEST_CALLS=" + at("calls.txt")};
     }
     // The frontend on an X display; the X and GL libraries keep allocations
     // to the end of the process, which the leak checker would report.
@@ -110,10 +109,7 @@ protected:
     std::string data;
 };
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // An X server of our own under Xvfb, on a free display from :90 on (tests
 // running side by side start at different numbers and skip taken ones).
@@ -209,7 +205,8 @@ TEST_F(TestHostProcess, AcceptanceRunLeavesSettingsLogAndTheLastFrame)
 
     const std::string settings = read_text(data + "/settings.ini");
     ASSERT_FALSE(settings.empty());
-    EXPECT_EQ(settings.substr(0, settings.find('\n')), "# Settings written by the frontend. Safe to edit while the game is closed.");
+    EXPECT_EQ(settings.substr(0, settings.find('\n')),
+              "# Settings written by the frontend. Safe to edit while the game is closed.");
     const std::string text = log();
     EXPECT_TRUE(contains(text, "] Test Game: Frontend starting; data folder " + data + "/\n"));
     EXPECT_TRUE(contains(text, "] version: Test Edition A (test_a)\n"));
@@ -281,7 +278,8 @@ TEST_F(TestHostProcess, SigtermEndsTheGameAndShutsDownInOrder)
     ASSERT_EQ(p.wait(), 0);
     const std::string text = log();
     EXPECT_TRUE(contains(text, "] exit: "));
-    EXPECT_LT(text.find("] autosaved to " + data + "/states/test_a-"), text.find("] exit: "));  // the autosave comes first
+    EXPECT_LT(text.find("] autosaved to " + data + "/states/test_a-"),
+              text.find("] exit: "));  // the autosave comes first
     EXPECT_TRUE(contains(read_text(at("calls.txt")), "\nunload\n"));
 }
 
@@ -297,15 +295,16 @@ TEST_F(TestHostProcess, StoppedGameShowsItsBoxInARealWindowAndAClickDismissesIt)
     // The X and GL client libraries keep some memory to the end; not ours.
     environment.push_back("LSAN_OPTIONS=exitcode=0");
     process game;
-    ASSERT_TRUE(game.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom"), "--window", "1280x760"}, environment));
+    ASSERT_TRUE(
+        game.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom"), "--window", "1280x760"}, environment));
     for (int i = 0; i < 1000 && !contains(log(), "The game stopped: test failure at frame 30"); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(contains(log(), "The game stopped: test failure at frame 30"));
 
     const std::vector<std::string> tool_env = {"DISPLAY=" + display.name};
     process search;
-    ASSERT_TRUE(search.start("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"}, tool_env,
-                             at("window.txt")));
+    ASSERT_TRUE(search.start("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"},
+                             tool_env, at("window.txt")));
     ASSERT_EQ(search.wait(), 0);
     std::string window = read_text(at("window.txt"));
     window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
@@ -314,8 +313,8 @@ TEST_F(TestHostProcess, StoppedGameShowsItsBoxInARealWindowAndAClickDismissesIt)
     // The box's bar: at scale s its panel is 900 x 380 units, centred.
     const auto bar_colour = [&](uint32_t* colour) {
         process shot;
-        if (!shot.start("/usr/bin/xwd", {"-id", window, "-silent", "-out", at("window.xwd")}, tool_env) ||
-            shot.wait() != 0)
+        if (!shot.start("/usr/bin/xwd", {"-id", window, "-silent", "-out", at("window.xwd")}, tool_env)
+            || shot.wait() != 0)
             return false;
         xwd_picture picture;
         if (!picture.read(at("window.xwd")))
@@ -387,8 +386,8 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
     xvfb_display display;
     ASSERT_TRUE(display.start());
     process game;
-    ASSERT_TRUE(game.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom"), "--rotate", "1"},
-                           x11_env(display.name)));
+    ASSERT_TRUE(
+        game.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom"), "--rotate", "1"}, x11_env(display.name)));
     std::string window = run_x_tool("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"},
                                     display.name, at("window.txt"));
     window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));

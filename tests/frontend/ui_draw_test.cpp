@@ -9,14 +9,11 @@
 
 namespace {
 
-constexpr uint32_t WHITE = 0xFFFFFFFF;     // as 0xAABBGGRR
+constexpr uint32_t WHITE = 0xFFFFFFFF;  // as 0xAABBGGRR
 constexpr uint32_t ARGB_WHITE = 0xFFFFFFFF;
 constexpr uint32_t ARGB_BLACK = 0xFF000000;
 
-int advance_width(int index, int size)
-{
-    return int(size / 44.0 * font_glyphs[index].advance + 0.5);
-}
+int advance_width(int index, int size) { return int(size / 44.0 * font_glyphs[index].advance + 0.5); }
 
 TEST(Utf8Decode, GivesQuestionMarksForWhatDoesNotDecode)
 {
@@ -29,11 +26,13 @@ TEST(Utf8Decode, GivesQuestionMarksForWhatDoesNotDecode)
         {"\xE2\x82\xAC", {0x20AC}},
         {"\xF0\x9F\x98\x80", {0x1F600}},
         {"\x80", {UTF8_UNDECODABLE}},
-        {"\xBF" "A", {UTF8_UNDECODABLE, 'A'}},
+        {"\xBF"
+         "A",
+         {UTF8_UNDECODABLE, 'A'}},
         {"\xC3(", {UTF8_UNDECODABLE, '('}},
         {"\xE2\x82(", {UTF8_UNDECODABLE, '('}},
-        {"\xE2\x82", {UTF8_UNDECODABLE}},      // cut by the terminator
-        {"\xC0\xAF", {'/'}},                   // over-long forms are accepted
+        {"\xE2\x82", {UTF8_UNDECODABLE}},  // cut by the terminator
+        {"\xC0\xAF", {'/'}},               // over-long forms are accepted
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.text);
@@ -99,8 +98,7 @@ TEST_F(UiDraw, StrangersDrawAsQuestionMarks)
     for (const char* text : {"\t", "\xE2\x82\xAC", "\x80"}) {
         SCOPED_TRACE(text);
         int width = 0;
-        EXPECT_EQ(drawn([&] { width = ui_draw_text(renderer, text, 20, 20, 44, WHITE, 0); }),
-                  question);
+        EXPECT_EQ(drawn([&] { width = ui_draw_text(renderer, text, 20, 20, 44, WHITE, 0); }), question);
         EXPECT_EQ(width, ui_text_width("?", 44));
     }
     EXPECT_EQ(drawn([&] { ui_draw_text(renderer, "\xC3(", 20, 20, 44, WHITE, 0); }),

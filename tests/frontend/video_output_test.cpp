@@ -10,10 +10,7 @@
 
 namespace {
 
-bool same_rect(const SDL_Rect& a, const SDL_Rect& b)
-{
-    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
+bool same_rect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 TEST(PictureLayout, RectangleInTheArea)
 {
@@ -54,7 +51,7 @@ TEST(PictureLayout, FittedBox)
     } const cases[] = {
         {0, 0, 400, 400, 0, {0, 50, 400, 300}},
         {10, 20, 400, 200, 0, {77, 20, 266, 200}},
-        {0, 0, 400, 400, 1, {0, 50, 400, 300}},  // drawn turned: 300 wide, 400 high
+        {0, 0, 400, 400, 1, {0, 50, 400, 300}},    // drawn turned: 300 wide, 400 high
         {0, 0, 400, 200, 3, {100, 25, 200, 150}},  // drawn 150 wide, 200 high
     };
     for (const case_& c : cases) {
@@ -69,9 +66,8 @@ TEST(CrtEffects, GradingTable)
     struct case_ {
         int brightness, gamma, in, out;
     } const cases[] = {
-        {100, 200, 1, 16}, {100, 200, 64, 128}, {100, 200, 128, 181}, {100, 200, 192, 221},
-        {150, 100, 128, 192}, {150, 100, 169, 254}, {150, 100, 170, 255}, {150, 100, 255, 255},
-        {50, 100, 255, 128}, {100, 50, 128, 64},
+        {100, 200, 1, 16},    {100, 200, 64, 128},  {100, 200, 128, 181}, {100, 200, 192, 221}, {150, 100, 128, 192},
+        {150, 100, 169, 254}, {150, 100, 170, 255}, {150, 100, 255, 255}, {50, 100, 255, 128},  {100, 50, 128, 64},
     };
     uint8_t lut[256];
     for (const case_& c : cases) {
@@ -96,6 +92,7 @@ TEST(CrtEffects, MaskTexels)
     struct case_ {
         int mask, x, y;
         uint32_t texel;  // at strength 30 (dim level 205)
+        // clang-format off
     } const cases[] = {
         {crt_mask_aperture_grille, 0, 0, 0xFFFFCDCD}, {crt_mask_aperture_grille, 1, 3, 0xFFCDFFCD},
         {crt_mask_aperture_grille, 5, 1, 0xFFCDCDFF},
@@ -105,6 +102,7 @@ TEST(CrtEffects, MaskTexels)
         {crt_mask_slot, 1, 1, 0xFFCDFFCD}, {crt_mask_slot, 4, 1, 0xFFCDCDCD},
         {crt_mask_slot, 1, 3, 0xFFCDCDCD}, {crt_mask_slot, 5, 3, 0xFFCDCDFF},
     };
+    // clang-format on
     std::vector<uint32_t> texels(6 * 4);
     for (const case_& c : cases) {
         SCOPED_TRACE(testing::Message() << "mask " << c.mask << " (" << c.x << "," << c.y << ")");

@@ -288,9 +288,8 @@ TEST_F(PlatformFiles, ListsVisibleEntriesFoldersFirst)
     ASSERT_GE(count, 0);
     // ASCII folding to lower case puts '_' (0x5F) behind the letters' upper
     // case forms but before their lower case ones.
-    EXPECT_EQ(names_of(entries, count),
-              (std::vector<std::string>{"more/", "roms/", "Sub/", "_under", "A.zip", "b.zip", "c.ZIP",
-                                        "link.zip", "Zed"}));
+    EXPECT_EQ(names_of(entries, count), (std::vector<std::string>{"more/", "roms/", "Sub/", "_under", "A.zip", "b.zip",
+                                                                  "c.ZIP", "link.zip", "Zed"}));
     std::free(entries);
 }
 

@@ -9,11 +9,14 @@ namespace {
 
 constexpr uint16_t NOP = 0x0009, SLEEP = 0x001B;
 
-void wait_for_job(sh3_recompiler& rec) {
-    while (rec.job && !rec.job_done.load()) std::this_thread::yield();
+void wait_for_job(sh3_recompiler& rec)
+{
+    while (rec.job && !rec.job_done.load())
+        std::this_thread::yield();
 }
 
-TEST(BackgroundCompile, QueuedMissesRunNativelyAfterCollection) {
+TEST(BackgroundCompile, QueuedMissesRunNativelyAfterCollection)
+{
     native_machine machine;
     const uint32_t A = 0x8C004000, B = 0x8C005000;
     for (uint32_t a = 0; a < 0x20; a += 2) {

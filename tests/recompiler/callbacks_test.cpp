@@ -7,7 +7,8 @@ namespace {
 
 constexpr uint16_t NOP = 0x0009, SLEEP = 0x001B;
 
-TEST(RecompCallbacks, MemoryCallbacksUseTheAccessWidthAndAddressRule) {
+TEST(RecompCallbacks, MemoryCallbacksUseTheAccessWidthAndAddressRule)
+{
     native_machine machine;
     void* D = machine.cpu.get();
     rc_ww(D, 0x8C000010, 0x12345678);
@@ -25,7 +26,8 @@ TEST(RecompCallbacks, MemoryCallbacksUseTheAccessWidthAndAddressRule) {
     EXPECT_EQ(machine.bus.log[1].address, 0xE0000040u);
 }
 
-TEST(RecompCallbacks, InterruptChoiceAndDispatch) {
+TEST(RecompCallbacks, InterruptChoiceAndDispatch)
+{
     native_machine machine;
     sh3_core& cpu = *machine.cpu;
     cpu.regs.sr = 0x40000000;  // BL clear, IMASK 0
@@ -47,18 +49,22 @@ TEST(RecompCallbacks, InterruptChoiceAndDispatch) {
     EXPECT_EQ(cpu.lower[0], static_cast<uint32_t>(0x400));  // INTEVT2 of TUNI0
 }
 
-TEST(RecompCallbacks, CodeWriteWithoutRecompilerDoesNothing) {
+TEST(RecompCallbacks, CodeWriteWithoutRecompilerDoesNothing)
+{
     ASSERT_EQ(recomp_current, nullptr);
     rc_codew(nullptr, 0x0C000000, 4);
 }
 
 // A store into the code that is running returns from native code at once,
 // and the instructions it wrote are the ones that run next.
-TEST(RecompCallbacks, StoreIntoTranslatedCodeRunsTheNewCode) {
-    if (!recomp_decode_ready) recomp_build_decode_table();
+TEST(RecompCallbacks, StoreIntoTranslatedCodeRunsTheNewCode)
+{
+    if (!recomp_decode_ready)
+        recomp_build_decode_table();
     native_machine machine;
     const uint32_t A = 0x8C004000;
-    for (uint32_t a = 0; a < 0x40; a += 2) machine.bus.poke(A + a, 2, NOP);
+    for (uint32_t a = 0; a < 0x40; a += 2)
+        machine.bus.poke(A + a, 2, NOP);
     machine.bus.poke(A, 2, 0x2212);  // MOV.L R1,@R2
     machine.bus.poke(A + 0x10, 2, SLEEP);
     machine.translate({A});

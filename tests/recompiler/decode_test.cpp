@@ -8,21 +8,23 @@
 namespace {
 
 struct DecodeTable : testing::Test {
-    static void SetUpTestSuite() {
-        if (!recomp_decode_ready) recomp_build_decode_table();
+    static void SetUpTestSuite()
+    {
+        if (!recomp_decode_ready)
+            recomp_build_decode_table();
     }
-    static std::string name_of(uint16_t opcode) {
-        return sh3_handler_names[recomp_decode_table[opcode].handler];
-    }
+    static std::string name_of(uint16_t opcode) { return sh3_handler_names[recomp_decode_table[opcode].handler]; }
 };
 
-TEST_F(DecodeTable, EveryOpcodeHasAHandlerAndTheCatchAllsHaveTheirCounts) {
+TEST_F(DecodeTable, EveryOpcodeHasAHandlerAndTheCatchAllsHaveTheirCounts)
+{
     std::map<std::string, int> counts;
     for (uint32_t op = 0; op < RECOMP_OPCODE_COUNT; ++op) {
         const recomp_decode_entry& e = recomp_decode_table[op];
         ASSERT_GE(e.handler, 0) << std::hex << op;
         ASSERT_LT(e.handler, SH3_HANDLER_COUNT) << std::hex << op;
-        for (int i = e.count; i < 3; ++i) ASSERT_EQ(e.operand[i], 0u) << std::hex << op;
+        for (int i = e.count; i < 3; ++i)
+            ASSERT_EQ(e.operand[i], 0u) << std::hex << op;
         ++counts[name_of(static_cast<uint16_t>(op))];
     }
     EXPECT_EQ(counts["ILLEGAL"], 4608);
@@ -30,7 +32,8 @@ TEST_F(DecodeTable, EveryOpcodeHasAHandlerAndTheCatchAllsHaveTheirCounts) {
     EXPECT_EQ(counts["TODO"], 48);
 }
 
-TEST_F(DecodeTable, OpcodesDecodeToTheirHandlerAndRawOperands) {
+TEST_F(DecodeTable, OpcodesDecodeToTheirHandlerAndRawOperands)
+{
     struct decode_case {
         uint16_t opcode;
         const char* handler;
@@ -57,11 +60,11 @@ TEST_F(DecodeTable, OpcodesDecodeToTheirHandlerAndRawOperands) {
         {0x4640, "SHLL", {6}},
         {0x1234, "MOVLS4", {3, 4, 2}},  // m, d, n
         {0x5A7F, "MOVLL4", {7, 0xF, 0xA}},
-        {0x8456, "MOVBL4", {5, 6}},     // m, d
-        {0x8156, "MOVWS4", {6, 5}},     // d, n
-        {0xD3FE, "MOVLI", {0xFE, 3}},   // d, n
+        {0x8456, "MOVBL4", {5, 6}},    // m, d
+        {0x8156, "MOVWS4", {6, 5}},    // d, n
+        {0xD3FE, "MOVLI", {0xFE, 3}},  // d, n
         {0xC780, "MOVA", {0x80}},
-        {0x3E5C, "ADD", {5, 0xE}},      // m, n
+        {0x3E5C, "ADD", {5, 0xE}},  // m, n
         {0x4C9E, "LDCRBANK", {0x4C9E}},
         {0x4E4C, "SHAD", {0x4E4C}},
         {0xC3FF, "TRAPA", {0xFF}},
@@ -78,7 +81,8 @@ TEST_F(DecodeTable, OpcodesDecodeToTheirHandlerAndRawOperands) {
     }
 }
 
-TEST_F(DecodeTable, BranchesClassifyIntoTheirControlFlowKinds) {
+TEST_F(DecodeTable, BranchesClassifyIntoTheirControlFlowKinds)
+{
     struct branch_case {
         uint16_t opcode;
         uint32_t kind;
@@ -86,12 +90,11 @@ TEST_F(DecodeTable, BranchesClassifyIntoTheirControlFlowKinds) {
         int32_t disp;
     };
     const branch_case cases[] = {
-        {0xA800, 2, 0, 0, -2048}, {0xA7FF, 2, 0, 0, 2047}, {0xB003, 2, 0, 1, 3},
-        {0x8BFE, 1, 0, 0, -2},    {0x8905, 1, 0, 0, 5},    {0x8DFE, 2, 1, 0, -2},
-        {0x8F10, 2, 1, 0, 16},    {0x402B, 3, 0, 0, 0},    {0x400B, 3, 0, 1, 0},
-        {0x0323, 3, 0, 0, 0},     {0x0203, 3, 0, 1, 0},    {0x000B, 3, 0, 0, 0},
-        {0x002B, 4, 0, 0, 0},     {0xC3AB, 4, 0, 0, 0},    {0x001B, 4, 0, 0, 0},
-        {0x0009, 0, 0, 0, 0},     {0xD3FE, 0, 0, 0, 0},    {0x0000, 0, 0, 0, 0},
+        {0xA800, 2, 0, 0, -2048}, {0xA7FF, 2, 0, 0, 2047}, {0xB003, 2, 0, 1, 3},  {0x8BFE, 1, 0, 0, -2},
+        {0x8905, 1, 0, 0, 5},     {0x8DFE, 2, 1, 0, -2},   {0x8F10, 2, 1, 0, 16}, {0x402B, 3, 0, 0, 0},
+        {0x400B, 3, 0, 1, 0},     {0x0323, 3, 0, 0, 0},    {0x0203, 3, 0, 1, 0},  {0x000B, 3, 0, 0, 0},
+        {0x002B, 4, 0, 0, 0},     {0xC3AB, 4, 0, 0, 0},    {0x001B, 4, 0, 0, 0},  {0x0009, 0, 0, 0, 0},
+        {0xD3FE, 0, 0, 0, 0},     {0x0000, 0, 0, 0, 0},
     };
     for (const branch_case& c : cases) {
         const recomp_branch_info info = recomp_classify_branch(c.opcode);

@@ -8,8 +8,10 @@
 
 namespace {
 
-TEST(InterpreterAgreement, EveryOpcodeDecodesToTheHandlerTheInterpreterRuns) {
-    if (!recomp_decode_ready) recomp_build_decode_table();
+TEST(InterpreterAgreement, EveryOpcodeDecodesToTheHandlerTheInterpreterRuns)
+{
+    if (!recomp_decode_ready)
+        recomp_build_decode_table();
     for (uint32_t op = 0; op < RECOMP_OPCODE_COUNT; ++op) {
         const uint16_t opcode = static_cast<uint16_t>(op);
         ASSERT_EQ(recomp_decode_table[op].handler, static_cast<int16_t>(sh3_decode(opcode)))
@@ -24,7 +26,8 @@ struct native_call {
     int calls = 0;
 } last_native;
 
-void recording_entry(void*, S_* state, int32_t label) {
+void recording_entry(void*, S_* state, int32_t label)
+{
     last_native.label = label;
     last_native.pc = state->pc;
     ++last_native.calls;
@@ -32,21 +35,25 @@ void recording_entry(void*, S_* state, int32_t label) {
     state->icount = 0;
 }
 
-void recording_compile(recomp_job& job) {
+void recording_compile(recomp_job& job)
+{
     job.m = recording_entry;
     job.setup = [](C_*, uint32_t) {};
 }
 
-sh3_native_entry lookup(void* context, uint32_t pc, int32_t* label, S_*) {
+sh3_native_entry lookup(void* context, uint32_t pc, int32_t* label, S_*)
+{
     return static_cast<sh3_recompiler*>(context)->find_native(pc, label);
 }
 
-uint16_t fetch(void* user, uint32_t address) {
+uint16_t fetch(void* user, uint32_t address)
+{
     const test_images& images = *static_cast<const test_images*>(user);
     return bus_read16(images.rom.data(), address);
 }
 
-TEST(InterpreterAgreement, TheRunLoopEntersModulesThroughFindNative) {
+TEST(InterpreterAgreement, TheRunLoopEntersModulesThroughFindNative)
+{
     test_recompiler t(0x1000, 0x1000, OP_NOP);
     const recomp_backend backend = {host_recomp_backend.write_unit, recording_compile};
     t.rec.backend = &backend;

@@ -28,7 +28,8 @@ struct bus_access {
     bool operator==(const bus_access&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const bus_access& a) {
+inline std::ostream& operator<<(std::ostream& out, const bus_access& a)
+{
     char text[80];
     std::snprintf(text, sizeof text, "%c%d[%08X]=%08X pc %08X", a.kind, a.width, a.address, a.value, a.pc);
     return out << text;
@@ -52,16 +53,21 @@ public:
     sh3_recompiler* recompiler = nullptr;
 
     // Byte by byte, so that an unaligned value may be placed too.
-    static uint32_t get(const std::vector<uint64_t>& image, uint32_t offset, int width) {
+    static uint32_t get(const std::vector<uint64_t>& image, uint32_t offset, int width)
+    {
         uint32_t v = 0;
-        for (int i = 0; i < width; i++) v = v << 8 | bus_read8(image.data(), offset + i);
+        for (int i = 0; i < width; i++)
+            v = v << 8 | bus_read8(image.data(), offset + i);
         return v;
     }
-    static void put(std::vector<uint64_t>& image, uint32_t offset, int width, uint32_t value) {
-        for (int i = width - 1; i >= 0; i--, value >>= 8) bus_write8(image.data(), offset + i, static_cast<uint8_t>(value));
+    static void put(std::vector<uint64_t>& image, uint32_t offset, int width, uint32_t value)
+    {
+        for (int i = width - 1; i >= 0; i--, value >>= 8)
+            bus_write8(image.data(), offset + i, static_cast<uint8_t>(value));
     }
     // Places a value at a virtual address of ROM or RAM.
-    void poke(uint32_t address, int width, uint32_t value) {
+    void poke(uint32_t address, int width, uint32_t value)
+    {
         const uint32_t p = address & 0x1FFFFFFF;
         if (p >= RAM_BASE)
             put(ram, p - RAM_BASE, width, value);
@@ -69,33 +75,40 @@ public:
             put(rom, p, width, value);
     }
 
-    uint32_t read(uint32_t address, int width) {
+    uint32_t read(uint32_t address, int width)
+    {
         const uint32_t aligned = address & ~static_cast<uint32_t>(width - 1);
         if (aligned - RAM_BASE < RAM_SIZE) {
             const uint32_t v = get(ram, aligned - RAM_BASE, width);
-            if (((aligned - RAM_BASE) & ~7u) == ((WATCHED - RAM_BASE) & ~7u)) note('R', width, address, v);
+            if (((aligned - RAM_BASE) & ~7u) == ((WATCHED - RAM_BASE) & ~7u))
+                note('R', width, address, v);
             return v;
         }
-        if (aligned < ROM_SIZE) return get(rom, aligned, width);
+        if (aligned < ROM_SIZE)
+            return get(rom, aligned, width);
         // Elsewhere the bus answers with a value made from the address.
         const uint32_t v = (address * 0x9E3779B1u) >> (32 - 8 * width);
         note('R', width, address, v);
         return v;
     }
-    void write(uint32_t address, int width, uint32_t value) {
+    void write(uint32_t address, int width, uint32_t value)
+    {
         const uint32_t aligned = address & ~static_cast<uint32_t>(width - 1);
         if (aligned - RAM_BASE < RAM_SIZE) {
             put(ram, aligned - RAM_BASE, width, value);
-            if (recompiler && recompiler->codemap[(aligned - RAM_BASE) >> 1]) recompiler->on_code_write(aligned, width);
+            if (recompiler && recompiler->codemap[(aligned - RAM_BASE) >> 1])
+                recompiler->on_code_write(aligned, width);
             return;
         }
         note('W', width, address, value);
     }
-    void note(char kind, int width, uint32_t address, uint32_t value) {
+    void note(char kind, int width, uint32_t address, uint32_t value)
+    {
         log.push_back({kind, width, address, value, state ? state->pc : 0});
     }
 
-    sh3_callback_table table() {
+    sh3_callback_table table()
+    {
         sh3_callback_table t{};
         t.user = this;
         t.read8 = [](void* u, uint32_t a) { return static_cast<uint8_t>(static_cast<native_bus*>(u)->read(a, 1)); };
@@ -127,7 +140,8 @@ public:
     execute_state exec;
     sh3_recompiler rec;
 
-    native_machine() {
+    native_machine()
+    {
         cpu->state = &cpu->regs;
         cpu->m_cpu_type = CPU_TYPE_SH3;
         cpu->address_mask = 0x1FFFFFFF;
@@ -136,12 +150,14 @@ public:
         bus.state = cpu->state;
     }
 
-    recomp_memory_desc desc() {
-        return {bus.rom.data(), native_bus::ROM_SIZE, bus.ram.data(), native_bus::RAM_BASE, native_bus::RAM_SIZE,
-                native_bus::WATCHED};
+    recomp_memory_desc desc()
+    {
+        return {bus.rom.data(),       native_bus::ROM_SIZE, bus.ram.data(),
+                native_bus::RAM_BASE, native_bus::RAM_SIZE, native_bus::WATCHED};
     }
     // Drops every translation and translates from the addresses at once.
-    void translate(const std::vector<uint32_t>& addresses) {
+    void translate(const std::vector<uint32_t>& addresses)
+    {
         rec.attach_memory(desc());
         std::string error;
         ASSERT_TRUE(rec.translate_list(addresses, error)) << error;
@@ -152,9 +168,11 @@ public:
 
     // Runs one slice from the start state and memory; native runs go through
     // the lookup hook, the others are interpreted throughout.
-    run_outcome run(const S_& start, const std::vector<uint64_t>& ram, bool native) {
+    run_outcome run(const S_& start, const std::vector<uint64_t>& ram, bool native)
+    {
         std::copy(ram.begin(), ram.end(), bus.ram.begin());
-        if (native && rec.invalidations != invalidations_seen_) translate(translated_from_);
+        if (native && rec.invalidations != invalidations_seen_)
+            translate(translated_from_);
         bus.log.clear();
         *cpu->state = start;
         cpu->native_entries = 0;
@@ -163,12 +181,17 @@ public:
         cpu->lookup_hook = native ? recomp_native_lookup : nullptr;
         cpu->lookup_context = native ? &rec : nullptr;
         sh3_execute(*cpu);
-        return {*cpu->state, bus.ram, bus.log, cpu->native_entries,
-                std::vector<int32_t>(cpu->pending, cpu->pending + SH3_SOURCE_COUNT), cpu->exception_taken};
+        return {*cpu->state,
+                bus.ram,
+                bus.log,
+                cpu->native_entries,
+                std::vector<int32_t>(cpu->pending, cpu->pending + SH3_SOURCE_COUNT),
+                cpu->exception_taken};
     }
 
     // A source pending at the start of every run.
-    void make_pending(int source, int32_t priority_word) {
+    void make_pending(int source, int32_t priority_word)
+    {
         cpu->priority[source] = priority_word;
         pending_[source] = 1;
     }
@@ -179,12 +202,14 @@ private:
     int32_t pending_[SH3_SOURCE_SLOTS] = {};
 };
 
-inline std::string describe_difference(const S_& a, const S_& b) {
+inline std::string describe_difference(const S_& a, const S_& b)
+{
     const uint32_t* wa = reinterpret_cast<const uint32_t*>(&a);
     const uint32_t* wb = reinterpret_cast<const uint32_t*>(&b);
     std::string text;
     for (size_t i = 0; i < sizeof(S_) / 4; i++) {
-        if (wa[i] == wb[i]) continue;
+        if (wa[i] == wb[i])
+            continue;
         char line[64];
         std::snprintf(line, sizeof line, " word %zu: %08X vs %08X;", i, wa[i], wb[i]);
         text += line;
@@ -194,15 +219,19 @@ inline std::string describe_difference(const S_& a, const S_& b) {
 
 // The interpreter's and the native run's outcomes agree in every S_ word,
 // memory, bus log and exception state.
-inline ::testing::AssertionResult same_outcome(const run_outcome& interpreted, const run_outcome& native) {
+inline ::testing::AssertionResult same_outcome(const run_outcome& interpreted, const run_outcome& native)
+{
     if (std::memcmp(&interpreted.state, &native.state, sizeof(S_)) != 0)
         return ::testing::AssertionFailure() << "S_ differs:" << describe_difference(interpreted.state, native.state);
-    if (interpreted.ram != native.ram) return ::testing::AssertionFailure() << "RAM differs";
+    if (interpreted.ram != native.ram)
+        return ::testing::AssertionFailure() << "RAM differs";
     if (interpreted.log != native.log) {
         auto failure = ::testing::AssertionFailure() << "bus logs differ:\n interpreted:";
-        for (const bus_access& a : interpreted.log) failure << " " << a;
+        for (const bus_access& a : interpreted.log)
+            failure << " " << a;
         failure << "\n native:";
-        for (const bus_access& a : native.log) failure << " " << a;
+        for (const bus_access& a : native.log)
+            failure << " " << a;
         return failure;
     }
     if (interpreted.pending != native.pending || interpreted.exception_taken != native.exception_taken)

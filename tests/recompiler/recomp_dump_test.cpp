@@ -13,9 +13,11 @@ constexpr uint16_t RTS = 0x000B, NOP = 0x0009;
 
 class RecompDump : public temp_folder_test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         temp_folder_test::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         folder = root;
         for (uint32_t a = 0; a < 0x100; a += 4) {
             machine.bus.poke(0x8C000000 + a, 2, RTS);
@@ -23,11 +25,13 @@ protected:
         }
         machine.rec.attach_memory(machine.desc());
     }
-    void dump_into(const std::string& dump_folder) {
+    void dump_into(const std::string& dump_folder)
+    {
         machine.rec.options.recomp_dump = true;
         machine.rec.options.recomp_dump_folder = dump_folder;
     }
-    void translate(uint32_t address) {
+    void translate(uint32_t address)
+    {
         std::string error;
         ASSERT_TRUE(machine.rec.translate_list({address}, error)) << error;
     }
@@ -35,7 +39,8 @@ protected:
     fs::path folder;
 };
 
-TEST_F(RecompDump, EachUnitIsWrittenBeforeItIsCompiled) {
+TEST_F(RecompDump, EachUnitIsWrittenBeforeItIsCompiled)
+{
     dump_into(folder);
     translate(0x8C000000);
     translate(0x8C000010);
@@ -48,14 +53,16 @@ TEST_F(RecompDump, EachUnitIsWrittenBeforeItIsCompiled) {
     EXPECT_EQ(second.size(), machine.rec.c_text_bytes - read_text(folder / "module0.c").size());
 }
 
-TEST_F(RecompDump, MissingFolderIsSkippedSilently) {
+TEST_F(RecompDump, MissingFolderIsSkippedSilently)
+{
     dump_into(folder / "missing");
     translate(0x8C000000);
     EXPECT_EQ(machine.rec.installed_modules, 1u);
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
-TEST_F(RecompDump, EmptyValueMeansTheWorkingFolder) {
+TEST_F(RecompDump, EmptyValueMeansTheWorkingFolder)
+{
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     dump_into("");

@@ -6,18 +6,22 @@
 
 namespace {
 
-std::vector<uint32_t> even_addresses(uint32_t first, size_t count) {
+std::vector<uint32_t> even_addresses(uint32_t first, size_t count)
+{
     std::vector<uint32_t> out;
-    for (size_t i = 0; i < count; ++i) out.push_back(first + 2 * static_cast<uint32_t>(i));
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(first + 2 * static_cast<uint32_t>(i));
     return out;
 }
 
 template <class Table>
-bool all_zero(const Table& table) {
+bool all_zero(const Table& table)
+{
     return std::all_of(table.begin(), table.end(), [](auto x) { return x == 0; });
 }
 
-TEST(FindNative, AddressesOutsideTheCodeSpaceReturnNullAndQueueNothing) {
+TEST(FindNative, AddressesOutsideTheCodeSpaceReturnNullAndQueueNothing)
+{
     test_recompiler t;
     for (uint32_t pc : {0x101u, 0x0C000FFFu, 0xFFFFD000u, 0x04000000u, 0x0C001000u, 0x00001000u}) {
         int32_t label = -7;
@@ -30,7 +34,8 @@ TEST(FindNative, AddressesOutsideTheCodeSpaceReturnNullAndQueueNothing) {
     EXPECT_TRUE(all_zero(t.rec.miss_marks));
 }
 
-TEST(FindNative, AMissIsQueuedOnceAndEachAliasOnItsOwn) {
+TEST(FindNative, AMissIsQueuedOnceAndEachAliasOnItsOwn)
+{
     test_recompiler t;
     int32_t label;
     for (int i = 0; i < 3; ++i) {
@@ -44,7 +49,8 @@ TEST(FindNative, AMissIsQueuedOnceAndEachAliasOnItsOwn) {
     EXPECT_EQ(t.rec.miss_queue, (std::vector<uint32_t>{0x100, 0x8C000010}));
 }
 
-TEST(FindNative, AHitReturnsTheEntryAndItsLabelForTheExactAlias) {
+TEST(FindNative, AHitReturnsTheEntryAndItsLabelForTheExactAlias)
+{
     test_recompiler t;
     t.images.put(0x0C000100, OP_NOP);
     t.images.put(0x0C000102, OP_NOP);
@@ -70,11 +76,13 @@ TEST(FindNative, AHitReturnsTheEntryAndItsLabelForTheExactAlias) {
     EXPECT_EQ(t.rec.compile_ms_total, 1.5);
 }
 
-TEST(TranslateMisses, ABatchTakes2000MissesAndPutsTheRestBackInOrder) {
+TEST(TranslateMisses, ABatchTakes2000MissesAndPutsTheRestBackInOrder)
+{
     test_recompiler t(0x4000, 0x1000);
     const std::vector<uint32_t> misses = even_addresses(0x0, 2500);
     int32_t label;
-    for (uint32_t a : misses) t.rec.find_native(a, &label);
+    for (uint32_t a : misses)
+        t.rec.find_native(a, &label);
     std::string error;
     ASSERT_TRUE(t.rec.translate_misses(error));
     ASSERT_NE(t.rec.job, nullptr);
@@ -93,7 +101,8 @@ TEST(TranslateMisses, ABatchTakes2000MissesAndPutsTheRestBackInOrder) {
     EXPECT_EQ(t.rec.batch_history, misses);
 }
 
-TEST(TranslateMisses, NothingHappensWhileACompileIsInFlight) {
+TEST(TranslateMisses, NothingHappensWhileACompileIsInFlight)
+{
     test_recompiler t;
     int32_t label;
     t.rec.find_native(0x100, &label);
@@ -103,7 +112,8 @@ TEST(TranslateMisses, NothingHappensWhileACompileIsInFlight) {
     ASSERT_NE(t.rec.job, nullptr);
     EXPECT_TRUE(t.rec.pending_work());
     t.rec.find_native(0x200, &label);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(t.rec.translate_misses(error));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(t.rec.translate_misses(error));
     EXPECT_EQ(t.rec.miss_queue, std::vector<uint32_t>{0x200});
     EXPECT_TRUE(t.rec.modules.empty());
 
@@ -117,10 +127,12 @@ TEST(TranslateMisses, NothingHappensWhileACompileIsInFlight) {
     EXPECT_FALSE(t.rec.pending_work());
 }
 
-TEST(TranslateMisses, DebugOptionListsTheFirstEightMisses) {
+TEST(TranslateMisses, DebugOptionListsTheFirstEightMisses)
+{
     test_recompiler t;
     int32_t label;
-    for (uint32_t a : even_addresses(0x100, 10)) t.rec.find_native(a, &label);
+    for (uint32_t a : even_addresses(0x100, 10))
+        t.rec.find_native(a, &label);
     std::string error;
     t.rec.options.recomp_debug = true;
     testing::internal::CaptureStderr();
@@ -136,7 +148,8 @@ TEST(TranslateMisses, DebugOptionListsTheFirstEightMisses) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(TranslateMisses, ACompileErrorIsReturned) {
+TEST(TranslateMisses, ACompileErrorIsReturned)
+{
     test_recompiler t;
     int32_t label;
     t.rec.find_native(0x100, &label);
@@ -149,7 +162,8 @@ TEST(TranslateMisses, ACompileErrorIsReturned) {
     EXPECT_TRUE(t.rec.modules.empty());
 }
 
-TEST(TranslateMisses, RunningOutOfMemoryIsReportedNotThrown) {
+TEST(TranslateMisses, RunningOutOfMemoryIsReportedNotThrown)
+{
     test_recompiler t;
     int32_t label;
     t.rec.find_native(0x100, &label);
@@ -160,7 +174,8 @@ TEST(TranslateMisses, RunningOutOfMemoryIsReportedNotThrown) {
     EXPECT_EQ(t.rec.job, nullptr);
 }
 
-TEST(TranslateMisses, NothingToTraceStartsNoJob) {
+TEST(TranslateMisses, NothingToTraceStartsNoJob)
+{
     test_recompiler t;
     t.images.put(0x100, op_bra(2));
     t.images.put(0x102, OP_RTS);
@@ -174,7 +189,8 @@ TEST(TranslateMisses, NothingToTraceStartsNoJob) {
     EXPECT_TRUE(t.rec.miss_queue.empty());  // marked untranslatable
 }
 
-TEST(TranslateList, TranslatesInChunksAndStopsAtTheFirstError) {
+TEST(TranslateList, TranslatesInChunksAndStopsAtTheFirstError)
+{
     test_recompiler t(0x4000, 0x1000);
     std::string error;
     EXPECT_TRUE(t.rec.translate_list({}, error));
@@ -189,7 +205,8 @@ TEST(TranslateList, TranslatesInChunksAndStopsAtTheFirstError) {
     EXPECT_EQ(t.rec.generated_count, 3u);  // the second chunk was never generated
 }
 
-TEST(TranslateList, TwoBootsLeaveOnlyTheSecondTranslation) {
+TEST(TranslateList, TwoBootsLeaveOnlyTheSecondTranslation)
+{
     test_recompiler t;
     t.images.put(0x0, OP_NOP);
     std::string error;
@@ -207,7 +224,8 @@ TEST(TranslateList, TwoBootsLeaveOnlyTheSecondTranslation) {
 }
 
 // A RAM routine whose code changes while its unit compiles is not installed.
-TEST(Install, AUnitWhoseMemoryChangedDuringItsCompileIsDiscarded) {
+TEST(Install, AUnitWhoseMemoryChangedDuringItsCompileIsDiscarded)
+{
     const uint32_t changed[] = {0x0C000102, 0x0C000106};  // an instruction, a delay slot
     for (uint32_t where : changed) {
         SCOPED_TRACE(where);
@@ -234,7 +252,8 @@ TEST(Install, AUnitWhoseMemoryChangedDuringItsCompileIsDiscarded) {
     }
 }
 
-TEST(Install, AUnitOverlappingInstalledCodeIsDiscarded) {
+TEST(Install, AUnitOverlappingInstalledCodeIsDiscarded)
+{
     test_recompiler t;
     t.images.put(0x100, OP_NOP);
     sh3_recompiler& rec = t.rec;
@@ -252,7 +271,8 @@ TEST(Install, AUnitOverlappingInstalledCodeIsDiscarded) {
 // B covers 0x200 and 0x202; C lies in ROM.
 struct code_write_fixture {
     test_recompiler t;
-    code_write_fixture() {
+    code_write_fixture()
+    {
         t.images.put(0x0C000100, OP_NOP);
         t.images.put(0x0C000102, OP_RTS);
         t.images.put(0x0C000104, OP_NOP);
@@ -267,20 +287,18 @@ struct code_write_fixture {
     const recomp_module& c() const { return t.rec.modules[2]; }
 };
 
-TEST(CodeWrite, WritesInvalidateExactlyTheCoveringModules) {
+TEST(CodeWrite, WritesInvalidateExactlyTheCoveringModules)
+{
     struct write_case {
         uint32_t address, size;
         bool a, b;  // invalidated
     };
     const write_case cases[] = {
-        {0x0C000105, 1, true, false},   // a byte of A's delay slot
-        {0x0C000106, 2, false, false},  // just after A
-        {0x0C0000FC, 4, false, false},
-        {0x0C0000FE, 4, true, false},   // second halfword of the word
-        {0x0C0001F8, 8, false, false},
-        {0x0C0001FA, 8, false, true},   // fourth halfword
-        {0x0C000100, 8, true, false},
-        {0x0C000102, 0x100, true, true},
+        {0x0C000105, 1, true, false},                                 // a byte of A's delay slot
+        {0x0C000106, 2, false, false},                                // just after A
+        {0x0C0000FC, 4, false, false}, {0x0C0000FE, 4, true, false},  // second halfword of the word
+        {0x0C0001F8, 8, false, false}, {0x0C0001FA, 8, false, true},  // fourth halfword
+        {0x0C000100, 8, true, false},  {0x0C000102, 0x100, true, true},
         {0x00000100, 2, false, false},  // ROM is never written
         {0x0C000FFF, 1, false, false},
     };
@@ -303,11 +321,12 @@ TEST(CodeWrite, WritesInvalidateExactlyTheCoveringModules) {
     }
 }
 
-TEST(CodeWrite, InvalidatedCodeIsReleasedAtTheNextBatchAndNumbersStay) {
+TEST(CodeWrite, InvalidatedCodeIsReleasedAtTheNextBatchAndNumbersStay)
+{
     code_write_fixture f;
     sh3_recompiler& rec = f.t.rec;
     rec.on_code_write(0x0C000200, 2);
-    EXPECT_EQ(f.b().m, &host_entry);  // the code may still be running
+    EXPECT_EQ(f.b().m, &host_entry);                     // the code may still be running
     EXPECT_EQ(rec.ents[rec.ents.size() - 3].vaddr, 1u);  // B's first entry is dead
     int32_t label;
     EXPECT_EQ(rec.find_native(0x8C000200, &label), nullptr);  // queued again
@@ -321,21 +340,25 @@ TEST(CodeWrite, InvalidatedCodeIsReleasedAtTheNextBatchAndNumbersStay) {
     EXPECT_EQ(rec.find_native(0x8C000200, &label), &host_entry);
 }
 
-TEST(CodeWrite, TheCodeMapCountSaturatesInsteadOfWrapping) {
+TEST(CodeWrite, TheCodeMapCountSaturatesInsteadOfWrapping)
+{
     test_recompiler t;
     t.images.put(0x0C000300, OP_NOP);
     // Alternating aliases: each install replaces the other alias's directory slot.
-    for (int i = 0; i < 256; ++i) t.translate({(i & 1) ? 0x8C000300u : 0x0C000300u});
+    for (int i = 0; i < 256; ++i)
+        t.translate({(i & 1) ? 0x8C000300u : 0x0C000300u});
     ASSERT_EQ(t.rec.modules.size(), 256u);
     EXPECT_EQ(t.codemap_at(0x0C000300), 255);
     t.rec.on_code_write(0x0C000300, 2);
-    for (const recomp_module& m : t.rec.modules) EXPECT_EQ(m.valid, 0);
+    for (const recomp_module& m : t.rec.modules)
+        EXPECT_EQ(m.valid, 0);
     EXPECT_EQ(t.codemap_at(0x0C000300), 255);  // left until the next flush
     t.rec.attach_memory(t.images.desc());
     EXPECT_EQ(t.codemap_at(0x0C000300), 0);
 }
 
-TEST(Revalidate, DropsExactlyTheModulesWhoseCodeChanged) {
+TEST(Revalidate, DropsExactlyTheModulesWhoseCodeChanged)
+{
     code_write_fixture f;
     sh3_recompiler& rec = f.t.rec;
     f.t.images.put(0x0C000202, OP_NOP);  // B's RTE
@@ -354,7 +377,8 @@ TEST(Revalidate, DropsExactlyTheModulesWhoseCodeChanged) {
     EXPECT_EQ(rec.ctx.exit_req, 1);
 }
 
-TEST(Flush, ReattachingDropsEverythingButTheGeneratedAndDiscardedCounts) {
+TEST(Flush, ReattachingDropsEverythingButTheGeneratedAndDiscardedCounts)
+{
     code_write_fixture f;
     sh3_recompiler& rec = f.t.rec;
     int32_t label;
@@ -396,12 +420,13 @@ TEST(Flush, ReattachingDropsEverythingButTheGeneratedAndDiscardedCounts) {
 
 // The halfword tables are re-zeroed in place: installed code and the
 // board keep pointers into them.
-TEST(Flush, AttachingTwiceZeroesTheTablesInPlaceAndLeavesNoModuleOrMark) {
+TEST(Flush, AttachingTwiceZeroesTheTablesInPlaceAndLeavesNoModuleOrMark)
+{
     test_recompiler t;
     t.images.put(0x0C000100, OP_NOP);
     t.images.put(0x0C000102, OP_RTS);
     t.images.put(0x0C000104, OP_NOP);
-    t.images.put(0x0C000200, op_bra(0));   // a branch in the slot: the start is marked untranslatable
+    t.images.put(0x0C000200, op_bra(0));  // a branch in the slot: the start is marked untranslatable
     t.images.put(0x0C000202, op_bra(0));
     t.translate({0x8C000100, 0x8C000200});
     int32_t label;
@@ -428,16 +453,19 @@ TEST(Flush, AttachingTwiceZeroesTheTablesInPlaceAndLeavesNoModuleOrMark) {
         EXPECT_TRUE(t.rec.miss_queue.empty());
     }
     // Nothing stale answers: every address misses and is queued afresh.
-    for (uint32_t pc : {0x8C000100u, 0x8C000200u, 0x8C000300u}) EXPECT_EQ(t.rec.find_native(pc, &label), nullptr);
+    for (uint32_t pc : {0x8C000100u, 0x8C000200u, 0x8C000300u})
+        EXPECT_EQ(t.rec.find_native(pc, &label), nullptr);
     EXPECT_EQ(t.rec.miss_queue, (std::vector<uint32_t>{0x8C000100, 0x8C000200, 0x8C000300}));
 }
 
-TEST(Growth, TooManyModulesDropAllTranslationsAndSaySoOnce) {
+TEST(Growth, TooManyModulesDropAllTranslationsAndSaySoOnce)
+{
     test_recompiler t(0x4000, 0x1000);
     t.rec.async_compile = 0;
     std::string logged;
     for (int round = 0; round < 2; ++round) {
-        for (uint32_t a : even_addresses(0, RECOMP_MODULE_LIMIT)) t.translate({a});
+        for (uint32_t a : even_addresses(0, RECOMP_MODULE_LIMIT))
+            t.translate({a});
         ASSERT_EQ(t.rec.modules.size(), RECOMP_MODULE_LIMIT);
         int32_t label;
         t.rec.find_native(0x3000, &label);
@@ -451,7 +479,8 @@ TEST(Growth, TooManyModulesDropAllTranslationsAndSaySoOnce) {
     EXPECT_EQ(logged, "SH-3 recompiler: 4096 modules, 4097 entries; dropping all translations\n");
 }
 
-TEST(RecompilerObject, TheCurrentPointerFollowsTheLastOneMade) {
+TEST(RecompilerObject, TheCurrentPointerFollowsTheLastOneMade)
+{
     {
         sh3_recompiler first;
         EXPECT_EQ(recomp_current, &first);

@@ -11,7 +11,8 @@
 
 namespace {
 
-recomp_job compiled(const std::string& text) {
+recomp_job compiled(const std::string& text)
+{
     recomp_job job;
     job.c_text = text;
     recomp_compile_job(job);
@@ -20,12 +21,15 @@ recomp_job compiled(const std::string& text) {
 
 struct owned_state {
     TCCState* state;
-    ~owned_state() {
-        if (state) tcc_delete(state);
+    ~owned_state()
+    {
+        if (state)
+            tcc_delete(state);
     }
 };
 
-TEST(TccCompile, FailuresGiveTheirTextAndNoState) {
+TEST(TccCompile, FailuresGiveTheirTextAndNoState)
+{
     struct failure_case {
         const char* what;
         std::string text;
@@ -34,8 +38,8 @@ TEST(TccCompile, FailuresGiveTheirTextAndNoState) {
     const std::vector<failure_case> cases = {
         {"syntax error", std::string(recomp_prelude) + "void m(void *D, struct S_ *S, int k) { int x = ; }\n",
          "TinyCC: "},
-        {"unresolved symbol", std::string(recomp_prelude) + "void f(void);\nvoid m(void *D, struct S_ *S, int k) { f(); }\n",
-         "TinyCC: "},
+        {"unresolved symbol",
+         std::string(recomp_prelude) + "void f(void);\nvoid m(void *D, struct S_ *S, int k) { f(); }\n", "TinyCC: "},
         {"no setup", "void m(void *D, void *S, int k) {}\n", "TinyCC: no entry symbol"},
         {"no m", recomp_prelude, "TinyCC: no entry symbol"},
     };
@@ -54,14 +58,17 @@ TEST(TccCompile, FailuresGiveTheirTextAndNoState) {
     EXPECT_NE(job.error.find("error"), std::string::npos) << job.error;
 }
 
-TEST(TccCompile, MessageFloodIsCutAfterTwoThousandCharacters) {
+TEST(TccCompile, MessageFloodIsCutAfterTwoThousandCharacters)
+{
     std::string collected;
     const std::string message(299, 'x');  // 300 characters with its line feed
-    for (int i = 0; i < 20; i++) recomp_tcc_error(&collected, message.c_str());
+    for (int i = 0; i < 20; i++)
+        recomp_tcc_error(&collected, message.c_str());
     EXPECT_EQ(collected.size(), 7u * 300u);
 }
 
-TEST(TccCompile, SuccessKeepsStateAndEntriesAndDropsText) {
+TEST(TccCompile, SuccessKeepsStateAndEntriesAndDropsText)
+{
     recomp_job job = compiled(std::string(recomp_prelude) + "void m(void *D, struct S_ *S, int k) { S->r[k] = 5; }\n");
     owned_state owner{job.tcc};
     ASSERT_TRUE(job.error.empty()) << job.error;
@@ -77,27 +84,55 @@ TEST(TccCompile, SuccessKeepsStateAndEntriesAndDropsText) {
 
 // Every word of S_, and the fields of E_ and C_, sit at the same offsets in
 // generated code as on the host.
-TEST(TccCompile, SharedRecordsHaveTheHostLayout) {
+TEST(TccCompile, SharedRecordsHaveTheHostLayout)
+{
     struct field {
         char base;               // the record: s (S_), e (E_) or c (C_)
         std::string expression;  // an address inside it, on the generated side
         size_t host_offset;
     };
     std::vector<field> fields;
+// clang-format off
 #define S_FIELD(name) fields.push_back({'s', "&s->" #name, offsetof(S_, name)})
     S_FIELD(pc); S_FIELD(pr); S_FIELD(sr); S_FIELD(mach); S_FIELD(macl);
-    for (int i = 0; i < 16; i++) fields.push_back({'s', "&s->r[" + std::to_string(i) + "]", offsetof(S_, r) + 4 * i});
-    S_FIELD(ea); S_FIELD(pending_irq); S_FIELD(pending_nmi); S_FIELD(irqline); S_FIELD(evec); S_FIELD(irqsr);
-    S_FIELD(target); S_FIELD(internal_irq_level); S_FIELD(icount); S_FIELD(sleep_mode); S_FIELD(arg0);
-    S_FIELD(arg1); S_FIELD(gbr); S_FIELD(vbr); S_FIELD(m_delay); S_FIELD(m_ppc); S_FIELD(m_spc); S_FIELD(m_ssr);
+    // clang-format on
+    for (int i = 0; i < 16; i++)
+        fields.push_back({'s', "&s->r[" + std::to_string(i) + "]", offsetof(S_, r) + 4 * i});
+    S_FIELD(ea);
+    S_FIELD(pending_irq);
+    S_FIELD(pending_nmi);
+    S_FIELD(irqline);
+    S_FIELD(evec);
+    S_FIELD(irqsr);
+    S_FIELD(target);
+    S_FIELD(internal_irq_level);
+    S_FIELD(icount);
+    S_FIELD(sleep_mode);
+    S_FIELD(arg0);
+    S_FIELD(arg1);
+    S_FIELD(gbr);
+    S_FIELD(vbr);
+    S_FIELD(m_delay);
+    S_FIELD(m_ppc);
+    S_FIELD(m_spc);
+    S_FIELD(m_ssr);
     for (int i = 0; i < 16; i++)
         fields.push_back({'s', "&s->m_rbnk[" + std::to_string(i / 8) + "][" + std::to_string(i % 8) + "]",
                           offsetof(S_, m_rbnk) + 4 * i});
     S_FIELD(m_sgr);
-    for (int i = 0; i < 16; i++) fields.push_back({'s', "&s->m_fr[" + std::to_string(i) + "]", offsetof(S_, m_fr) + 4 * i});
-    for (int i = 0; i < 16; i++) fields.push_back({'s', "&s->m_xf[" + std::to_string(i) + "]", offsetof(S_, m_xf) + 4 * i});
-    S_FIELD(m_cpu_off); S_FIELD(m_pending_irq); S_FIELD(m_test_irq); S_FIELD(m_fpscr); S_FIELD(m_fpul);
-    S_FIELD(m_dbr); S_FIELD(m_frt_input); S_FIELD(m_fpu_sz); S_FIELD(m_fpu_pr);
+    for (int i = 0; i < 16; i++)
+        fields.push_back({'s', "&s->m_fr[" + std::to_string(i) + "]", offsetof(S_, m_fr) + 4 * i});
+    for (int i = 0; i < 16; i++)
+        fields.push_back({'s', "&s->m_xf[" + std::to_string(i) + "]", offsetof(S_, m_xf) + 4 * i});
+    S_FIELD(m_cpu_off);
+    S_FIELD(m_pending_irq);
+    S_FIELD(m_test_irq);
+    S_FIELD(m_fpscr);
+    S_FIELD(m_fpul);
+    S_FIELD(m_dbr);
+    S_FIELD(m_frt_input);
+    S_FIELD(m_fpu_sz);
+    S_FIELD(m_fpu_pr);
 #undef S_FIELD
     ASSERT_EQ(fields.size(), 97u);
     fields.push_back({'s', "(u8 *)(s + 1)", sizeof(S_)});
@@ -113,11 +148,11 @@ TEST(TccCompile, SharedRecordsHaveTheHostLayout) {
     fields.push_back({'c', "&c->exit_req", offsetof(C_, exit_req)});
     fields.push_back({'c', "(u8 *)(c + 1)", sizeof(C_)});
 
-    std::string text = std::string(recomp_prelude) + "void m(void *D, struct S_ *S, int k) {}\n" +
-                       "void probe(u32 *out) {\nstruct S_ *s = 0; struct E_ *e = 0; struct C_ *c = 0;\n";
+    std::string text = std::string(recomp_prelude) + "void m(void *D, struct S_ *S, int k) {}\n"
+                       + "void probe(u32 *out) {\nstruct S_ *s = 0; struct E_ *e = 0; struct C_ *c = 0;\n";
     for (size_t i = 0; i < fields.size(); i++)
-        text += "out[" + std::to_string(i) + "] = (u32)((u8 *)(" + fields[i].expression + ") - (u8 *)" +
-                fields[i].base + ");\n";
+        text += "out[" + std::to_string(i) + "] = (u32)((u8 *)(" + fields[i].expression + ") - (u8 *)" + fields[i].base
+                + ");\n";
     text += "}\n";
     recomp_job job = compiled(text);
     owned_state owner{job.tcc};
@@ -126,23 +161,28 @@ TEST(TccCompile, SharedRecordsHaveTheHostLayout) {
     ASSERT_NE(probe, nullptr);
     std::vector<uint32_t> offsets(fields.size());
     probe(offsets.data());
-    for (size_t i = 0; i < fields.size(); i++) EXPECT_EQ(offsets[i], fields[i].host_offset) << fields[i].expression;
+    for (size_t i = 0; i < fields.size(); i++)
+        EXPECT_EQ(offsets[i], fields[i].host_offset) << fields[i].expression;
 }
 
 // Generated code needs no runtime library: a unit holding every templated
 // handler compiles and links with -nostdlib.
-TEST(TccCompile, UnitWithEveryTemplateCompiles) {
-    if (!recomp_decode_ready) recomp_build_decode_table();
+TEST(TccCompile, UnitWithEveryTemplateCompiles)
+{
+    if (!recomp_decode_ready)
+        recomp_build_decode_table();
     std::vector<uint16_t> first_opcode(SH3_HANDLER_COUNT, 0);
     std::vector<bool> seen(SH3_HANDLER_COUNT, false);
     for (uint32_t op = 0; op < 0x10000; op++) {
         const int h = recomp_decode_table[op].handler;
-        if (!seen[h]) first_opcode[h] = static_cast<uint16_t>(op), seen[h] = true;
+        if (!seen[h])
+            first_opcode[h] = static_cast<uint16_t>(op), seen[h] = true;
     }
     std::vector<recomp_insn> records;
     uint32_t address = 0x0C000100;
     for (int h = 0; h < SH3_HANDLER_COUNT; h++) {
-        if (recomp_template_table[h].no_template) continue;
+        if (recomp_template_table[h].no_template)
+            continue;
         records.push_back(make_record(address, first_opcode[h], first_opcode[static_cast<int>(sh3_handler::ADD)]));
         address += 4;
     }

@@ -6,23 +6,28 @@
 
 namespace {
 
-std::vector<uint32_t> addresses_of(const std::vector<recomp_insn>& records) {
+std::vector<uint32_t> addresses_of(const std::vector<recomp_insn>& records)
+{
     std::vector<uint32_t> out;
-    for (const recomp_insn& r : records) out.push_back(r.addr);
+    for (const recomp_insn& r : records)
+        out.push_back(r.addr);
     return out;
 }
 
-std::vector<uint32_t> marked_untranslatable(const sh3_recompiler& rec) {
+std::vector<uint32_t> marked_untranslatable(const sh3_recompiler& rec)
+{
     std::vector<uint32_t> out;
     for (uint32_t i = 0; i < rec.miss_marks.size(); ++i) {
-        if (rec.miss_marks[i] != 1) continue;
+        if (rec.miss_marks[i] != 1)
+            continue;
         const uint32_t offset = i * 2;
         out.push_back(offset < rec.rom_size ? offset : rec.ram_base + offset - rec.rom_size);
     }
     return out;
 }
 
-TEST(Trace, PathsFollowTheControlFlowRules) {
+TEST(Trace, PathsFollowTheControlFlowRules)
+{
     struct trace_case {
         const char* name;
         std::vector<std::pair<uint32_t, uint16_t>> program;  // over a ROM and RAM of RTE
@@ -30,6 +35,7 @@ TEST(Trace, PathsFollowTheControlFlowRules) {
         std::vector<uint32_t> records;
         std::vector<uint32_t> marks;  // physical addresses marked untranslatable
     };
+    // clang-format off
     const trace_case cases[] = {
         {"odd and on-chip addresses", {}, {0x101, 0xFFFFD000, 0x0C001001}, {}, {}},
         {"a plain run ends at RTE", {{0x100, OP_NOP}, {0x102, OP_NOP}}, {0x100}, {0x100, 0x102, 0x104}, {}},
@@ -54,10 +60,12 @@ TEST(Trace, PathsFollowTheControlFlowRules) {
         {"a branch back into a slot, and a RAM start", {{0x100, op_jsr(1)}, {0x102, OP_NOP}, {0x104, op_bra(-3)}, {0x106, OP_NOP}},
          {0x100, 0xAC000000}, {0x100, 0x104, 0x102, 0xAC000000}, {}},
     };
+    // clang-format on
     for (const trace_case& c : cases) {
         SCOPED_TRACE(c.name);
         test_recompiler t;
-        for (auto [addr, op] : c.program) t.images.put(addr, op);
+        for (auto [addr, op] : c.program)
+            t.images.put(addr, op);
         std::vector<uint32_t> expected = c.records;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(addresses_of(t.rec.trace(c.batch)), expected);
@@ -65,7 +73,8 @@ TEST(Trace, PathsFollowTheControlFlowRules) {
     }
 }
 
-TEST(Trace, RecordsCarryTheBranchClassAndTheSlotWord) {
+TEST(Trace, RecordsCarryTheBranchClassAndTheSlotWord)
+{
     test_recompiler t;
     t.images.put(0x100, op_bsr(-8));
     t.images.put(0x102, OP_NOP);
@@ -86,7 +95,8 @@ TEST(Trace, RecordsCarryTheBranchClassAndTheSlotWord) {
     EXPECT_EQ(records[4].kind, RECOMP_KIND_END);
 }
 
-TEST(Trace, MarksAndInstalledCodeStopLaterTraces) {
+TEST(Trace, MarksAndInstalledCodeStopLaterTraces)
+{
     test_recompiler t;
     t.images.put(0x200, op_bra(4));
     t.images.put(0x202, op_bra(4));
@@ -102,7 +112,8 @@ TEST(Trace, MarksAndInstalledCodeStopLaterTraces) {
     EXPECT_EQ(addresses_of(t.rec.trace({0x8C000100})), (std::vector<uint32_t>{0x8C000100, 0x8C000102}));
 }
 
-TEST(Trace, NoPathStartsAfter24000RecordsButARunningPathFinishes) {
+TEST(Trace, NoPathStartsAfter24000RecordsButARunningPathFinishes)
+{
     // BSR at 0 with a return path of 24,000 NOPs: the return path is traced
     // first and runs past the limit; the call target and the earlier batch
     // address are then dropped.
@@ -110,14 +121,17 @@ TEST(Trace, NoPathStartsAfter24000RecordsButARunningPathFinishes) {
     t.images.put(0x0, op_bsr(0x5FFE));  // target 0xC000
     t.images.put(0x2, OP_NOP);
     const uint32_t path_end = 0x4 + 2 * 24000;
-    for (uint32_t a = 0x4; a < path_end; a += 2) t.images.put(a, OP_NOP);
+    for (uint32_t a = 0x4; a < path_end; a += 2)
+        t.images.put(a, OP_NOP);
     const std::vector<recomp_insn> records = t.rec.trace({0xE000, 0x0});
     EXPECT_EQ(records.size(), 24002u);
     EXPECT_EQ(records.back().addr, path_end);
-    for (const recomp_insn& r : records) ASSERT_LT(r.addr, 0xC000u);
+    for (const recomp_insn& r : records)
+        ASSERT_LT(r.addr, 0xC000u);
 }
 
-TEST(Trace, APathThroughZeroedMemoryStopsAtTheHardLimit) {
+TEST(Trace, APathThroughZeroedMemoryStopsAtTheHardLimit)
+{
     test_recompiler t(0x1000, 0x20000, 0x0000);
     const std::vector<recomp_insn> records = t.rec.trace({0x0C000000});
     ASSERT_EQ(records.size(), RECOMP_TRACE_HARD_LIMIT);

@@ -11,8 +11,10 @@
 #include "recompiler/recomp_decode.h"
 #include "recompiler/recomp_unit_writer.h"
 
-inline recomp_insn make_record(uint32_t addr, uint16_t opcode, uint16_t slot_opcode = 0) {
-    if (!recomp_decode_ready) recomp_build_decode_table();
+inline recomp_insn make_record(uint32_t addr, uint16_t opcode, uint16_t slot_opcode = 0)
+{
+    if (!recomp_decode_ready)
+        recomp_build_decode_table();
     const recomp_branch_info b = recomp_classify_branch(opcode);
     recomp_insn r;
     r.addr = addr;
@@ -26,7 +28,8 @@ inline recomp_insn make_record(uint32_t addr, uint16_t opcode, uint16_t slot_opc
 }
 
 // A layout with the board's sizes and recognisable fake host addresses.
-inline recomp_unit_layout fake_layout() {
+inline recomp_unit_layout fake_layout()
+{
     recomp_unit_layout layout;
     layout.rom_words = reinterpret_cast<const uint64_t*>(uintptr_t{0x7F0000001000});
     layout.rom_size = 0x400000;
@@ -38,7 +41,8 @@ inline recomp_unit_layout fake_layout() {
     return layout;
 }
 
-inline std::string unit_text(const std::vector<recomp_insn>& records) {
+inline std::string unit_text(const std::vector<recomp_insn>& records)
+{
     const recomp_unit_layout layout = fake_layout();
     std::string text;
     recomp_unit_writer(layout, records, text).write_unit();
@@ -46,7 +50,8 @@ inline std::string unit_text(const std::vector<recomp_insn>& records) {
 }
 
 // Every piece occurs in the text, each after the end of the previous one.
-inline ::testing::AssertionResult in_order(const std::string& text, const std::vector<std::string>& pieces) {
+inline ::testing::AssertionResult in_order(const std::string& text, const std::vector<std::string>& pieces)
+{
     size_t at = 0;
     for (const std::string& piece : pieces) {
         const size_t found = text.find(piece, at);

@@ -19,7 +19,8 @@ const std::string DISPATCHER =
     "e = C->dir[i];\nif (e && C->ents[e].vaddr == a && C->ents[e].module == ME) goto *T[C->ents[e].index];\n"
     "}\nreturn;\n}\n";
 
-TEST(UnitText, SingleRtsUnitHasEveryFixedPiece) {
+TEST(UnitText, SingleRtsUnitHasEveryFixedPiece)
+{
     const std::string text = unit_text({make_record(0x8C001000, RTS, NOP)});
     EXPECT_EQ(text.rfind(recomp_prelude, 0), 0u);
     EXPECT_TRUE(in_order(
@@ -39,16 +40,18 @@ TEST(UnitText, SingleRtsUnitHasEveryFixedPiece) {
          "if (S->m_test_irq) { S->pc = 0x8C001002; if (!S->m_delay) rc_irq(D); S->m_ppc = 0xC001000; if "
          "(--S->icount <= 0) return; goto DYN; }\n"
          "if (--S->icount <= 0) { S->pc = 0x8C001002; S->m_ppc = 0xC001000; return; }\n"
-         "{\nif (S->m_delay) { S->pc = S->m_delay; S->m_delay = 0; } else S->pc = 0x8C001004;\nPCV = S->pc;\n\n\nE1:;\n}\n"
+         "{\nif (S->m_delay) { S->pc = S->m_delay; S->m_delay = 0; } else S->pc = 0x8C001004;\nPCV = "
+         "S->pc;\n\n\nE1:;\n}\n"
          "if (S->m_test_irq) { if (!S->m_delay) rc_irq(D); S->m_ppc = 0xC001002; if (--S->icount <= 0) return; "
          "goto DYN; }\n"
          "if (--S->icount <= 0) { S->m_ppc = 0xC001002; return; }\n"
-         "S->m_ppc = 0xC001002; goto DYN;\n" +
-             DISPATCHER}));
+         "S->m_ppc = 0xC001002; goto DYN;\n"
+             + DISPATCHER}));
     EXPECT_EQ(text.substr(text.size() - DISPATCHER.size()), DISPATCHER);
 }
 
-TEST(UnitText, PlainBlocksExitChecksAndFallThrough) {
+TEST(UnitText, PlainBlocksExitChecksAndFallThrough)
+{
     struct text_case {
         const char* what;
         std::vector<recomp_insn> records;
@@ -78,10 +81,7 @@ TEST(UnitText, PlainBlocksExitChecksAndFallThrough) {
          {make_record(0x1000, 0x6122)},
          {"\n S->ea = S->r[0x2];\n S->r[0x1] = RL(S->ea);\n"},
          {"if (C->exit_req)"}},
-        {"register 10 is written 0xA",
-         {make_record(0x1000, 0x6A33)},
-         {" S->r[0xA] = S->r[0x3];\n"},
-         {}},
+        {"register 10 is written 0xA", {make_record(0x1000, 0x6A33)}, {" S->r[0xA] = S->r[0x3];\n"}, {}},
         {"an instruction without template calls the interpreter",
          {make_record(0x1000, 0x410E), make_record(0x1002, NOP)},
          {"L1000:\n{\nPCV = 0x1002;\nS->pc = PCV;\nrc_exec(D, 0x410E);\n}\n"
@@ -108,11 +108,13 @@ TEST(UnitText, PlainBlocksExitChecksAndFallThrough) {
         SCOPED_TRACE(c.what);
         const std::string text = unit_text(c.records);
         EXPECT_TRUE(in_order(text, c.pieces));
-        for (const std::string& piece : c.absent) EXPECT_EQ(text.find(piece), std::string::npos) << piece;
+        for (const std::string& piece : c.absent)
+            EXPECT_EQ(text.find(piece), std::string::npos) << piece;
     }
 }
 
-TEST(UnitText, BranchExits) {
+TEST(UnitText, BranchExits)
+{
     struct text_case {
         const char* what;
         std::vector<recomp_insn> records;
@@ -159,30 +161,38 @@ TEST(UnitText, BranchExits) {
         SCOPED_TRACE(c.what);
         const std::string text = unit_text(c.records);
         EXPECT_TRUE(in_order(text, c.pieces));
-        for (const std::string& piece : c.absent) EXPECT_EQ(text.find(piece), std::string::npos) << piece;
+        for (const std::string& piece : c.absent)
+            EXPECT_EQ(text.find(piece), std::string::npos) << piece;
     }
 }
 
-TEST(UnitText, EndLabelsCountTemplateBlocksOnly) {
+TEST(UnitText, EndLabelsCountTemplateBlocksOnly)
+{
     std::vector<recomp_insn> records;
-    for (uint32_t i = 0; i < 142; i++) records.push_back(make_record(0x1000 + 2 * i, i % 2 ? NOP : 0x410E));
-    for (uint32_t i = 0; i < 142; i++) records.push_back(make_record(0x2000 + 2 * i, NOP));
+    for (uint32_t i = 0; i < 142; i++)
+        records.push_back(make_record(0x1000 + 2 * i, i % 2 ? NOP : 0x410E));
+    for (uint32_t i = 0; i < 142; i++)
+        records.push_back(make_record(0x2000 + 2 * i, NOP));
     const std::string text = unit_text(records);
     EXPECT_NE(text.find("\nE141:;\n"), std::string::npos);
     EXPECT_NE(text.find("\nE212:;\n"), std::string::npos);
     EXPECT_EQ(text.find("\nE213:;\n"), std::string::npos);
 }
 
-TEST(TemplateTable, RowsFollowTheHandlerList) {
-    if (!recomp_decode_ready) recomp_build_decode_table();
+TEST(TemplateTable, RowsFollowTheHandlerList)
+{
+    if (!recomp_decode_ready)
+        recomp_build_decode_table();
     int templated = 0;
     for (int h = 0; h < SH3_HANDLER_COUNT; h++) {
         const recomp_template& row = recomp_template_table[h];
         SCOPED_TRACE(sh3_handler_names[h]);
         EXPECT_EQ(row.handler, static_cast<sh3_handler>(h));
         EXPECT_EQ(row.text == nullptr, row.no_template == 1);
-        for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(row.param_names[i] == nullptr, i >= row.param_count);
-        if (row.no_template) continue;
+        for (uint32_t i = 0; i < 3; i++)
+            EXPECT_EQ(row.param_names[i] == nullptr, i >= row.param_count);
+        if (row.no_template)
+            continue;
         templated++;
         const std::string text = row.text;
         EXPECT_EQ(text.front(), '\n');
@@ -190,11 +200,14 @@ TEST(TemplateTable, RowsFollowTheHandlerList) {
         // Every "@name@" (lower-case name) must be one of the row's parameters.
         for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
             size_t stop = at + 1;
-            while (stop < text.size() && text[stop] >= 'a' && text[stop] <= 'z') stop++;
-            if (stop == at + 1 || stop == text.size() || text[stop] != '@') continue;
+            while (stop < text.size() && text[stop] >= 'a' && text[stop] <= 'z')
+                stop++;
+            if (stop == at + 1 || stop == text.size() || text[stop] != '@')
+                continue;
             const std::string name = text.substr(at + 1, stop - at - 1);
             bool known = false;
-            for (uint32_t i = 0; i < row.param_count; i++) known |= name == row.param_names[i];
+            for (uint32_t i = 0; i < row.param_count; i++)
+                known |= name == row.param_names[i];
             EXPECT_TRUE(known) << "@" << name << "@";
             at = stop;
         }

@@ -18,6 +18,7 @@ struct encoding {
     const char* bits;
 };
 
+// clang-format off
 const encoding published[] = {
     {"ADD", "0011nnnnmmmm1100"}, {"ADDC", "0011nnnnmmmm1110"}, {"ADDI", "0111nnnniiiiiiii"},
     {"ADDV", "0011nnnnmmmm1111"}, {"AND", "0010nnnnmmmm1001"}, {"ANDI", "11001001iiiiiiii"},
@@ -92,42 +93,53 @@ const encoding published[] = {
     // Cache-block operations (OCBI, OCBP, OCBWB): no effect here.
     {"TODO", "0000nnnn10010011"}, {"TODO", "0000nnnn10100011"}, {"TODO", "0000nnnn10110011"},
 };
+// clang-format on
 
-bool matches(const char* bits, uint32_t op) {
+bool matches(const char* bits, uint32_t op)
+{
     for (int i = 0; i < 16; i++) {
         const uint32_t bit = (op >> (15 - i)) & 1;
-        if ((bits[i] == '0' && bit) || (bits[i] == '1' && !bit)) return false;
+        if ((bits[i] == '0' && bit) || (bits[i] == '1' && !bit))
+            return false;
     }
     return true;
 }
 
-const char* published_name(uint32_t op) {
+const char* published_name(uint32_t op)
+{
     for (const encoding& e : published)
-        if (matches(e.bits, op)) return e.name;
+        if (matches(e.bits, op))
+            return e.name;
     return nullptr;
 }
 
 // Whether a published encoding of `name` matches op with bits 6-11 taken as
 // don't-care: the aliases of groups 0 and 4 differ from their instruction
 // only there.
-bool alias_of(const char* name, uint32_t op) {
+bool alias_of(const char* name, uint32_t op)
+{
     for (const encoding& e : published) {
-        if (std::strcmp(e.name, name) != 0) continue;
+        if (std::strcmp(e.name, name) != 0)
+            continue;
         char relaxed[17];
         std::memcpy(relaxed, e.bits, 17);
-        for (int i = 4; i < 10; i++) relaxed[i] = 'x';
-        if (matches(relaxed, op)) return true;
+        for (int i = 4; i < 10; i++)
+            relaxed[i] = 'x';
+        if (matches(relaxed, op))
+            return true;
     }
     return false;
 }
 
-bool without_behaviour(sh3_handler h) {
+bool without_behaviour(sh3_handler h)
+{
     return h == sh3_handler::ILLEGAL || h == sh3_handler::TODO || h == sh3_handler::dbreak;
 }
 
 }  // namespace
 
-TEST(Sh3Decode, EveryOpcodeAgreesWithThePublishedEncodings) {
+TEST(Sh3Decode, EveryOpcodeAgreesWithThePublishedEncodings)
+{
     int defined = 0;
     for (uint32_t op = 0; op < 65536; op++) {
         const sh3_handler h = sh3_decode(static_cast<uint16_t>(op));
@@ -142,11 +154,13 @@ TEST(Sh3Decode, EveryOpcodeAgreesWithThePublishedEncodings) {
         // differs only in bits 6-11, or (group 15) the double-precision
         // conversions, which ignore bit 8.
         const uint32_t group = op >> 12;
-        if (without_behaviour(h)) continue;
+        if (without_behaviour(h))
+            continue;
         if (group == 0 || group == 4) {
             EXPECT_TRUE(alias_of(name, op)) << std::hex << "opcode 0x" << op << " " << name;
         } else if (group == 15) {
-            EXPECT_TRUE(h == sh3_handler::FCNVSD || h == sh3_handler::FCNVDS) << std::hex << "opcode 0x" << op << " " << name;
+            EXPECT_TRUE(h == sh3_handler::FCNVSD || h == sh3_handler::FCNVDS)
+                << std::hex << "opcode 0x" << op << " " << name;
         } else {
             ADD_FAILURE() << std::hex << "undefined opcode 0x" << op << " runs " << name;
         }
@@ -154,7 +168,9 @@ TEST(Sh3Decode, EveryOpcodeAgreesWithThePublishedEncodings) {
     EXPECT_GT(defined, 50000);
 }
 
-TEST(Sh3Decode, AliasExamples) {
+TEST(Sh3Decode, AliasExamples)
+{
+    // clang-format off
     const struct { uint16_t op; const char* name; } rows[] = {
         {0x0009, "NOP"}, {0x00C9, "NOP"}, {0x004B, "RTS"}, {0x008B, "RTS"}, {0x00CB, "RTS"},
         {0x006B, "RTE"}, {0x00AB, "RTE"}, {0x00EB, "RTE"}, {0x4140, "SHLL"}, {0x415B, "TAS"},
@@ -163,6 +179,7 @@ TEST(Sh3Decode, AliasExamples) {
         {0x0093, "TODO"}, {0xF7FD, "dbreak"}, {0xFFFD, "dbreak"}, {0xF3FD, "FSCHG"}, {0xFBFD, "FRCHG"},
         {0xF1FD, "FTRV"}, {0xF0FD, "FSSCA"},
     };
+    // clang-format on
     for (const auto& r : rows) {
         EXPECT_STREQ(sh3_handler_name(sh3_decode(r.op)), r.name) << std::hex << r.op;
     }
@@ -170,15 +187,18 @@ TEST(Sh3Decode, AliasExamples) {
 
 // Every opcode that decodes to a handler without behaviour (and NOP and
 // LDTLB) changes nothing but pc and costs one cycle.
-TEST(Sh3Decode, EncodingsWithoutEffectChangeNothing) {
+TEST(Sh3Decode, EncodingsWithoutEffectChangeNothing)
+{
     std::mt19937 rng(12345);
     int checked = 0;
     for (uint32_t op = 0; op < 65536; op++) {
         const sh3_handler h = sh3_decode(static_cast<uint16_t>(op));
-        if (!without_behaviour(h) && h != sh3_handler::NOP && h != sh3_handler::LDTLB) continue;
+        if (!without_behaviour(h) && h != sh3_handler::NOP && h != sh3_handler::LDTLB)
+            continue;
         sh3_test_cpu t;
         uint32_t words[97];
-        for (uint32_t& w : words) w = rng();
+        for (uint32_t& w : words)
+            w = rng();
         std::memcpy(&t.s(), words, sizeof words);
         S_& s = t.s();
         s.pc = sh3_test_cpu::CODE;

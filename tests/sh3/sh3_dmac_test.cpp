@@ -4,7 +4,7 @@ namespace {
 
 constexpr uint32_t DMAOR = 0x04000060;
 constexpr uint32_t DE = 0x1, TE = 0x2, IE = 0x4;
-constexpr uint32_t AUTO = 0x400;    // RS 4
+constexpr uint32_t AUTO = 0x400;      // RS 4
 constexpr uint32_t EXTERNAL = 0x200;  // RS 2
 constexpr uint32_t SM_INC = 0x1000, SM_DEC = 0x2000;
 constexpr uint32_t DM_INC = 0x4000, DM_DEC = 0x8000;
@@ -72,6 +72,7 @@ TEST_F(Sh3Dmac, AddressModesAndUnitSizes)
     };
     // RAM byte i holds i * 7 + 1.
     auto b = [](uint32_t i) { return uint32_t(uint8_t(i * 7 + 1)); };
+    // clang-format off
     const mode_case cases[] = {
         {"bytes", SM_INC | DM_INC | TS_BYTE, 0x0C000003, 0x0C001003, 3, 0x0C001003, {b(3), b(4), b(5)}},
         {"words rounded down", SM_INC | DM_INC | TS_WORD, 0x0C000003, 0x0C001001, 2, 0x0C001000, {b(2), b(3), b(4), b(5)}},
@@ -84,6 +85,7 @@ TEST_F(Sh3Dmac, AddressModesAndUnitSizes)
           b(46), b(47), b(48), b(49), b(50), b(51), b(52), b(53), b(54), b(55), b(56), b(57), b(58), b(59),
           b(60), b(61), b(62), b(63)}},
     };
+    // clang-format on
     enable_controller();
     for (const mode_case& c : cases) {
         std::fill(bus.ram.begin() + 0x1000, bus.ram.end(), uint8_t(0));

@@ -16,19 +16,23 @@ struct hook_probe {
     std::vector<uint32_t> asked;
     uint32_t native_at = 0xFFFFFFFF;
 
-    static void native_code(void*, S_* s, int32_t label) {
+    static void native_code(void*, S_* s, int32_t label)
+    {
         s->r[1] += static_cast<uint32_t>(label);
         s->pc += 4;
         s->icount -= 5;
     }
-    static sh3_native_entry lookup(void* context, uint32_t pc, int32_t* label, S_*) {
+    static sh3_native_entry lookup(void* context, uint32_t pc, int32_t* label, S_*)
+    {
         auto& self = *static_cast<hook_probe*>(context);
         self.asked.push_back(pc);
-        if (pc != self.native_at) return nullptr;
+        if (pc != self.native_at)
+            return nullptr;
         *label = 7;
         return native_code;
     }
-    void install(sh3_core& cpu) {
+    void install(sh3_core& cpu)
+    {
         cpu.lookup_hook = lookup;
         cpu.lookup_context = this;
     }
@@ -36,7 +40,8 @@ struct hook_probe {
 
 }  // namespace
 
-TEST(Sh3Execute, ASliceRunsAtLeastOneInstruction) {
+TEST(Sh3Execute, ASliceRunsAtLeastOneInstruction)
+{
     for (int32_t budget : {0, -5}) {
         sh3_test_cpu t;
         t.load_code(CODE, {0x7101, 0x7101});  // ADD #1,R1 twice
@@ -46,7 +51,8 @@ TEST(Sh3Execute, ASliceRunsAtLeastOneInstruction) {
     }
 }
 
-TEST(Sh3Execute, AStoppedCpuExecutesNothing) {
+TEST(Sh3Execute, AStoppedCpuExecutesNothing)
+{
     sh3_test_cpu t;
     t.load_code(CODE, {0x7101});
     t.s().m_cpu_off = 1;
@@ -56,7 +62,8 @@ TEST(Sh3Execute, AStoppedCpuExecutesNothing) {
     EXPECT_EQ(t.s().pc, CODE);
 }
 
-TEST(Sh3Execute, HookIsAskedOutsideDelaySlotsOnlyWithThePcUnmasked) {
+TEST(Sh3Execute, HookIsAskedOutsideDelaySlotsOnlyWithThePcUnmasked)
+{
     sh3_test_cpu t;
     hook_probe hook;
     hook.install(t.cpu());
@@ -69,13 +76,14 @@ TEST(Sh3Execute, HookIsAskedOutsideDelaySlotsOnlyWithThePcUnmasked) {
     EXPECT_EQ(t.fetches, (std::vector<uint32_t>{0x1000, 0x1002, 0x1006}));
 }
 
-TEST(Sh3Execute, NativeEntryRunsAndIsCounted) {
+TEST(Sh3Execute, NativeEntryRunsAndIsCounted)
+{
     sh3_test_cpu t;
     hook_probe hook;
     hook.native_at = CODE + 2;
     hook.install(t.cpu());
     t.load_code(CODE, {0x0028, 0x0009, 0x0009, 0x0009});  // CLRMAC; (native block); NOP
-    t.load_code(CODE + 6, {0x4108});  // SHLL2 R1
+    t.load_code(CODE + 6, {0x4108});                      // SHLL2 R1
     t.run_slice(1 + 5 + 1);
     EXPECT_EQ(t.s().r[1], 28u);  // label 7 added natively, then shifted
     EXPECT_EQ(t.cpu().native_entries, 1u);
@@ -84,7 +92,8 @@ TEST(Sh3Execute, NativeEntryRunsAndIsCounted) {
     EXPECT_EQ(t.cpu().interp_cycles, 2u);
 }
 
-TEST(Sh3Execute, InterpretedCyclesIncludeExtraCharges) {
+TEST(Sh3Execute, InterpretedCyclesIncludeExtraCharges)
+{
     sh3_test_cpu t;
     t.load_code(CODE, {0xCB01, 0x0127, 0x0009});  // OR #1,R0 (3); MUL.L (2); NOP
     t.run_slice(6);
@@ -92,7 +101,8 @@ TEST(Sh3Execute, InterpretedCyclesIncludeExtraCharges) {
     EXPECT_EQ(t.cpu().interp_cycles, 6u);
 }
 
-TEST(Sh3Execute, BranchWithZeroDisplacementRunsTheSlotOnce) {
+TEST(Sh3Execute, BranchWithZeroDisplacementRunsTheSlotOnce)
+{
     sh3_test_cpu t;
     t.load_code(CODE, {0xA000, 0x7101, 0x7110});  // BRA +0; ADD #1,R1; ADD #16,R1
     t.run_slice(2 + 1 + 1);
@@ -100,7 +110,8 @@ TEST(Sh3Execute, BranchWithZeroDisplacementRunsTheSlotOnce) {
     EXPECT_EQ(t.s().pc, CODE + 6);
 }
 
-TEST(Sh3Execute, BranchToAddressZeroIsLost) {
+TEST(Sh3Execute, BranchToAddressZeroIsLost)
+{
     sh3_test_cpu t;
     t.load_code(CODE, {0x412B, 0x7101, 0x7110});  // JMP @R1 (R1 = 0); ADD #1,R1; ADD #16,R1
     t.run_slice(3);
@@ -108,7 +119,8 @@ TEST(Sh3Execute, BranchToAddressZeroIsLost) {
     EXPECT_EQ(t.s().pc, CODE + 6);
 }
 
-TEST(Sh3Execute, PcRelativeSlotOperandsUseTheBranchTarget) {
+TEST(Sh3Execute, PcRelativeSlotOperandsUseTheBranchTarget)
+{
     sh3_test_cpu t;
     // BRA to CODE+0x10; slot MOVA @(4,PC),R0 -> ((0x1010 + 2) & ~3) + 4
     t.load_code(CODE, {0xA006, 0xC701});
@@ -123,7 +135,8 @@ TEST(Sh3Execute, PcRelativeSlotOperandsUseTheBranchTarget) {
     EXPECT_EQ(w.s().ea, 0x1016u);
 }
 
-TEST(Sh3Execute, ASliceMayEndBetweenABranchAndItsSlot) {
+TEST(Sh3Execute, ASliceMayEndBetweenABranchAndItsSlot)
+{
     sh3_test_cpu t;
     hook_probe hook;
     hook.install(t.cpu());
@@ -137,7 +150,8 @@ TEST(Sh3Execute, ASliceMayEndBetweenABranchAndItsSlot) {
     EXPECT_EQ(hook.asked, (std::vector<uint32_t>{CODE}));
 }
 
-TEST(Sh3Execute, InterruptWaitsForTheSlotInstruction) {
+TEST(Sh3Execute, InterruptWaitsForTheSlotInstruction)
+{
     sh3_test_cpu t;
     t.s().vbr = 0x4000;
     t.load_code(CODE, {0xA006, 0x7101});  // BRA CODE+0x10; ADD #1,R1
@@ -151,7 +165,8 @@ TEST(Sh3Execute, InterruptWaitsForTheSlotInstruction) {
     EXPECT_EQ(t.s().pc, 0x4600u);
 }
 
-TEST(Sh3Execute, FetchesAlwaysMaskTheArea) {
+TEST(Sh3Execute, FetchesAlwaysMaskTheArea)
+{
     sh3_test_cpu t;
     t.s().pc = 0xE0001000;
     t.load_code(CODE, {0x7101});
@@ -167,7 +182,8 @@ void trace_pc(sh3_core&, uint32_t address) { traced[0].push_back(address); }
 void trace_ppc(sh3_core&, uint32_t address) { traced[1].push_back(address); }
 }  // namespace
 
-TEST(Sh3Execute, DebuggingHooksSeeEveryInterpretedFetch) {
+TEST(Sh3Execute, DebuggingHooksSeeEveryInterpretedFetch)
+{
     sh3_test_cpu t;
     hook_probe hook;
     hook.install(t.cpu());

@@ -113,7 +113,8 @@ protected:
         bus.set_word(4, 0x0C001FF0);  // initial stack pointer
         scheduler_init(s);
         scheduler_add_quantum(s, 16666666666666666, never_time);
-        stop_timer = timer_alloc(s, [](void* user, int32_t) { *static_cast<bool*>(user) = true; }, &stopped, 10);
+        stop_timer = timer_alloc(
+            s, [](void* user, int32_t) { *static_cast<bool*>(user) = true; }, &stopped, 10);
 
         exec_register(exec, s, "maincpu", BOARD_CLOCK);
         exec.icount_ptr = &cpu.regs.icount;

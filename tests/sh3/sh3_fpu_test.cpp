@@ -20,12 +20,14 @@ constexpr uint32_t F1 = 0x3F800000, F2 = 0x40000000, F3 = 0x40400000, F4 = 0x408
 constexpr uint32_t FM1 = 0xBF800000, NAN_F = 0x7FC00000, NEG0 = 0x80000000;
 
 // Bits of a double as stored with PR = 1: m_fr[2k] low word, m_fr[2k+1] high.
-std::vector<std::pair<int, uint32_t>> dr(int k, double v) {
+std::vector<std::pair<int, uint32_t>> dr(int k, double v)
+{
     const uint64_t b = std::bit_cast<uint64_t>(v);
     return {{k, static_cast<uint32_t>(b)}, {k + 1, static_cast<uint32_t>(b >> 32)}};
 }
 template <typename... T>
-std::vector<std::pair<int, uint32_t>> join(T... parts) {
+std::vector<std::pair<int, uint32_t>> join(T... parts)
+{
     std::vector<std::pair<int, uint32_t>> all;
     (all.insert(all.end(), parts.begin(), parts.end()), ...);
     return all;
@@ -42,7 +44,8 @@ struct fpu_case {
     int t_after = -1;  // -1: T unchanged
 };
 
-void run_fpu_cases(const std::vector<fpu_case>& cases) {
+void run_fpu_cases(const std::vector<fpu_case>& cases)
+{
     for (const fpu_case& c : cases) {
         SCOPED_TRACE(c.name);
         sh3_test_cpu t;
@@ -51,12 +54,15 @@ void run_fpu_cases(const std::vector<fpu_case>& cases) {
         s.m_fpu_pr = (c.fpscr & PR) ? 1 : 0;
         s.m_fpu_sz = (c.fpscr & SZ) ? 1 : 0;
         s.m_fpul = c.fpul;
-        for (auto [i, v] : c.fr) s.m_fr[i] = v;
+        for (auto [i, v] : c.fr)
+            s.m_fr[i] = v;
         uint32_t want[16];
         std::memcpy(want, s.m_fr, sizeof want);
-        for (auto [i, v] : c.fr_after) want[i] = v;
+        for (auto [i, v] : c.fr_after)
+            want[i] = v;
         EXPECT_EQ(t.step(c.opcode), 1);
-        for (int i = 0; i < 16; i++) EXPECT_EQ(s.m_fr[i], want[i]) << "m_fr[" << i << "]" << std::hex << " 0x" << s.m_fr[i];
+        for (int i = 0; i < 16; i++)
+            EXPECT_EQ(s.m_fr[i], want[i]) << "m_fr[" << i << "]" << std::hex << " 0x" << s.m_fr[i];
         EXPECT_EQ(s.m_fpul, c.fpul_after.value_or(c.fpul)) << std::hex << s.m_fpul;
         if (c.t_after >= 0) {
             EXPECT_EQ(s.sr & 1, static_cast<uint32_t>(c.t_after));
@@ -67,7 +73,8 @@ void run_fpu_cases(const std::vector<fpu_case>& cases) {
 
 }  // namespace
 
-TEST(Sh3Fpu, RegisterMovesAndConstants) {
+TEST(Sh3Fpu, RegisterMovesAndConstants)
+{
     run_fpu_cases({
         {"FMOV FR1,FR2", 0xF21C, 0, {{1, F3}}, 0, {{2, F3}}},
         {"FMOV FR1,FR2 with PR: storage of 1 and 2", 0xF21C, PR, {{0, F3}}, 0, {{3, F3}}},
@@ -80,7 +87,8 @@ TEST(Sh3Fpu, RegisterMovesAndConstants) {
     });
 }
 
-TEST(Sh3Fpu, Arithmetic) {
+TEST(Sh3Fpu, Arithmetic)
+{
     run_fpu_cases({
         {"FADD", 0xF210, 0, {{1, F1}, {2, F2}}, 0, {{2, F3}}},
         {"FSUB", 0xF211, 0, {{1, F1}, {2, F3}}, 0, {{2, F2}}},
@@ -107,7 +115,8 @@ TEST(Sh3Fpu, Arithmetic) {
     });
 }
 
-TEST(Sh3Fpu, Compares) {
+TEST(Sh3Fpu, Compares)
+{
     run_fpu_cases({
         {"FCMP/EQ equal", 0xF214, 0, {{1, F1}, {2, F1}}, 0, {}, std::nullopt, 1},
         {"FCMP/EQ NaN with itself", 0xF214, 0, {{1, NAN_F}, {2, NAN_F}}, 0, {}, std::nullopt, 0},
@@ -118,7 +127,8 @@ TEST(Sh3Fpu, Compares) {
     });
 }
 
-TEST(Sh3Fpu, Conversions) {
+TEST(Sh3Fpu, Conversions)
+{
     run_fpu_cases({
         {"FLOAT", 0xF22D, 0, {}, 0xFFFFFFFD, {{2, 0xC0400000}}},
         {"FLOAT double", 0xF22D, PR, {}, 0xFFFFFFFD, dr(2, -3.0)},
@@ -135,41 +145,51 @@ TEST(Sh3Fpu, Conversions) {
     });
 }
 
-TEST(Sh3Fpu, VectorForms) {
+TEST(Sh3Fpu, VectorForms)
+{
     // FIPR FV0,FV4: FR7 = FV0 . FV4.
+    // clang-format off
     run_fpu_cases({
         {"FIPR", 0xF4ED, 0, {{0, F1}, {1, F2}, {2, F3}, {3, F4}, {4, F1}, {5, F1}, {6, F1}, {7, F2}}, 0, {{7, 0x41600000}}},
         // ((1e8 + 1) - 1e8) + 1 = 1 in single precision; pairwise sums give 2.
         {"FIPR sums left to right", 0xF4ED, 0,
          {{0, 0x4CBEBC20}, {1, F1}, {2, 0xCCBEBC20}, {3, F1}, {4, F1}, {5, F1}, {6, F1}, {7, F1}}, 0, {{7, F1}}},
     });
+    // clang-format on
     sh3_test_cpu t;
     S_& s = t.s();
-    for (int i = 0; i < 4; i++) s.m_fr[i] = std::bit_cast<uint32_t>(float(i + 1));
+    for (int i = 0; i < 4; i++)
+        s.m_fr[i] = std::bit_cast<uint32_t>(float(i + 1));
     for (int j = 0; j < 4; j++)
-        for (int i = 0; i < 4; i++) s.m_xf[4 * j + i] = std::bit_cast<uint32_t>(i == j ? 2.0f : (i == 0 ? 1.0f : 0.0f));
+        for (int i = 0; i < 4; i++)
+            s.m_xf[4 * j + i] = std::bit_cast<uint32_t>(i == j ? 2.0f : (i == 0 ? 1.0f : 0.0f));
     t.step(0xF1FD);  // FTRV XMTRX,FV0: column j of XMTRX scales FV0[j]
     const float want[4] = {2 + 2 + 3 + 4, 4, 6, 8};
-    for (int i = 0; i < 4; i++) EXPECT_EQ(std::bit_cast<float>(s.m_fr[i]), want[i]) << i;
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(std::bit_cast<float>(s.m_fr[i]), want[i]) << i;
 
     // Accumulated in the order j = 0..3: ((1e8 + 1) - 1e8) + 1 = 1.
     sh3_test_cpu o;
     S_& so = o.s();
-    for (int i = 0; i < 4; i++) so.m_fr[i] = F1;
+    for (int i = 0; i < 4; i++)
+        so.m_fr[i] = F1;
     const uint32_t column[4] = {0x4CBEBC20, F1, 0xCCBEBC20, F1};
-    for (int j = 0; j < 4; j++) so.m_xf[4 * j] = column[j];
+    for (int j = 0; j < 4; j++)
+        so.m_xf[4 * j] = column[j];
     o.step(0xF1FD);
     EXPECT_EQ(so.m_fr[0], F1);
 }
 
-TEST(Sh3Fpu, SineAndCosine) {
+TEST(Sh3Fpu, SineAndCosine)
+{
     sh3_test_cpu t;
     S_& s = t.s();
     s.m_fpul = 0x4000;  // a quarter turn
     t.step(0xF2FD);     // FSCA FPUL,DR2
     EXPECT_EQ(s.m_fr[2], F1);
     EXPECT_LT(std::fabs(std::bit_cast<float>(s.m_fr[3])), 1e-6f);
-    EXPECT_EQ(s.m_fr[3], std::bit_cast<uint32_t>(static_cast<float>(std::cos(static_cast<double>(std::bit_cast<float>(0x3FC90FDBu))))));
+    EXPECT_EQ(s.m_fr[3], std::bit_cast<uint32_t>(
+                             static_cast<float>(std::cos(static_cast<double>(std::bit_cast<float>(0x3FC90FDBu))))));
     s.pc = sh3_test_cpu::CODE;
     s.m_fpul = 0x10000;  // a whole turn: only the low 16 bits count
     t.step(0xF2FD);
@@ -177,7 +197,8 @@ TEST(Sh3Fpu, SineAndCosine) {
     EXPECT_EQ(s.m_fr[3], F1);
 }
 
-TEST(Sh3Fpu, PairTransfersFollowSzAndStoreTheHighWordFirst) {
+TEST(Sh3Fpu, PairTransfersFollowSzAndStoreTheHighWordFirst)
+{
     sh3_test_cpu t;
     S_& s = t.s();
     sh3_op::fpscr_write(s, SZ);
@@ -220,7 +241,8 @@ TEST(Sh3Fpu, PairTransfersFollowSzAndStoreTheHighWordFirst) {
     EXPECT_EQ(t.log, (std::vector<sh3_bus_access>{{'W', 4, 0x2100, 0x22222222}}));
 }
 
-TEST(Sh3Fpu, FpscrLoadsReorderPairsAndBanks) {
+TEST(Sh3Fpu, FpscrLoadsReorderPairsAndBanks)
+{
     sh3_test_cpu t;
     S_& s = t.s();
     s.m_fr[0] = 0x3FF00000;
@@ -256,7 +278,8 @@ TEST(Sh3Fpu, FpscrLoadsReorderPairsAndBanks) {
     EXPECT_EQ(s.r[3], 0x2004u);
 }
 
-TEST(Sh3Fpu, FrchgTwiceIsTheIdentityAndFschgTogglesSz) {
+TEST(Sh3Fpu, FrchgTwiceIsTheIdentityAndFschgTogglesSz)
+{
     sh3_test_cpu t;
     S_& s = t.s();
     for (int i = 0; i < 16; i++) {
@@ -278,7 +301,8 @@ TEST(Sh3Fpu, FrchgTwiceIsTheIdentityAndFschgTogglesSz) {
     EXPECT_EQ(s.m_fpu_sz, 1);
 }
 
-TEST(Sh3Fpu, FpulTransfers) {
+TEST(Sh3Fpu, FpulTransfers)
+{
     sh3_test_cpu t;
     S_& s = t.s();
     s.r[4] = 0xABCD;
@@ -300,7 +324,8 @@ TEST(Sh3Fpu, FpulTransfers) {
 
 using Sh3FpuDeathTest = ::testing::Test;
 
-TEST(Sh3FpuDeathTest, OddRegistersInDoubleModeAreFatal) {
+TEST(Sh3FpuDeathTest, OddRegistersInDoubleModeAreFatal)
+{
     sh3_test_cpu t;
     sh3_op::fpscr_write(t.s(), PR);
     EXPECT_DEATH(t.step(0xF12D), "core: fatal error: SH-4: FLOAT opcode used with n 1");

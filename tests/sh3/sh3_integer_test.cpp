@@ -4,7 +4,9 @@
 
 using R = reg;
 
-TEST(Sh3Integer, DataTransfer) {
+TEST(Sh3Integer, DataTransfer)
+{
+    // clang-format off
     run_cases({
         {"MOV R3,R2", 0x6233, {{R::R3, 0x12345678}}, {{R::R2, 0x12345678}}},
         {"MOV #-2,R5", 0xE5FE, {}, {{R::R5, 0xFFFFFFFE}}},
@@ -55,19 +57,24 @@ TEST(Sh3Integer, DataTransfer) {
         {"EXTS.B R2,R1", 0x612E, {{R::R2, 0x180}}, {{R::R1, 0xFFFFFF80}}},
         {"EXTS.W R2,R1", 0x612F, {{R::R2, 0x18000}}, {{R::R1, 0xFFFF8000}}},
     });
+    // clang-format on
 }
 
 // Data accesses pass addresses at or above 0xE0000000 unchanged and mask
 // the area bits off all others.
-TEST(Sh3Integer, DataAddressesMaskTheAreaBits) {
+TEST(Sh3Integer, DataAddressesMaskTheAreaBits)
+{
+    // clang-format off
     run_cases({
         {"P2 address masked", 0x6122, {{R::R2, 0xAC002000}}, {{R::R1, 0}, {R::EA, 0xAC002000}}, 1, {{'R', 4, 0x0C002000, 0}}},
         {"0xE0000010 unchanged", 0x6122, {{R::R2, 0xE0000010}}, {{R::R1, 0}, {R::EA, 0xE0000010}}, 1, {{'R', 4, 0xE0000010, 0}}},
         {"0xDFFFFFFC masked", 0x2122, {{R::R1, 0xDFFFFFFC}}, {{R::EA, 0xDFFFFFFC}}, 1, {{'W', 4, 0x1FFFFFFC, 0}}},
     });
+    // clang-format on
 }
 
-TEST(Sh3Integer, ArithmeticAndCompare) {
+TEST(Sh3Integer, ArithmeticAndCompare)
+{
     run_cases({
         {"ADD R2,R1", 0x312C, {{R::R1, 5}, {R::R2, 0xFFFFFFFF}}, {{R::R1, 4}}},
         {"ADD #-1,R1", 0x71FF, {{R::R1, 1}}, {{R::R1, 0}}},
@@ -75,7 +82,10 @@ TEST(Sh3Integer, ArithmeticAndCompare) {
         {"ADDC carry of the first addition", 0x312E, {{R::R1, 0xFFFFFFFF}, {R::R2, 2}}, {{R::R1, 1}, {R::T, 1}}},
         {"ADDC no carry", 0x312E, {{R::R1, 1}, {R::R2, 1}, {R::T, 1}}, {{R::R1, 3}, {R::T, 0}}},
         {"ADDV overflow", 0x312F, {{R::R1, 0x7FFFFFFF}, {R::R2, 1}}, {{R::R1, 0x80000000}, {R::T, 1}}},
-        {"ADDV opposite signs", 0x312F, {{R::R1, 0x7FFFFFFF}, {R::R2, 0x80000000}, {R::T, 1}}, {{R::R1, 0xFFFFFFFF}, {R::T, 0}}},
+        {"ADDV opposite signs",
+         0x312F,
+         {{R::R1, 0x7FFFFFFF}, {R::R2, 0x80000000}, {R::T, 1}},
+         {{R::R1, 0xFFFFFFFF}, {R::T, 0}}},
         {"SUB R2,R1", 0x3128, {{R::R1, 5}, {R::R2, 7}}, {{R::R1, 0xFFFFFFFE}}},
         {"SUBC borrow of T", 0x312A, {{R::R1, 0}, {R::R2, 0}, {R::T, 1}}, {{R::R1, 0xFFFFFFFF}, {R::T, 1}}},
         {"SUBC no borrow", 0x312A, {{R::R1, 5}, {R::R2, 2}, {R::T, 1}}, {{R::R1, 2}, {R::T, 0}}},
@@ -110,13 +120,21 @@ TEST(Sh3Integer, ArithmeticAndCompare) {
         {"DMULU.L large", 0x3125, {{R::R1, 0xFFFFFFFF}, {R::R2, 0xFFFFFFFF}}, {{R::MACH, 0xFFFFFFFE}, {R::MACL, 1}}, 2},
         {"DIV0U", 0x0019, {{R::SR, 0x301}}, {{R::SR, 0}}},
         {"DIV0S", 0x2127, {{R::R1, 0x80000000}, {R::R2, 0}}, {{R::Q, 1}, {R::M, 0}, {R::T, 1}}},
-        {"DIV0S equal signs", 0x2127, {{R::R1, 0x80000000}, {R::R2, 0x80000000}, {R::T, 1}}, {{R::Q, 1}, {R::M, 1}, {R::T, 0}}},
+        {"DIV0S equal signs",
+         0x2127,
+         {{R::R1, 0x80000000}, {R::R2, 0x80000000}, {R::T, 1}},
+         {{R::Q, 1}, {R::M, 1}, {R::T, 0}}},
         {"DIV1 after DIV0U", 0x3124, {{R::R1, 0x80000000}, {R::R2, 1}}, {{R::R1, 0xFFFFFFFF}, {R::Q, 0}, {R::T, 1}}},
-        {"DIV1 adding (Q != M)", 0x3124, {{R::R1, 0x40000000}, {R::R2, 0xC0000000}, {R::Q, 1}}, {{R::R1, 0x40000000}, {R::Q, 1}, {R::T, 0}}},
+        {"DIV1 adding (Q != M)",
+         0x3124,
+         {{R::R1, 0x40000000}, {R::R2, 0xC0000000}, {R::Q, 1}},
+         {{R::R1, 0x40000000}, {R::Q, 1}, {R::T, 0}}},
     });
 }
 
-TEST(Sh3Integer, LogicAndTest) {
+TEST(Sh3Integer, LogicAndTest)
+{
+    // clang-format off
     run_cases({
         {"AND", 0x2129, {{R::R1, 0xFF00FF00}, {R::R2, 0x0FF00FF0}}, {{R::R1, 0x0F000F00}}},
         {"OR", 0x212B, {{R::R1, 0xFF00FF00}, {R::R2, 0x0FF00FF0}}, {{R::R1, 0xFFF0FFF0}}},
@@ -140,9 +158,11 @@ TEST(Sh3Integer, LogicAndTest) {
         {"TAS.B 0x80", 0x411B, {{R::R1, 0x2000}, {R::T, 1}}, {{R::EA, 0x2000}, {R::T, 0}}, 4,
          {{'R', 1, 0x2000, 0x80}, {'W', 1, 0x2000, 0x80}}, {{0x2000, 1, 0x80}}},
     });
+    // clang-format on
 }
 
-TEST(Sh3Integer, ShiftsAndRotates) {
+TEST(Sh3Integer, ShiftsAndRotates)
+{
     run_cases({
         {"SHLL", 0x4100, {{R::R1, 0x80000001}}, {{R::R1, 2}, {R::T, 1}}},
         {"SHAL", 0x4120, {{R::R1, 0x40000000}, {R::T, 1}}, {{R::R1, 0x80000000}, {R::T, 0}}},
@@ -161,7 +181,10 @@ TEST(Sh3Integer, ShiftsAndRotates) {
         {"SHLR16", 0x4129, {{R::R1, 0x12345678}}, {{R::R1, 0x00001234}}},
         {"SHAD left", 0x412C, {{R::R1, 1}, {R::R2, 4}}, {{R::R1, 0x10}}},
         {"SHAD right", 0x412C, {{R::R1, 0x80000000}, {R::R2, 0xFFFFFFFC}}, {{R::R1, 0xF8000000}}},
-        {"SHAD negative count field 0 fills with the sign", 0x412C, {{R::R1, 0x80000000}, {R::R2, 0xFFFFFFE0}}, {{R::R1, 0xFFFFFFFF}}},
+        {"SHAD negative count field 0 fills with the sign",
+         0x412C,
+         {{R::R1, 0x80000000}, {R::R2, 0xFFFFFFE0}},
+         {{R::R1, 0xFFFFFFFF}}},
         {"SHAD by 32 is by 0", 0x412C, {{R::R1, 0x80000001}, {R::R2, 32}}, {}},
         {"SHLD right", 0x412D, {{R::R1, 0x80000000}, {R::R2, 0xFFFFFFFC}}, {{R::R1, 0x08000000}}},
         {"SHLD negative count field 0 clears", 0x412D, {{R::R1, 0x80000000}, {R::R2, 0xFFFFFFE0}}, {{R::R1, 0}}},
@@ -172,7 +195,8 @@ TEST(Sh3Integer, ShiftsAndRotates) {
     });
 }
 
-TEST(Sh3Integer, Branches) {
+TEST(Sh3Integer, Branches)
+{
     run_cases({
         {"BT taken", 0x8902, {{R::T, 1}}, {{R::PC, 0x1008}, {R::EA, 0x1008}}, 3},
         {"BT not taken", 0x8902, {{R::EA, 0xDEAD}}, {}, 1},

@@ -98,9 +98,9 @@ TEST_F(Sh3Onchip, MaskGatedLowerWords)
         bool readable;
     };
     const gated cases[] = {
-        {0x04000150, 0xFF000000, true},  {0x04000150, 0x0000FF00, true},  {0x04000150, 0x00FF00FF, false},
-        {0x04000158, 0x00FF0000, true},  {0x04000158, 0x000000FF, false}, {0x04000158, 0x0000FF00, true},
-        {0x0400015C, 0x000000FF, true},  {0x0400015C, 0x00FF0000, false}, {0x0400015C, 0xFF000000, true},
+        {0x04000150, 0xFF000000, true}, {0x04000150, 0x0000FF00, true},  {0x04000150, 0x00FF00FF, false},
+        {0x04000158, 0x00FF0000, true}, {0x04000158, 0x000000FF, false}, {0x04000158, 0x0000FF00, true},
+        {0x0400015C, 0x000000FF, true}, {0x0400015C, 0x00FF0000, false}, {0x0400015C, 0xFF000000, true},
     };
     for (const gated& c : cases) {
         write_lower(c.address, 0xA1B2C3D4);

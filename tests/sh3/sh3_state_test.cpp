@@ -17,7 +17,7 @@ protected:
         sh3_onchip_write_lower(cpu, 5, 0x4321, 0xFFFF);     // IPRC
         sh3_onchip_write_upper(cpu, 3000, 0x9876, 0xFFFF);  // IPRA
         sh3_onchip_write_upper(cpu, 2982, 500, 0xFFFFFFFF);
-        sh3_onchip_write_upper(cpu, 2980, 0x100, 0xFF00);   // start TMU 0
+        sh3_onchip_write_upper(cpu, 2980, 0x100, 0xFF00);  // start TMU 0
         cpu.exception_taken = 1;
         cpu.m_m[1234] = 0x55AA55AA;
         cpu.upper[17] = 0x01020304;
@@ -101,18 +101,18 @@ TEST_F(Sh3State, ItemsLieWhereTheLayoutPutsThem)
     make_busy();
     const state_stream saved = save();
     auto word = [&](size_t at) {
-        return uint32_t(saved[at]) | uint32_t(saved[at + 1]) << 8 | uint32_t(saved[at + 2]) << 16 |
-               uint32_t(saved[at + 3]) << 24;
+        return uint32_t(saved[at]) | uint32_t(saved[at + 1]) << 8 | uint32_t(saved[at + 2]) << 16
+               | uint32_t(saved[at + 3]) << 24;
     };
-    EXPECT_EQ(word(4 * 9), 0xDEADBEEFu);                  // R4 in S_
-    EXPECT_EQ(word(388 + 512 + 4 * 41), 1u);              // pending IRQ2
-    EXPECT_EQ(word(1429 + 4 * 1234), 0x55AA55AAu);        // m_m
-    EXPECT_EQ(word(66965 + 4 * 12), 0x9876u);             // IPRA
-    EXPECT_EQ(word(67093), 0xFFFFFFFDu);                  // NMI line state, sign-extended
-    EXPECT_EQ(word(67093 + 4 * 5), 102400000u);           // CPU clock
-    EXPECT_EQ(word(67149 + 4 * (3 * 4 + 2)), 77u);        // dma count of channel 2
-    EXPECT_EQ(word(67277 + 4 * 17), 0x01020304u);         // upper area
-    EXPECT_EQ(word(79565 + 4 * 4095), 0x0A0B0C0Du);       // lower area
+    EXPECT_EQ(word(4 * 9), 0xDEADBEEFu);             // R4 in S_
+    EXPECT_EQ(word(388 + 512 + 4 * 41), 1u);         // pending IRQ2
+    EXPECT_EQ(word(1429 + 4 * 1234), 0x55AA55AAu);   // m_m
+    EXPECT_EQ(word(66965 + 4 * 12), 0x9876u);        // IPRA
+    EXPECT_EQ(word(67093), 0xFFFFFFFDu);             // NMI line state, sign-extended
+    EXPECT_EQ(word(67093 + 4 * 5), 102400000u);      // CPU clock
+    EXPECT_EQ(word(67149 + 4 * (3 * 4 + 2)), 77u);   // dma count of channel 2
+    EXPECT_EQ(word(67277 + 4 * 17), 0x01020304u);    // upper area
+    EXPECT_EQ(word(79565 + 4 * 4095), 0x0A0B0C0Du);  // lower area
 }
 
 TEST_F(Sh3State, TruncatedSectionFailsAndZeroFillsTheRest)
@@ -133,6 +133,7 @@ TEST_F(Sh3State, CraftedSectionsFailTheLoad)
         const char* name;
         std::function<void(sh3_core&)> change;
     };
+    // clang-format off
     const crafted cases[] = {
         {"pending flag not 0 or 1", [](sh3_core& c) { c.pending[41] = 2; }},
         {"pending on a source the SH-3 never raises",
@@ -149,6 +150,7 @@ TEST_F(Sh3State, CraftedSectionsFailTheLoad)
         {"FPU SZ copy disagrees with FPSCR", [](sh3_core& c) { c.regs.m_fpscr ^= 0x100000; }},
         {"FPSCR above its 22 bits", [](sh3_core& c) { c.regs.m_fpscr |= 0x400000; }},
     };
+    // clang-format on
     make_busy();
     const state_stream good = save();
     for (const crafted& c : cases) {

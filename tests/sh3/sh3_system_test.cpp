@@ -4,7 +4,9 @@
 
 using R = reg;
 
-TEST(Sh3System, RegisterTransfers) {
+TEST(Sh3System, RegisterTransfers)
+{
+    // clang-format off
     run_cases({
         {"LDC R1,GBR", 0x411E, {{R::R1, 0x1234}}, {{R::GBR, 0x1234}}},
         {"LDC R1,VBR", 0x412E, {{R::R1, 0x1234}}, {{R::VBR, 0x1234}}},
@@ -48,9 +50,12 @@ TEST(Sh3System, RegisterTransfers) {
         {"PREF outside the store-queue area", 0x0183, {{R::R1, 0x0C001000}}, {}},
         {"LDTLB", 0x0038, {}, {}},
     });
+    // clang-format on
 }
 
-TEST(Sh3System, MultiplyAccumulate) {
+TEST(Sh3System, MultiplyAccumulate)
+{
+    // clang-format off
     run_cases({
         {"MAC.W saturates MACL", 0x412F, {{R::R1, 0x2000}, {R::R2, 0x2010}, {R::S, 1}, {R::MACL, 0x7FFFFFF0}, {R::MACH, 0x55}},
          {{R::R1, 0x2002}, {R::R2, 0x2012}, {R::MACL, 0x7FFFFFFF}}, 3,
@@ -86,11 +91,13 @@ TEST(Sh3System, MultiplyAccumulate) {
          {{R::R1, 0x2004}, {R::R2, 0x2014}, {R::MACH, 1}}, 3,
          {{'R', 4, 0x2000, 0}, {'R', 4, 0x2010, 0}}},
     });
+    // clang-format on
 }
 
 namespace {
 
-void fill_banks(S_& s) {
+void fill_banks(S_& s)
+{
     for (int i = 0; i < 8; i++) {
         s.r[i] = 0x100 + i;
         s.m_rbnk[0][i] = 0xB000 + i;  // stale copy of bank 0 (current)
@@ -100,7 +107,8 @@ void fill_banks(S_& s) {
 
 }  // namespace
 
-TEST(Sh3System, LdcSrMasksAndSwitchesBanks) {
+TEST(Sh3System, LdcSrMasksAndSwitchesBanks)
+{
     sh3_test_cpu t;
     fill_banks(t.s());
     t.s().r[8] = 0xFFFFFFFF;
@@ -118,7 +126,8 @@ TEST(Sh3System, LdcSrMasksAndSwitchesBanks) {
     EXPECT_EQ(t.s().sr, 0x20000000u);
 }
 
-TEST(Sh3System, BankedRegisterTransfersReachTheOtherBank) {
+TEST(Sh3System, BankedRegisterTransfersReachTheOtherBank)
+{
     sh3_test_cpu t;
     t.s().r[0] = 0x1111;
     t.s().r[8] = SH3_SR_RB;
@@ -143,7 +152,8 @@ TEST(Sh3System, BankedRegisterTransfersReachTheOtherBank) {
     EXPECT_EQ(t.s().r[9], 0x2004u);
 }
 
-TEST(Sh3System, LdcLoadSrIncrementsTheNewBanksRegister) {
+TEST(Sh3System, LdcLoadSrIncrementsTheNewBanksRegister)
+{
     sh3_test_cpu t;
     fill_banks(t.s());
     t.s().r[2] = 0x2000;
@@ -156,7 +166,8 @@ TEST(Sh3System, LdcLoadSrIncrementsTheNewBanksRegister) {
     EXPECT_EQ(t.s().ea, 0x2000u);
 }
 
-TEST(Sh3System, RteRestoresSrWholeAndRunsItsSlot) {
+TEST(Sh3System, RteRestoresSrWholeAndRunsItsSlot)
+{
     sh3_test_cpu t;
     fill_banks(t.s());
     t.s().m_ssr = 0xFFFFFFFF;
@@ -170,13 +181,14 @@ TEST(Sh3System, RteRestoresSrWholeAndRunsItsSlot) {
     EXPECT_EQ(t.s().r[0], 0xB100u);
 }
 
-TEST(Sh3System, TrapaEntersTheVectorAndCostsEight) {
+TEST(Sh3System, TrapaEntersTheVectorAndCostsEight)
+{
     sh3_test_cpu t;
     fill_banks(t.s());
     t.s().vbr = 0x4000;
     t.s().r[15] = 0x8000;
     t.s().sr = 0x000000F1;
-    EXPECT_EQ(t.step(0xC320), 8);  // TRAPA #0x20
+    EXPECT_EQ(t.step(0xC320), 8);            // TRAPA #0x20
     EXPECT_EQ(t.cpu().upper[3060], 0x80u);   // TRA
     EXPECT_EQ(t.cpu().upper[3061], 0x160u);  // EXPEVT
     EXPECT_EQ(t.s().m_spc, 0x1002u);
@@ -189,7 +201,8 @@ TEST(Sh3System, TrapaEntersTheVectorAndCostsEight) {
     EXPECT_EQ(t.s().m_delay, 0u);
 }
 
-TEST(Sh3System, SleepSpinsUntilAnInterrupt) {
+TEST(Sh3System, SleepSpinsUntilAnInterrupt)
+{
     sh3_test_cpu t;
     t.s().icount = 0;
     EXPECT_EQ(t.step(0x001B), 3);
@@ -198,11 +211,12 @@ TEST(Sh3System, SleepSpinsUntilAnInterrupt) {
     EXPECT_EQ(t.s().sleep_mode, 1);
 }
 
-TEST(Sh3System, SleepFallsThroughAfterTheHandlersRte) {
+TEST(Sh3System, SleepFallsThroughAfterTheHandlersRte)
+{
     sh3_test_cpu t;
     t.s().vbr = 0x4000;
     t.load_code(sh3_test_cpu::CODE, {0x001B, 0x0018, 0xAFFE, 0x0009});  // SLEEP; SETT; BRA self; NOP
-    t.load_code(0x4600, {0x002B, 0x0009});  // RTE; NOP
+    t.load_code(0x4600, {0x002B, 0x0009});                              // RTE; NOP
     t.run_slice(3);
     EXPECT_EQ(t.s().sleep_mode, 1);
     t.exec().lines[2].state = LINE_HOLD;  // released by the acknowledge
@@ -214,7 +228,8 @@ TEST(Sh3System, SleepFallsThroughAfterTheHandlersRte) {
     EXPECT_EQ(t.s().pc, sh3_test_cpu::CODE + 4);
 }
 
-TEST(Sh3System, LoweringImaskTakesThePendingInterruptAfterThatInstruction) {
+TEST(Sh3System, LoweringImaskTakesThePendingInterruptAfterThatInstruction)
+{
     sh3_test_cpu t;
     t.s().vbr = 0x4000;
     t.s().sr = 0xF0;
@@ -229,7 +244,8 @@ TEST(Sh3System, LoweringImaskTakesThePendingInterruptAfterThatInstruction) {
 
 using Sh3SystemDeathTest = ::testing::Test;
 
-TEST(Sh3SystemDeathTest, PrefetchIntoTheStoreQueueAreaIsFatal) {
+TEST(Sh3SystemDeathTest, PrefetchIntoTheStoreQueueAreaIsFatal)
+{
     sh3_test_cpu t;
     t.s().r[1] = 0xE0000000;
     EXPECT_DEATH(t.step(0x0183), "core: fatal error: m_cpu_type != CPU_TYPE_SH4 but access internal regs");

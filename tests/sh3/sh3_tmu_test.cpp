@@ -13,7 +13,10 @@ constexpr int TUNI0 = 56;
 // One count at the board's 25.6 MHz peripheral clock and prescaler 4.
 constexpr int64_t TICK = 156250000000;
 
-sim_time ticks(int64_t n) { return sim_time{int32_t(n * TICK / ATTOSECONDS_PER_SECOND), n * TICK % ATTOSECONDS_PER_SECOND}; }
+sim_time ticks(int64_t n)
+{
+    return sim_time{int32_t(n * TICK / ATTOSECONDS_PER_SECOND), n * TICK % ATTOSECONDS_PER_SECOND};
+}
 
 }  // namespace
 

@@ -64,9 +64,8 @@ TEST(MpegAudioBits, ReadersTakeBitsInTheirOrder)
         uint32_t msb, lsb;
     };
     const row rows[] = {
-        {0, 4, 0xA, 0xA},        {4, 8, 0x53, 0x53},     {3, 16, 0x29E7, 0x29E0},
-        {24, 8, 0x01, 0x80},     {32, 8, 0x80, 0x01},    {10, 0, 0, 0},
-        {31, 2, 0x3, 0x0},
+        {0, 4, 0xA, 0xA},    {4, 8, 0x53, 0x53}, {3, 16, 0x29E7, 0x29E0}, {24, 8, 0x01, 0x80},
+        {32, 8, 0x80, 0x01}, {10, 0, 0, 0},      {31, 2, 0x3, 0x0},
     };
     for (const row& r : rows) {
         int32_t pos = r.pos;
@@ -182,7 +181,7 @@ TEST(MpegAudioHeaders, RefusedHeadersResync)
         const int64_t start = w.bits;
         write_frame(w, next);
         w.pad_to_byte();
-        const int32_t formats = c.frame.chip ? CHIP
+        const int32_t formats = c.frame.chip  ? CHIP
                                 : c.frame.lsf ? mpeg_audio::FORMAT_LAYER2 | mpeg_audio::FORMAT_LAYER2_LSF
                                               : mpeg_audio::FORMAT_LAYER2;
         const decode_result r = decode_image(w.bytes, formats);

@@ -149,7 +149,7 @@ TEST(Ymz770Channels, ControlStartsStopsAndLoops)
     t.reg(0x5F, 0x03);  // restart, loop: back to the first frame
     EXPECT_EQ(ch.bit_pos, int32_t(start * 8));
     EXPECT_EQ(ch.remaining, 1142);  // the decoded values still play first
-    t.reg(0x5F, 0x00);  // stop
+    t.reg(0x5F, 0x00);              // stop
     EXPECT_EQ(ch.playing, 0);
     EXPECT_EQ(ch.loop, 0);
     t.reg(0x5F, 0x06);  // start if idle

@@ -64,10 +64,7 @@ test_chip::test_chip(std::vector<uint8_t> image) : rom(std::move(image))
     ymz770_reset(c);
 }
 
-test_chip::~test_chip()
-{
-    ymz770_free_decoders(*dev);
-}
+test_chip::~test_chip() { ymz770_free_decoders(*dev); }
 
 void test_chip::reg(uint8_t index, uint8_t data)
 {

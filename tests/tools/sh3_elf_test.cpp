@@ -65,8 +65,8 @@ TEST(Sh3Elf, LoadsSegmentsInRomAndRamAndTheirMirrors)
 {
     sh3_elf_image image;
     std::string error;
-    ASSERT_TRUE(parse(elf_file({{0x00000100, 8, 16}, {0x8C001000, 4, 4}, {0x0C000000, 0, 0x1000}, {0, 0, 0, 4}}),
-                      image, error))
+    ASSERT_TRUE(
+        parse(elf_file({{0x00000100, 8, 16}, {0x8C001000, 4, 4}, {0x0C000000, 0, 0x1000}, {0, 0, 0, 4}}), image, error))
         << error;
     ASSERT_EQ(image.segments.size(), 3u);
     EXPECT_EQ(image.entry, 0x0C000000u);
@@ -89,11 +89,13 @@ TEST(Sh3Elf, RefusedFiles)
     } cases[] = {
         {"empty", {}, "not an ELF file"},
         {"no loadable segment", elf_file({{0, 0, 0, 4}}), "no loadable segment"},
-        {"file bytes past the end", [] {
+        {"file bytes past the end",
+         [] {
              std::vector<uint8_t> f = elf_file({{0x0C000000, 16, 16}});
              f.resize(f.size() - 1);
              return f;
-         }(), "segment 0 does not fit the file"},
+         }(),
+         "segment 0 does not fit the file"},
         {"file size above memory size", elf_file({{0x0C000000, 16, 8}}), "segment 0 does not fit the file"},
         {"past the end of RAM", elf_file({{0x0CFFFFF0, 0, 0x20}}),
          "segment 0 (32 bytes at 0x0CFFFFF0) lies outside the memory it can load into"},
@@ -105,8 +107,8 @@ TEST(Sh3Elf, RefusedFiles)
          "segment 0 (32 bytes at 0xFFFFFFF0) lies outside the memory it can load into"},
         // Each segment fits on its own; together they would take 128 MiB.
         {"many RAM-sized segments", elf_file(many_ram_sized), "segments 0 and 1 overlap"},
-        {"a mirror over its own segment", elf_file({{0x0C000100, 0, 0x100}, {0x0C000000, 0, 0x1000}, {0xAC000F00, 0, 4}}),
-         "segments 0 and 1 overlap"},
+        {"a mirror over its own segment",
+         elf_file({{0x0C000100, 0, 0x100}, {0x0C000000, 0, 0x1000}, {0xAC000F00, 0, 4}}), "segments 0 and 1 overlap"},
     };
     for (const auto& c : cases) {
         sh3_elf_image image;

@@ -59,10 +59,7 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-uint32_t crc_of(const void* data, size_t bytes)
-{
-    return uint32_t(crc32_z(0, static_cast<const Bytef*>(data), bytes));
-}
+uint32_t crc_of(const void* data, size_t bytes) { return uint32_t(crc32_z(0, static_cast<const Bytef*>(data), bytes)); }
 
 }  // namespace
 

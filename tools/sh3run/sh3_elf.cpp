@@ -11,11 +11,13 @@ constexpr uint32_t PT_LOAD = 1;
 constexpr uint32_t PHYSICAL_MASK = 0x1FFFFFFF;  // P0 to P3 mirror the physical space
 
 uint32_t be16(const std::vector<uint8_t>& f, uint64_t at) { return uint32_t(f[at]) << 8 | f[at + 1]; }
-uint32_t be32(const std::vector<uint8_t>& f, uint64_t at) {
+uint32_t be32(const std::vector<uint8_t>& f, uint64_t at)
+{
     return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3];
 }
 
-std::string hex(uint32_t v) {
+std::string hex(uint32_t v)
+{
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", v);
     return text;
@@ -24,7 +26,8 @@ std::string hex(uint32_t v) {
 }  // namespace
 
 bool sh3_elf_parse(const std::vector<uint8_t>& file, std::span<const sh3_elf_area> areas, sh3_elf_image& image,
-                   std::string& error) {
+                   std::string& error)
+{
     image = {};
     if (file.size() < 52 || file[0] != 0x7F || file[1] != 'E' || file[2] != 'L' || file[3] != 'F') {
         error = "not an ELF file";
@@ -53,7 +56,8 @@ bool sh3_elf_parse(const std::vector<uint8_t>& file, std::span<const sh3_elf_are
     std::vector<placed> ranges;
     for (uint32_t i = 0; i < phnum; i++) {
         const uint64_t ph = phoff + uint64_t(i) * phentsize;
-        if (be32(file, ph) != PT_LOAD) continue;
+        if (be32(file, ph) != PT_LOAD)
+            continue;
         const uint64_t offset = be32(file, ph + 4);
         const uint64_t filesz = be32(file, ph + 16);
         const uint64_t memsz = be32(file, ph + 20);
@@ -66,22 +70,24 @@ bool sh3_elf_parse(const std::vector<uint8_t>& file, std::span<const sh3_elf_are
             return start >= a.base && start + memsz <= uint64_t(a.base) + a.size;
         });
         if (!inside) {
-            error = "segment " + std::to_string(i) + " (" + std::to_string(memsz) + " bytes at " + hex(be32(file, ph + 8)) +
-                    ") lies outside the memory it can load into";
+            error = "segment " + std::to_string(i) + " (" + std::to_string(memsz) + " bytes at "
+                    + hex(be32(file, ph + 8)) + ") lies outside the memory it can load into";
             return false;
         }
-        if (memsz > 0) ranges.push_back({start, start + memsz, i});
+        if (memsz > 0)
+            ranges.push_back({start, start + memsz, i});
     }
     std::sort(ranges.begin(), ranges.end(), [](const placed& a, const placed& b) { return a.start < b.start; });
     for (size_t k = 1; k < ranges.size(); k++)
         if (ranges[k].start < ranges[k - 1].end) {
-            error = "segments " + std::to_string(std::min(ranges[k - 1].index, ranges[k].index)) + " and " +
-                    std::to_string(std::max(ranges[k - 1].index, ranges[k].index)) + " overlap";
+            error = "segments " + std::to_string(std::min(ranges[k - 1].index, ranges[k].index)) + " and "
+                    + std::to_string(std::max(ranges[k - 1].index, ranges[k].index)) + " overlap";
             return false;
         }
     for (uint32_t i = 0; i < phnum; i++) {
         const uint64_t ph = phoff + uint64_t(i) * phentsize;
-        if (be32(file, ph) != PT_LOAD) continue;
+        if (be32(file, ph) != PT_LOAD)
+            continue;
         const uint64_t offset = be32(file, ph + 4);
         const uint64_t filesz = be32(file, ph + 16);
         sh3_elf_segment segment{be32(file, ph + 8), std::vector<uint8_t>(be32(file, ph + 20), 0)};

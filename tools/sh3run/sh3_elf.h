@@ -7,7 +7,7 @@
 #include <vector>
 
 struct sh3_elf_segment {
-    uint32_t address;  // virtual address
+    uint32_t address;            // virtual address
     std::vector<uint8_t> bytes;  // file contents, zero-extended to the memory size
 };
 

@@ -1,7 +1,5 @@
 
 
-
-
 #include "tools/sh3run/sh3_machine.h"
 
 #include <unistd.h>
@@ -44,7 +42,8 @@ constexpr uint64_t PAYBACK_CYCLES_PER_MISS = 3000;
 constexpr uint64_t NATIVE_START_CYCLES = 1 << 18;
 constexpr uint32_t TRA_INDEX = 3060;  // upper on-chip word of TRA (0xFFFFFFD0)
 
-std::string hex(uint32_t v) {
+std::string hex(uint32_t v)
+{
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", v);
     return text;
@@ -52,19 +51,22 @@ std::string hex(uint32_t v) {
 
 }  // namespace
 
-sh3_machine::sh3_machine() : cpu_(std::make_unique<sh3_core>()), rom_(ROM_SIZE / 8), ram_(RAM_SIZE / 8) {
+sh3_machine::sh3_machine() : cpu_(std::make_unique<sh3_core>()), rom_(ROM_SIZE / 8), ram_(RAM_SIZE / 8)
+{
     sh3_init(*cpu_);
     cpu_->callbacks = {this, read8, read16, read32, read64, write8, write16, write32, write64};
 }
 
 sh3_machine::~sh3_machine() = default;
 
-void sh3_machine::set_output(output_fn fn, void* user) {
+void sh3_machine::set_output(output_fn fn, void* user)
+{
     output_ = fn;
     output_user_ = user;
 }
 
-bool sh3_machine::load(const sh3_elf_image& image, std::string& error) {
+bool sh3_machine::load(const sh3_elf_image& image, std::string& error)
+{
     for (const sh3_elf_segment& segment : image.segments) {
         const uint32_t size = static_cast<uint32_t>(segment.bytes.size());
         const span target = locate(segment.address & 0x1FFFFFFF, size);
@@ -72,7 +74,8 @@ bool sh3_machine::load(const sh3_elf_image& image, std::string& error) {
             error = "segment at " + hex(segment.address) + " is outside ROM and RAM";
             return false;
         }
-        for (uint32_t i = 0; i < size; i++) bus_write8(target.image->data(), target.offset + i, segment.bytes[i]);
+        for (uint32_t i = 0; i < size; i++)
+            bus_write8(target.image->data(), target.offset + i, segment.bytes[i]);
     }
     S_& s = *cpu_->state;
     s.pc = image.entry;
@@ -84,14 +87,18 @@ bool sh3_machine::load(const sh3_elf_image& image, std::string& error) {
     return true;
 }
 
-sh3_machine::span sh3_machine::locate(uint32_t address, uint32_t size) {
-    if (address - RAM_BASE < RAM_SIZE && size <= RAM_BASE + RAM_SIZE - address) return {&ram_, address - RAM_BASE};
-    if (address < ROM_SIZE && size <= ROM_SIZE - address) return {&rom_, address};
+sh3_machine::span sh3_machine::locate(uint32_t address, uint32_t size)
+{
+    if (address - RAM_BASE < RAM_SIZE && size <= RAM_BASE + RAM_SIZE - address)
+        return {&ram_, address - RAM_BASE};
+    if (address < ROM_SIZE && size <= ROM_SIZE - address)
+        return {&rom_, address};
     return {nullptr, 0};
 }
 
 // Accesses are aligned down to their size, as the recompiler's are.
-uint32_t sh3_machine::read_bytes(uint32_t address, int size) {
+uint32_t sh3_machine::read_bytes(uint32_t address, int size)
+{
     address &= ~static_cast<uint32_t>(size - 1);
     const span p = locate(address, static_cast<uint32_t>(size));
     if (!p.image) {
@@ -109,7 +116,8 @@ uint32_t sh3_machine::read_bytes(uint32_t address, int size) {
     }
 }
 
-void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value) {
+void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value)
+{
     address &= ~static_cast<uint32_t>(size - 1);
     if (address == SERVICE_PORT && size == 4) {
         service_call();
@@ -117,7 +125,8 @@ void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value) {
     }
     // ROM ignores writes, as the board's does.
     if (address - RAM_BASE >= RAM_SIZE || size > int(RAM_BASE + RAM_SIZE - address)) {
-        if (address >= ROM_SIZE) stop(outcome::fault, 0, "write of " + std::to_string(size) + " bytes at unmapped " + hex(address));
+        if (address >= ROM_SIZE)
+            stop(outcome::fault, 0, "write of " + std::to_string(size) + " bytes at unmapped " + hex(address));
         return;
     }
     const uint32_t offset = address - RAM_BASE;
@@ -140,32 +149,39 @@ void sh3_machine::write_bytes(uint32_t address, int size, uint32_t value) {
 
 uint8_t sh3_machine::read8(void* u, uint32_t a) { return uint8_t(static_cast<sh3_machine*>(u)->read_bytes(a, 1)); }
 // Fetches and word reads from RAM take the short way, one host load.
-uint16_t sh3_machine::read16(void* u, uint32_t a) {
+uint16_t sh3_machine::read16(void* u, uint32_t a)
+{
     sh3_machine& m = *static_cast<sh3_machine*>(u);
     const uint32_t offset = (a & ~1u) - RAM_BASE;
-    if (offset < RAM_SIZE) return bus_read16(m.ram_.data(), offset);
+    if (offset < RAM_SIZE)
+        return bus_read16(m.ram_.data(), offset);
     return uint16_t(m.read_bytes(a, 2));
 }
-uint32_t sh3_machine::read32(void* u, uint32_t a) {
+uint32_t sh3_machine::read32(void* u, uint32_t a)
+{
     sh3_machine& m = *static_cast<sh3_machine*>(u);
     const uint32_t offset = (a & ~3u) - RAM_BASE;
-    if (offset < RAM_SIZE) return bus_read32(m.ram_.data(), offset);
+    if (offset < RAM_SIZE)
+        return bus_read32(m.ram_.data(), offset);
     return m.read_bytes(a, 4);
 }
 uint64_t sh3_machine::read64(void* u, uint32_t a) { return uint64_t(read32(u, a)) << 32 | read32(u, a + 4); }
 void sh3_machine::write8(void* u, uint32_t a, uint8_t v) { static_cast<sh3_machine*>(u)->write_bytes(a, 1, v); }
 void sh3_machine::write16(void* u, uint32_t a, uint16_t v) { static_cast<sh3_machine*>(u)->write_bytes(a, 2, v); }
 void sh3_machine::write32(void* u, uint32_t a, uint32_t v) { static_cast<sh3_machine*>(u)->write_bytes(a, 4, v); }
-void sh3_machine::write64(void* u, uint32_t a, uint64_t v) {
+void sh3_machine::write64(void* u, uint32_t a, uint64_t v)
+{
     write32(u, a, uint32_t(v >> 32));
     write32(u, a + 4, uint32_t(v));
 }
 
-void sh3_machine::default_output(void*, int fd, const uint8_t* data, uint32_t size) {
+void sh3_machine::default_output(void*, int fd, const uint8_t* data, uint32_t size)
+{
     std::fflush(fd == 1 ? stdout : stderr);
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return;
+        if (n <= 0)
+            return;
         data += n;
         size -= static_cast<uint32_t>(n);
     }
@@ -173,7 +189,8 @@ void sh3_machine::default_output(void*, int fd, const uint8_t* data, uint32_t si
 
 // Runs in the trap handler (bank 1): the program's registers are bank 0's
 // R0-R7 and R8-R15; the result goes to its R0, which RTE brings back.
-void sh3_machine::service_call() {
+void sh3_machine::service_call()
+{
     S_& s = *cpu_->state;
     const uint32_t trap = cpu_->upper[TRA_INDEX] >> 2;
     if (trap != SYSCALL_TRAP) {
@@ -187,17 +204,18 @@ void sh3_machine::service_call() {
     uint32_t* program = s.m_rbnk[0];
     int32_t result;
     switch (program[3]) {
-    case SYS_EXIT:
-        stop(outcome::exited, static_cast<int>(program[4] & 0xFF), "");
-        return;
+    case SYS_EXIT: stop(outcome::exited, static_cast<int>(program[4] & 0xFF), ""); return;
     case SYS_WRITE: {
         const uint32_t fd = program[4], buffer = program[5], length = program[6];
         const span data = locate(buffer & 0x1FFFFFFF, length);
-        if (fd != 1 && fd != 2) result = -E_BADF;
-        else if (!data.image) result = -E_FAULT;
+        if (fd != 1 && fd != 2)
+            result = -E_BADF;
+        else if (!data.image)
+            result = -E_FAULT;
         else {
             std::vector<uint8_t> bytes(length);
-            for (uint32_t i = 0; i < length; i++) bytes[i] = bus_read8(data.image->data(), data.offset + i);
+            for (uint32_t i = 0; i < length; i++)
+                bytes[i] = bus_read8(data.image->data(), data.offset + i);
             output_(output_user_, static_cast<int>(fd), bytes.data(), length);
             result = static_cast<int32_t>(length);
         }
@@ -208,11 +226,14 @@ void sh3_machine::service_call() {
     program[0] = static_cast<uint32_t>(result);
 }
 
-void sh3_machine::stop(outcome how, int exit_code, std::string message) {
-    if (stopped_) return;
+void sh3_machine::stop(outcome how, int exit_code, std::string message)
+{
+    if (stopped_)
+        return;
     stopped_ = true;
     result_ = {how, exit_code, std::move(message)};
-    if (how == outcome::fault) result_.message += " (pc " + hex(cpu_->state->m_ppc) + ")";
+    if (how == outcome::fault)
+        result_.message += " (pc " + hex(cpu_->state->m_ppc) + ")";
     // The run loop returns after this instruction; the cut-off rest of the
     // slice is not counted as executed.
     cycles_cut_ += static_cast<uint64_t>(std::max(cpu_->state->icount, 0));
@@ -223,7 +244,8 @@ void sh3_machine::enable_native(const run_options& options) { native_options_ = 
 
 // Nothing is translated yet: the entry is queued as a miss on its first
 // lookup and translated once it pays, like any other code.
-void sh3_machine::start_recompiler() {
+void sh3_machine::start_recompiler()
+{
     recompiler_ = std::make_unique<sh3_recompiler>();
     recompiler_->options = *native_options_;
     // No idle-loop word here: a watched address of 0 lies outside RAM.
@@ -237,21 +259,26 @@ void sh3_machine::start_recompiler() {
 // Between slices: once the misses are worth it, translates them and installs
 // the unit at once (the compile runs on this thread, so the second call finds
 // it done). A compile failure leaves the rest of the run to the interpreter.
-void sh3_machine::translate_reached_code() {
-    if (!cpu_->lookup_hook || !recompiler_->pending_work()) return;
+void sh3_machine::translate_reached_code()
+{
+    if (!cpu_->lookup_hook || !recompiler_->pending_work())
+        return;
     const uint64_t interpreted = cpu_->interp_cycles - interp_cycles_translated_;
-    if (!recompiler_->job && interpreted < PAYBACK_CYCLES_PER_MISS * recompiler_->miss_queue.size()) return;
+    if (!recompiler_->job && interpreted < PAYBACK_CYCLES_PER_MISS * recompiler_->miss_queue.size())
+        return;
     interp_cycles_translated_ = cpu_->interp_cycles;
     const auto start = std::chrono::steady_clock::now();
     std::string error;
     const bool ok = recompiler_->translate_misses(error) && (!recompiler_->job || recompiler_->translate_misses(error));
     translate_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (ok) return;
+    if (ok)
+        return;
     cpu_->lookup_hook = nullptr;
     std::fprintf(stderr, "sh3run: recompiler stopped (%s); continuing on the interpreter\n", error.c_str());
 }
 
-sh3_machine::result sh3_machine::run(uint64_t max_insns) {
+sh3_machine::result sh3_machine::run(uint64_t max_insns)
+{
     S_& s = *cpu_->state;
     while (!stopped_) {
         int32_t budget = SLICE;
@@ -261,19 +288,23 @@ sh3_machine::result sh3_machine::run(uint64_t max_insns) {
                 stop(outcome::instruction_limit, 0, "");
                 break;
             }
-            if (max_insns - done < uint64_t(budget)) budget = static_cast<int32_t>(max_insns - done);
+            if (max_insns - done < uint64_t(budget))
+                budget = static_cast<int32_t>(max_insns - done);
         }
         s.icount = budget;
         sh3_execute(*cpu_);
-        if (recompiler_) translate_reached_code();
-        else if (native_options_ && cpu_->interp_cycles >= NATIVE_START_CYCLES) start_recompiler();
+        if (recompiler_)
+            translate_reached_code();
+        else if (native_options_ && cpu_->interp_cycles >= NATIVE_START_CYCLES)
+            start_recompiler();
     }
     return result_;
 }
 
 uint64_t sh3_machine::instructions() const { return cpu_->interp_insns; }
 uint64_t sh3_machine::cycles() const { return cpu_->interp_cycles + cpu_->native_cycles - cycles_cut_; }
-double sh3_machine::native_share() const {
+double sh3_machine::native_share() const
+{
     const uint64_t all = cpu_->interp_cycles + cpu_->native_cycles;
     return all ? static_cast<double>(cpu_->native_cycles) / static_cast<double>(all) : 0.0;
 }

@@ -64,8 +64,8 @@ public:
     // A stop cuts a slice short in the trap handler, which is always interpreted.
     uint64_t interpreted_cycles() const { return cpu_->interp_cycles - cycles_cut_; }
     uint64_t native_cycles() const { return cpu_->native_cycles; }
-    double native_share() const;    // of the cycles, 0 to 1
-    uint64_t cycles() const;        // both, less what a stop cut off
+    double native_share() const;  // of the cycles, 0 to 1
+    uint64_t cycles() const;      // both, less what a stop cut off
     // Host time spent translating (trace, C text, TinyCC, install), in ms.
     double translate_ms() const { return translate_ms_; }
     // The recompiler once native code is enabled, else null.
@@ -97,7 +97,7 @@ private:
     void translate_reached_code();
 
     std::unique_ptr<sh3_core> cpu_;
-    zero_table<uint64_t> rom_, ram_;  // only the pages the program touches cost memory
+    zero_table<uint64_t> rom_, ram_;             // only the pages the program touches cost memory
     std::optional<run_options> native_options_;  // native wanted; the recompiler starts in run()
     std::unique_ptr<sh3_recompiler> recompiler_;
     output_fn output_ = default_output;

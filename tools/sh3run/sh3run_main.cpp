@@ -17,21 +17,22 @@ namespace {
 constexpr int EXIT_LIMIT = 124;
 constexpr int EXIT_RUNNER = 125;
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: sh3run [--native | --interpreter] [--stats] [--max-insns N] program.elf\n"
-                 "  --native       run translated code where it can (the default)\n"
-                 "  --interpreter  run every instruction on the interpreter\n"
-                 "  --stats        print to stderr the cycles and host seconds, the interpreted\n"
-                 "                 instructions and cycles, the native cycles and their share,\n"
-                 "                 and the units compiled with the time spent translating\n"
-                 "  --max-insns N  stop after about N instructions (exit status 124)\n");
+int usage()
+{
+    std::fprintf(stderr, "usage: sh3run [--native | --interpreter] [--stats] [--max-insns N] program.elf\n"
+                         "  --native       run translated code where it can (the default)\n"
+                         "  --interpreter  run every instruction on the interpreter\n"
+                         "  --stats        print to stderr the cycles and host seconds, the interpreted\n"
+                         "                 instructions and cycles, the native cycles and their share,\n"
+                         "                 and the units compiled with the time spent translating\n"
+                         "  --max-insns N  stop after about N instructions (exit status 124)\n");
     return EXIT_RUNNER;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     bool stats = false;
     bool native = true;
     uint64_t max_insns = 0;
@@ -46,14 +47,16 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--max-insns") && i + 1 < argc) {
             char* end = nullptr;
             max_insns = std::strtoull(argv[++i], &end, 10);
-            if (!*argv[i] || *end || max_insns == 0) return usage();
+            if (!*argv[i] || *end || max_insns == 0)
+                return usage();
         } else if (argv[i][0] != '-' && !path) {
             path = argv[i];
         } else {
             return usage();
         }
     }
-    if (!path) return usage();
+    if (!path)
+        return usage();
 
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -71,7 +74,8 @@ int main(int argc, char** argv) {
 
     const run_options options = run_options_from_environment();
     const auto start = std::chrono::steady_clock::now();
-    if (native) machine->enable_native(options);
+    if (native)
+        machine->enable_native(options);
     const sh3_machine::result result = machine->run(max_insns);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fflush(stdout);

@@ -7,22 +7,27 @@
 static uint8_t data[8192];
 static uint32_t crc_table[256];
 
-static uint32_t crc32_bitwise(const uint8_t* p, uint32_t n) {
+static uint32_t crc32_bitwise(const uint8_t* p, uint32_t n)
+{
     uint32_t crc = 0xFFFFFFFFu;
     while (n--) {
         crc ^= *p++;
-        for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        for (int k = 0; k < 8; k++)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     return ~crc;
 }
 
-static uint32_t crc32_table(const uint8_t* p, uint32_t n) {
+static uint32_t crc32_table(const uint8_t* p, uint32_t n)
+{
     uint32_t crc = 0xFFFFFFFFu;
-    while (n--) crc = crc_table[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+    while (n--)
+        crc = crc_table[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
-static uint32_t adler32(const uint8_t* p, uint32_t n) {
+static uint32_t adler32(const uint8_t* p, uint32_t n)
+{
     uint32_t a = 1, b = 0;
     while (n--) {
         a = test_umod(a + *p++, 65521);
@@ -31,7 +36,8 @@ static uint32_t adler32(const uint8_t* p, uint32_t n) {
     return (b << 16) | a;
 }
 
-static uint16_t fletcher16(const uint8_t* p, uint32_t n) {
+static uint16_t fletcher16(const uint8_t* p, uint32_t n)
+{
     uint16_t s1 = 0, s2 = 0;
     while (n--) {
         s1 = (uint16_t)test_umod(s1 + *p++, 255);
@@ -40,10 +46,12 @@ static uint16_t fletcher16(const uint8_t* p, uint32_t n) {
     return (uint16_t)((s2 << 8) | s1);
 }
 
-int main(void) {
+int main(void)
+{
     for (uint32_t i = 0; i < 256; i++) {
         uint32_t c = i;
-        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; k++)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         crc_table[i] = c;
     }
     uint32_t x = 0x12345678u;

@@ -3,10 +3,12 @@
 
 #include "test_io.h"
 
-void test_write(const char* data, uint32_t length) {
+void test_write(const char* data, uint32_t length)
+{
     while (length > 0) {
         ssize_t n = write(1, data, length);
-        if (n <= 0) return;
+        if (n <= 0)
+            return;
         data += n;
         length -= (uint32_t)n;
     }

@@ -7,16 +7,20 @@
 
 static uint8_t composite[LIMIT];
 
-int main(void) {
+int main(void)
+{
     for (uint32_t i = 2; i * i < LIMIT; i++)
         if (!composite[i])
-            for (uint32_t j = i * i; j < LIMIT; j += i) composite[j] = 1;
+            for (uint32_t j = i * i; j < LIMIT; j += i)
+                composite[j] = 1;
     uint32_t count = 0, sum = 0, twins = 0, last = 0;
     for (uint32_t i = 2; i < LIMIT; i++) {
-        if (composite[i]) continue;
+        if (composite[i])
+            continue;
         count++;
         sum += i;
-        if (last && i - last == 2) twins++;
+        if (last && i - last == 2)
+            twins++;
         last = i;
     }
     out_str("primes below ");

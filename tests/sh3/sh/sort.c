@@ -8,18 +8,22 @@
 
 static int32_t a[N], b[N], c[N];
 
-static uint32_t next(uint32_t* state) {
+static uint32_t next(uint32_t* state)
+{
     *state = *state * 1103515245u + 12345u;
     return *state;
 }
 
-static void quicksort(int32_t* v, int lo, int hi) {
+static void quicksort(int32_t* v, int lo, int hi)
+{
     while (lo < hi) {
         int32_t pivot = v[lo + ((hi - lo) >> 1)];
         int i = lo, j = hi;
         while (i <= j) {
-            while (v[i] < pivot) i++;
-            while (v[j] > pivot) j--;
+            while (v[i] < pivot)
+                i++;
+            while (v[j] > pivot)
+                j--;
             if (i <= j) {
                 int32_t t = v[i];
                 v[i] = v[j];
@@ -38,12 +42,16 @@ static void quicksort(int32_t* v, int lo, int hi) {
     }
 }
 
-static void sift(int32_t* v, int root, int n) {
+static void sift(int32_t* v, int root, int n)
+{
     for (;;) {
         int child = 2 * root + 1;
-        if (child >= n) return;
-        if (child + 1 < n && v[child + 1] > v[child]) child++;
-        if (v[root] >= v[child]) return;
+        if (child >= n)
+            return;
+        if (child + 1 < n && v[child + 1] > v[child])
+            child++;
+        if (v[root] >= v[child])
+            return;
         int32_t t = v[root];
         v[root] = v[child];
         v[child] = t;
@@ -51,8 +59,10 @@ static void sift(int32_t* v, int root, int n) {
     }
 }
 
-static void heapsort(int32_t* v, int n) {
-    for (int i = (n >> 1) - 1; i >= 0; i--) sift(v, i, n);
+static void heapsort(int32_t* v, int n)
+{
+    for (int i = (n >> 1) - 1; i >= 0; i--)
+        sift(v, i, n);
     for (int end = n - 1; end > 0; end--) {
         int32_t t = v[0];
         v[0] = v[end];
@@ -61,7 +71,8 @@ static void heapsort(int32_t* v, int n) {
     }
 }
 
-static void insertion_unsigned(uint32_t* v, int n) {
+static void insertion_unsigned(uint32_t* v, int n)
+{
     for (int i = 1; i < n; i++) {
         uint32_t key = v[i];
         int j = i - 1;
@@ -73,21 +84,27 @@ static void insertion_unsigned(uint32_t* v, int n) {
     }
 }
 
-static uint32_t digest(const int32_t* v, int n) {
+static uint32_t digest(const int32_t* v, int n)
+{
     uint32_t h = 2166136261u;
-    for (int i = 0; i < n; i++) h = (h ^ (uint32_t)v[i]) * 16777619u;
+    for (int i = 0; i < n; i++)
+        h = (h ^ (uint32_t)v[i]) * 16777619u;
     return h;
 }
 
-int main(void) {
+int main(void)
+{
     uint32_t state = 42;
-    for (int i = 0; i < N; i++) a[i] = b[i] = (int32_t)next(&state) >> 3;
-    for (int i = 0; i < N; i++) c[i] = (int32_t)(next(&state) & 0xFFFF) - 0x8000;
+    for (int i = 0; i < N; i++)
+        a[i] = b[i] = (int32_t)next(&state) >> 3;
+    for (int i = 0; i < N; i++)
+        c[i] = (int32_t)(next(&state) & 0xFFFF) - 0x8000;
     quicksort(a, 0, N - 1);
     heapsort(b, N);
     insertion_unsigned((uint32_t*)c, N / 3);
     int sorted = 1;
-    for (int i = 1; i < N; i++) sorted &= a[i - 1] <= a[i] && a[i] == b[i];
+    for (int i = 1; i < N; i++)
+        sorted &= a[i - 1] <= a[i] && a[i] == b[i];
     out_str(sorted ? "sorted\n" : "NOT sorted\n");
     out_line("digest", digest(a, N));
     out_line("unsigned digest", digest(c, N / 3));
