@@ -282,29 +282,55 @@ TEST_F(AdapterRun, RecompilerStopsAfterAFrame)
     EXPECT_EQ(count_of(log_text(), "SH-3 recompiler stopped (test back end refused the unit)"), 2);
 }
 
-TEST_F(AdapterRun, QueueFillsThenEmptiesOnReset)
+TEST_F(AdapterRun, QueueFillsThenEmptiesOnResetNvramLoadAndLoad)
 {
-    ASSERT_TRUE(load());
-    std::vector<int16_t> samples(2 * 4096);
-    int32_t total = 0;
-    int first_frame = 0;
-    for (int i = 1; i <= 20; ++i) {
-        int32_t count = 0;
-        adapter_run_frame(samples.data(), &count, nullptr, 0);
-        if (count && !first_frame) {
-            first_frame = i;
-            EXPECT_EQ(adapter_audio_queue.size(), 500u);
+    struct empty_case {
+        const char* what;
+        bool (*empties)();
+    };
+    const empty_case cases[] = {
+        {"reset",
+         [] {
+             adapter_reset();
+             return true;
+         }},
+        {"nvram_load",
+         [] {
+             std::vector<uint8_t> blob(4 * 1048576);
+             blob.resize(adapter_nvram_save(blob.data(), blob.size()));
+             return !blob.empty() && adapter_nvram_load(blob.data(), blob.size());
+         }},
+        {"load_rom",
+         [] {
+             char msg[512] = "";
+             return adapter_load_edition(0, synthetic_set_zip().c_str(), msg, sizeof msg);
+         }},
+    };
+    for (const empty_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load());
+        std::vector<int16_t> samples(2 * 4096);
+        int32_t total = 0;
+        int first_frame = 0;
+        for (int i = 1; i <= 20; ++i) {
+            int32_t count = 0;
+            adapter_run_frame(samples.data(), &count, nullptr, 0);
+            if (count && !first_frame) {
+                first_frame = i;
+                EXPECT_EQ(adapter_audio_queue.size(), 500u);
+            }
+            total += count;
         }
-        total += count;
+        EXPECT_GT(first_frame, 1);
+        EXPECT_TRUE(adapter_audio.started);
+        EXPECT_GT(total, 0);
+        ASSERT_FALSE(adapter_audio_queue.empty());
+        ASSERT_TRUE(c.empties());
+        EXPECT_TRUE(adapter_audio_queue.empty());
+        EXPECT_FALSE(adapter_audio.started);
+        EXPECT_EQ(adapter_audio.fraction, 0.0);
+        EXPECT_EQ(adapter_board->frame_count, 0u);
     }
-    EXPECT_GT(first_frame, 1);
-    EXPECT_TRUE(adapter_audio.started);
-    EXPECT_GT(total, 0);
-    adapter_reset();
-    EXPECT_TRUE(adapter_audio_queue.empty());
-    EXPECT_FALSE(adapter_audio.started);
-    EXPECT_EQ(adapter_audio.fraction, 0.0);
-    EXPECT_EQ(adapter_board->frame_count, 0u);
 }
 
 }  // namespace

@@ -209,6 +209,105 @@ TEST_F(FrameRender, OverlayTakesTheInputAndSkipsSomeScreensBelow)
     EXPECT_EQ(fe.menu_input.pointer_x, before.pointer_x);
 }
 
+TEST_F(FrameRender, OverlayOverARealScreenDrawsItWithoutItsInput)
+{
+    start_game();
+    make_picture(ARGB_GREEN);
+    fe.capture_started = menu_clock_us;
+    const auto frame = [&](std::initializer_list<int32_t> ids) {
+        show_menu(ids);
+        pass();
+        std::vector<uint32_t> shot;
+        for (int y = 0; y < 760; y++)
+            for (int x = 0; x < 1280; x++)
+                shot.push_back(pixel(x, y));
+        return shot;
+    };
+    // The brightest pixel of a rectangle, and its green channel's offset.
+    const auto brightest = [](const std::vector<uint32_t>& shot, int x0, int y0, int w, int h) {
+        int best = y0 * 1280 + x0;
+        for (int y = y0; y < y0 + h; y++)
+            for (int x = x0; x < x0 + w; x++)
+                if (green(shot[y * 1280 + x]) > green(shot[best]))
+                    best = y * 1280 + x;
+        return best;
+    };
+
+    // Each overlay over a screen drawn below it: where the screen's first
+    // row label stands, left of every panel, it shows through the dim.
+    struct case_ {
+        int32_t overlay, below;
+    } const drawn[] = {
+        {screen_confirm, screen_pause},
+        {screen_message_box, screen_pause},
+        {screen_capture, screen_controls},
+        {screen_confirm, screen_display},
+    };
+    for (const case_& c : drawn) {
+        SCOPED_TRACE(testing::Message() << c.overlay << " over " << c.below);
+        const std::vector<uint32_t> below = frame({c.below});
+        const std::vector<uint32_t> alone = frame({c.overlay});
+        const std::vector<uint32_t> over = frame({c.below, c.overlay});
+        const int label = brightest(below, 40, 150, 140, 40);
+        EXPECT_GT(green(over[label]), green(alone[label]) + 20) << std::hex << over[label] << " " << alone[label];
+        EXPECT_LT(green(over[label]), green(below[label]));  // dimmed
+        EXPECT_EQ(fe.menu.depth, 2);
+    }
+    // Screens 5, 8 and 10 are not drawn below any overlay.
+    for (int32_t overlay : {screen_confirm, screen_message_box, screen_capture}) {
+        const std::vector<uint32_t> alone = frame({overlay});
+        for (int32_t below : {screen_player_controllers, screen_gadgets, screen_about}) {
+            SCOPED_TRACE(testing::Message() << overlay << " over " << below);
+            EXPECT_TRUE(frame({below, overlay}) == alone);
+            EXPECT_EQ(fe.menu.depth, 2);
+        }
+    }
+
+    // Keys and the pointer go to the overlay alone: the pause screen's cursor
+    // stays, and its Enter and Escape (resume) never act.
+    struct input_case {
+        const char* what;
+        int32_t overlay;
+        int32_t key;  // the key that closes the overlay
+    } const inputs[] = {
+        {"confirmation closed with Escape", screen_confirm, SDL_SCANCODE_ESCAPE},
+        {"message box closed with Enter", screen_message_box, SDL_SCANCODE_RETURN},
+        {"message box closed with Escape", screen_message_box, SDL_SCANCODE_ESCAPE},
+    };
+    for (const input_case& c : inputs) {
+        SCOPED_TRACE(c.what);
+        show_menu({screen_pause});
+        fe.menu.cursor[screen_pause] = 2;
+        pass();
+        if (c.overlay == screen_confirm)
+            ui_confirm_open(CONFIRM_RESTART, 0, "Restart?");
+        else
+            ui_error_box("Note", "text");
+        push_key(SDL_SCANCODE_UP);
+        push_key(SDL_SCANCODE_DOWN);
+        push_key(SDL_SCANCODE_DOWN);
+        push_motion(90, 167);  // over the pause screen's first row
+        pass();
+        EXPECT_EQ(fe.menu.cursor[screen_pause], 2);
+        if (c.overlay == screen_confirm) {
+            EXPECT_EQ(fe.menu.cursor[screen_confirm], 1);  // Up took Yes, Down gave No back
+            push_key(SDL_SCANCODE_UP);
+            pass();
+            EXPECT_EQ(fe.menu.cursor[screen_confirm], 0);
+        }
+        ASSERT_EQ(fe.menu.depth, 2);
+        push_key(c.key);
+        pass();
+        EXPECT_EQ(fe.menu_active, 1);
+        ASSERT_EQ(fe.menu.depth, 1);
+        EXPECT_EQ(fe.menu.ids[0], screen_pause);
+        EXPECT_EQ(fe.menu.cursor[screen_pause], 2);
+        pass();
+        EXPECT_EQ(fe.menu.depth, 1);
+        EXPECT_EQ(fe.menu.cursor[screen_pause], 2);
+    }
+}
+
 class KeyCapture : public FrameRender {
 protected:
     void capture(bool hotkey, int32_t index, int32_t column)
