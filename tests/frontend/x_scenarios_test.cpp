@@ -1,0 +1,188 @@
+// Whole scenarios in a real window under Xvfb, keys sent with xdotool to
+// fe_test_host: a save into slot 3 loaded back, and a key rebound on the
+// Controls screen that still drives the game after a restart. The host's
+// event file shows the game's state around saves and loads and each new
+// input word; its pass count tells when a key has been taken in.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/data_folder.h"
+#include "test_adapter.h"
+#include "tests/temp_folder.h"
+#include "x_session.h"
+
+namespace {
+
+// Polls until done() holds or seconds have passed; whether it holds.
+bool eventually(const std::function<bool()>& done, int seconds = 15)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+class XScenarios : public temp_folder_test {
+protected:
+    void SetUp() override
+    {
+        temp_folder_test::SetUp();
+        for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+            if (!std::filesystem::exists(tool))
+                GTEST_SKIP() << tool << " is missing";
+        test_adapter_configure();
+        rom = at("game_a.rom");
+        ASSERT_TRUE(test_adapter_write_rom(rom, "test_a"));
+        char name[APP_NAME_CAPACITY];
+        fe_app_name(test_adapter_set()->title, name);
+        data = root + "/xdg/Quillbarrow/" + name;
+        ASSERT_TRUE(display.start());
+        // The pointer off the window, so that no hover moves a menu cursor.
+        run_x_tool("/usr/bin/xdotool", {"mousemove", "1599", "999"}, display.name, at("tool.txt"));
+    }
+
+    // The game started on the display and its window found.
+    void start_game()
+    {
+        std::filesystem::remove(at("events.txt"));
+        std::filesystem::remove(at("events.txt.passes"));
+        const char* asan = getenv("ASAN_OPTIONS");
+        // The X and GL client libraries keep some memory to the end; not ours.
+        const std::vector<std::string> env = {"SDL_VIDEODRIVER=x11",
+                                              "SDL_AUDIODRIVER=disk",
+                                              "SDL_DISKAUDIOFILE=" + at("audio.raw"),
+                                              "XDG_DATA_HOME=" + root + "/xdg",
+                                              "DISPLAY=" + display.name,
+                                              "FE_TEST_EVENTS=" + at("events.txt"),
+                                              std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0",
+                                              "LSAN_OPTIONS=exitcode=0"};
+        ASSERT_TRUE(game.start(FE_TEST_HOST, {"--no-menu", "--rom", rom}, env));
+        window = run_x_tool("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"},
+                            display.name, at("window.txt"));
+        window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(eventually([&] { return passes() >= 10; })) << "the main loop never ran";
+    }
+
+    // Main-loop passes begun so far.
+    long passes() const { return std::atol(read_text(at("events.txt.passes")).c_str()); }
+    // Until the loop has gone through count more passes.
+    bool let_pass(long count)
+    {
+        const long target = passes() + count;
+        return eventually([&] { return passes() >= target; });
+    }
+
+    // A key event (xdotool's "key", "keydown" or "keyup") sent to the window.
+    // Once xdotool is done the server has sent it; a pass begun after that
+    // has taken it in and one more has acted on it (unless it ends the game).
+    void x_key(const std::string& action, const std::string& name, bool ends_game = false)
+    {
+        ASSERT_TRUE(process_ends_well("/usr/bin/xdotool", {"windowfocus", "--sync", window, action, name}))
+            << action << " " << name;
+        if (!ends_game) {
+            ASSERT_TRUE(let_pass(2)) << "the frontend stopped after " << name;
+        }
+    }
+    void keys(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names)
+            x_key("key", name);
+    }
+    bool process_ends_well(const std::string& tool, const std::vector<std::string>& args)
+    {
+        process p;
+        return p.start(tool, args, {"DISPLAY=" + display.name}) && p.wait(15) == 0;
+    }
+
+    // The event file's lines that start with prefix, each without it.
+    std::vector<std::string> events(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        std::istringstream in(read_text(at("events.txt")));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line.substr(prefix.size()));
+        return out;
+    }
+    static uint32_t frame_of(const std::string& state)
+    {
+        return uint32_t(std::strtoul(state.substr(state.find("frame ") + 6).c_str(), nullptr, 10));
+    }
+
+    std::string settings() const { return read_text(data + "/settings.ini"); }
+
+    xvfb_display display;
+    process game;
+    std::string rom, data, window;
+};
+
+TEST_F(XScenarios, SaveToSlotThreePlayOnAndLoadItBack)
+{
+    start_game();
+    // Pause menu, Save State, slot 1 down to 3: saved into an empty slot,
+    // the game resumes.
+    keys({"Escape", "Down", "Down", "Return", "Down", "Down", "Return"});
+    ASSERT_TRUE(eventually([&] { return !events("save_state ").empty(); }));
+    const std::string saved = events("save_state ")[0];
+    bool slot_written = false;
+    for (const auto& folder : std::filesystem::directory_iterator(data + "/states"))
+        slot_written = slot_written || std::filesystem::exists(folder.path() / "slot03.fest");
+    EXPECT_TRUE(slot_written);
+
+    ASSERT_TRUE(let_pass(40));  // play on
+    // The pause menu keeps its cursor on Save State: Load State, slot 3
+    // (below the autosave), and Yes in the confirmation.
+    keys({"Escape", "Down", "Return", "Down", "Down", "Down", "Return", "Left", "Return"});
+    ASSERT_TRUE(eventually([&] { return !events("load_state ").empty(); }));
+    const std::string load = events("load_state ")[0];
+    const std::string before = load.substr(0, load.find(" -> ")), after = load.substr(load.find(" -> ") + 4);
+    EXPECT_GT(frame_of(before), frame_of(saved)) << "the game played on: " << before;
+    EXPECT_EQ(after, saved);
+
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
+}
+
+TEST_F(XScenarios, KeyReboundOnTheControlsScreenDrivesTheGameAfterARestart)
+{
+    start_game();
+    // Controller Configuration, Input 0 (bit 0, key A by default) set to K,
+    // Back (which writes the settings), then Exit and Yes.
+    keys({"Escape", "Down", "Down", "Down", "Down", "Down", "Down", "Return", "Down", "Down", "Down", "Down", "Return",
+          "k", "Escape"});
+    EXPECT_TRUE(eventually([&] { return settings().find("\ntest_a_in0 = 14,-1,0\n") != std::string::npos; }))
+        << settings();
+    keys({"Down", "Down", "Down", "Down", "Down", "Return", "Left"});
+    x_key("key", "Return", true);
+    ASSERT_EQ(game.wait(), 0) << "Exit did not end the game";
+    EXPECT_NE(settings().find("\ntest_a_in0 = 14,-1,0\n"), std::string::npos) << settings();
+
+    start_game();
+    x_key("keydown", "a");  // the old key does nothing now
+    ASSERT_TRUE(let_pass(30));
+    x_key("keyup", "a");
+    EXPECT_TRUE(events("set_inputs ").empty());
+    x_key("keydown", "k");
+    EXPECT_TRUE(eventually([&] { return !events("set_inputs ").empty(); }));
+    x_key("keyup", "k");
+    EXPECT_TRUE(eventually([&] { return events("set_inputs ").size() >= 2; }));
+    EXPECT_EQ(events("set_inputs "), (std::vector<std::string>{"0x1", "0x0"}));
+
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
+    EXPECT_NE(settings().find("\ntest_a_in0 = 14,-1,0\n"), std::string::npos) << settings();
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Programs run from a test as processes of their own, and an X server of
+// the test's own under Xvfb with the X tools run on it.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+struct process {
+    pid_t pid = -1;
+    // Starts program with args and the extra environment; stdout to out_path
+    // when given.
+    bool start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const std::string& out_path = "")
+    {
+        std::vector<std::string> all_env = env;  // these replace inherited ones of the same name
+        for (char** e = environ; *e; e++) {
+            const std::string inherited = *e;
+            const std::string name = inherited.substr(0, inherited.find('=') + 1);
+            bool replaced = false;
+            for (const std::string& mine : env)
+                replaced = replaced || mine.rfind(name, 0) == 0;
+            if (!replaced)
+                all_env.push_back(inherited);
+        }
+        std::vector<char*> argv{const_cast<char*>(program.c_str())}, envp;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (std::string& e : all_env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!out_path.empty())
+            posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool ok = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        return ok;
+    }
+    // The exit code, -1 after a signal or when it does not end in time.
+    int wait(int seconds = 20)
+    {
+        for (int i = 0; i < seconds * 100; i++) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    ~process()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// An X server of our own under Xvfb, on a free display from :90 on (tests
+// running side by side start at different numbers and skip taken ones).
+struct xvfb_display {
+    process server;
+    std::string name;
+    bool start()
+    {
+        for (int n = 90 + getpid() % 100; n < 400; n++) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            char display[16];
+            std::snprintf(display, sizeof display, ":%d", n);
+            name = display;
+            if (!server.start("/usr/bin/Xvfb", {name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {}))
+                return false;
+            // Ours once its lock file holds its process id and its socket is there.
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            for (int i = 0; i < 500; i++) {
+                if (waitpid(server.pid, nullptr, WNOHANG) == server.pid) {  // the display was taken
+                    server.pid = -1;
+                    break;
+                }
+                std::ifstream in(lock);
+                long owner = 0;
+                if (in >> owner && owner == server.pid && std::filesystem::exists(socket))
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (server.pid > 0)
+                return false;
+        }
+        return false;
+    }
+    // Ended gently, so that it removes its socket and lock file.
+    ~xvfb_display()
+    {
+        if (server.pid > 0) {
+            kill(server.pid, SIGTERM);
+            server.wait(5);
+        }
+    }
+};
+
+// Runs an X tool to its end on the display; its standard output.
+inline std::string run_x_tool(const std::string& tool, const std::vector<std::string>& args, const std::string& display,
+                              const std::string& out_path)
+{
+    process p;
+    if (!p.start(tool, args, {"DISPLAY=" + display}, out_path) || p.wait(10) != 0)
+        return "";
+    std::ifstream in(out_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
