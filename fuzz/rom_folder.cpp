@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'))
                 c = '_';
         if (name == "." || name == "..")
-            name = "_";
+            name.assign(1, '_');
         const size_t length = std::min<size_t>(size - at - 2, size_t(data[at] << 8 | data[at + 1]));
         at += 2;
         std::ofstream(folder / name, std::ios::binary)
