@@ -128,7 +128,9 @@ inline constexpr uint32_t SH3_PORT_DMA_REQUEST = 0x10;
 // Native code entry: called as entry(cpu, S_ record, label).
 using sh3_native_entry = void (*)(void* cpu, S_* state, int32_t label);
 // The lookup hook: (context, unmasked pc, out label, S_ record) -> native
-// entry, or null to interpret the instruction.
+// entry, or null to interpret the instruction. Its answers may change only
+// between calls of sh3_execute: within one, the run loop need not ask again
+// for an address it got null for.
 using sh3_lookup_hook = sh3_native_entry (*)(void* context, uint32_t pc, int32_t* label, S_* state);
 // Debugging hooks the run loop calls before an interpreted fetch when set.
 using sh3_trace_hook = void (*)(sh3_core& cpu, uint32_t address);

@@ -1,5 +1,8 @@
 #include "sh3/sh3_execute.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "sh3/sh3_decode.h"
 #include "sh3/sh3_fpu.h"
 #include "sh3/sh3_memory.h"
@@ -35,25 +38,41 @@ void sh3_execute_one(sh3_core& cpu, uint16_t opcode) { dispatch(cpu, opcode); }
 
 namespace {
 
+// Addresses the lookup hook had no native code for, remembered for the rest
+// of the slice (direct-mapped by halfword): the hook's answers only change
+// between slices, when translations are installed, so asking again would
+// only cost the call, which is most of an interpreted instruction's time in
+// a loop that is not translated (yet). The empty value 1 is odd, and the
+// hook has no code at odd addresses.
+constexpr uint32_t KNOWN_MISS_SLOTS = 128;
+
 // The loop body; `debugging` adds the trace hooks and the stopped flag,
 // which this system never sets, so the usual loop does not test them per
-// instruction.
-template <bool debugging>
+// instruction; `hooked` adds the lookup hook, so the interpreter alone does
+// not test for one either.
+template <bool debugging, bool hooked>
 void run_slice(sh3_core& cpu, S_& s)
 {
+    uint32_t known_miss[KNOWN_MISS_SLOTS];
+    if constexpr (hooked)
+        std::fill(std::begin(known_miss), std::end(known_miss), 1u);
     do {
         if constexpr (debugging) {
             if (cpu.stopped)
                 return;
         }
-        if (cpu.lookup_hook && s.m_delay == 0 && !(debugging && cpu.trace_hooks[1])) {
-            int32_t label = 0;
-            if (sh3_native_entry entry = cpu.lookup_hook(cpu.lookup_context, s.pc, &label, &s)) {
-                cpu.native_entries += 1;
-                const int32_t before = s.icount;
-                entry(&cpu, &s, label);
-                cpu.native_cycles += static_cast<uint64_t>(static_cast<int64_t>(before) - s.icount);
-                continue;
+        if (hooked && cpu.lookup_hook && s.m_delay == 0 && !(debugging && cpu.trace_hooks[1])) {
+            uint32_t& slot = known_miss[(s.pc >> 1) % KNOWN_MISS_SLOTS];
+            if (slot != s.pc) {
+                int32_t label = 0;
+                if (sh3_native_entry entry = cpu.lookup_hook(cpu.lookup_context, s.pc, &label, &s)) {
+                    cpu.native_entries += 1;
+                    const int32_t before = s.icount;
+                    entry(&cpu, &s, label);
+                    cpu.native_cycles += static_cast<uint64_t>(static_cast<int64_t>(before) - s.icount);
+                    continue;
+                }
+                slot = s.pc;
             }
         }
         cpu.interp_insns += 1;
@@ -90,7 +109,9 @@ void sh3_execute(sh3_core& cpu)
         return;
     }
     if (cpu.stopped || cpu.trace_hooks[0] || cpu.trace_hooks[1])
-        run_slice<true>(cpu, s);
+        run_slice<true, true>(cpu, s);
+    else if (cpu.lookup_hook)
+        run_slice<false, true>(cpu, s);
     else
-        run_slice<false>(cpu, s);
+        run_slice<false, false>(cpu, s);
 }

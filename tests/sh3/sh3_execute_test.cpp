@@ -76,6 +76,29 @@ TEST(Sh3Execute, HookIsAskedOutsideDelaySlotsOnlyWithThePcUnmasked)
     EXPECT_EQ(t.fetches, (std::vector<uint32_t>{0x1000, 0x1002, 0x1006}));
 }
 
+TEST(Sh3Execute, HookIsAskedOnceASliceForAnAddressWithoutCode)
+{
+    sh3_test_cpu t;
+    hook_probe hook;
+    hook.install(t.cpu());
+    // ADD #1,R2; DT R1; BF to CODE (three rounds with R1 = 3); NOP
+    t.load_code(CODE, {0x7201, 0x4110, 0x8BFC, 0x0009});
+    t.s().r[1] = 3;
+    t.run_slice(3 * 3 + 2 * 2 + 1);
+    EXPECT_EQ(t.s().r[2], 3u);
+    EXPECT_EQ(hook.asked, (std::vector<uint32_t>{CODE, CODE + 2, CODE + 4, CODE + 6}));
+
+    // The next slice asks again, and enters the code the hook now has.
+    hook.asked.clear();
+    hook.native_at = CODE;
+    t.s().pc = CODE + 2;
+    t.s().r[1] = 2;
+    t.run_slice(1 + 3 + 5);
+    EXPECT_EQ(hook.asked, (std::vector<uint32_t>{CODE + 2, CODE + 4, CODE}));
+    EXPECT_EQ(t.cpu().native_entries, 1u);
+    EXPECT_EQ(t.s().r[1], 1u + 7u);  // the native block adds its label
+}
+
 TEST(Sh3Execute, NativeEntryRunsAndIsCounted)
 {
     sh3_test_cpu t;
