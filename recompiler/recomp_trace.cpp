@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int16_t DIV1_HANDLER = static_cast<int16_t>(sh3_handler::DIV1);
+
 struct trace_state {
     sh3_recompiler& rec;
     std::vector<uint32_t> work;  // start addresses, last in first out
@@ -15,6 +17,21 @@ struct trace_state {
     std::vector<recomp_insn> records;
 
     bool has_handler(uint16_t opcode) const { return recomp_decode_table[opcode].handler >= 0; }
+
+    bool is_division_step(uint32_t p) const
+    {
+        return rec.in_code_space(p) && recomp_decode_table[rec.read_opcode(p)].handler == DIV1_HANDLER;
+    }
+    bool is_division_run_step(uint32_t p) const
+    {
+        return is_division_step(p) && (is_division_step(p + 4) || is_division_step(p - 4));
+    }
+    // The unrolled division (DIV1 steps two instructions apart, each after
+    // the shift that feeds it) is left to the interpreter: the DIV1 text
+    // compiles to over a kilobyte of code, so a run of them is straight-line
+    // code beyond the instruction cache, slower than interpreting it. A single
+    // DIV1 among other code is translated.
+    bool in_division_run(uint32_t p) const { return is_division_run_step(p) || is_division_run_step(p + 2); }
 
     // An instruction is recorded only when the halfword after it is in ROM or RAM too.
     bool startable(uint32_t p) const
@@ -39,7 +56,7 @@ struct trace_state {
             if (rec.miss_marks[index] == 1)
                 return;
             const uint16_t opcode = rec.read_opcode(p);
-            if (!has_handler(opcode)) {
+            if (!has_handler(opcode) || in_division_run(p)) {
                 rec.miss_marks[index] = 1;
                 return;
             }

@@ -26,6 +26,8 @@ std::vector<uint32_t> marked_untranslatable(const sh3_recompiler& rec)
     return out;
 }
 
+constexpr uint16_t OP_DIV0U = 0x0019, OP_ROTCL_R2 = 0x4224, OP_DIV1_R5_R1 = 0x3154;
+
 TEST(Trace, PathsFollowTheControlFlowRules)
 {
     struct trace_case {
@@ -59,6 +61,11 @@ TEST(Trace, PathsFollowTheControlFlowRules)
          {0x0C000010, 0x0C000012, 0x8C000010, 0x8C000012}, {}},
         {"a branch back into a slot, and a RAM start", {{0x100, op_jsr(1)}, {0x102, OP_NOP}, {0x104, op_bra(-3)}, {0x106, OP_NOP}},
          {0x100, 0xAC000000}, {0x100, 0x104, 0x102, 0xAC000000}, {}},
+        {"an unrolled division is left to the interpreter",
+         {{0x100, OP_DIV0U}, {0x102, OP_ROTCL_R2}, {0x104, OP_DIV1_R5_R1}, {0x106, OP_ROTCL_R2},
+          {0x108, OP_DIV1_R5_R1}, {0x10A, OP_ROTCL_R2}}, {0x100, 0x104, 0x10A}, {0x100, 0x10A, 0x10C}, {0x102, 0x104}},
+        {"a single DIV1 is translated", {{0x100, OP_ROTCL_R2}, {0x102, OP_DIV1_R5_R1}, {0x104, OP_NOP}},
+         {0x100}, {0x100, 0x102, 0x104, 0x106}, {}},
     };
     // clang-format on
     for (const trace_case& c : cases) {
