@@ -27,8 +27,6 @@ native_machine& machine()
 {
     static native_machine* m = [] {
         GTEST_FLAG_SET(throw_on_failure, true);  // a failed translation is a finding
-        if (!recomp_decode_ready)
-            recomp_build_decode_table();
         native_machine* made = new native_machine;
         for (uint32_t a = 0; a < native_bus::RAM_SIZE; a += 2)
             made->bus.poke(native_bus::RAM_BASE + a, 2, NOP);

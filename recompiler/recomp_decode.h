@@ -1,9 +1,11 @@
 // The recompiler's decode table: for every 16-bit SH-3 opcode the handler
-// that stands for it (its position in the shared handler-name list, which is
-// also the row of the template table) and the raw operand values that fill
-// the handler's template; and the control-flow class of an opcode.
+// that stands for it (the one the interpreter runs: its position in the
+// shared handler-name list, which is also the row of the template table) and
+// the raw operand values that fill the handler's template; and the
+// control-flow class of an opcode.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "sh3/sh3_handler_names.h"
@@ -16,13 +18,9 @@ struct recomp_decode_entry {
 
 inline constexpr int RECOMP_OPCODE_COUNT = 65536;
 
-extern recomp_decode_entry recomp_decode_table[RECOMP_OPCODE_COUNT];
-extern bool recomp_decode_ready;
-
-// Fills recomp_decode_table and sets recomp_decode_ready (main thread, once).
-void recomp_build_decode_table();
-// Fills the entry of one group-4 opcode (0100 xxxx xxxx xxxx).
-void recomp_decode_group4(recomp_decode_entry& entry, uint16_t opcode);
+// Computed at compile time: nothing is built when a recompiler starts, and
+// only the pages of the opcodes met are ever read in.
+extern const std::array<recomp_decode_entry, RECOMP_OPCODE_COUNT> recomp_decode_table;
 
 // Control-flow classes.
 inline constexpr uint32_t RECOMP_KIND_PLAIN = 0;        // goes on with the next instruction

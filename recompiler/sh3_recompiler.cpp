@@ -41,8 +41,6 @@ void recomp_compile_thread(sh3_recompiler* rec, recomp_job* job)
 
 sh3_recompiler::sh3_recompiler()
 {
-    if (!recomp_decode_ready)
-        recomp_build_decode_table();
     recomp_current = this;
 }
 

@@ -1,8 +1,5 @@
 // The interpreter's decode: the handler that runs for each of the 65,536
-// opcodes. Undefined encodings either alias to a defined handler (groups 0
-// and 4 decode partly by the low six bits) or run one of the handlers
-// without behaviour: ILLEGAL, TODO (cache-block operations) or dbreak
-// (floating-point group).
+// opcodes, a table computed at compile time from sh3_decode_map.h.
 #pragma once
 
 #include <array>

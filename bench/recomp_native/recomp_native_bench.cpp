@@ -18,7 +18,6 @@ namespace {
 // as a trace of game code would give them.
 void bench_compile()
 {
-    recomp_build_decode_table();
     std::vector<uint16_t> opcodes;
     for (uint32_t op = 0; op < 0x10000; op++) {
         const recomp_decode_entry& e = recomp_decode_table[op];

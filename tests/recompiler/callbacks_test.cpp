@@ -59,8 +59,6 @@ TEST(RecompCallbacks, CodeWriteWithoutRecompilerDoesNothing)
 // and the instructions it wrote are the ones that run next.
 TEST(RecompCallbacks, StoreIntoTranslatedCodeRunsTheNewCode)
 {
-    if (!recomp_decode_ready)
-        recomp_build_decode_table();
     native_machine machine;
     const uint32_t A = 0x8C004000;
     for (uint32_t a = 0; a < 0x40; a += 2)

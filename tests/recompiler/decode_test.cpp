@@ -8,11 +8,6 @@
 namespace {
 
 struct DecodeTable : testing::Test {
-    static void SetUpTestSuite()
-    {
-        if (!recomp_decode_ready)
-            recomp_build_decode_table();
-    }
     static std::string name_of(uint16_t opcode) { return sh3_handler_names[recomp_decode_table[opcode].handler]; }
 };
 

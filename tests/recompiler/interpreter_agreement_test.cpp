@@ -1,24 +1,10 @@
-// The recompiler against the interpreter: the same handler for every opcode,
-// and its lookup serving as the run loop's hook.
+// The recompiler's lookup serving as the interpreter's run-loop hook.
 #include <gtest/gtest.h>
 
-#include "sh3/sh3_decode.h"
 #include "sh3/sh3_execute.h"
 #include "tests/recompiler/recomp_fixture.h"
 
 namespace {
-
-TEST(InterpreterAgreement, EveryOpcodeDecodesToTheHandlerTheInterpreterRuns)
-{
-    if (!recomp_decode_ready)
-        recomp_build_decode_table();
-    for (uint32_t op = 0; op < RECOMP_OPCODE_COUNT; ++op) {
-        const uint16_t opcode = static_cast<uint16_t>(op);
-        ASSERT_EQ(recomp_decode_table[op].handler, static_cast<int16_t>(sh3_decode(opcode)))
-            << std::hex << op << ": " << sh3_handler_names[recomp_decode_table[op].handler] << " vs "
-            << sh3_handler_name(sh3_decode(opcode));
-    }
-}
 
 struct native_call {
     int32_t label = -1;

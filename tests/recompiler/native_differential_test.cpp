@@ -76,8 +76,6 @@ class NativeDifferential : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!recomp_decode_ready)
-            recomp_build_decode_table();
         for (uint32_t a = 0; a < native_bus::RAM_SIZE; a += 2)
             machine.bus.poke(native_bus::RAM_BASE + a, 2, NOP);
         for (uint32_t a = 0; a < native_bus::ROM_SIZE; a += 4)

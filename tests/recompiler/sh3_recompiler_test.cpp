@@ -491,7 +491,6 @@ TEST(RecompilerObject, TheCurrentPointerFollowsTheLastOneMade)
         EXPECT_EQ(recomp_current, nullptr);
     }
     EXPECT_EQ(recomp_current, nullptr);
-    EXPECT_TRUE(recomp_decode_ready);
 }
 
 }  // namespace

@@ -169,8 +169,6 @@ TEST(TccCompile, SharedRecordsHaveTheHostLayout)
 // handler compiles and links with -nostdlib.
 TEST(TccCompile, UnitWithEveryTemplateCompiles)
 {
-    if (!recomp_decode_ready)
-        recomp_build_decode_table();
     std::vector<uint16_t> first_opcode(SH3_HANDLER_COUNT, 0);
     std::vector<bool> seen(SH3_HANDLER_COUNT, false);
     for (uint32_t op = 0; op < 0x10000; op++) {

@@ -13,8 +13,6 @@
 
 inline recomp_insn make_record(uint32_t addr, uint16_t opcode, uint16_t slot_opcode = 0)
 {
-    if (!recomp_decode_ready)
-        recomp_build_decode_table();
     const recomp_branch_info b = recomp_classify_branch(opcode);
     recomp_insn r;
     r.addr = addr;

@@ -181,8 +181,6 @@ TEST(UnitText, EndLabelsCountTemplateBlocksOnly)
 
 TEST(TemplateTable, RowsFollowTheHandlerList)
 {
-    if (!recomp_decode_ready)
-        recomp_build_decode_table();
     int templated = 0;
     for (int h = 0; h < SH3_HANDLER_COUNT; h++) {
         const recomp_template& row = recomp_template_table[h];
