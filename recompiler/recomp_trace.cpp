@@ -18,21 +18,6 @@ struct trace_state {
 
     bool has_handler(uint16_t opcode) const { return recomp_decode_table[opcode].handler >= 0; }
 
-    bool is_division_step(uint32_t p) const
-    {
-        return rec.in_code_space(p) && recomp_decode_table[rec.read_opcode(p)].handler == DIV1_HANDLER;
-    }
-    bool is_division_run_step(uint32_t p) const
-    {
-        return is_division_step(p) && (is_division_step(p + 4) || is_division_step(p - 4));
-    }
-    // The unrolled division (DIV1 steps two instructions apart, each after
-    // the shift that feeds it) is left to the interpreter: the DIV1 text
-    // compiles to over a kilobyte of code, so a run of them is straight-line
-    // code beyond the instruction cache, slower than interpreting it. A single
-    // DIV1 among other code is translated.
-    bool in_division_run(uint32_t p) const { return is_division_run_step(p) || is_division_run_step(p + 2); }
-
     // An instruction is recorded only when the halfword after it is in ROM or RAM too.
     bool startable(uint32_t p) const
     {
@@ -56,7 +41,7 @@ struct trace_state {
             if (rec.miss_marks[index] == 1)
                 return;
             const uint16_t opcode = rec.read_opcode(p);
-            if (!has_handler(opcode) || in_division_run(p)) {
+            if (!has_handler(opcode) || rec.in_division_run(p)) {
                 rec.miss_marks[index] = 1;
                 return;
             }
@@ -109,4 +94,22 @@ std::vector<recomp_insn> sh3_recompiler::trace(const std::vector<uint32_t>& batc
     std::sort(t.records.begin(), t.records.end(),
               [](const recomp_insn& x, const recomp_insn& y) { return x.addr < y.addr; });
     return std::move(t.records);
+}
+
+bool sh3_recompiler::is_division_step(uint32_t physical) const
+{
+    return in_code_space(physical) && recomp_decode_table[read_opcode(physical)].handler == DIV1_HANDLER;
+}
+
+bool sh3_recompiler::in_division_run(uint32_t physical) const
+{
+    auto run_step = [this](uint32_t p) {
+        return is_division_step(p) && (is_division_step(p + 4) || is_division_step(p - 4));
+    };
+    return run_step(physical) || run_step(physical + 2);
+}
+
+bool sh3_recompiler::left_to_interpreter(uint32_t physical) const
+{
+    return in_code_space(physical) && (miss_marks[halfword_index(physical)] == 1 || in_division_run(physical));
 }

@@ -164,6 +164,15 @@ public:
     }
     // The instruction word at a physical address in ROM or RAM.
     uint16_t read_opcode(uint32_t physical) const;
+    // The unrolled division (DIV1 steps two instructions apart, each after
+    // the shift that feeds it) is left to the interpreter: the DIV1 text
+    // compiles to over a kilobyte of code, so a run of them is straight-line
+    // code beyond the instruction cache, slower than interpreting it. A single
+    // DIV1 among other code is translated. The trace ends its paths there.
+    bool in_division_run(uint32_t physical) const;
+    // Code that stays on the interpreter: marked untranslatable, or an
+    // unrolled division.
+    bool left_to_interpreter(uint32_t physical) const;
 
     uint8_t async_compile = 1;  // 0: translate_misses compiles on the calling thread
     run_options options;        // set by the owner at set-up: recomp_debug, recomp_dump
@@ -206,6 +215,7 @@ private:
     void covered_halfword_added(uint32_t physical);
     void covered_halfword_removed(uint32_t physical);
     bool covers(const recomp_module& module, uint32_t physical) const;
+    bool is_division_step(uint32_t physical) const;
 };
 
 // The recompiler made last; generated code's code-write callback reaches it here.

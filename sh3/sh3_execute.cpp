@@ -44,7 +44,7 @@ namespace {
 // only cost the call, which is most of an interpreted instruction's time in
 // a loop that is not translated (yet). The empty value 1 is odd, and the
 // hook has no code at odd addresses.
-constexpr uint32_t KNOWN_MISS_SLOTS = 128;
+constexpr uint32_t KNOWN_MISS_SLOTS = 1024;
 
 // The loop body; `debugging` adds the trace hooks and the stopped flag,
 // which this system never sets, so the usual loop does not test them per

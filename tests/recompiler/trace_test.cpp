@@ -80,6 +80,23 @@ TEST(Trace, PathsFollowTheControlFlowRules)
     }
 }
 
+TEST(Trace, CodeLeftToTheInterpreterIsKnownBeforeItIsTraced)
+{
+    test_recompiler t;
+    const std::pair<uint32_t, uint16_t> program[] = {
+        {0x100, OP_DIV0U},      {0x102, OP_ROTCL_R2},   {0x104, OP_DIV1_R5_R1},
+        {0x106, OP_ROTCL_R2},   {0x108, OP_DIV1_R5_R1}, {0x10A, OP_ROTCL_R2},
+        {0x200, OP_DIV1_R5_R1}, {0x300, op_bra(4)},     {0x302, op_bra(4)}};
+    for (auto [addr, op] : program)
+        t.images.put(addr, op);
+    for (uint32_t a : {0x102u, 0x104u, 0x106u, 0x108u})
+        EXPECT_TRUE(t.rec.left_to_interpreter(a)) << std::hex << a;
+    for (uint32_t a : {0x100u, 0x10Au, 0x200u, 0x300u, 0xFFFFD000u})
+        EXPECT_FALSE(t.rec.left_to_interpreter(a)) << std::hex << a;
+    EXPECT_TRUE(t.rec.trace({0x300}).empty());  // a branch in a delay slot: marked
+    EXPECT_TRUE(t.rec.left_to_interpreter(0x300));
+}
+
 TEST(Trace, RecordsCarryTheBranchClassAndTheSlotWord)
 {
     test_recompiler t;

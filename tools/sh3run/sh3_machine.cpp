@@ -11,6 +11,7 @@
 #include "core/bus_word.h"
 #include "sh3/sh3_execute.h"
 #include "sh3/sh3_fpu.h"
+#include "sh3/sh3_memory.h"
 #include "recompiler/recomp_native_backend.h"
 
 namespace {
@@ -33,12 +34,15 @@ constexpr int32_t SLICE = 1 << 14;
 // many cycles per queued miss since the last translation: code run only a few
 // times (start-up, output) stays on the interpreter, and a loop is native
 // after a few thousand iterations at most, having cost at most twice the best
-// choice.
+// choice. Cycles spent in code that stays interpreted (an unrolled division,
+// an untranslatable instruction) pay for nothing: the pc at the end of each
+// slice samples where its cycles went, and a slice that ended in such code
+// is not counted.
 constexpr uint64_t PAYBACK_CYCLES_PER_MISS = 3000;
-// Starting the recompiler (decode table, tables, a lookup on every
-// interpreted instruction) costs about 1-2 ms, as long as the interpreter
-// takes for some 2^18 cycles (it runs about 250 M cycles/s): a program that
-// ends sooner never pays it, and a longer one loses at most that much.
+// Installing the lookup hook (a lookup for every address the interpreter
+// runs, a queued miss for each new one) costs up to about 1 ms, as long as the
+// interpreter takes for some 2^18 cycles (it runs about 250 M cycles/s): a
+// program that ends sooner never pays it, and a longer one loses at most that.
 constexpr uint64_t NATIVE_START_CYCLES = 1 << 18;
 constexpr uint32_t TRA_INDEX = 3060;  // upper on-chip word of TRA (0xFFFFFFD0)
 
@@ -240,18 +244,24 @@ void sh3_machine::stop(outcome how, int exit_code, std::string message)
     cpu_->state->icount = 0;
 }
 
-void sh3_machine::enable_native(const run_options& options) { native_options_ = options; }
-
-// Nothing is translated yet: the entry is queued as a miss on its first
-// lookup and translated once it pays, like any other code.
-void sh3_machine::start_recompiler()
+// The recompiler's tables cost nothing until touched, so it is made at once
+// and its view of the code samples where the cycles go from the first slice;
+// the lookup hook, which costs every interpreted instruction, comes later
+// (NATIVE_START_CYCLES). Nothing is translated yet: the entry is queued as a
+// miss on its first lookup and translated once it pays, like any other code.
+void sh3_machine::enable_native(const run_options& options)
 {
     recompiler_ = std::make_unique<sh3_recompiler>();
-    recompiler_->options = *native_options_;
+    recompiler_->options = options;
     // No idle-loop word here: a watched address of 0 lies outside RAM.
     recompiler_->attach_memory({rom_.data(), ROM_SIZE, ram_.data(), RAM_BASE, RAM_SIZE, 0});
     // The CPU would only wait for a background compile: translate on this thread.
     recompiler_->async_compile = 0;
+}
+
+void sh3_machine::start_native_lookup()
+{
+    native_started_ = true;
     cpu_->lookup_hook = recomp_native_lookup;
     cpu_->lookup_context = recompiler_.get();
 }
@@ -263,10 +273,9 @@ void sh3_machine::translate_reached_code()
 {
     if (!cpu_->lookup_hook || !recompiler_->pending_work())
         return;
-    const uint64_t interpreted = cpu_->interp_cycles - interp_cycles_translated_;
-    if (!recompiler_->job && interpreted < PAYBACK_CYCLES_PER_MISS * recompiler_->miss_queue.size())
+    if (!recompiler_->job && payable_cycles_ < PAYBACK_CYCLES_PER_MISS * recompiler_->miss_queue.size())
         return;
-    interp_cycles_translated_ = cpu_->interp_cycles;
+    payable_cycles_ = 0;
     const auto start = std::chrono::steady_clock::now();
     std::string error;
     const bool ok = recompiler_->translate_misses(error) && (!recompiler_->job || recompiler_->translate_misses(error));
@@ -292,11 +301,17 @@ sh3_machine::result sh3_machine::run(uint64_t max_insns)
                 budget = static_cast<int32_t>(max_insns - done);
         }
         s.icount = budget;
+        const uint64_t interpreted_before = cpu_->interp_cycles;
         sh3_execute(*cpu_);
-        if (recompiler_)
-            translate_reached_code();
-        else if (native_options_ && cpu_->interp_cycles >= NATIVE_START_CYCLES)
-            start_recompiler();
+        if (!recompiler_)
+            continue;
+        // Where the slice ended samples where its interpreted cycles went:
+        // cycles spent in code that stays interpreted pay for no translation.
+        if (!recompiler_->left_to_interpreter(s.pc & SH3_AREA_MASK))
+            payable_cycles_ += cpu_->interp_cycles - interpreted_before;
+        if (!native_started_ && cpu_->interp_cycles >= NATIVE_START_CYCLES)
+            start_native_lookup();
+        translate_reached_code();
     }
     return result_;
 }

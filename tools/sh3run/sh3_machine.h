@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,18 +92,20 @@ private:
     void write_bytes(uint32_t address, int size, uint32_t value);
     void service_call();
     void stop(outcome how, int exit_code, std::string message);
-    void start_recompiler();
+    void start_native_lookup();
     void translate_reached_code();
 
     std::unique_ptr<sh3_core> cpu_;
-    zero_table<uint64_t> rom_, ram_;             // only the pages the program touches cost memory
-    std::optional<run_options> native_options_;  // native wanted; the recompiler starts in run()
-    std::unique_ptr<sh3_recompiler> recompiler_;
+    zero_table<uint64_t> rom_, ram_;              // only the pages the program touches cost memory
+    std::unique_ptr<sh3_recompiler> recompiler_;  // native wanted
+    bool native_started_ = false;                 // the lookup hook has been installed
     output_fn output_ = default_output;
     void* output_user_ = nullptr;
     bool stopped_ = false;
     uint64_t cycles_cut_ = 0;
-    uint64_t interp_cycles_translated_ = 0;  // interpreted cycles at the last translation
+    // Interpreted cycles since the last translation, less those of slices that
+    // ended in code left to the interpreter.
+    uint64_t payable_cycles_ = 0;
     double translate_ms_ = 0;
     result result_;
 };
