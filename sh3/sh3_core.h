@@ -132,6 +132,7 @@ using sh3_native_entry = void (*)(void* cpu, S_* state, int32_t label);
 // between calls of sh3_execute: within one, the run loop need not ask again
 // for an address it got null for.
 using sh3_lookup_hook = sh3_native_entry (*)(void* context, uint32_t pc, int32_t* label, S_* state);
+inline constexpr uint32_t SH3_KNOWN_MISS_SLOTS = 1024;
 // Debugging hooks the run loop calls before an interpreted fetch when set.
 using sh3_trace_hook = void (*)(sh3_core& cpu, uint32_t address);
 
@@ -200,6 +201,11 @@ struct sh3_core {
     execute_state* exec;
     sh3_lookup_hook lookup_hook;
     void* lookup_context;
+    // Addresses the lookup hook had no code for, direct-mapped by halfword,
+    // each tagged with the number of the sh3_execute call that asked (upper
+    // 32 bits): only the current call's entries count.
+    uint32_t lookup_call;
+    uint64_t known_misses[SH3_KNOWN_MISS_SLOTS];
     uint64_t interp_insns;  // work counters of the run loop
     uint64_t native_entries;
     uint64_t native_cycles;

@@ -38,13 +38,13 @@ void sh3_execute_one(sh3_core& cpu, uint16_t opcode) { dispatch(cpu, opcode); }
 
 namespace {
 
-// Addresses the lookup hook had no native code for, remembered for the rest
-// of the slice (direct-mapped by halfword): the hook's answers only change
-// between slices, when translations are installed, so asking again would
-// only cost the call, which is most of an interpreted instruction's time in
-// a loop that is not translated (yet). The empty value 1 is odd, and the
-// hook has no code at odd addresses.
-constexpr uint32_t KNOWN_MISS_SLOTS = 1024;
+// The run loop asks the hook once per address and call for addresses it has
+// no code for (sh3_core::known_misses): its answers only change between
+// calls, when translations are installed, so asking again would only cost
+// the call, which is most of an interpreted instruction's time in a loop that
+// is not translated (yet). Tagging the entries with the call's number keeps
+// a call from having to clear them first: the board makes thousands of
+// short calls a frame.
 
 // The loop body; `debugging` adds the trace hooks and the stopped flag,
 // which this system never sets, so the usual loop does not test them per
@@ -53,26 +53,35 @@ constexpr uint32_t KNOWN_MISS_SLOTS = 1024;
 template <bool debugging, bool hooked>
 void run_slice(sh3_core& cpu, S_& s)
 {
-    uint32_t known_miss[KNOWN_MISS_SLOTS];
-    if constexpr (hooked)
-        std::fill(std::begin(known_miss), std::end(known_miss), 1u);
+    uint64_t call_tag = 0;
+    if constexpr (hooked) {
+        if (++cpu.lookup_call == 0) {  // wrapped: entries of the call numbered 1 long ago must not count
+            std::fill(std::begin(cpu.known_misses), std::end(cpu.known_misses), 0);
+            cpu.lookup_call = 1;
+        }
+        call_tag = uint64_t{cpu.lookup_call} << 32;
+    }
+    // Set and removed only between calls.
+    const sh3_lookup_hook lookup = cpu.lookup_hook;
+    void* const lookup_context = cpu.lookup_context;
+    uint64_t* const known_misses = cpu.known_misses;
     do {
         if constexpr (debugging) {
             if (cpu.stopped)
                 return;
         }
-        if (hooked && cpu.lookup_hook && s.m_delay == 0 && !(debugging && cpu.trace_hooks[1])) {
-            uint32_t& slot = known_miss[(s.pc >> 1) % KNOWN_MISS_SLOTS];
-            if (slot != s.pc) {
+        if (hooked && lookup && s.m_delay == 0 && !(debugging && cpu.trace_hooks[1])) {
+            uint64_t& slot = known_misses[(s.pc >> 1) % SH3_KNOWN_MISS_SLOTS];
+            if (slot != (call_tag | s.pc)) {
                 int32_t label = 0;
-                if (sh3_native_entry entry = cpu.lookup_hook(cpu.lookup_context, s.pc, &label, &s)) {
+                if (sh3_native_entry entry = lookup(lookup_context, s.pc, &label, &s)) {
                     cpu.native_entries += 1;
                     const int32_t before = s.icount;
                     entry(&cpu, &s, label);
                     cpu.native_cycles += static_cast<uint64_t>(static_cast<int64_t>(before) - s.icount);
                     continue;
                 }
-                slot = s.pc;
+                slot = call_tag | s.pc;
             }
         }
         cpu.interp_insns += 1;

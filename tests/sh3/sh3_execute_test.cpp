@@ -97,6 +97,15 @@ TEST(Sh3Execute, HookIsAskedOnceASliceForAnAddressWithoutCode)
     EXPECT_EQ(hook.asked, (std::vector<uint32_t>{CODE + 2, CODE + 4, CODE}));
     EXPECT_EQ(t.cpu().native_entries, 1u);
     EXPECT_EQ(t.s().r[1], 1u + 7u);  // the native block adds its label
+
+    // When the call number wraps, entries tagged long ago no longer count.
+    hook.asked.clear();
+    hook.native_at = 0xFFFFFFFF;
+    t.cpu().lookup_call = 0xFFFFFFFF;
+    t.cpu().known_misses[(CODE >> 1) % SH3_KNOWN_MISS_SLOTS] = uint64_t{1} << 32 | CODE;
+    t.s().pc = CODE;
+    t.run_slice(1);
+    EXPECT_EQ(hook.asked, std::vector<uint32_t>{CODE});
 }
 
 TEST(Sh3Execute, NativeEntryRunsAndIsCounted)
