@@ -39,10 +39,7 @@ void recomp_compile_thread(sh3_recompiler* rec, recomp_job* job)
 
 }  // namespace
 
-sh3_recompiler::sh3_recompiler()
-{
-    recomp_current = this;
-}
+sh3_recompiler::sh3_recompiler() { recomp_current = this; }
 
 sh3_recompiler::~sh3_recompiler()
 {
