@@ -14,7 +14,7 @@ packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config libgtest-dev
   zlib1g-dev libzip-dev libsdl2-dev libtcc-dev libpng-dev
   binutils-sh4-linux-gnu gcc-sh4-linux-gnu
-  xvfb xdotool x11-apps
+  xvfb xdotool x11-apps ccache
 )
 
 install_missing() {
