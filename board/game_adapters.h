@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/audio_handout.h"
-#include "frontend/game_adapter.h"
+#include "frontend/base/game_adapter.h"
 
 struct board_state;
 

@@ -1,12 +1,20 @@
-# rq_subsystem(NAME [LINKS lib...] [PRIVATE_LINKS lib...] [INCLUDES dir...]):
-# a static library from every *.cpp/*.c in the calling folder (files ending in
-# _main.cpp hold program entries and are left out). LINKS are part of the
+# rq_subsystem(NAME [FOLDERS sub...] [LINKS lib...] [PRIVATE_LINKS lib...]
+#              [INCLUDES dir...]):
+# a static library from every *.cpp/*.c in the calling folder, or in each of
+# its FOLDERS when given (files ending in _main.cpp hold program entries and
+# are left out). LINKS are part of the
 # library's interface; PRIVATE_LINKS only its implementation's. A folder with
 # no sources yet gives an interface library so that dependents link regardless.
 function(rq_subsystem name)
-  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;INCLUDES" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS;PRIVATE_LINKS;INCLUDES" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(ARG_FOLDERS)
+    set(patterns)
+    foreach(folder ${ARG_FOLDERS})
+      list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.c)
+    endforeach()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})

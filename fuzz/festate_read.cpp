@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "frontend/festate.h"
+#include "frontend/files/festate.h"
 #include "fuzz/frontend_game.h"
 #include "fuzz/fuzz_check.h"
 

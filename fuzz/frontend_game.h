@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/frontend_state.h"
+#include "frontend/base/frontend_state.h"
 #include "tests/frontend/test_adapter.h"
 
 inline void fuzz_host_test_game()

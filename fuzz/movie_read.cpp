@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "frontend/festate.h"
-#include "frontend/input_movie.h"
+#include "frontend/files/festate.h"
+#include "frontend/files/input_movie.h"
 #include "fuzz/frontend_game.h"
 #include "fuzz/fuzz_check.h"
 

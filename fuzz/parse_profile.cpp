@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "frontend/game_profile.h"
+#include "frontend/game/game_profile.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

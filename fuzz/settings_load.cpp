@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/settings_store.h"
+#include "frontend/settings/settings_store.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

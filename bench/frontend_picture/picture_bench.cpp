@@ -9,11 +9,11 @@
 
 #include <SDL.h>
 
-#include "frontend/crt_effects.h"
-#include "frontend/font_atlas.h"
-#include "frontend/frontend_state.h"
-#include "frontend/ui_draw.h"
-#include "frontend/video_output.h"
+#include "frontend/host/crt_effects.h"
+#include "frontend/ui/font_atlas.h"
+#include "frontend/base/frontend_state.h"
+#include "frontend/ui/ui_draw.h"
+#include "frontend/host/video_output.h"
 
 namespace {
 

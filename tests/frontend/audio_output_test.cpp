@@ -1,4 +1,4 @@
-#include "frontend/audio_output.h"
+#include "frontend/host/audio_output.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/temp_folder.h"
-#include "frontend/frontend_state.h"
-#include "frontend/host_seams.h"
+#include "frontend/base/frontend_state.h"
+#include "frontend/host/host_seams.h"
 #include "platform/log.h"
 
 namespace {

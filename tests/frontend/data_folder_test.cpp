@@ -1,4 +1,4 @@
-#include "frontend/data_folder.h"
+#include "frontend/host/data_folder.h"
 
 #include <gtest/gtest.h>
 

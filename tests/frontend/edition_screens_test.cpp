@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/edition_screens.h"
-#include "frontend/rom_browser.h"
-#include "frontend/rom_status.h"
+#include "frontend/screens/edition_screens.h"
+#include "frontend/screens/rom_browser.h"
+#include "frontend/game/rom_status.h"
 #include "menu_fixture.h"
 
 namespace {

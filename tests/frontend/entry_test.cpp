@@ -1,4 +1,4 @@
-#include "frontend/frontend_entry.h"
+#include "frontend/app/frontend_entry.h"
 
 #include <SDL.h>
 

@@ -4,8 +4,8 @@
 
 #include <zlib.h>
 
-#include "frontend/font_atlas.h"
-#include "frontend/ui_draw.h"
+#include "frontend/ui/font_atlas.h"
+#include "frontend/ui/ui_draw.h"
 #include "software_renderer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frontend/frame_pacing.h"
+#include "frontend/app/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

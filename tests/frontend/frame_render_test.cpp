@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "frontend/gadgets.h"
-#include "frontend/menu_screens.h"
+#include "frontend/screens/gadgets.h"
+#include "frontend/screens/menu_screens.h"
 #include "menu_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/frontend_state.h"
+#include "frontend/base/frontend_state.h"
 #include "platform/log.h"
 #include "test_adapter.h"
 #include "tests/temp_folder.h"

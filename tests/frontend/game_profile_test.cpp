@@ -1,4 +1,4 @@
-#include "frontend/game_profile.h"
+#include "frontend/game/game_profile.h"
 
 #include <cmath>
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frontend/menu_system.h"
+#include "frontend/ui/menu_system.h"
 #include "host_fixture.h"
 
 namespace {

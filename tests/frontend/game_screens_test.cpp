@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "frontend/audio_output.h"
-#include "frontend/game_life.h"
-#include "frontend/game_screens.h"
-#include "frontend/input_movie.h"
-#include "frontend/menu_screens.h"
-#include "frontend/rom_browser.h"
-#include "frontend/save_slots.h"
-#include "frontend/window_size.h"
+#include "frontend/host/audio_output.h"
+#include "frontend/game/game_life.h"
+#include "frontend/screens/game_screens.h"
+#include "frontend/files/input_movie.h"
+#include "frontend/screens/menu_screens.h"
+#include "frontend/screens/rom_browser.h"
+#include "frontend/files/save_slots.h"
+#include "frontend/host/window_size.h"
 #include "menu_fixture.h"
 
 namespace {

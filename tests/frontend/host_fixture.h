@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/data_folder.h"
-#include "frontend/host_seams.h"
+#include "frontend/host/data_folder.h"
+#include "frontend/host/host_seams.h"
 #include "frontend_fixture.h"
 
 struct fake_host {

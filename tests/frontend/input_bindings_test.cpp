@@ -1,4 +1,4 @@
-#include "frontend/input_bindings.h"
+#include "frontend/settings/input_bindings.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 // their input word, failures, controllers coming and going, files dropped.
 #include <gtest/gtest.h>
 
-#include "frontend/game_life.h"
+#include "frontend/game/game_life.h"
 #include "host_fixture.h"
 
 namespace {

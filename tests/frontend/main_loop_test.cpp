@@ -2,10 +2,10 @@
 // events and hotkeys.
 #include <gtest/gtest.h>
 
-#include "frontend/audio_output.h"
-#include "frontend/frame_pacing.h"
-#include "frontend/game_life.h"
-#include "frontend/rewind_ring.h"
+#include "frontend/host/audio_output.h"
+#include "frontend/app/frame_pacing.h"
+#include "frontend/game/game_life.h"
+#include "frontend/files/rewind_ring.h"
 #include "host_fixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 
-#include "frontend/font_atlas.h"
-#include "frontend/frame_render.h"
-#include "frontend/host_seams.h"
-#include "frontend/menu_input.h"
-#include "frontend/menu_system.h"
+#include "frontend/ui/font_atlas.h"
+#include "frontend/app/frame_render.h"
+#include "frontend/host/host_seams.h"
+#include "frontend/ui/menu_input.h"
+#include "frontend/ui/menu_system.h"
 #include "frontend_fixture.h"
 #include "software_renderer.h"
 

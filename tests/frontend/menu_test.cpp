@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "frontend/ui_draw.h"
+#include "frontend/ui/ui_draw.h"
 #include "menu_fixture.h"
 
 namespace {

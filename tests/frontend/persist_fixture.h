@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/game_life.h"
-#include "frontend/host_seams.h"
-#include "frontend/input_movie.h"
-#include "frontend/nvram_files.h"
-#include "frontend/rewind_ring.h"
-#include "frontend/save_slots.h"
+#include "frontend/game/game_life.h"
+#include "frontend/host/host_seams.h"
+#include "frontend/files/input_movie.h"
+#include "frontend/files/nvram_files.h"
+#include "frontend/files/rewind_ring.h"
+#include "frontend/files/save_slots.h"
 #include "frontend_fixture.h"
 
 class persist_test : public frontend_test {

@@ -4,8 +4,8 @@
 
 #include <zlib.h>
 
-#include "frontend/picture_rows.h"
-#include "frontend/png_writer.h"
+#include "frontend/files/picture_rows.h"
+#include "frontend/files/png_writer.h"
 #include "png_decode.h"
 #include "tests/temp_folder.h"
 

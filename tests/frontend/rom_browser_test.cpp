@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/rom_browser.h"
-#include "frontend/settings_model.h"
+#include "frontend/screens/rom_browser.h"
+#include "frontend/settings/settings_model.h"
 #include "menu_fixture.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "frontend/screenshot.h"
+#include "frontend/files/screenshot.h"
 #include "frontend_fixture.h"
 #include "png_decode.h"
 

@@ -1,4 +1,4 @@
-#include "frontend/settings_model.h"
+#include "frontend/settings/settings_model.h"
 
 #include <sys/stat.h>
 

@@ -11,12 +11,12 @@
 #include <tuple>
 #include <vector>
 
-#include "frontend/audio_output.h"
-#include "frontend/input_movie.h"
-#include "frontend/rewind_ring.h"
-#include "frontend/main_loop.h"
-#include "frontend/menu_screens.h"
-#include "frontend/settings_screens.h"
+#include "frontend/host/audio_output.h"
+#include "frontend/files/input_movie.h"
+#include "frontend/files/rewind_ring.h"
+#include "frontend/app/main_loop.h"
+#include "frontend/screens/menu_screens.h"
+#include "frontend/screens/settings_screens.h"
 #include "menu_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frontend/settings_store.h"
+#include "frontend/settings/settings_store.h"
 
 #include <climits>
 #include <filesystem>

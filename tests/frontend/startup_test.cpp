@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "frontend/festate.h"
+#include "frontend/files/festate.h"
 #include "host_fixture.h"
 
 namespace {

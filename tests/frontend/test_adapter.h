@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/game_adapter.h"
+#include "frontend/base/game_adapter.h"
 
 inline constexpr int TEST_EDITION_MAX = 9;
 inline constexpr int TEST_INPUT_MAX = 48;

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <thread>
 
-#include "frontend/data_folder.h"
+#include "frontend/host/data_folder.h"
 #include "png_decode.h"
 #include "test_adapter.h"
 #include "tests/temp_folder.h"

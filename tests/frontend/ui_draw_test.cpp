@@ -2,9 +2,9 @@
 #include <set>
 #include <string>
 
-#include "frontend/font_atlas.h"
-#include "frontend/ui_draw.h"
-#include "frontend/utf8_decode.h"
+#include "frontend/ui/font_atlas.h"
+#include "frontend/ui/ui_draw.h"
+#include "frontend/ui/utf8_decode.h"
 #include "software_renderer.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // the software renderer with the test adapter's marked picture.
 #include <vector>
 
-#include "frontend/crt_effects.h"
-#include "frontend/picture_layout.h"
-#include "frontend/video_output.h"
+#include "frontend/host/crt_effects.h"
+#include "frontend/host/picture_layout.h"
+#include "frontend/host/video_output.h"
 #include "frontend_fixture.h"
 #include "software_renderer.h"
 

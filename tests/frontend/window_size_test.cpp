@@ -1,4 +1,4 @@
-#include "frontend/window_size.h"
+#include "frontend/host/window_size.h"
 
 #include <gtest/gtest.h>
 

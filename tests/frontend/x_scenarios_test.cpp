@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/data_folder.h"
+#include "frontend/host/data_folder.h"
 #include "test_adapter.h"
 #include "tests/temp_folder.h"
 #include "x_session.h"

@@ -35,7 +35,7 @@ const std::map<std::string, layer_rule>& layer_rules()
         {"blitter", {{"blitter", "core", "platform"}, {}}},
         {"sound", {{"sound", "core", "platform"}, {}}},
         {"board",
-         {{"board", "recompiler", "sh3", "core", "platform", "blitter", "sound"}, {"frontend/game_adapter.h"}}},
+         {{"board", "recompiler", "sh3", "core", "platform", "blitter", "sound"}, {"frontend/base/game_adapter.h"}}},
         {"frontend", {{"frontend", "platform"}, {}}},
     };
     return rules;

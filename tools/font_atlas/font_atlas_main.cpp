@@ -18,7 +18,7 @@
 #include FT_FREETYPE_H
 #include <zlib.h>
 
-#include "frontend/font_atlas.h"
+#include "frontend/ui/font_atlas.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ std::string source_text(const atlas& a, const char* font_name)
     std::snprintf(line, sizeof line, "// FreeType %d.%d.%d, zlib %s, %lu bytes compressed.\n", FREETYPE_MAJOR,
                   FREETYPE_MINOR, FREETYPE_PATCH, ZLIB_VERSION, static_cast<unsigned long>(packed_size));
     s += line;
-    s += "#include \"frontend/font_atlas.h\"\n\n";
+    s += "#include \"frontend/ui/font_atlas.h\"\n\n";
     s += "const glyph_metrics font_glyphs[FONT_GLYPH_COUNT] = {\n";
     for (int i = 0; i < FONT_GLYPH_COUNT; ++i) {
         const glyph_metrics& g = a.glyphs[i];

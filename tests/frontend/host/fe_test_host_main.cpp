@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/game_adapter.h"
-#include "frontend/host_seams.h"
+#include "frontend/base/game_adapter.h"
+#include "frontend/host/host_seams.h"
 #include "tests/frontend/test_adapter.h"
 
 namespace {

@@ -1,0 +1,282 @@
+// fe_main: the frontend's start-up, its main loop and the ordered shutdown.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/host/audio_output.h"
+#include "frontend/app/command_line.h"
+#include "frontend/host/data_folder.h"
+#include "frontend/app/frontend_entry.h"
+#include "frontend/ui/font_atlas.h"
+#include "frontend/base/frontend_state.h"
+#include "frontend/game/game_life.h"
+#include "frontend/game/game_profile.h"
+#include "frontend/host/host_seams.h"
+#include "frontend/files/input_movie.h"
+#include "frontend/app/main_loop.h"
+#include "frontend/files/nvram_files.h"
+#include "frontend/files/screenshot.h"
+#include "frontend/files/rewind_ring.h"
+#include "frontend/screens/rom_browser.h"
+#include "frontend/files/save_slots.h"
+#include "frontend/host/video_output.h"
+#include "frontend/host/window_size.h"
+#include "platform/log.h"
+#include "platform/platform_files.h"
+
+static const char* app_title() { return fe.set ? fe.set->title : fe.adapter->name; }
+
+// A path option that does not fit a path buffer is refused, never cut.
+static const char* checked_path_option(const char* option, const char* value)
+{
+    if (value && strlen(value) >= PATH_CAPACITY) {
+        log_printf("%s ignored: the path is longer than %zu bytes", option, PATH_CAPACITY - 1);
+        return nullptr;
+    }
+    return value;
+}
+
+static void form_paths(bool portable)
+{
+    fe_choose_data_dir(fe.base_path, portable, app_title(), fe.data_dir);
+    make_dirs(fe.data_dir);
+    path_join(fe.settings_path, PATH_CAPACITY, fe.data_dir, "settings.ini");
+    path_join(fe.states_dir, PATH_CAPACITY, fe.data_dir, "states");
+    path_join(fe.nvram_dir, PATH_CAPACITY, fe.data_dir, "nvram");
+    path_join(fe.screenshots_dir, PATH_CAPACITY, fe.data_dir, "screenshots");
+    path_join(fe.movies_dir, PATH_CAPACITY, fe.data_dir, "movies");
+    path_join(fe.log_path, PATH_CAPACITY, fe.data_dir, "frontend.log");
+    make_dirs(fe.states_dir);
+    make_dirs(fe.screenshots_dir);
+    make_dirs(fe.movies_dir);
+    if (fe.adapter->nvram_save)
+        make_dirs(fe.nvram_dir);
+}
+
+// The window size from the settings, fitted to display 0's desktop; a lowered
+// scale is kept in the settings. An exact "--window" size replaces it.
+static window_size start_window_size(const fe_options& o)
+{
+    window_size size =
+        fe_window_size(fe.adapter->height, fe.adapter->aspect, fe.settings.window_scale, fe.settings.rotation);
+    SDL_DisplayMode desktop;
+    if (fe_seams.desktop_mode(0, &desktop) == 0) {
+        int32_t scale = fe.settings.window_scale;
+        size =
+            fe_fit_window(fe.adapter->height, fe.adapter->aspect, &scale, fe.settings.rotation, desktop.w, desktop.h);
+        fe.settings.window_scale = scale;
+    }
+    if (o.window_w >= 320 && o.window_h >= 240)
+        size = {o.window_w, o.window_h};
+    return size;
+}
+
+static int fail_startup(const char* what)
+{
+    log_printf("%s", what);
+    SDL_Quit();
+    return 1;
+}
+
+static void rom_at_start(const char* rom_option)
+{
+    if (rom_option)
+        path_full(rom_option, fe.rom_path, PATH_CAPACITY);
+    const game_adapter* a = fe.adapter;
+    if (fe.set) {
+        for (int32_t i = 0; i < fe.set->count; i++)
+            if (i != fe.edition)
+                rom_search(fe.set->adapters[i].rom_hint, fe.edition_rom_path[i]);
+        rom_search(a->rom_hint, fe.rom_path);
+    }
+    if (a->not_playable && a->not_playable[0])
+        snprintf(fe.rom_message, sizeof fe.rom_message, "%s", a->not_playable);
+    else if (fe.rom_path[0])
+        rom_load(fe.rom_path);
+    else if (fe.set)
+        snprintf(fe.rom_message, sizeof fe.rom_message, "No ROM set for %s. Open ROM Configuration and pick %s.",
+                 a->name, a->rom_hint);
+    else
+        snprintf(fe.rom_message, sizeof fe.rom_message, "No ROM selected. Choose ROM Selection and pick %s.%s",
+                 a->rom_hint, "");
+}
+
+static void load_state_at_start(const char* file)
+{
+    size_t size = 0;
+    char* data = read_whole_file(file, &size);
+    if (!data) {
+        log_printf("--state %s rejected: %s", file, "cannot read file");
+        return;
+    }
+    char error[200] = "";
+    size_t payload_size = 0;
+    const uint8_t* payload =
+        festate_read(reinterpret_cast<const uint8_t*>(data), size, nullptr, &payload_size, error, sizeof error);
+    if (!payload || !fe.adapter->load_state(payload, payload_size, error, sizeof error)) {
+        log_printf("--state %s rejected: %s", file, error);
+        free(data);
+        return;
+    }
+    fe.running = 1;
+    // The ring is reset as after a slot load, so rewinding never crosses the loaded state.
+    rewind_ring_reset();
+    fe_fetch_frame();
+    video_update_texture();
+    free(data);
+}
+
+static void shutdown()
+{
+    if (fe.screenshot_path[0])  // the picture as the game makes it; the result is not reported
+        picture_save_png(fe.screenshot_path, 0);
+    log_printf("exit: %llu frames, %d audio underruns, %d drops", static_cast<unsigned long long>(fe.frames_played),
+               fe.audio_underruns, fe.audio_drops);
+    settings_write_all();
+    nvram_file_save();
+    movie_stop();
+    rewind_ring_free();
+    slot_info_clear();
+    audio_close();
+    input_close_controllers();
+    if (fe.adapter->unload)
+        fe.adapter->unload();
+    font_atlas_free();
+    video_destroy_textures();
+    SDL_DestroyRenderer(fe.renderer);
+    fe.renderer = nullptr;
+    SDL_DestroyWindow(fe.window);
+    fe.window = nullptr;
+    video_free_buffers();
+    free(fe.sample_buffer);
+    fe.sample_buffer = nullptr;
+    rom_browser_free();
+    settings_clear(&fe.store);
+    log_close();
+    SDL_Quit();
+}
+
+int fe_main(int argc, const char* const* argv)
+{
+    const fe_options o = fe_parse_command_line(argc, const_cast<char**>(argv), fe.set != nullptr);
+    if (o.help) {
+        const char* ids[ADAPTER_SET_MAX];
+        const int count = fe.set ? fe.set->count : 0;
+        for (int i = 0; i < count; i++)
+            ids[i] = fe.set->adapters[i].id;
+        fe_print_usage(stdout, argv[0], fe.adapter->rom_hint, fe.set ? ids : nullptr, count);
+        return 0;
+    }
+
+    SDL_SetHint("SDL_VIDEO_ALLOW_SCREENSAVER", "0");
+    SDL_SetHint("SDL_GAMECONTROLLER_USE_BUTTON_LABELS", "0");
+    SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "0");
+    SDL_SetHint("SDL_APP_NAME", app_title());
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    // Sound is optional: without it the game runs silent.
+    const bool audio_ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    char audio_error[256] = "";
+    if (!audio_ok)
+        snprintf(audio_error, sizeof audio_error, "%s", SDL_GetError());
+
+    if (char* base = SDL_GetBasePath()) {
+        snprintf(fe.base_path, sizeof fe.base_path, "%s", strlen(base) < PATH_CAPACITY ? base : "");
+        SDL_free(base);
+    }
+    form_paths(o.portable);
+    log_open(fe.log_path);
+    fe_choose_last_edition(argc, argv);
+    log_printf("%s starting; data folder %s", app_title(), fe.data_dir);
+    if (fe.set)
+        log_printf("version: %s (%s)", fe.adapter->name, fe.adapter->id);
+    if (!audio_ok)
+        log_printf("audio disabled: %s", audio_error);
+
+    profile_apply(checked_path_option("--profile", o.profile_file));
+    settings_read_all();
+    if (!fe.feature_enabled[feature_rewind])
+        fe.settings.rewind = 0;
+    if (o.rotation >= 0)
+        fe.settings.rotation = o.rotation & 3;
+    if (fe.current_slot < 1 || fe.current_slot > 10)
+        fe.current_slot = 1;
+    if (o.fullscreen >= 0)
+        fe.settings.fullscreen = o.fullscreen;
+    if (o.scale > 0)
+        fe.settings.window_scale = o.scale;
+    fe.frames_limit = o.frames;
+    if (const char* shot = checked_path_option("--screenshot", o.screenshot_path))
+        snprintf(fe.screenshot_path, sizeof fe.screenshot_path, "%s", shot);
+
+    fe.perf_freq = fe_seams.counter_frequency();
+    fe.gamma_lut_dirty = 1;
+    const window_size size = start_window_size(o);
+    char title[200];
+    if (fe.set)
+        snprintf(title, sizeof title, "%s - %s", fe.set->title, fe.adapter->name);
+    else
+        snprintf(title, sizeof title, "%s", fe.adapter->name);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fe.settings.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    fe.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+    if (!fe.window) {
+        log_printf("SDL_CreateWindow failed: %s", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    SDL_SetWindowMinimumSize(fe.window, 320, 240);
+    Uint32 renderer_flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (fe.settings.vsync)
+        renderer_flags |= SDL_RENDERER_PRESENTVSYNC;
+    fe.renderer = SDL_CreateRenderer(fe.window, -1, renderer_flags);
+    if (!fe.renderer)
+        fe.renderer = SDL_CreateRenderer(fe.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!fe.renderer) {
+        log_printf("SDL_CreateRenderer failed: %s", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(fe.renderer, &info) == 0)
+        log_printf("renderer: %s", info.name);
+    if (!font_atlas_init(fe.renderer))
+        log_printf("font atlas failed to initialise");
+
+    int32_t max_samples = fe.adapter->max_samples;
+    if (fe.set)
+        for (int32_t i = 0; i < fe.set->count; i++)
+            if (fe.set->adapters[i].max_samples > max_samples)
+                max_samples = fe.set->adapters[i].max_samples;
+    if (max_samples < 0)
+        max_samples = 0;
+    fe.sample_buffer = static_cast<int16_t*>(calloc(size_t(max_samples) * 2 + 16, sizeof(int16_t)));
+    if (!video_create_picture() || !fe.sample_buffer)
+        return fail_startup("out of memory");
+
+    input_open_controllers();
+    audio_open();
+
+    rom_at_start(checked_path_option("--rom", o.rom_path));
+    if (fe.rom_loaded)
+        settings_write_all();
+    video_update_texture();
+    if (const char* state = checked_path_option("--state", o.state_file); state && fe.rom_loaded)
+        load_state_at_start(state);
+    if (o.no_menu && fe.rom_loaded && !fe.running)
+        fe_start_game();
+    if (!fe.running)
+        menu_open(screen_main_menu);
+    if (fe.rom_loaded)
+        slot_index_refresh();
+
+    fe.last_tick = fe.fps_window_start = fe_seams.counter();
+    fe_main_loop();
+    shutdown();
+    return 0;
+}

@@ -1,0 +1,208 @@
+// One frame of the window: background, the picture, gadgets or the menu
+// screen on top of the stack, the status labels and the toast, then present.
+#include "frontend/app/frame_render.h"
+
+#include <SDL.h>
+
+#include "frontend/base/frontend_state.h"
+#include "frontend/screens/gadgets.h"
+#include "frontend/game/game_life.h"
+#include "frontend/host/host_seams.h"
+#include "frontend/screens/menu_screens.h"
+#include "frontend/ui/menu_system.h"
+#include "frontend/ui/ui_draw.h"
+#include "frontend/host/video_output.h"
+
+namespace {
+
+constexpr int GLOW_WIDTH = 24, GLOW_HEIGHT = 18;
+
+uint32_t with_alpha(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFF) | alpha << 24; }
+
+// The pause and slot screens and the two dialogs stand over the game.
+bool stands_over_game(int32_t id)
+{
+    return id == screen_pause || id == screen_save_state || id == screen_load_state || id == screen_confirm
+           || id == screen_message_box;
+}
+
+// The screens an overlay lets show beneath it.
+bool drawn_below_overlay(int32_t id)
+{
+    // clang-format off
+    switch (id) {
+    case screen_main_menu: case screen_pause: case screen_display: case screen_audio:
+    case screen_controls: case screen_hotkeys: case screen_gameplay: case screen_extras:
+    case screen_save_state: case screen_load_state: case screen_rom_browser:
+    case screen_edition_choice: case screen_rom_config:
+        return true;
+    default:
+        return false;
+    }
+    // clang-format on
+}
+
+void fill_black() { ui_fill_rect(fe.renderer, 0, 0, fe.output_width, fe.output_height, 0xFF000000); }
+
+// A blurred, darkened copy of the picture: drawn down into 24 x 18 texels
+// with linear scaling and stretched back over the output.
+void draw_glow()
+{
+    SDL_Renderer* r = fe.renderer;
+    if (!fe.glow_texture) {
+        fe.glow_texture =
+            SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, GLOW_WIDTH, GLOW_HEIGHT);
+        if (fe.glow_texture)
+            SDL_SetTextureScaleMode(fe.glow_texture, SDL_ScaleModeLinear);
+    }
+    if (!fe.glow_texture || SDL_SetRenderTarget(r, fe.glow_texture) != 0) {
+        fill_black();
+        return;
+    }
+    if (fe.picture_texture) {
+        SDL_SetTextureScaleMode(fe.picture_texture, SDL_ScaleModeLinear);
+        SDL_RenderCopy(r, fe.picture_texture, nullptr, nullptr);
+        SDL_SetTextureScaleMode(fe.picture_texture, fe.settings.filter ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    }
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_SetTextureColorMod(fe.glow_texture, 70, 70, 80);
+    SDL_RenderCopy(r, fe.glow_texture, nullptr, nullptr);
+}
+
+void draw_background()
+{
+    const int32_t W = fe.output_width, H = fe.output_height;
+    switch (fe.settings.border) {
+    case 1:
+        ui_fill_gradient(fe.renderer, 0, 0, W, H, 0xFF1E1512, 0xFF0B0706);
+        for (int k = 1; k <= 6; k++)
+            ui_fill_rect(fe.renderer, 0, k * H / 7, W, 1, with_alpha(ui_accent_colour(), 10));
+        break;
+    case 2: draw_glow(); break;
+    default: fill_black(); break;
+    }
+}
+
+void dispatch(int32_t id);
+
+// Screens 14 to 16 stand over the screen below, which draws as if on top
+// but, without input, changes nothing.
+void draw_overlay(void (*overlay)())
+{
+    const menu_input_state saved = fe.menu_input;
+    menu_input_state& in = fe.menu_input;
+    in.up = in.down = in.left = in.right = in.accept = in.back = in.page_up = in.page_down = 0;
+    in.pointer_moved = in.secondary = in.click = in.wheel = 0;
+    in.pointer_x = -1;
+    fe.menu.depth--;
+    if (fe.menu.depth >= 1 && drawn_below_overlay(menu_top()))
+        dispatch(menu_top());
+    fe.menu.depth++;
+    fe.menu_input = saved;
+    overlay();
+}
+
+void dispatch(int32_t id)
+{
+    switch (id) {
+    case screen_main_menu: menu_screen_main(); break;
+    case screen_pause: menu_screen_pause(); break;
+    case screen_display: menu_screen_display(); break;
+    case screen_audio: menu_screen_audio(); break;
+    case screen_controls: menu_screen_controls(); break;
+    case screen_player_controllers: menu_screen_player_controllers(); break;
+    case screen_hotkeys: menu_screen_hotkeys(); break;
+    case screen_gameplay: menu_screen_gameplay(); break;
+    case screen_gadgets: menu_screen_gadgets(); break;
+    case screen_extras: menu_screen_extras(); break;
+    case screen_about: menu_screen_about(); break;
+    case screen_save_state: menu_screen_slots(1); break;
+    case screen_load_state: menu_screen_slots(0); break;
+    case screen_rom_browser: menu_screen_rom_browser(); break;
+    case screen_confirm: draw_overlay(menu_screen_confirm); break;
+    case screen_message_box: draw_overlay(menu_screen_message_box); break;
+    case screen_capture: draw_overlay(menu_screen_capture); break;
+    case screen_gadget_editor: menu_screen_gadget_editor(); break;
+    case screen_edition_choice: menu_screen_select_version(); break;
+    case screen_rom_config: menu_screen_rom_config(); break;
+    default: break;
+    }
+}
+
+void draw_menu()
+{
+    if (fe.menu.depth == 0)
+        menu_screen_main();
+    else
+        dispatch(menu_top());
+    if (fe.menu.depth > 0)
+        return;
+    if (fe.running) {
+        fe_resume();
+    } else {
+        fe.menu.depth = 1;
+        fe.menu.ids[0] = screen_main_menu;
+        fe.menu.highlight_y = -1.0f;
+        fe.menu.opened_at = fe_seams.counter();
+    }
+}
+
+void draw_labels()
+{
+    const int32_t W = fe.output_width, H = fe.output_height;
+    if (fe.paused && !fe.menu_active)
+        ui_draw_text(fe.renderer, "PAUSED", W / 2, ui_units(30), ui_units(40), 0xE6FFFFFF, ui_align_centre);
+    if (fe.rewinding == 1)
+        ui_draw_text(fe.renderer, "<< REWIND", ui_units(30), ui_units(30), ui_units(30), ui_accent_colour(),
+                     ui_align_left);
+    if (fe.movie_label[0] && !fe.menu_active)
+        ui_draw_text(fe.renderer, fe.movie_label, W - ui_units(24), H - ui_units(40), ui_units(18), 0xDC5A5AFF,
+                     ui_align_right);
+}
+
+void draw_toast()
+{
+    if (!fe.toast_text[0] || fe_seams.counter() > fe.toast_until)
+        return;
+    const int32_t W = fe.output_width, H = fe.output_height;
+    const int32_t ts = ui_units(22);
+    const int32_t bw = ui_text_width(fe.toast_text, ts) + ui_units(40);
+    const int32_t bh = ui_line_height(ts) + ui_units(18);
+    const int32_t x = (W - bw) / 2, y = H - bh - ui_units(40);
+    ui_fill_rounded_rect(fe.renderer, x, y, bw, bh, ui_units(10), 0xE61A1210);
+    ui_fill_rect(fe.renderer, x, y + bh - ui_units(3), bw, ui_units(3), ui_accent_colour());
+    ui_draw_text(fe.renderer, fe.toast_text, W / 2, y + ui_units(8), ts, 0xFFF6F2F0, ui_align_centre);
+}
+
+}  // namespace
+
+void fe_render()
+{
+    SDL_Renderer* r = fe.renderer;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    fe.output_width = w;
+    fe.output_height = h;
+    fe.ui_scale = ui_scale_for(w, h);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+
+    if (fe.running && (!fe.menu_active || (fe.menu.depth >= 1 && stands_over_game(menu_top())))) {
+        draw_background();
+        video_place_picture(w, h, fe.menu_active != 0);
+        if (!fe.menu_active) {
+            gadgets_draw();
+        } else {
+            ui_fill_gradient(r, 0, 0, w * 55 / 100, h, 0xEB100A08, 0xC8100A08);
+            draw_menu();
+        }
+    } else if (fe.menu_active) {
+        ui_fill_gradient(r, 0, 0, w, h, 0xFF211714, 0xFF0C0807);
+        ui_fill_rect(r, 0, 0, w, ui_units(3), with_alpha(ui_accent_colour(), 200));
+        draw_menu();
+    }
+    draw_labels();
+    draw_toast();
+    SDL_RenderPresent(r);
+    fe.fps_presents++;
+}

@@ -1,0 +1,3 @@
+#include "frontend/base/frontend_state.h"
+
+frontend_state fe;

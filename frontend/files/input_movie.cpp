@@ -1,0 +1,204 @@
+#include "frontend/files/input_movie.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "frontend/host/audio_output.h"
+#include "frontend/files/festate.h"
+#include "frontend/base/frontend_state.h"
+#include "frontend/game/game_life.h"
+#include "frontend/base/little_endian.h"
+#include "frontend/ui/menu_system.h"
+#include "frontend/files/rewind_ring.h"
+#include "platform/log.h"
+
+namespace {
+
+constexpr char magic[8] = {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1'};
+constexpr char extension[] = ".femv";
+constexpr size_t PLAY_ERROR_CAPACITY = 200;
+
+// Ends a recording whose file could not be written: what reached the file
+// stays a valid movie up to its last whole word.
+void recording_failed()
+{
+    std::fclose(fe.movie_file);
+    fe.movie_file = nullptr;
+    fe.movie_label[0] = 0;
+    ui_toast("Recording failed: cannot write %s", fe.movie_path);
+}
+
+bool write_all(const void* data, size_t length) { return std::fwrite(data, 1, length, fe.movie_file) == length; }
+
+// Frames between flushes of a recording: about a second of the game.
+uint32_t flush_interval()
+{
+    const double rate = fe.adapter->frame_rate;
+    return rate >= 1 && rate < 1000 ? uint32_t(std::lround(rate)) : 60;
+}
+
+// A movie of the current game: "movie-<id>-" and ".femv" behind it, not a folder.
+bool is_movie_of_game(const dir_entry& entry, const char* prefix)
+{
+    const char* dot = std::strrchr(entry.name, '.');
+    return !entry.is_dir && dot && std::strcmp(dot, extension) == 0
+           && std::strncmp(entry.name, prefix, std::strlen(prefix)) == 0;
+}
+
+// The greatest name of the game's movies in the movies folder into out; false when there is none.
+bool newest_movie(char* out, size_t size)
+{
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "movie-%s-", fe.adapter->id ? fe.adapter->id : "");
+    dir_entry* entries = nullptr;
+    const int count = list_dir(fe.movies_dir, &entries);
+    const char* best = nullptr;
+    for (int i = 0; i < count; i++)
+        if (is_movie_of_game(entries[i], prefix) && (!best || std::strcmp(entries[i].name, best) > 0))
+            best = entries[i].name;
+    const bool found = best && path_join(out, size, fe.movies_dir, best);
+    std::free(entries);
+    return found;
+}
+
+}  // namespace
+
+const char* movie_check(const uint8_t* data, size_t length, uint32_t* state_length)
+{
+    if (length < MOVIE_HEADER_SIZE || std::memcmp(data, magic, sizeof magic) != 0)
+        return "Movie file is not valid";
+    const uint32_t n = get_le32(data + 8);
+    if (uint64_t(length) < uint64_t(n) + MOVIE_HEADER_SIZE)
+        return "Movie file is truncated";
+    *state_length = n;
+    return nullptr;
+}
+
+void movie_stop()
+{
+    if (fe.movie_file) {
+        const bool flushed = std::fflush(fe.movie_file) == 0;
+        const bool closed = std::fclose(fe.movie_file) == 0;
+        fe.movie_file = nullptr;
+        if (flushed && closed)
+            ui_toast("Recording saved");
+        else
+            ui_toast("Recording failed: cannot write %s", fe.movie_path);
+    }
+    if (fe.movie_data) {
+        std::free(fe.movie_data);
+        fe.movie_data = nullptr;
+        fe.movie_size = fe.movie_pos = 0;
+        ui_toast("Playback finished");
+        log_printf("movie playback finished");
+    }
+    fe.movie_label[0] = 0;
+}
+
+bool movie_playing() { return fe.movie_data != nullptr; }
+
+bool movie_active() { return fe.movie_data || fe.movie_file; }
+
+void movie_record_start()
+{
+    movie_stop();
+    size_t n = 0;
+    uint8_t* start = festate_write(&n);
+    if (!start || n > UINT32_MAX) {
+        std::free(start);
+        ui_toast("Cannot start recording");
+        return;
+    }
+    char stamp[64] = "";
+    const time_t now = std::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S.femv", &local);
+    char name[128];
+    std::snprintf(name, sizeof name, "movie-%s-%s", fe.adapter->id ? fe.adapter->id : "", stamp);
+    path_join(fe.movie_path, sizeof fe.movie_path, fe.movies_dir, name);
+    // Created exclusively: a recording never replaces another.
+    fe.movie_file = fopen_utf8(fe.movie_path, "wbx");
+    if (!fe.movie_file) {
+        std::free(start);
+        ui_toast("Cannot write %s", fe.movie_path);
+        return;
+    }
+    uint8_t header[MOVIE_HEADER_SIZE];
+    std::memcpy(header, magic, sizeof magic);
+    put_le32(header + 8, uint32_t(n));
+    const bool written = write_all(header, sizeof header) && write_all(start, n);
+    std::free(start);
+    if (!written) {
+        recording_failed();
+        return;
+    }
+    fe.movie_frames = 0;
+    std::snprintf(fe.movie_label, sizeof fe.movie_label, "REC %.*s", int(sizeof fe.movie_label) - 5, name);
+    ui_toast("Recording inputs to %s", name);
+}
+
+void movie_play_latest()
+{
+    movie_stop();
+    char path[PATH_CAPACITY];
+    if (!newest_movie(path, sizeof path)) {
+        ui_toast("No recorded movies yet");
+        return;
+    }
+    size_t length = 0;
+    uint8_t* data = reinterpret_cast<uint8_t*>(read_whole_file(path, &length));
+    uint32_t n = 0;
+    const char* refusal = data ? movie_check(data, length, &n) : "Movie file is not valid";
+    if (refusal) {
+        std::free(data);
+        ui_toast("%s", refusal);
+        return;
+    }
+    char error[PLAY_ERROR_CAPACITY] = "";
+    size_t payload_length = 0;
+    const uint8_t* payload = festate_read(data + MOVIE_HEADER_SIZE, n, nullptr, &payload_length, error, sizeof error);
+    if (!payload || !fe.adapter->load_state(payload, payload_length, error, sizeof error)) {
+        std::free(data);
+        ui_error_box("Cannot play movie", "%s", error);
+        return;
+    }
+    if (fe.adapter->rewind_snapshot)
+        rewind_ring_reset();
+    fe.movie_data = data;
+    fe.movie_size = length;
+    fe.movie_pos = MOVIE_HEADER_SIZE + n;
+    fe.running = 1;
+    fe_input_clear();
+    audio_clear();
+    std::snprintf(fe.movie_label, sizeof fe.movie_label, "PLAY %s", path_basename(path));
+}
+
+bool movie_next_word(uint32_t* word)
+{
+    if (!fe.movie_data)
+        return false;
+    if (fe.movie_size - fe.movie_pos < 4) {
+        movie_stop();
+        return false;
+    }
+    *word = get_le32(fe.movie_data + fe.movie_pos);
+    fe.movie_pos += 4;
+    return true;
+}
+
+void movie_record_word(uint32_t word)
+{
+    if (!fe.movie_file)
+        return;
+    uint8_t bytes[4];
+    put_le32(bytes, word);
+    bool written = write_all(bytes, sizeof bytes);
+    if (written && ++fe.movie_frames % flush_interval() == 0)
+        written = std::fflush(fe.movie_file) == 0;
+    if (!written)
+        recording_failed();
+}

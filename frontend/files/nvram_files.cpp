@@ -1,0 +1,90 @@
+#include "frontend/files/nvram_files.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/base/frontend_state.h"
+#include "platform/log.h"
+
+namespace {
+
+// The file name "<id>-<fingerprint>.nv" is at most 63 characters: the id is
+// cut, never the fingerprint, so two ROM revisions never share a file.
+constexpr int FILE_NAME_MAX = 63;
+constexpr int FILE_NAME_TAIL = 12;  // "-%08X.nv"
+
+// Where nvram_save writes: one block for the whole run, as large as the
+// largest blob. Its pages are only touched as far as a blob reaches.
+uint8_t* nvram_buffer()
+{
+    static uint8_t* buffer = static_cast<uint8_t*>(std::calloc(1, ADAPTER_NVRAM_CAPACITY));
+    return buffer;
+}
+
+bool nvram_path(char* out)
+{
+    const game_adapter* a = fe.adapter;
+    char name[FILE_NAME_MAX + 1];
+    std::snprintf(name, sizeof name, "%.*s-%08X.nv", FILE_NAME_MAX - FILE_NAME_TAIL, a->id ? a->id : "",
+                  unsigned(a->rom_fingerprint ? a->rom_fingerprint() : 0));
+    return path_join(out, PATH_CAPACITY, fe.nvram_dir, name) == 1;
+}
+
+// Moves a file that nvram_load refused out of the way of the next save; one
+// copy is kept.
+bool keep_rejected(const char* path)
+{
+    char aside[PATH_CAPACITY];
+    if (std::snprintf(aside, sizeof aside, "%s.rejected", path) >= int(sizeof aside) || std::rename(path, aside) != 0)
+        return false;
+    log_printf("NVRAM file %s kept as %s", path, aside);
+    fe.nvram_rejected = 0;
+    return true;
+}
+
+}  // namespace
+
+void nvram_file_save()
+{
+    const game_adapter* a = fe.adapter;
+    if (!a->nvram_save || !fe.rom_loaded)
+        return;
+    char path[PATH_CAPACITY];
+    if (!nvram_path(path))
+        return;
+    // An existing file is rewritten only when the NVRAM changed since the
+    // last save, or when that save failed (the board then believes it saved).
+    if (path_is_file(path) && !fe.nvram_rejected && !fe.nvram_retry && !(a->nvram_dirty && a->nvram_dirty()))
+        return;
+    uint8_t* buffer = nvram_buffer();
+    const size_t length = buffer ? a->nvram_save(buffer, ADAPTER_NVRAM_CAPACITY) : 0;
+    if (length == 0)
+        return;
+    make_dirs(fe.nvram_dir);
+    const bool written =
+        (!fe.nvram_rejected || !path_is_file(path) || keep_rejected(path)) && write_file_atomic(path, buffer, length);
+    fe.nvram_retry = !written;
+    if (!written)
+        log_printf("NVRAM save failed: %s", path);
+}
+
+void nvram_file_restore()
+{
+    const game_adapter* a = fe.adapter;
+    fe.nvram_rejected = 0;
+    fe.nvram_retry = 0;
+    char path[PATH_CAPACITY];
+    if (!a->nvram_load || !nvram_path(path))
+        return;
+    size_t length = 0;
+    char* data = read_whole_file(path, &length);
+    if (!data)
+        return;
+    if (a->nvram_load(reinterpret_cast<const uint8_t*>(data), length)) {
+        log_printf("NVRAM restored from %s", path);
+    } else {
+        log_printf("NVRAM file %s ignored (unexpected size %zu)", path, length);
+        fe.nvram_rejected = 1;
+    }
+    std::free(data);
+}

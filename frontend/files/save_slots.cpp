@@ -1,0 +1,168 @@
+#include "frontend/files/save_slots.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "frontend/host/audio_output.h"
+#include "frontend/base/frontend_state.h"
+#include "frontend/game/game_life.h"
+#include "frontend/files/input_movie.h"
+#include "frontend/ui/menu_system.h"
+#include "frontend/files/rewind_ring.h"
+#include "frontend/settings/settings_model.h"
+#include "frontend/host/video_output.h"
+#include "platform/log.h"
+
+namespace {
+
+// The folder name "<id>-<fingerprint>" is at most 31 characters: the id is
+// cut, never the fingerprint, so two ROM revisions never share a folder.
+constexpr int FOLDER_NAME_MAX = 31;
+constexpr int FINGERPRINT_DIGITS = 8;
+constexpr int LOAD_ERROR_CAPACITY = 200;
+
+void destroy_thumbnail(slot_info& slot)
+{
+    if (slot.thumbnail)
+        SDL_DestroyTexture(slot.thumbnail);
+    slot.thumbnail = nullptr;
+}
+
+}  // namespace
+
+bool slot_path(int32_t slot, char* out)
+{
+    const game_adapter* a = fe.adapter;
+    const uint32_t fingerprint = a->rom_fingerprint ? a->rom_fingerprint() : 0;
+    char name[FOLDER_NAME_MAX + 1];
+    std::snprintf(name, sizeof name, "%.*s-%08X", FOLDER_NAME_MAX - 1 - FINGERPRINT_DIGITS, a->id ? a->id : "",
+                  unsigned(fingerprint));
+    char folder[PATH_CAPACITY];
+    if (!path_join(folder, sizeof folder, fe.states_dir, name)) {
+        out[0] = 0;
+        return false;
+    }
+    make_dirs(folder);
+    char file[16];
+    if (slot == 0)
+        std::snprintf(file, sizeof file, "autosave.fest");
+    else
+        std::snprintf(file, sizeof file, "slot%02d.fest", int(slot));
+    return path_join(out, PATH_CAPACITY, folder, file) == 1;
+}
+
+void slot_save(int32_t slot)
+{
+    size_t length = 0;
+    uint8_t* container = festate_write(&length);
+    if (!container) {
+        ui_toast("Save failed: could not serialize the game state");
+        return;
+    }
+    char path[PATH_CAPACITY];
+    const bool formed = slot_path(slot, path);
+    size_t old_length = 0;
+    if (char* old = formed ? read_whole_file(path, &old_length) : nullptr) {
+        char backup[PATH_CAPACITY];
+        if (std::snprintf(backup, sizeof backup, "%s.bak", path) >= int(sizeof backup)
+            || !write_file_atomic(backup, old, old_length))
+            log_printf("state backup failed: %s.bak", path);
+        std::free(old);
+    }
+    const bool written = formed && write_file_atomic(path, container, length);
+    std::free(container);
+    fe.slot_index_stale = 1;
+    if (!written)
+        ui_toast("Save failed: cannot write %s", path);
+    else if (slot > 0)
+        ui_toast("Saved to slot %d", int(slot));
+    else
+        log_printf("autosaved to %s", path);
+}
+
+int32_t slot_load(int32_t slot)
+{
+    const game_adapter* a = fe.adapter;
+    char path[PATH_CAPACITY];
+    size_t length = 0;
+    char* data = slot_path(slot, path) ? read_whole_file(path, &length) : nullptr;
+    if (!data) {
+        if (slot > 0)
+            ui_toast("Slot %d is empty", int(slot));
+        else
+            ui_toast("No autosave yet");
+        return 0;
+    }
+    char error[LOAD_ERROR_CAPACITY] = "";
+    size_t payload_length = 0;
+    const uint8_t* payload =
+        festate_read(reinterpret_cast<const uint8_t*>(data), length, nullptr, &payload_length, error, sizeof error);
+    if (!payload || !a->load_state(payload, payload_length, error, sizeof error)) {
+        std::free(data);
+        char number[12];
+        std::snprintf(number, sizeof number, "%d", int(slot));
+        ui_error_box("Cannot load state", "%s %s could not be loaded:\n%s\n\nThe running game was not changed.",
+                     slot > 0 ? "Slot" : "The autosave", slot > 0 ? number : "file", error);
+        return 0;
+    }
+    std::free(data);
+    // A movie would no longer replay across the loaded state.
+    if (movie_active())
+        movie_stop();
+    fe.running = 1;
+    if (fe.set) {
+        fe.edition_last_played[fe.edition] = int64_t(std::time(nullptr));
+        settings_write_all();
+    }
+    fe_input_clear();
+    fe.input_latch = 1;
+    audio_clear();
+    if (a->rewind_snapshot)
+        rewind_ring_reset();
+    fe_fetch_frame();
+    video_update_texture();
+    fe.pace_acc_ms = 0;
+    if (slot > 0)
+        ui_toast("Loaded slot %d", int(slot));
+    else
+        ui_toast("Continued from autosave");
+    return 1;
+}
+
+void slot_index_refresh()
+{
+    for (int32_t i = 0; i < SLOT_COUNT; i++) {
+        slot_info& slot = fe.slots[i];
+        slot.exists = 0;
+        slot.usable = 0;
+        slot.message[0] = 0;
+        char path[PATH_CAPACITY];
+        size_t length = 0;
+        char* data = slot_path(i, path) ? read_whole_file(path, &length) : nullptr;
+        if (!data) {
+            destroy_thumbnail(slot);
+            continue;
+        }
+        slot.exists = 1;
+        size_t payload_length = 0;
+        slot.usable = festate_read(reinterpret_cast<const uint8_t*>(data), length, &slot, &payload_length, slot.message,
+                                   sizeof slot.message)
+                      != nullptr;
+        if (slot.usable)
+            slot.message[0] = 0;
+        std::free(data);
+    }
+    fe.slot_index_stale = 0;
+}
+
+void slot_info_clear()
+{
+    for (slot_info& slot : fe.slots) {
+        destroy_thumbnail(slot);
+        slot = slot_info{};
+    }
+}

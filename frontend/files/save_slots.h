@@ -1,0 +1,25 @@
+// Save-state slots: eleven files per game and ROM revision (slot 0 the
+// autosave, 1 to 10 the user's) in states/"<id>-<fingerprint>"/, each
+// replacing its previous file atomically and keeping it as "<file>.bak",
+// and the index of their contents that the save and load screens draw.
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frontend/files/festate.h"
+
+// The slot file's path (PATH_CAPACITY bytes): "autosave.fest" or
+// "slot%02d.fest" in the game's folder, which is created on every call.
+// False when the path does not fit.
+bool slot_path(int32_t slot, char* out);
+// Saves the running game into slot 0 (autosave) to 10, with its notice.
+void slot_save(int32_t slot);
+// Loads the slot into the running game; 1 on success. A failure leaves the
+// game as it was and says why in the message box.
+int32_t slot_load(int32_t slot);
+// Reads all eleven slots into the index (fe.slots) and clears slot_index_stale.
+void slot_index_refresh();
+// Destroys the slots' thumbnails and empties the index.
+void slot_info_clear();

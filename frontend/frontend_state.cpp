@@ -1,3 +1,0 @@
-#include "frontend/frontend_state.h"
-
-frontend_state fe;

@@ -1,0 +1,191 @@
+// The confirmation dialog (screen 14) over the screen below it, and the
+// actions its questions carry out when answered Yes.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "frontend/host/audio_output.h"
+#include "frontend/base/frontend_state.h"
+#include "frontend/game/game_life.h"
+#include "frontend/screens/game_screens.h"
+#include "frontend/files/input_movie.h"
+#include "frontend/app/main_loop.h"
+#include "frontend/screens/menu_screens.h"
+#include "frontend/ui/menu_system.h"
+#include "frontend/files/save_slots.h"
+#include "frontend/settings/settings_model.h"
+#include "frontend/ui/ui_draw.h"
+#include "frontend/host/video_output.h"
+#include "platform/platform_files.h"
+
+namespace {
+
+constexpr int32_t YES_BUTTON = 0, NO_BUTTON = 1;
+
+// The menu stack as the main menu alone; its cursor stays.
+void main_menu_alone()
+{
+    fe.menu.depth = 0;
+    menu_push(screen_main_menu);
+}
+
+void apply_display_settings()
+{
+    fe.gamma_lut_dirty = 1;
+    video_apply_filter();
+    if (fe.renderer)
+        SDL_RenderSetVSync(fe.renderer, fe.settings.vsync ? 1 : 0);
+    if (fe.window)
+        fe_apply_window_mode();
+}
+
+void reset_all_settings()
+{
+    settings_reset_all();
+    apply_display_settings();
+    audio_open();
+    if (fe.menu_active && fe.audio_device)
+        audio_pause(true);
+    settings_write_all();
+}
+
+void delete_slot(int32_t slot)
+{
+    char path[PATH_CAPACITY];
+    if (slot_path(slot, path))
+        std::remove(path);
+    fe.slot_index_stale = 1;
+}
+
+void load_pending_rom()
+{
+    fe_end_game(fe.settings.autosave_menu);
+    if (!rom_load(fe.pending_rom_path)) {
+        ui_error_box("ROM not usable", "%s", fe.rom_message);
+        return;
+    }
+    settings_write_all();
+    ui_toast("ROM ready: %s", path_basename(fe.pending_rom_path));
+    main_menu_alone();
+}
+
+}  // namespace
+
+void confirm_run(int32_t action, int32_t value)
+{
+    switch (action) {
+    case CONFIRM_PLAY_MOVIE:
+        if (value != CONFIRM_PLAY_MOVIE_VALUE)
+            break;
+        movie_play_latest();
+        if (movie_playing())
+            fe_resume();
+        break;
+    case CONFIRM_EXIT:
+        fe_end_game(fe.settings.autosave_exit);
+        fe.quit = 1;
+        break;
+    case CONFIRM_MAIN_MENU:
+        fe_end_game(fe.settings.autosave_menu);
+        main_menu_alone();
+        break;
+    case CONFIRM_RESTART:
+    case CONFIRM_NEW_GAME:
+        if (fe.rom_loaded)
+            fe_start_game();
+        fe_resume();
+        break;
+    case CONFIRM_LOAD_SLOT:
+        if (!slot_load(value))
+            break;
+        if (value != 0)
+            fe.current_slot = value;
+        fe_resume();
+        break;
+    case CONFIRM_OVERWRITE_SLOT:
+        slot_save(value);
+        fe.current_slot = value;
+        slot_index_refresh();
+        menu_pop();
+        if (fe.menu.depth > 0 && menu_top() == screen_pause)
+            fe_resume();
+        break;
+    case CONFIRM_RESET_SETTINGS:
+        reset_all_settings();
+        ui_toast("All settings restored");
+        break;
+    case CONFIRM_DEFAULT_CONTROLS:
+        settings_reset_controls();
+        settings_write_all();
+        ui_toast("Default controls restored");
+        break;
+    case CONFIRM_DELETE_SLOT: delete_slot(value); break;
+    case CONFIRM_SWITCH_ROM: load_pending_rom(); break;
+    case CONFIRM_SWITCH_EDITION:
+        fe_end_game(fe.settings.autosave_menu);
+        if (fe.set && value >= 0 && value < fe.set->count)
+            fe_switch_edition(value);
+        fe.menu.cursor[screen_main_menu] = 0;
+        fe.menu.scroll[screen_main_menu] = 0;
+        main_menu_alone();
+        break;
+    default: break;
+    }
+}
+
+SDL_Rect confirm_button(int32_t index)
+{
+    const int32_t M = fe.output_width / 2;
+    const int32_t y0 = (fe.output_height - ui_units(250)) / 2;
+    const int32_t top = y0 + ui_units(250) - ui_units(56) - ui_units(36);
+    const int32_t left = index == YES_BUTTON ? M - ui_units(20) - ui_units(200) : M + ui_units(20);
+    return SDL_Rect{left, top, ui_units(200), ui_units(56)};
+}
+
+void menu_screen_confirm()
+{
+    SDL_Renderer* r = fe.renderer;
+    const int32_t W = fe.output_width, H = fe.output_height, M = W / 2;
+    int32_t& selected = fe.menu.cursor[screen_confirm];
+    ui_fill_rect(r, 0, 0, W, H, 0xA0000000);
+    const int32_t x0 = (W - ui_units(760)) / 2, y0 = (H - ui_units(250)) / 2;
+    ui_fill_rounded_rect(r, x0, y0, ui_units(760), ui_units(250), ui_units(16), 0xFC261B18);
+    ui_fill_rect(r, x0, y0, ui_units(760), ui_units(4), ui_accent_colour());
+    ui_word_wrap(fe.confirm_text, M, y0 + ui_units(40), ui_units(760) - ui_units(64), ui_units(22), ui_units(32),
+                 0xFFF0EAE8, ui_align_centre);
+    static const char* const labels[2] = {"Yes", "No"};
+    for (int32_t i = 0; i < 2; i++) {
+        const SDL_Rect b = confirm_button(i);
+        const bool on = i == selected;
+        ui_fill_rounded_rect(r, b.x, b.y, b.w, b.h, ui_units(10), on ? ui_accent_colour() : 0xFF3E302C);
+        ui_draw_text(r, labels[i], b.x + ui_units(100), b.y + (ui_units(56) - ui_line_height(ui_units(24))) / 2,
+                     ui_units(24), on ? 0xFF100C0A : 0xFFE8E0DC, ui_align_centre);
+    }
+
+    const menu_input_state& in = fe.menu_input;
+    if (in.up || in.left)
+        selected = YES_BUTTON;
+    if (in.down || in.right)
+        selected = NO_BUTTON;
+    int32_t chosen = -1;
+    for (int32_t i = 0; i < 2; i++) {
+        const SDL_Rect b = confirm_button(i);
+        const bool inside =
+            b.x <= in.pointer_x && in.pointer_x < b.x + b.w && b.y <= in.pointer_y && in.pointer_y < b.y + b.h;
+        if (inside && in.pointer_moved)
+            selected = i;
+        if (inside && in.click)
+            chosen = i;
+    }
+    if (in.accept)
+        chosen = selected;
+    if (in.back) {
+        menu_pop();
+        return;
+    }
+    if (chosen < 0)
+        return;
+    menu_pop();
+    if (chosen == YES_BUTTON)
+        confirm_run(fe.confirm_action, fe.confirm_value);
+}

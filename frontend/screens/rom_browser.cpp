@@ -1,0 +1,248 @@
+// The ROM browser (screen 13): folders and locations, the target edition's
+// archive or unzipped set, and the files that may be its ROM set.
+#include "frontend/screens/rom_browser.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/base/frontend_state.h"
+#include "frontend/game/game_life.h"
+#include "frontend/screens/menu_screens.h"
+#include "frontend/ui/menu_system.h"
+#include "frontend/settings/settings_model.h"
+#include "frontend/settings/settings_store.h"
+#include "platform/platform_files.h"
+
+namespace {
+
+// The adapter whose ROM set is being chosen.
+const game_adapter& target_adapter()
+{
+    const int32_t t = fe.rom_target_edition;
+    if (fe.set && t != fe.edition && t >= 0 && t < fe.set->count)
+        return fe.set->adapters[t];
+    return *fe.adapter;
+}
+
+bool ends_with_folded(const char* name, const char* ending, size_t ending_length)
+{
+    const size_t n = std::strlen(name);
+    return n >= ending_length && strncasecmp(name + n - ending_length, ending, ending_length) == 0;
+}
+
+bool is_zip(const char* name) { return std::strlen(name) > 3 && ends_with_folded(name, ".zip", 4); }
+
+// Whether the name ends with one of the ";"-separated endings.
+bool matches_file_types(const char* name, const char* file_types)
+{
+    char types[128];
+    std::snprintf(types, sizeof types, "%s", file_types);
+    for (char* piece = types; *piece;) {
+        char* end = std::strchr(piece, ';');
+        const size_t length = end ? size_t(end - piece) : std::strlen(piece);
+        if (length > 0 && ends_with_folded(name, piece, length))
+            return true;
+        if (!end)
+            break;
+        piece = end + 1;
+    }
+    return false;
+}
+
+void reset_position()
+{
+    fe.menu.cursor[screen_rom_browser] = 0;
+    fe.menu.scroll[screen_rom_browser] = 0;
+}
+
+// Replaces the listing by the folder's (an empty one when it cannot be
+// listed, with one notice) and makes it the browser's folder.
+void show_folder(const char* folder)
+{
+    char path[PATH_CAPACITY];
+    std::snprintf(path, sizeof path, "%s", folder);  // folder may be browse_dir itself
+    rom_browser_free();
+    std::memcpy(fe.browse_dir, path, sizeof path);
+    dir_entry* entries = nullptr;
+    const int count = list_dir(path, &entries);
+    fe.browser_listed = 1;
+    if (count >= 0) {
+        fe.browser_entries = entries;
+        fe.browser_count = count;
+    } else {
+        ui_toast("Cannot open %s", path);
+    }
+    reset_position();
+}
+
+void show_locations()
+{
+    rom_browser_free();
+    dir_entry* entries = nullptr;
+    const int count = list_drives(&entries);
+    fe.browser_drives = 1;
+    fe.browser_listed = 1;
+    if (count >= 0) {
+        fe.browser_entries = entries;
+        fe.browser_count = count;
+    }
+    reset_position();
+}
+
+// browse_dir when it is a folder, else the current ROM's folder, else the
+// home folder (or the root when there is none).
+void open_start_folder()
+{
+    char folder[PATH_CAPACITY] = "";
+    if (fe.browse_dir[0] && path_is_dir(fe.browse_dir))
+        std::memcpy(folder, fe.browse_dir, sizeof folder);
+    else if (fe.rom_path[0])
+        path_dirname(fe.rom_path, folder, sizeof folder);
+    if (!folder[0] || !path_is_dir(folder))
+        if (!home_dir(folder, sizeof folder))
+            std::snprintf(folder, sizeof folder, "/");
+    show_folder(folder);
+}
+
+void go_up()
+{
+    if (fe.browser_drives)
+        return;
+    char parent[PATH_CAPACITY];
+    path_dirname(fe.browse_dir, parent, sizeof parent);
+    if (parent[0] && std::strcmp(parent, fe.browse_dir) != 0)
+        show_folder(parent);
+    else
+        show_locations();
+}
+
+// Activating an entry: the listing may be freed on the way, so the name is
+// copied first and nothing of the listing is read afterwards.
+void open_entry(const dir_entry& entry)
+{
+    char name[sizeof entry.name];
+    std::memcpy(name, entry.name, sizeof name);
+    const bool folder = entry.is_dir != 0;
+    char path[PATH_CAPACITY];
+    const bool fits = fe.browser_drives ? std::snprintf(path, sizeof path, "%s", name) < int(sizeof path)
+                                        : path_join(path, sizeof path, fe.browse_dir, name) != 0;
+    if (!fits) {
+        ui_toast("Path too long: %s", name);
+        return;
+    }
+    if (folder)
+        show_folder(path);
+    else
+        rom_open_file(path);
+}
+
+// The items below the fixed ones; true when one was activated.
+bool draw_entries(const game_adapter& target)
+{
+    for (int32_t i = 0; i < fe.browser_count; i++) {
+        const dir_entry& entry = fe.browser_entries[i];
+        char label[ROM_BROWSER_LABEL_SIZE];
+        const char* value;
+        if (!rom_browser_entry_row(entry, target, label, &value))
+            continue;
+        if (menu_item_value(label, value, nullptr, nullptr)) {
+            open_entry(entry);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool rom_browser_entry_row(const dir_entry& entry, const game_adapter& target, char* label, const char** value)
+{
+    *value = nullptr;
+    if (!settings_text_storable(entry.name))
+        return false;
+    if (entry.is_dir) {
+        const size_t n = std::strlen(entry.name);
+        const bool slash = n == 0 || entry.name[n - 1] != '/';
+        std::snprintf(label, ROM_BROWSER_LABEL_SIZE, "%s%s", entry.name, slash ? "/" : "");
+        *value = "folder";
+        return true;
+    }
+    const bool game_file =
+        is_zip(entry.name)
+        || (adapter_text_given(target.file_types) && matches_file_types(entry.name, target.file_types));
+    if (!game_file && !fe.browser_show_all)
+        return false;
+    std::snprintf(label, ROM_BROWSER_LABEL_SIZE, "%s", entry.name);
+    if (target.rom_hint && std::strcmp(entry.name, target.rom_hint) == 0)
+        *value = "expected name";
+    else if (game_file)
+        *value = "zip";
+    return true;
+}
+
+void rom_browser_free()
+{
+    std::free(fe.browser_entries);
+    fe.browser_entries = nullptr;
+    fe.browser_count = 0;
+    fe.browser_listed = 0;
+    fe.browser_drives = 0;
+}
+
+void menu_screen_rom_browser()
+{
+    if (!fe.browser_listed && !fe.browser_drives)
+        open_start_folder();
+    const game_adapter& target = target_adapter();
+
+    char title[160];
+    if (fe.set)
+        std::snprintf(title, sizeof title, "ROM: %s", target.name ? target.name : "");
+    else
+        std::snprintf(title, sizeof title, "ROM Selection");
+    menu_page_header(title, fe.browser_drives ? "Drives and locations" : fe.browse_dir);
+
+    if (menu_item_value(fe.browser_drives ? "(locations)" : ".. (parent folder)", nullptr, nullptr,
+                        "Go up one level.")) {
+        go_up();
+        menu_footer();
+        return;
+    }
+    if (!fe.browser_drives) {
+        char archive[PATH_CAPACITY];
+        if (target.rom_hint && target.rom_hint[0] && path_join(archive, sizeof archive, fe.browse_dir, target.rom_hint)
+            && path_is_regular(archive)
+            && menu_item_value("Use this folder's ROM", target.rom_hint, nullptr, archive)) {
+            rom_open_file(archive);
+            menu_footer();
+            return;
+        }
+        if (menu_item_value("Use this folder", "unzipped set", nullptr,
+                            "Use the ROM files in this folder (an unzipped Tavu set).")) {
+            char folder[PATH_CAPACITY];
+            std::memcpy(folder, fe.browse_dir, sizeof folder);
+            rom_open_file(folder);
+            menu_footer();
+            return;
+        }
+    }
+    const char* shown = fe.browser_show_all                     ? "All files"
+                        : adapter_text_given(target.file_types) ? "Game files"
+                                                                : "ZIP archives";
+    if (menu_item_value("Show", shown, nullptr, "Toggle between the game's file types and every file."))
+        fe.browser_show_all = !fe.browser_show_all;
+
+    if (draw_entries(target)) {
+        menu_footer();
+        return;
+    }
+    menu_footer();
+    if (fe.menu_input.back && menu_top() == screen_rom_browser) {
+        rom_browser_free();
+        settings_write_all();
+        menu_pop();
+    }
+}

@@ -1,0 +1,124 @@
+// The menu stack, the UI scale and accent colour, and the three notices.
+#include "frontend/ui/menu_system.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/host/audio_output.h"
+#include "frontend/base/frontend_state.h"
+#include "frontend/game/game_life.h"
+#include "frontend/host/host_seams.h"
+#include "platform/log.h"
+
+const char* const accent_names[ACCENT_CHOICE_COUNT] = {
+    "Azure", "Amber", "Crimson", "Jade", "Violet", "Silver", "Per profile",
+};
+
+namespace {
+
+constexpr uint32_t accent_colours[ACCENT_CHOICE_COUNT - 1] = {
+    0xFFFF9C40, 0xFF2EB0FF, 0xFF5848EC, 0xFF84CE40, 0xFFFF70A8, 0xFFECE6E6,
+};
+
+void restart_fade()
+{
+    fe.menu.highlight_y = -1.0f;
+    fe.menu.opened_at = fe_seams.counter();
+}
+
+}  // namespace
+
+int32_t menu_top() { return fe.menu.depth > 0 ? fe.menu.ids[fe.menu.depth - 1] : screen_main_menu; }
+
+void menu_push(int32_t id)
+{
+    if (fe.menu.depth < MENU_STACK_MAX)
+        fe.menu.ids[fe.menu.depth++] = id;
+    restart_fade();
+}
+
+void menu_pop()
+{
+    if (fe.menu.depth > 0)
+        fe.menu.depth--;
+    restart_fade();
+}
+
+void menu_open(int32_t id)
+{
+    fe.menu_active = 1;
+    fe.menu.depth = 1;
+    fe.menu.ids[0] = id;
+    restart_fade();
+    if (id == screen_save_state || id == screen_load_state)
+        fe.slot_index_stale = 1;
+    fe_input_clear();
+    audio_clear();
+    audio_pause(true);
+}
+
+int32_t ui_scale_for(int32_t width, int32_t height)
+{
+    return std::max(45, std::min(width * 100 / 1280, height * 100 / 760));
+}
+
+int32_t ui_units(int32_t n) { return n * fe.ui_scale / 100; }
+
+uint32_t ui_accent_colour()
+{
+    int32_t accent = fe.settings.accent;
+    if (accent == ACCENT_CHOICE_COUNT - 1)
+        accent = fe.profile.loaded ? ui_accent_named(fe.profile.accent) : 0;
+    return ui_accent_row(accent);
+}
+
+uint32_t ui_accent_row(int32_t accent)
+{
+    return accent_colours[accent >= 0 && accent < ACCENT_CHOICE_COUNT - 1 ? accent : 0];
+}
+
+int32_t ui_accent_named(const char* name)
+{
+    for (int32_t i = 0; i < ACCENT_CHOICE_COUNT - 1; i++)
+        if (std::strcmp(name, accent_names[i]) == 0)
+            return i;
+    return 0;
+}
+
+void ui_toast(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(fe.toast_text, sizeof fe.toast_text, format, args);
+    va_end(args);
+    fe.toast_until = fe_seams.counter() + 2 * fe_seams.counter_frequency();
+    log_printf("%s", fe.toast_text);
+}
+
+void ui_error_box(const char* title, const char* format, ...)
+{
+    std::snprintf(fe.box_title, sizeof fe.box_title, "%s", title);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(fe.box_text, sizeof fe.box_text, format, args);
+    va_end(args);
+    log_printf("%s: %s", fe.box_title, fe.box_text);
+    if (fe.menu_active)
+        menu_push(screen_message_box);
+    else
+        menu_open(screen_message_box);
+}
+
+void ui_confirm_open(int32_t action, int32_t value, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(fe.confirm_text, sizeof fe.confirm_text, format, args);
+    va_end(args);
+    fe.confirm_action = action;
+    fe.confirm_value = value;
+    fe.menu.cursor[screen_confirm] = 1;
+    menu_push(screen_confirm);
+}

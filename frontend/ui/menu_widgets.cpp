@@ -1,0 +1,313 @@
+// The menu widgets: page header, list items and footer, laid out from the
+// UI scale every frame, and the word wrapper.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/base/frontend_state.h"
+#include "frontend/host/host_seams.h"
+#include "frontend/ui/menu_system.h"
+#include "frontend/ui/ui_draw.h"
+
+namespace {
+
+constexpr const char* key_hint = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
+
+// The cursor and scroll of a screen id; ids outside the table share a
+// scratch pair, so a stray id never reaches past the arrays.
+int32_t scratch_cursor, scratch_scroll;
+
+int32_t& cursor_of(int32_t screen)
+{
+    return screen >= 0 && screen < menu_screen_count ? fe.menu.cursor[screen] : scratch_cursor;
+}
+
+int32_t& scroll_of(int32_t screen)
+{
+    return screen >= 0 && screen < menu_screen_count ? fe.menu.scroll[screen] : scratch_scroll;
+}
+
+void draw(const char* text, int32_t x, int32_t y, int32_t size, uint32_t colour, int32_t align)
+{
+    ui_draw_text(fe.renderer, text, x, y, size, colour, align);
+}
+
+bool is_break(char c) { return c == ' ' || c == '/' || c == '\\'; }
+
+void copy_text(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
+
+}  // namespace
+
+void menu_fit_label(char* label, int32_t width, int32_t* size)
+{
+    const int32_t smallest = ui_units(17);
+    while (ui_text_width(label, *size) > width && *size > smallest)
+        --*size;
+    const size_t n = std::strlen(label);
+    if (n <= 1 || ui_text_width(label, *size) <= width)
+        return;
+    char original[512];
+    copy_text(original, sizeof original, label);
+    for (size_t len = n - 1; len >= 1; len--) {
+        if (len > 3) {
+            std::memcpy(label, original, len - 3);
+            std::memcpy(label + len - 3, "...", 4);
+        } else {
+            std::memcpy(label, original, len);
+            label[len] = 0;
+        }
+        if (len == 1 || ui_text_width(label, *size) <= width)
+            return;
+    }
+}
+
+void ui_shorten_end(char* text, int32_t width, int32_t size)
+{
+    const size_t n = std::strlen(text);
+    if (n <= 4 || ui_text_width(text, size) <= width)
+        return;
+    for (size_t keep = n - 4; keep >= 1; keep--) {
+        std::memcpy(text + keep, "...", 4);
+        if (keep == 1 || ui_text_width(text, size) <= width)
+            return;
+    }
+}
+
+void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size)
+{
+    const size_t n = std::strlen(text);
+    if (ui_text_width(text, size) <= width)
+        return;
+    char candidate[512];
+    size_t drop = 1;
+    for (; drop < n; drop++) {
+        std::snprintf(candidate, sizeof candidate, "...%s", text + drop);
+        if (ui_text_width(candidate, size) <= width)
+            break;
+    }
+    std::snprintf(candidate, sizeof candidate, "...%s", text + std::min(drop, n));
+    std::snprintf(text, capacity, "%s", candidate);
+}
+
+int32_t ui_wrap_line(const char* text, int32_t max_bytes, int32_t width, int32_t size, char* line)
+{
+    int32_t len = 0;
+    while (len < max_bytes && text[len] && text[len] != '\n')
+        len++;
+    std::memcpy(line, text, size_t(len));
+    line[len] = 0;
+    while (len > 1 && ui_text_width(line, size) > width) {
+        int32_t at = len - 1;
+        while (at >= 0 && !is_break(line[at]))
+            at--;
+        if (at > 1)
+            len = at;
+        else if (at == 1)
+            len = 1;
+        else
+            len--;
+        line[len] = 0;
+    }
+    return len;
+}
+
+int32_t ui_word_wrap(const char* text, int32_t x, int32_t y, int32_t width, int32_t size, int32_t line_step,
+                     uint32_t colour, int32_t align)
+{
+    if (!text)
+        return y;
+    const char* p = text;
+    char line[256];
+    while (*p) {
+        while (*p == ' ')
+            p++;
+        if (!*p)
+            break;
+        const int32_t len = ui_wrap_line(p, 255, width, size, line);
+        if (len > 0)
+            draw(line, x, y, size, colour, align);
+        p += len;
+        y += line_step;
+        if (*p == '\n')
+            p++;
+    }
+    return y;
+}
+
+void menu_page_header(const char* title, const char* subtitle)
+{
+    menu_layout& l = fe.layout;
+    const int32_t x0 = ui_units(40), y0 = ui_units(36);
+    l.drawing_screen = menu_top();
+
+    const int64_t elapsed = int64_t(fe_seams.counter() - fe.menu.opened_at);
+    const double t = elapsed > 0 ? double(elapsed) * 1000.0 / double(fe_seams.counter_frequency()) : 0.0;
+    const uint32_t a = t / 160.0 > 1.0 ? 255u : uint32_t(t / 160.0 * 255.0);
+    const uint32_t alpha = a << 24;
+
+    char context[200];
+    if (fe.set)
+        std::snprintf(context, sizeof context, "%s  \xC2\xB7  %s", fe.set->title ? fe.set->title : "",
+                      fe.adapter->name ? fe.adapter->name : "");
+    else
+        copy_text(context, sizeof context, fe.adapter ? fe.adapter->name : "");
+    draw(context, x0, y0, ui_units(22), alpha | 0xAC9C96, ui_align_left);
+    draw(title, x0, y0 + ui_units(30), ui_units(44), alpha | 0xFAF6F4, ui_align_left);
+    ui_fill_rect(fe.renderer, x0, y0 + ui_units(86), ui_units(64), ui_units(4),
+                 (ui_accent_colour() & 0xFFFFFF) | alpha);
+    if (subtitle && *subtitle)
+        draw(subtitle, x0 + ui_units(80), y0 + ui_units(78), ui_units(18), alpha | 0xAC9C96, ui_align_left);
+
+    l.item_count = 0;
+    l.item_description[0] = 0;
+    l.list_x = x0;
+    l.list_top = y0 + ui_units(110);
+    l.list_bottom = fe.output_height - ui_units(70);
+    l.row_pitch = ui_units(48);
+    l.visible_rows = std::max(3, l.row_pitch > 0 ? (l.list_bottom - l.list_top) / l.row_pitch : 3);
+    const int32_t right = std::min(std::max(fe.output_width * 46 / 100, ui_units(520)), fe.output_width - ui_units(40));
+    l.list_width = right - l.list_x;
+}
+
+void (*menu_item_watch)(const char* label, const char* value, int32_t enabled);
+
+int32_t menu_item_value(const char* label, const char* value, int32_t* delta, const char* description)
+{
+    return menu_item_enabled(label, value, 1, delta, description);
+}
+
+int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled, int32_t* delta,
+                          const char* description)
+{
+    menu_layout& l = fe.layout;
+    const menu_input_state& in = fe.menu_input;
+    const int32_t i = l.item_count++;
+    if (delta)
+        *delta = 0;
+    if (menu_item_watch)
+        menu_item_watch(label, value, enabled);
+    int32_t& cursor = cursor_of(l.drawing_screen);
+    const int32_t sc = scroll_of(l.drawing_screen);
+    if (i < sc || i - sc >= l.visible_rows)
+        return 0;
+
+    const int32_t y = l.list_top + (i - sc) * l.row_pitch;
+    const int32_t h = l.row_pitch - ui_units(6);
+    const bool on_row =
+        l.list_x <= in.pointer_x && in.pointer_x < l.list_x + l.list_width && y <= in.pointer_y && in.pointer_y < y + h;
+    if (on_row && in.pointer_moved)
+        cursor = i;
+    const bool selected = i == cursor;
+    const uint32_t accent = ui_accent_colour();
+
+    if (selected) {
+        float& hl = fe.menu.highlight_y;
+        if (hl < 0)
+            hl = float(y);
+        else
+            hl += (float(y) - hl) * 0.35f;
+        const int32_t hy = int32_t(hl + 0.5f);
+        const uint32_t r = (accent & 0xFF) / 5 + 20, g = (accent >> 8 & 0xFF) / 5 + 22,
+                       b = (accent >> 16 & 0xFF) / 5 + 30;
+        ui_fill_rounded_rect(fe.renderer, l.list_x - ui_units(12), hy, l.list_width + ui_units(12), h, ui_units(8),
+                             235u << 24 | b << 16 | g << 8 | r);
+        ui_fill_rect(fe.renderer, l.list_x - ui_units(12), hy + ui_units(8), ui_units(4), h - ui_units(16), accent);
+        if (description)
+            copy_text(l.item_description, sizeof l.item_description, description);
+    }
+
+    const uint32_t disabled = 0xFF706460;
+    const uint32_t label_colour = !enabled ? disabled : selected ? 0xFFFFFFFF : 0xFFDCD2CE;
+    const uint32_t value_colour = !enabled ? disabled : selected ? accent : 0xFFB6A6A0;
+
+    int32_t value_space = 0;
+    char value_text[300];
+    if (value) {
+        if (selected && enabled && delta)
+            std::snprintf(value_text, sizeof value_text, "<  %s  >", value);
+        else
+            copy_text(value_text, sizeof value_text, value);
+        const int32_t room =
+            l.list_width - ui_units(48) - std::min(ui_text_width(label, ui_units(24)), l.list_width * 45 / 100);
+        ui_shorten_end(value_text, room, ui_units(22));
+        value_space = ui_text_width(value_text, ui_units(22)) + ui_units(32);
+    }
+
+    char label_text[300];
+    copy_text(label_text, sizeof label_text, label);
+    int32_t size = ui_units(24);
+    const int32_t label_room = l.list_width - ui_units(16) - value_space;
+    menu_fit_label(label_text, label_room, &size);
+
+    draw(label_text, l.list_x + ui_units(8), y + (h - ui_line_height(size)) / 2, size, label_colour, ui_align_left);
+    if (value)
+        draw(value_text, l.list_x + l.list_width - ui_units(16), y + (h - ui_line_height(ui_units(24))) / 2,
+             ui_units(22), value_colour, ui_align_right);
+
+    if (!selected || !enabled || l.drawing_screen != menu_top())
+        return 0;
+    if (delta) {
+        if (in.left)
+            *delta = -1;
+        if (in.right)
+            *delta = 1;
+    }
+    return in.accept || (in.click && on_row) ? 1 : 0;
+}
+
+void menu_footer()
+{
+    const menu_layout& l = fe.layout;
+    const menu_input_state& in = fe.menu_input;
+    const int32_t n = l.item_count, r = l.visible_rows;
+    if (n == 0 || l.drawing_screen != menu_top())
+        return;
+    int32_t& cursor = cursor_of(l.drawing_screen);
+    int32_t& scroll = scroll_of(l.drawing_screen);
+
+    int64_t cur = int64_t(cursor) - in.wheel;
+    if (in.up)
+        cur -= 1;
+    if (in.down)
+        cur += 1;
+    if (in.page_up)
+        cur -= r;
+    if (in.page_down)
+        cur += r;
+    if (cur >= n)
+        cur = in.down && !in.page_down ? 0 : n - 1;
+    if (cur < 0)
+        cur = in.up && !in.page_up ? n - 1 : 0;
+    cursor = int32_t(cur);
+    if (cursor < scroll)
+        scroll = cursor;
+    if (cursor >= scroll + r)
+        scroll = cursor - r + 1;
+    if (scroll > n - r)
+        scroll = std::max(0, n - r);
+
+    const int32_t W = fe.output_width, H = fe.output_height;
+    if (n > r) {
+        const int32_t track = l.list_bottom - l.list_top;
+        const int32_t x = l.list_x + l.list_width + ui_units(8);
+        ui_fill_rect(fe.renderer, x, l.list_top, ui_units(3), track, 0xFF382C28);
+        ui_fill_rect(fe.renderer, x, l.list_top + scroll * track / n, ui_units(3), r * track / n, ui_accent_colour());
+    }
+    const int32_t yf = H - ui_units(52);
+    ui_fill_rect(fe.renderer, 0, yf - ui_units(10), W, 1, 0xFF382C28);
+    draw(key_hint, W - ui_units(40), yf, ui_units(18), 0xFF82746E, ui_align_right);
+
+    if (l.item_description[0]) {
+        const int32_t room = W - ui_units(40) - ui_text_width(key_hint, ui_units(18)) - ui_units(80);
+        int32_t size = ui_units(19);
+        char text[263];  // 259 bytes of description, room for the leading "..."
+        std::snprintf(text, 260, "%s", l.item_description);
+        while (ui_text_width(text, size) > room && size > ui_units(15))
+            size--;
+        if (std::strpbrk(text, "/\\"))
+            ui_shorten_path(text, sizeof text, room, size);
+        else
+            ui_shorten_end(text, room, size);
+        draw(text, ui_units(40), yf, size, 0xFFBEB0AA, ui_align_left);
+    }
+}
