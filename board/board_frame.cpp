@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "blitter/ep1c12_device.h"
-#include "board/board_state.h"
+#include "board/board_record.h"
 #include "core/execute_state.h"
 #include "core/scheduler.h"
 

@@ -1,6 +1,6 @@
 #include "board/board_memory.h"
 
-#include "board/board_state.h"
+#include "board/board_record.h"
 #include "core/bus_word.h"
 #include "sh3/sh3_core.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/execute_state.h"
+#include "core/execute_record.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "platform/log.h"
 
-#include "platform/platform_files.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -13,7 +11,7 @@ FILE* log_file = nullptr;
 void log_open(const char* path)
 {
     log_close();
-    log_file = fopen_utf8(path, "w");
+    log_file = std::fopen(path, "w");
 }
 
 void log_close()

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/execute_state.h"
-#include "sh3/sh3_sources.h"
 
 namespace {
 
