@@ -129,18 +129,22 @@ bool verify_rom_set(const edition_catalog& catalog, int32_t edition, const char*
     const edition_info& info = catalog.editions[edition];
     rom_source_list sources = build_rom_source_list(catalog, info, path);
     if (!sources.front()->opened) {
-        message = std::string("cannot open ") + (path ? path : "(none)");
+        const std::string& failure = sources.front()->failure;
+        message = !failure.empty() ? failure : std::string("cannot open ") + (path ? path : "(none)");
         return false;
     }
-    std::string missing, wrong;
+    // Only a table that knows a file's checksum can find it of the wrong content.
+    std::string missing, wrong_size, wrong_crc;
     for (const rom_file_entry* file = info.files; file->name; ++file) {
         const rom_entry_match match = find_rom_entry(sources, *file);
         if (!match.entry)
             append_name(missing, file->name);
+        else if (match.entry->size != file->size)
+            append_name(wrong_size, file->name);
         else if (!has_content_of(*match.source, *match.entry, *file))
-            append_name(wrong, file->name);
+            append_name(wrong_crc, file->name);
     }
-    if (missing.empty() && wrong.empty())
+    if (missing.empty() && wrong_size.empty() && wrong_crc.empty())
         return true;
     sources.clear();
 
@@ -153,11 +157,12 @@ bool verify_rom_set(const edition_catalog& catalog, int32_t edition, const char*
         }
         *detected = looks_like;
     }
-    message = std::string(info.title) + " (Tavu set '" + info.set_name + "'): ";
-    if (!missing.empty())
-        message += "missing " + missing;
-    if (!wrong.empty())
-        message += (missing.empty() ? "" : "; ") + std::string("wrong size or CRC: ") + wrong;
+    std::string lists;
+    for (const auto& [label, names] : {std::pair{"missing ", &missing}, std::pair{"wrong size: ", &wrong_size},
+                                       std::pair{"wrong CRC: ", &wrong_crc}})
+        if (!names->empty())
+            lists += (lists.empty() ? "" : "; ") + std::string(label) + *names;
+    message = std::string(info.title) + " (Tavu set '" + info.set_name + "'): " + lists;
     if (looks_like)
         message += std::string(" - this looks like the set for ") + looks_like->title;
     return false;

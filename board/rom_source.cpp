@@ -70,7 +70,13 @@ void open_folder(rom_source& source, const char* path)
 
 void open_zip(rom_source& source, const char* path)
 {
-    if (!rom_read_file(path, source.archive_data) || source.archive_data.empty())
+    std::string why;
+    if (!rom_read_file(path, source.archive_data, &why)) {
+        source.failure = std::string("cannot open ") + path + ": " + why;
+        return;
+    }
+    source.failure = std::string("not a zip archive or damaged: ") + path;
+    if (source.archive_data.empty())
         return;
     zip_error_t error;
     zip_error_init(&error);
@@ -87,6 +93,7 @@ void open_zip(rom_source& source, const char* path)
         throw std::bad_alloc();
     if (!source.zip)
         return;
+    source.failure.clear();
     source.is_zip = 1;
     source.opened = 1;
 
@@ -146,24 +153,34 @@ rom_source::~rom_source()
         zip_discard(zip);
 }
 
-bool rom_read_file(const char* path, std::vector<uint8_t>& out)
+bool rom_read_file(const char* path, std::vector<uint8_t>& out, std::string* why)
 {
     out.clear();
+    const auto fail = [why](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     errno = 0;
     FILE* file = fopen_read_regular(path);
     if (!file) {
         if (out_of_memory())
             throw std::bad_alloc();
-        return false;
+        // The file exists but is not a regular one when nothing failed.
+        return fail(errno ? std::strerror(errno) : "not a regular file");
     }
     uint64_t size = 0;
-    if (!open_file_size(file, &size) || size > ROM_READ_LIMIT) {
+    errno = 0;
+    const bool sized = open_file_size(file, &size);
+    const int size_error = errno;
+    if (!sized || size > ROM_READ_LIMIT) {
         std::fclose(file);
-        return false;
+        return fail(!sized ? std::strerror(size_error)
+                           : "larger than " + std::to_string(ROM_READ_LIMIT >> 20) + " MiB");
     }
     constexpr size_t chunk = 65536;
     out.reserve(size_t(size) + chunk);
-    bool ok = true;
+    bool ok = true, grew = false;
     for (;;) {
         const size_t have = out.size();
         out.resize(have + chunk);
@@ -176,16 +193,20 @@ bool rom_read_file(const char* path, std::vector<uint8_t>& out)
         }
         if (out.size() > ROM_READ_LIMIT) {  // the file grew while being read
             ok = false;
+            grew = true;
             break;
         }
     }
+    const int read_error = errno;
     const bool no_memory = !ok && out_of_memory();
     std::fclose(file);
     if (no_memory)
         throw std::bad_alloc();
-    if (!ok)
+    if (!ok) {
         out.clear();
-    return ok;
+        return fail(grew ? "it grew while being read" : read_error ? std::strerror(read_error) : "read error");
+    }
+    return true;
 }
 
 std::string rom_parent_dir(const std::string& path)
@@ -204,6 +225,7 @@ void open_rom_source(rom_source& source, const char* path)
     source.path.clear();
     source.archive_data.clear();
     source.entries.clear();
+    source.failure.clear();
     if (!path || !*path)
         return;
     if (path_is_dir(path))

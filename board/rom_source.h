@@ -37,11 +37,16 @@ struct rom_source {
     std::vector<uint8_t> archive_data;      // zip sources: the whole archive
     struct zip* zip = nullptr;              // reader over archive_data
     std::vector<rom_source_entry> entries;  // directory or listing order
+    // Why the source did not open, as one line naming the path: "cannot open
+    // <path>: <reason>" when the file cannot be read, "not a zip archive or
+    // damaged: <path>" when it can but the zip reader refuses it.
+    std::string failure;
 };
 
 // The whole regular file into out; false for anything else, for read errors
-// and for files over ROM_READ_LIMIT (refused before reading).
-bool rom_read_file(const char* path, std::vector<uint8_t>& out);
+// and for files over ROM_READ_LIMIT (refused before reading), with the
+// reason in why when it is given.
+bool rom_read_file(const char* path, std::vector<uint8_t>& out, std::string* why = nullptr);
 
 // The text before the last "/" ("" when that is the first character), or "."
 // when the path has none.
@@ -49,7 +54,8 @@ std::string rom_parent_dir(const std::string& path);
 
 // Opens a folder (its regular files up to ROM_FOLDER_FILE_LIMIT, sub-folders
 // skipped) or a zip archive (its files, matched by base name). Failure shows
-// as opened 0. A folder is opened even when it cannot be listed.
+// as opened 0 with the failure line (empty for a null or empty path). A
+// folder is opened even when it cannot be listed.
 void open_rom_source(rom_source& source, const char* path);
 
 // The entry's CRC-32, computed from the folder file on first use. A file that

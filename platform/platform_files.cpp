@@ -138,8 +138,12 @@ FILE* fopen_utf8(const char* path, const char* mode)
 
 FILE* fopen_read_regular(const char* path)
 {
+    if (!path_fits(path)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
     struct stat st;
-    if (!path_fits(path) || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
     // Non-blocking open and a second check on the open file: the path may
     // have been replaced by a FIFO since the stat.

@@ -26,7 +26,9 @@ struct dir_entry {
 FILE* fopen_utf8(const char* path, const char* mode);
 
 // Opens an existing regular file for binary reading. Never blocks: a FIFO,
-// device or folder at the path gives null at once.
+// device or folder at the path gives null at once. On failure errno tells
+// why, except for a path that names something other than a regular file,
+// which leaves errno as it was.
 FILE* fopen_read_regular(const char* path);
 
 // The size in bytes of an open file: 1 and *size, or 0 (size untouched) when

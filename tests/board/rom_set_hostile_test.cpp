@@ -70,7 +70,7 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
          },
          "", "cannot read u2"},
         {"zip64-size", 0, [&](auto& m) { member(m, "alpha_u2").stated_size = (uint64_t(1) << 32) + NAND_SIZE; },
-         "Alpha (Tavu set 'alpha'): wrong size or CRC: alpha_u2", ""},
+         "Alpha (Tavu set 'alpha'): wrong size: alpha_u2", ""},
     };
     for (const damage& c : cases) {
         std::vector<zip_member> members = members_of(content[c.edition], true);
@@ -105,7 +105,7 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
         write_file(path, c.data);
         std::string message;
         EXPECT_FALSE(verify_rom_set(catalog, 0, path.c_str(), message, nullptr)) << c.name;
-        EXPECT_EQ(message, "cannot open " + path) << c.name;
+        EXPECT_EQ(message, "not a zip archive or damaged: " + path) << c.name;
     }
 }
 
@@ -132,9 +132,11 @@ TEST_F(RomSet, SpecialAndHugeFilesAreLeftAlone)
     const std::string huge = at("huge.zip");
     write_file(huge, make_zip(members_of(content[0], true)));
     fs::resize_file(huge, 600u << 20);
-    for (const std::string& path : {fifo, std::string("/dev/zero"), huge}) {
+    const std::pair<std::string, const char*> sets[] = {
+        {fifo, "not a regular file"}, {"/dev/zero", "not a regular file"}, {huge, "larger than 512 MiB"}};
+    for (const auto& [path, reason] : sets) {
         EXPECT_FALSE(verify_rom_set(catalog, 0, path.c_str(), message, nullptr));
-        EXPECT_EQ(message, "cannot open " + path);
+        EXPECT_EQ(message, "cannot open " + path + ": " + reason);
     }
 }
 

@@ -162,6 +162,8 @@ TEST_F(RomSet, FailuresAreWordedExactly)
     short_program["alpha_u4"].resize(PROGRAM_SIZE - 2);
     std::map<std::string, bytes> other_sound = content[0];
     other_sound["u23"][5] ^= 1;
+    std::map<std::string, bytes> every_fault = short_program;
+    every_fault["u23"][5] ^= 1;
     std::map<std::string, bytes> no_sound = content[0];
     no_sound.erase("u23");
     no_sound.erase("u24");
@@ -174,17 +176,20 @@ TEST_F(RomSet, FailuresAreWordedExactly)
         std::string path;
         std::string message;
     } cases[] = {
-        {0, write_folder("short", short_program),
-         "Alpha (Tavu set 'alpha'): missing alpha_u2; wrong size or CRC: alpha_u4"},
-        {0, write_folder("other", other_sound), "Alpha (Tavu set 'alpha'): wrong size or CRC: u23"},
-        {0, write_zip("other.zip", other_sound), "Alpha (Tavu set 'alpha'): wrong size or CRC: u23"},
+        {0, write_folder("short", short_program), "Alpha (Tavu set 'alpha'): missing alpha_u2; wrong size: alpha_u4"},
+        {0, write_folder("other", other_sound), "Alpha (Tavu set 'alpha'): wrong CRC: u23"},
+        {0, write_zip("other.zip", other_sound), "Alpha (Tavu set 'alpha'): wrong CRC: u23"},
+        {0, write_zip("every-fault.zip", every_fault),
+         "Alpha (Tavu set 'alpha'): missing alpha_u2; wrong size: alpha_u4; wrong CRC: u23"},
         {0, at("empty"), "Alpha (Tavu set 'alpha'): missing alpha_u4, alpha_u2, u23, u24"},
         {1, write_folder("alpha-files", content[0]),
          "Beta (Tavu set 'beta'): missing beta_u4, beta_u2 - this looks like the set for Alpha"},
         {2, write_zip("no-sound.zip", no_sound), "Gamma (Tavu set 'gamma'): missing u4, u2, u23, u24"},
-        {0, at("missing.zip"), "cannot open " + at("missing.zip")},
-        {0, at("not-a-zip.zip"), "cannot open " + at("not-a-zip.zip")},
-        {0, at("zero.zip"), "cannot open " + at("zero.zip")},
+        // Only a file that cannot be read is one that cannot be opened.
+        {0, at("missing.zip"), "cannot open " + at("missing.zip") + ": No such file or directory"},
+        {0, at("empty/x.zip"), "cannot open " + at("empty/x.zip") + ": No such file or directory"},
+        {0, at("not-a-zip.zip"), "not a zip archive or damaged: " + at("not-a-zip.zip")},
+        {0, at("zero.zip"), "not a zip archive or damaged: " + at("zero.zip")},
         {0, "", "cannot open "},
     };
     for (const auto& c : cases) {
@@ -270,7 +275,7 @@ TEST_F(RomSet, UnknownChecksumsGoByNameAndSize)
     other["u2"].resize(NAND_SIZE / 2 + 2);
     const std::string path = write_folder("other", other);
     EXPECT_FALSE(verify_rom_set(catalog, 2, path.c_str(), message, nullptr));
-    EXPECT_EQ(message, "Gamma (Tavu set 'gamma'): wrong size or CRC: u2");
+    EXPECT_EQ(message, "Gamma (Tavu set 'gamma'): wrong size: u2");
 
     other["u2"].resize(NAND_SIZE / 2);
     for (const std::string& p : {write_folder("other", other), write_zip("other.zip", other)}) {
