@@ -312,35 +312,52 @@ int write_file_atomic(const char* path, const void* data, size_t length)
 {
     char temp[PATH_CAPACITY];
     const int n = std::snprintf(temp, sizeof temp, "%s.tmp", path);
-    if (!path_fits(path) || n < 0 || size_t(n) >= sizeof temp)
+    if (!path_fits(path) || n < 0 || size_t(n) >= sizeof temp) {
+        errno = ENAMETOOLONG;
         return 0;
+    }
+    // Logging and cleaning up keep the errno of the step that failed.
+    int error = 0;
     // A stale temporary file goes first; the new one is created afresh, never
     // through a link left at its name.
     if (unlink(temp) != 0 && errno != ENOENT && errno != EACCES && errno != EROFS) {
-        if (errno == EISDIR)
+        error = errno;
+        if (error == EISDIR)
             log_printf("cannot write %s: a folder stands at %s", path, temp);
         else
-            log_printf("cannot remove %s: %s", temp, std::strerror(errno));
+            log_printf("cannot remove %s: %s", temp, std::strerror(error));
+        errno = error;
         return 0;
     }
     const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        log_printf("cannot create %s: %s", temp, std::strerror(errno));
+        error = errno;
+        log_printf("cannot create %s: %s", temp, std::strerror(error));
+        errno = error;
         return 0;
     }
     FILE* file = fdopen(fd, "wb");
     if (!file) {
+        error = errno;
         close(fd);
         std::remove(temp);
+        errno = error;
         return 0;
     }
-    bool ok = std::fwrite(data, 1, length, file) == length;
-    ok = std::fflush(file) == 0 && ok;
-    ok = ok && fsync(fileno(file)) == 0;
-    ok = std::fclose(file) == 0 && ok;
-    ok = ok && std::rename(temp, path) == 0;
+    const auto step = [&error](bool done) {
+        if (!done && !error)
+            error = errno ? errno : EIO;
+        return done;
+    };
+    errno = 0;
+    bool ok = step(std::fwrite(data, 1, length, file) == length);
+    ok = step(std::fflush(file) == 0) && ok;
+    ok = ok && step(fsync(fileno(file)) == 0);
+    ok = step(std::fclose(file) == 0) && ok;
+    ok = ok && step(std::rename(temp, path) == 0);
     if (!ok) {
         std::remove(temp);
+        errno = error;
         return 0;
     }
     sync_folder_of(path);  // best effort: the new file is already in place

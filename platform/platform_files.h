@@ -72,8 +72,8 @@ char* read_whole_file(const char* path, size_t* size);
 // flushes and syncs it, then renames it over the target and syncs the folder.
 // A stale "<path>.tmp" is removed first and the new one created exclusively,
 // never through a symbolic link; one that cannot be made is logged by name.
-// On any failure the temporary file is removed and the target keeps its
-// previous contents; result 1 on success.
+// On any failure the temporary file is removed, the target keeps its
+// previous contents and errno tells why; result 1 on success.
 int write_file_atomic(const char* path, const void* data, size_t length);
 
 // $HOME, else the password database's home folder. 0 (buffer untouched) when

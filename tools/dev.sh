@@ -48,6 +48,8 @@ case "$cmd" in
   run)
     install_missing
     build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DRQ_BUILD_TESTS=OFF
+    # The program logs to stderr; it ends at once, saying why, without a display.
+    echo "Starting build/release/board/rq7k $*" >&2
     exec "$root/build/release/board/rq7k" "$@"
     ;;
   test)

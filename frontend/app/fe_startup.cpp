@@ -1,6 +1,7 @@
 // fe_main: the frontend's start-up, its main loop and the ordered shutdown.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,10 +129,42 @@ static void load_state_at_start(const char* file)
     free(data);
 }
 
+// SDL falls back to a video driver without windows when it reaches no
+// display; the program then runs unseen, so it takes one only when the user
+// named it in SDL_VIDEODRIVER (a comma-separated list).
+static bool unasked_windowless_driver(const char* driver)
+{
+    static const char* const windowless[] = {"dummy", "evdev", "offscreen"};
+    bool without_windows = false;
+    for (const char* name : windowless)
+        without_windows = without_windows || (driver && SDL_strcasecmp(driver, name) == 0);
+    if (!without_windows)
+        return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    for (const char* p = asked; p && *p;) {
+        const char* end = strchr(p, ',');
+        const size_t n = end ? size_t(end - p) : strlen(p);
+        if (n == strlen(driver) && SDL_strncasecmp(p, driver, n) == 0)
+            return false;
+        p = end ? end + 1 : p + n;
+    }
+    return true;
+}
+
+// The picture as the game makes it; a file that cannot be written fails the run.
+static void write_exit_screenshot()
+{
+    errno = 0;
+    const int result = picture_save_png(fe.screenshot_path, 0);
+    if (result != 1)
+        fe_fail_run("--screenshot %s not written: %s", fe.screenshot_path,
+                    strerror(result < 0 || !errno ? ENOMEM : errno));
+}
+
 static void shutdown()
 {
-    if (fe.screenshot_path[0])  // the picture as the game makes it; the result is not reported
-        picture_save_png(fe.screenshot_path, 0);
+    if (fe.screenshot_path[0])
+        write_exit_screenshot();
     log_printf("exit: %llu frames, %d audio underruns, %d drops", static_cast<unsigned long long>(fe.frames_played),
                fe.audio_underruns, fe.audio_drops);
     settings_write_all();
@@ -178,6 +211,14 @@ int fe_main(int argc, const char* const* argv)
         fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
+    if (const char* driver = SDL_GetCurrentVideoDriver(); unasked_windowless_driver(driver)) {
+        fprintf(stderr,
+                "no display to open a window on (SDL chose the \"%s\" video driver); "
+                "set SDL_VIDEODRIVER=%s to run without a window\n",
+                driver, driver);
+        SDL_Quit();
+        return 1;
+    }
     // Sound is optional: without it the game runs silent.
     const bool audio_ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     char audio_error[256] = "";
@@ -212,6 +253,8 @@ int fe_main(int argc, const char* const* argv)
     fe.frames_limit = o.frames;
     if (const char* shot = checked_path_option("--screenshot", o.screenshot_path))
         snprintf(fe.screenshot_path, sizeof fe.screenshot_path, "%s", shot);
+    else if (o.screenshot_path)
+        fe.exit_code = 1;  // the file asked for cannot be written: the run fails at its end
 
     fe.perf_freq = fe_seams.counter_frequency();
     fe.gamma_lut_dirty = 1;
@@ -274,9 +317,12 @@ int fe_main(int argc, const char* const* argv)
         menu_open(screen_main_menu);
     if (fe.rom_loaded)
         slot_index_refresh();
+    // A run that counts frames has no one to pick a ROM.
+    if (fe.frames_limit != 0 && !fe.rom_loaded)
+        fe_fail_run("--frames %d: no game can start: %s", fe.frames_limit, fe.rom_message);
 
     fe.last_tick = fe.fps_window_start = fe_seams.counter();
     fe_main_loop();
     shutdown();
-    return 0;
+    return fe.exit_code;
 }

@@ -106,6 +106,7 @@ struct frontend_state {
 
     // Main loop.
     int32_t quit;
+    int32_t exit_code;             // fe_main's result after shutdown: 1 once a run failed
     int32_t paused;                // the pause hotkey
     uint64_t last_tick;            // counter at the previous pass
     double pace_acc_ms;            // pacing accumulator
@@ -170,3 +171,8 @@ struct frontend_state {
 static_assert(std::is_trivially_copyable_v<frontend_state>);
 
 extern frontend_state fe;
+
+// Ends the run with exit status 1 after the current pass (at once when the
+// loop has not begun), logging the reason as one line, which also goes to
+// the standard error stream: for scripted runs that cannot do what they ask.
+void fe_fail_run(const char* format, ...) __attribute__((format(printf, 1, 2)));

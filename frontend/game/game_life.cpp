@@ -156,6 +156,10 @@ void fe_frame_step()
     fe.frame_ms_avg = 0.05 * (double(t1 - t0) * 1000.0 / double(fe.perf_freq)) + 0.95 * fe.frame_ms_avg;
     if (r != 0) {
         fe.running = 0;
+        // A run that counts frames has no one to read the box.
+        if (fe.frames_limit != 0)
+            fe_fail_run("--frames %d: the game stopped at frame %llu: %s", fe.frames_limit,
+                        static_cast<unsigned long long>(fe.frames_played), message);
         ui_error_box("The game stopped",
                      "%s\n\nThe native translation does not interpret instructions, so it stops "
                      "instead of guessing. Your autosave and slots are unaffected. The log has "

@@ -11,14 +11,14 @@ namespace {
 class Startup : public frontend_host_test {
 protected:
     // Runs until the given pass and returns the window's size seen there.
-    std::pair<int, int> window_size_of(std::vector<std::string> args)
+    std::pair<int, int> window_size_of(std::vector<std::string> args, int exit_code = 0)
     {
         std::pair<int, int> size;
         host.on_pass = [&] {
             SDL_GetWindowSize(fe.window, &size.first, &size.second);
             fe.quit = 1;
         };
-        EXPECT_EQ(run(args), 0);
+        EXPECT_EQ(run(args), exit_code);
         return size;
     }
 };
@@ -151,7 +151,7 @@ TEST_F(Startup, AGoodStateFileRunsWithoutAResetAndAnotherEditionsIsRefused)
 TEST_F(Startup, OverlongPathsAreRefusedNotCut)
 {
     const std::string path = root + "/" + std::string(2100, 'r') + ".rom";
-    window_size_of({"--rom", path, "--screenshot", path});
+    window_size_of({"--rom", path, "--screenshot", path}, 1);  // no screenshot can be written
     EXPECT_TRUE(host_logged("--rom ignored: the path is longer than 2047 bytes"));
     EXPECT_TRUE(host_logged("--screenshot ignored: the path is longer than 2047 bytes"));
     EXPECT_TRUE(calls_starting("load_rom").empty());
@@ -166,6 +166,51 @@ TEST_F(Startup, WithoutAnAudioDriverTheGameRunsSilent)
     EXPECT_TRUE(host_logged("audio disabled: "));
     EXPECT_EQ(fe.audio_device, 0u);
     EXPECT_GT(fe.frames_played, 0u);
+}
+
+// A run given "--frames" or "--screenshot" is a script: when it cannot do
+// what it asks it ends with exit status 1 and the reason, and never waits.
+TEST_F(Startup, ScriptedRunsThatCannotDoTheirWorkFail)
+{
+    write_text(at("bad.rom"), "nothing");
+    const std::string no_folder = at("no/such/dir/x.png");
+    const struct {
+        std::vector<std::string> args;
+        int fail_at_frame;
+        int exit_code;
+        std::string logged;
+        uint64_t frames;
+    } cases[] = {
+        {{"--no-menu", "--frames", "60"},
+         -1,
+         1,
+         "--frames 60: no game can start: No ROM set for Test Edition A. Open ROM Configuration and pick test_a.rom.",
+         0},
+        {{"--frames", "60", at("bad.rom")}, -1, 1, "--frames 60: no game can start: ", 0},
+        {{"--no-menu", "--frames", "60", rom},
+         5,
+         1,
+         "--frames 60: the game stopped at frame 6: test failure at frame 5",
+         6},
+        {{"--no-menu", "--frames", "20", rom, "--screenshot", no_folder},
+         -1,
+         1,
+         "--screenshot " + no_folder + " not written: No such file or directory",
+         20},
+        {{"--no-menu", "--frames", "20", rom, "--screenshot", at("shot.png")}, -1, 0, "exit: 20 frames", 20},
+    };
+    for (const auto& c : cases) {
+        test_adapter_configure(test_adapter_config{.fail_at_frame = c.fail_at_frame});
+        host = fake_host{};
+        host.pass_ms = 17;
+        EXPECT_EQ(run(c.args), c.exit_code) << c.logged;
+        EXPECT_TRUE(host_logged(c.logged)) << c.logged;
+        EXPECT_EQ(fe.frames_played, c.frames) << c.logged;
+        EXPECT_LT(host.pass, 100) << c.logged;  // ended at once, not by the fixture's safety net
+        settings_clear(&fe.store);
+    }
+    EXPECT_TRUE(std::filesystem::exists(at("shot.png")));
+    EXPECT_FALSE(std::filesystem::exists(at("no")));
 }
 
 }  // namespace

@@ -166,6 +166,43 @@ TEST_F(TestHostProcess, HelpPrintsTheUsageAndTouchesNothing)
     EXPECT_FALSE(std::filesystem::exists(at("audio.raw")));  // SDL never started
 }
 
+// Scripted runs end with exit status 1 and say why on the standard error
+// stream, whatever else the log wrote there before.
+TEST_F(TestHostProcess, ScriptedRunsThatCannotWorkSayWhyAndFail)
+{
+    std::vector<std::string> no_display = env("");
+    for (const std::string& name :
+         {std::string("DISPLAY="), std::string("WAYLAND_DISPLAY="), "XDG_RUNTIME_DIR=" + root})
+        no_display.push_back(name);
+    std::vector<std::string> offscreen_asked = no_display;
+    offscreen_asked[0] = "SDL_VIDEODRIVER=offscreen";
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int exit_code;
+        std::string reason;
+    } cases[] = {
+        {{"--no-menu", "--frames", "30"}, env(), 1, "] --frames 30: no game can start: No ROM set for Test Edition A."},
+        {{"--no-menu", "--frames", "30", at("game_a.rom"), "--screenshot", at("none/x.png")},
+         env(),
+         1,
+         "] --screenshot " + at("none/x.png") + " not written: No such file or directory\n"},
+        // SDL falls back to a driver without windows: nothing would show.
+        {{"--no-menu", at("game_a.rom")},
+         no_display,
+         1,
+         "no display to open a window on (SDL chose the \"offscreen\" video driver); "
+         "set SDL_VIDEODRIVER=offscreen to run without a window\n"},
+        {{"--no-menu", "--frames", "30", at("game_a.rom")}, offscreen_asked, 0, "] exit: 30 frames, "},
+    };
+    for (const auto& c : cases) {
+        process p;
+        ASSERT_TRUE(p.start(FE_TEST_HOST, c.args, c.env, "", at("stderr.txt")));
+        EXPECT_EQ(p.wait(), c.exit_code) << c.reason;
+        EXPECT_TRUE(contains(read_text(at("stderr.txt")), c.reason)) << read_text(at("stderr.txt"));
+    }
+}
+
 TEST_F(TestHostProcess, SigtermEndsTheGameAndShutsDownInOrder)
 {
     process p;

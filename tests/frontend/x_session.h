@@ -22,9 +22,9 @@ extern char** environ;
 struct process {
     pid_t pid = -1;
     // Starts program with args and the extra environment; stdout to out_path
-    // when given.
+    // and stderr to err_path when given.
     bool start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-               const std::string& out_path = "")
+               const std::string& out_path = "", const std::string& err_path = "")
     {
         std::vector<std::string> all_env = env;  // these replace inherited ones of the same name
         for (char** e = environ; *e; e++) {
@@ -47,6 +47,8 @@ struct process {
         posix_spawn_file_actions_init(&actions);
         if (!out_path.empty())
             posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!err_path.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const bool ok = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
         return ok;
