@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "blitter/pixel_bitmap.h"
+#include "core/zero_memory.h"
 
 struct run_options;
 struct scheduler;
@@ -52,7 +53,7 @@ struct ep1c12_fields {
     uint32_t run_addr = 0;               // latched by the start of the list in flight
     int32_t run_clip_x = 0;
     int32_t run_clip_y = 0;
-    std::vector<uint16_t> ram_copy;  // private copy of main RAM: the words of every list started
+    zero_table<uint16_t> ram_copy;  // private copy of main RAM: the words of every list started
     uint8_t blit_in_flight = 0;
     sim_timer* busy_timer = nullptr;  // id 200, owned by the scheduler
     uint32_t busy = 0;

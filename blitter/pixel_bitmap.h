@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/zero_memory.h"
+
 inline constexpr uint32_t PIXEL_OPAQUE = 0x20000000;
 
 // Inclusive bounds; a rectangle with max below min is empty.
@@ -15,15 +17,15 @@ struct clip_rect {
     int32_t max_y = 0;
 };
 
-// Owns width x height pixels (pitch = width), all zero when made. Large
-// buffers come straight from the allocator's zeroed pages, so an untouched
-// video memory costs no resident memory.
+// Owns width x height pixels (pitch = width), all zero when made. The
+// pixels are lazily-zeroed memory, so an untouched video memory costs no
+// resident memory.
 struct pixel_bitmap {
     pixel_bitmap(int32_t width, int32_t height);  // throws std::bad_alloc
-    ~pixel_bitmap();
     pixel_bitmap(const pixel_bitmap&) = delete;
     pixel_bitmap& operator=(const pixel_bitmap&) = delete;
 
+    zero_memory memory;
     uint32_t* pixels = nullptr;
     int32_t width = 0;
     int32_t height = 0;

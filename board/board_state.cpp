@@ -218,7 +218,10 @@ void board_setup(board_state* board, const uint8_t* eeprom, uint64_t eeprom_len)
 
     b.nand = nand_device{};
     nand_configure(&b.nand);
-    nand_load_image(&b.nand, b.roms.nand.data(), b.roms.nand.size());
+    if (b.roms.nand.size() == nand_image_size(b.nand))
+        nand_attach_image(&b.nand, b.roms.nand);
+    else
+        nand_load_image(&b.nand, b.roms.nand.data(), b.roms.nand.size());
 
     b.frame_period = BOARD_FRAME_PERIOD;
     b.line_period = BOARD_LINE_PERIOD;

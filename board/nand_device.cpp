@@ -19,15 +19,34 @@ void nand_configure(nand_device* nand)
     nand->sequential_read = 0;
 }
 
-void nand_load_image(nand_device* nand, const uint8_t* data, uint64_t len)
+void nand_attach_image(nand_device* nand, const shared_memory& pristine)
 {
-    const uint64_t size = uint64_t(nand->page_count) * nand->page_size;
-    const uint64_t copied = data ? std::min(len, size) : 0;
-    nand->image.assign(size, 0xFF);
-    if (copied)
-        std::memcpy(nand->image.data(), data, copied);
+    nand->image = cow_view(pristine);
     nand->page_buffer.assign(nand->page_size, 0);
     nand->dirty_blocks.assign(nand->page_count >> nand->block_shift, 0);
+}
+
+shared_memory nand_make_image(const nand_device& nand, const uint8_t* data, uint64_t len)
+{
+    const uint64_t size = nand_image_size(nand);
+    const uint64_t copied = data ? std::min(len, size) : 0;
+    shared_memory image(size);
+    if (copied)
+        std::memcpy(image.data(), data, copied);
+    std::memset(image.data() + copied, 0xFF, size - copied);
+    image.release_pages();
+    return image;
+}
+
+void nand_load_image(nand_device* nand, const uint8_t* data, uint64_t len)
+{
+    nand_attach_image(nand, nand_make_image(*nand, data, len));
+}
+
+void nand_revert_block(nand_device* nand, uint32_t block)
+{
+    const uint64_t size = nand_block_size(*nand);
+    nand->image.revert(block * size, size);
 }
 
 void nand_reset(nand_device* nand)
@@ -63,7 +82,7 @@ void erase_block(nand_device* nand)
     nand->status &= 0x80;
     if (nand->page < nand->page_count) {
         const uint32_t first = nand->page & ~((1u << nand->block_shift) - 1);
-        std::fill_n(nand->image.begin() + int64_t(first) * nand->page_size, nand_block_size(*nand), uint8_t(0xFF));
+        std::memset(nand->image.data() + uint64_t(first) * nand->page_size, 0xFF, nand_block_size(*nand));
     }
     nand->status |= 0x40;
     nand->state = NAND_IDLE;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/shared_memory.h"
 #include "core/state_stream.h"
 
 struct nand_device {
@@ -16,10 +17,10 @@ struct nand_device {
     uint32_t page_data_size = 0;
     uint32_t page_size = 0;  // data plus spare bytes
     uint32_t page_count = 0;
-    uint32_t block_shift = 0;    // pages per block = 1 << block_shift
-    std::vector<uint8_t> image;  // page p at p * page_size
-    uint8_t state = 0;           // one of the nand_state values
-    uint8_t address_mode = 0;    // column modifier of small-page parts; always 0 here
+    uint32_t block_shift = 0;  // pages per block = 1 << block_shift
+    cow_view image;            // page p at p * page_size; written pages are the device's own
+    uint8_t state = 0;         // one of the nand_state values
+    uint8_t address_mode = 0;  // column modifier of small-page parts; always 0 here
     uint32_t page = 0;
     uint32_t column = 0;  // byte within the page; for ID reads the ID byte index
     uint32_t address_count = 0;
@@ -49,9 +50,20 @@ enum nand_state : uint8_t {
 inline uint32_t nand_block_size(const nand_device& nand) { return nand.page_size << nand.block_shift; }
 
 void nand_configure(nand_device* nand);
-// Allocates image, page buffer and dirty map from the configured geometry;
-// the image takes the first bytes of data and is 0xFF beyond them.
+// The image size of the configured geometry.
+inline uint64_t nand_image_size(const nand_device& nand) { return uint64_t(nand.page_count) * nand.page_size; }
+// Allocates page buffer and dirty map from the configured geometry; the
+// image becomes a view of pristine, which is of the geometry's image size.
+// Nothing is copied: the device's writes stay its own, and the pristine
+// image never changes.
+void nand_attach_image(nand_device* nand, const shared_memory& pristine);
+// A pristine image of the configured geometry: the first bytes of data and
+// 0xFF beyond them.
+shared_memory nand_make_image(const nand_device& nand, const uint8_t* data, uint64_t len);
+// nand_attach_image of a nand_make_image.
 void nand_load_image(nand_device* nand, const uint8_t* data, uint64_t len);
+// The block's bytes are the pristine image's again.
+void nand_revert_block(nand_device* nand, uint32_t block);
 void nand_reset(nand_device* nand);
 
 void nand_command(nand_device* nand, uint8_t byte);

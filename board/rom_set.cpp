@@ -4,7 +4,9 @@
 #include "platform/platform_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <zlib.h>
 
@@ -52,26 +54,63 @@ bool fits_region(const edition_catalog& catalog, const rom_file_entry& file)
            && uint64_t(file.offset) + file.size <= catalog.region_size[file.region] && !(file.swap16 && file.size % 2);
 }
 
-void copy_into_region(std::vector<uint8_t>& region, const rom_file_entry& file, const std::vector<uint8_t>& data)
+// Where each region's bytes go while loading: straight into the images.
+// The program region is read into its words' memory and turned into bus
+// words in place at the end.
+struct region_targets {
+    uint8_t* data[rom_region_count] = {};
+    size_t size[rom_region_count] = {};
+};
+
+region_targets make_regions(const edition_catalog& catalog, rom_images& images)
 {
-    uint8_t* out = region.data() + file.offset;
-    if (!file.swap16) {
-        std::copy(data.begin(), data.end(), out);
-        return;
-    }
-    for (size_t i = 0; i < data.size(); i += 2) {
-        out[i] = data[i + 1];
-        out[i + 1] = data[i];
+    region_targets t;
+    const size_t program = catalog.region_size[rom_region_program];
+    images.program.resize((program + 7) / 8);
+    images.nand = shared_memory(catalog.region_size[rom_region_nand]);
+    images.sound.resize(catalog.region_size[rom_region_sound]);
+    t.data[rom_region_program] = reinterpret_cast<uint8_t*>(images.program.data());
+    t.data[rom_region_nand] = images.nand.data();
+    t.data[rom_region_sound] = images.sound.data();
+    for (int r = 0; r < rom_region_count; ++r)
+        t.size[r] = catalog.region_size[r];
+    return t;
+}
+
+// 0xFF over the bytes of each region that no file of the edition covers.
+void fill_uncovered(const edition_info& info, const region_targets& regions)
+{
+    for (int r = 0; r < rom_region_count; ++r) {
+        std::vector<std::pair<size_t, size_t>> spans;
+        const size_t size = regions.size[r];
+        for (const rom_file_entry* file = info.files; file->name; ++file)
+            if (file->region == r)
+                spans.emplace_back(std::min<size_t>(file->offset, size),
+                                   std::min<size_t>(size_t(file->offset) + file->size, size));
+        std::sort(spans.begin(), spans.end());
+        size_t at = 0;
+        for (const auto& [first, last] : spans) {
+            if (first > at)
+                std::memset(regions.data[r] + at, 0xFF, first - at);
+            at = std::max(at, last);
+        }
+        if (at < size)
+            std::memset(regions.data[r] + at, 0xFF, size - at);
     }
 }
 
-std::vector<uint64_t> bus_words(const std::vector<uint8_t>& bytes)
+void swap_halfwords(uint8_t* bytes, size_t size)
 {
-    std::vector<uint64_t> words(bytes.size() / 8);
-    for (size_t j = 0; j < words.size(); ++j) {
-        words[j] = bus_word_from_bytes(&bytes[8 * j]);
-    }
-    return words;
+    for (size_t i = 0; i + 1 < size; i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+}
+
+// The region's bytes, in bus order in the words' memory, become bus words.
+void to_bus_words(std::vector<uint64_t>& words, size_t bytes)
+{
+    for (uint64_t& word : words)
+        word = bus_word_from_bytes(reinterpret_cast<const uint8_t*>(&word));
+    words.resize(bytes / 8);
 }
 
 }  // namespace
@@ -193,32 +232,34 @@ bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* p
     const edition_info& info = catalog.editions[edition];
     rom_source_list sources = build_rom_source_list(catalog, info, path);
     images = rom_images{};
-    images.edition = edition;
+    rom_images loaded;
+    loaded.edition = edition;
+    const region_targets regions = make_regions(catalog, loaded);
+    fill_uncovered(info, regions);
 
-    std::vector<uint8_t> regions[rom_region_count];
-    for (int r = 0; r < rom_region_count; ++r)
-        regions[r].assign(catalog.region_size[r], 0xFF);
-
-    std::vector<uint8_t> data;
-    uint32_t fingerprint = 0;
     for (const rom_file_entry* file = info.files; file->name; ++file) {
         const rom_entry_match match = find_rom_entry(sources, *file);
-        const bool read = fits_region(catalog, *file) && match.entry
-                          && rom_source_read(*match.source, *match.entry, file->size, data);
+        uint8_t* const out = fits_region(catalog, *file) ? regions.data[file->region] + file->offset : nullptr;
+        bool read = out && match.entry && rom_source_read(*match.source, *match.entry, file->size, out);
+        // A zip entry's bytes were checked against its directory's CRC-32
+        // as they were read; a folder file's are taken here.
+        const bool from_zip = read && match.source->is_zip;
         const bool needs_crc = file->crc_known || file->region == rom_region_program;
-        const uint32_t crc = read && needs_crc ? uint32_t(crc32_z(0, data.data(), data.size())) : 0;
+        const uint32_t crc = !read || !needs_crc ? 0
+                             : from_zip          ? match.entry->crc32
+                                                 : uint32_t(crc32_z(0, out, file->size));
         if (!read || (file->crc_known && crc != file->crc32)) {
             message = std::string("cannot read ") + file->name;
             return false;
         }
         if (file->region == rom_region_program)
-            fingerprint = crc;
-        copy_into_region(regions[file->region], *file, data);
+            loaded.fingerprint = crc;
+        if (file->swap16)
+            swap_halfwords(out, file->size);
     }
-    images.fingerprint = fingerprint;
-    images.program = bus_words(regions[rom_region_program]);
-    images.nand = std::move(regions[rom_region_nand]);
-    images.sound = std::move(regions[rom_region_sound]);
+    to_bus_words(loaded.program, regions.size[rom_region_program]);
+    loaded.nand.release_pages();
+    images = std::move(loaded);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "board/editions.h"
 #include "board/rom_source.h"
+#include "core/shared_memory.h"
 
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@ struct rom_images {
     int32_t edition = 0;
     // The program region in the bus-word layout (core/bus_word.h).
     std::vector<uint64_t> program;
-    std::vector<uint8_t> nand;   // the NAND image, unswapped
+    shared_memory nand;          // the NAND image, unswapped; the flash works on a view of it
     std::vector<uint8_t> sound;  // the sound ROM
     uint32_t fingerprint = 0;    // CRC-32 of the program file as stored in the set
 };
@@ -48,9 +49,11 @@ bool verify_rom_set(int32_t edition, const char* path, std::string& message, con
 const edition_info* detect_edition(const edition_catalog& catalog, const char* path);
 const edition_info* detect_edition(const char* path);
 
-// Verifies, then loads the set into images (regions pre-filled with 0xFF,
-// swapped files byte-swapped in 16-bit words). On failure images are left
-// untouched by a failed verification, or emptied by a failed read.
+// Verifies, then loads the set into images (each file read straight into
+// its region, bytes no file covers 0xFF, swapped files byte-swapped in
+// 16-bit words). On failure images are left untouched by a failed
+// verification, or emptied by a failed read. Running out of memory or
+// address space throws std::bad_alloc.
 bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* path, rom_images& images,
                   std::string& message);
 bool load_rom_set(int32_t edition, const char* path, rom_images& images, std::string& message);

@@ -117,7 +117,7 @@ void open_zip(rom_source& source, const char* path)
     }
 }
 
-bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t size, std::vector<uint8_t>& out)
+bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out)
 {
     errno = 0;
     zip_file_t* file = zip_fopen_index(source.zip, zip_uint64_t(entry.zip_index), 0);
@@ -126,11 +126,10 @@ bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t 
             throw std::bad_alloc();
         return false;
     }
-    out.assign(size, 0);
     uint64_t got = 0;
     bool ok = true;
     while (ok && got < size) {
-        const zip_int64_t n = zip_fread(file, out.data() + got, size - got);
+        const zip_int64_t n = zip_fread(file, out + got, size - got);
         ok = n > 0;
         got += ok ? uint64_t(n) : 0;
     }
@@ -140,6 +139,30 @@ bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t 
     ok = ok && zip_fread(file, &beyond, 1) == 0;
     const bool no_memory = !ok && out_of_memory(zip_file_get_error(file));
     ok = zip_fclose(file) == 0 && ok;
+    if (no_memory)
+        throw std::bad_alloc();
+    return ok;
+}
+
+// The regular file of exactly size bytes into out.
+bool read_folder_file(const char* path, uint32_t size, uint8_t* out)
+{
+    errno = 0;
+    FILE* file = fopen_read_regular(path);
+    if (!file) {
+        if (out_of_memory())
+            throw std::bad_alloc();
+        return false;
+    }
+    uint64_t file_size = 0;
+    bool ok = open_file_size(file, &file_size) && file_size == size;
+    errno = 0;
+    ok = ok && std::fread(out, 1, size, file) == size;
+    // The file must end there, though it may have grown since its size was taken.
+    uint8_t beyond;
+    ok = ok && std::fread(&beyond, 1, 1, file) == 0 && !std::ferror(file);
+    const bool no_memory = !ok && out_of_memory();
+    std::fclose(file);
     if (no_memory)
         throw std::bad_alloc();
     return ok;
@@ -246,10 +269,10 @@ uint32_t rom_source_entry_crc(rom_source& source, rom_source_entry& entry)
     return entry.crc32;
 }
 
-bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, std::vector<uint8_t>& out)
+bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out)
 {
     if (source.is_zip)
         return read_zip_entry(source, entry, size, out);
     const std::string full = folder_file_path(source, entry.name);
-    return !full.empty() && rom_read_file(full.c_str(), out) && out.size() == size;
+    return !full.empty() && read_folder_file(full.c_str(), size, out);
 }

@@ -62,7 +62,8 @@ void open_rom_source(rom_source& source, const char* path);
 // cannot be read keeps CRC 0 and is not read again.
 uint32_t rom_source_entry_crc(rom_source& source, rom_source_entry& entry);
 
-// The entry's bytes into out, which must come to exactly size bytes: a zip
-// entry that is shorter, longer, fails to decompress or does not match its
-// directory CRC-32 gives false, as does a folder file of another size.
-bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, std::vector<uint8_t>& out);
+// The entry's bytes straight into out[0, size), which must come to exactly
+// size bytes: a zip entry that is shorter, longer, fails to decompress or
+// does not match its directory CRC-32 gives false, as does a folder file of
+// another size. On false out holds any part of the bytes.
+bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out);

@@ -324,9 +324,8 @@ void restore_rom_nand_blocks(board_state& b)
     for (size_t block = 0; block < nand.dirty_blocks.size(); ++block) {
         if (!nand.dirty_blocks[block])
             continue;
-        const uint64_t at = block * block_bytes;
-        if (at + block_bytes <= b.roms.nand.size() && at + block_bytes <= nand.image.size())
-            std::memcpy(nand.image.data() + at, b.roms.nand.data() + at, block_bytes);
+        if ((block + 1) * block_bytes <= b.roms.nand.size())
+            nand_revert_block(&nand, uint32_t(block));
         nand.dirty_blocks[block] = 0;
     }
 }

@@ -69,6 +69,7 @@ public:
     T* data() noexcept { return static_cast<T*>(memory_.data()); }
     const T* data() const noexcept { return static_cast<const T*>(memory_.data()); }
     size_t size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
     T& operator[](size_t i) noexcept { return data()[i]; }
     const T& operator[](size_t i) const noexcept { return data()[i]; }
     T* begin() noexcept { return data(); }

@@ -2,6 +2,7 @@
 // at boot, what a second boot keeps, and the interpreter's board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/board_memory.h"
@@ -116,6 +117,39 @@ TEST(BoardBoot, NandChangeList)
         board_nand_changes(*board, again);
         EXPECT_EQ(again.size(), 4 + c.restored.size() * (4 + BLOCK_BYTES));
     }
+}
+
+// The game erases one block and programs a page of another through the
+// flash's lanes (data 0, command 1, address 2); a boot then reads the ROM
+// set's image again, and the set's image itself never changed.
+TEST(BoardBoot, BootAfterNandWritesStartsFromTheSetsImage)
+{
+    auto board = make_test_board(pattern_program(), false);
+    board_state& b = *board;
+    std::vector<uint8_t> rom(4 * BLOCK_BYTES);
+    for (size_t i = 0; i < rom.size(); ++i)
+        rom[i] = uint8_t(i * 11 + (i >> 9));
+    b.roms.nand = nand_make_image(b.nand, rom.data(), rom.size());
+    board_boot(&b, nullptr, 0, nullptr, 0);
+    const auto lane = [&](uint32_t which, std::initializer_list<uint8_t> bytes) {
+        for (uint8_t byte : bytes)
+            board_nand_write(&b, which, byte);
+    };
+    lane(1, {0x60});
+    lane(2, {64, 0});  // block 1
+    lane(1, {0xD0});
+    lane(1, {0x80});
+    lane(2, {0, 0, 130, 0});  // page 2 of block 2
+    lane(0, {0x00, 0x00, 0x00});
+    lane(1, {0x10});
+    ASSERT_EQ(b.nand.dirty_blocks[1] + b.nand.dirty_blocks[2], 2);
+    ASSERT_EQ(b.nand.image[BLOCK_BYTES], 0xFF);
+    ASSERT_EQ(b.nand.image[130 * 2112], 0x00);
+
+    board_boot(&b, nullptr, 0, nullptr, 0);
+    EXPECT_TRUE(std::equal(b.nand.image.begin(), b.nand.image.end(), b.roms.nand.begin(), b.roms.nand.end()));
+    EXPECT_TRUE(std::equal(rom.begin(), rom.end(), b.roms.nand.begin()));
+    EXPECT_EQ(std::count(b.nand.dirty_blocks.begin(), b.nand.dirty_blocks.end(), 1), 0);
 }
 
 TEST(BoardBoot, SecondBootKeepsImagesAndSettingsClearsMemory)

@@ -127,6 +127,9 @@ std::unique_ptr<board_state> make_test_board(const std::vector<uint8_t>& program
     board->roms.edition = 0;
     board->roms.program = bus_words(padded);
     board->roms.sound = synthetic_sound_rom();
+    nand_device geometry;
+    nand_configure(&geometry);
+    board->roms.nand = nand_make_image(geometry, nullptr, 0);
     board_boot(board.get(), nullptr, 0, nullptr, 0);
     return board;
 }

@@ -328,7 +328,7 @@ TEST_F(Nand, StateRecordSizeAndRoundTrip)
     EXPECT_FALSE(r.failed);
     EXPECT_EQ(r.pos, saved.size());
     EXPECT_EQ(restored.dirty_blocks, nand.dirty_blocks);
-    EXPECT_EQ(restored.image, nand.image);
+    EXPECT_TRUE(std::equal(restored.image.begin(), restored.image.end(), nand.image.begin(), nand.image.end()));
     state_stream again;
     nand_state_write(&restored, again);
     EXPECT_EQ(again, saved);

@@ -142,32 +142,37 @@ TEST_F(RomSet, SpecialAndHugeFilesAreLeftAlone)
 
 }  // namespace
 
-// Running out of memory at any allocation of a load, zip or folder, reaches
-// the caller as std::bad_alloc; it is never reported as a file that cannot
-// be opened or read.
+// Running out of memory at any allocation or mapping of a load, zip or
+// folder, reaches the caller as std::bad_alloc; it is never reported as a
+// file that cannot be opened or read.
 TEST_F(RomSet, RunningOutOfMemoryIsNotBlamedOnTheFiles)
 {
     if (!failing_allocation::covers_malloc)
         GTEST_SKIP() << "the sanitizer keeps malloc";
     const std::string sets[] = {write_zip("alpha.zip", content[0]), write_folder("alpha", content[0])};
-    for (const std::string& path : sets) {
-        int64_t nth = 0;
-        for (;; ++nth) {
-            bool loaded = false, threw = false;
-            std::string message;
-            rom_images images;
-            {
-                failing_allocation fail(nth);
-                try {
-                    loaded = load_rom_set(catalog, 0, path.c_str(), images, message);
-                } catch (const std::bad_alloc&) {
-                    threw = true;
+    struct kind_case {
+        failing_allocation::counted counted;
+        int64_t at_least;  // allocations a load makes of the kind
+    };
+    for (const kind_case kind : {kind_case{failing_allocation::everything, 11}, {failing_allocation::mappings, 2}})
+        for (const std::string& path : sets) {
+            int64_t nth = 0;
+            for (;; ++nth) {
+                bool loaded = false, threw = false;
+                std::string message;
+                rom_images images;
+                {
+                    failing_allocation fail(nth, kind.counted);
+                    try {
+                        loaded = load_rom_set(catalog, 0, path.c_str(), images, message);
+                    } catch (const std::bad_alloc&) {
+                        threw = true;
+                    }
+                    if (!fail.fired())
+                        break;
                 }
-                if (!fail.fired())
-                    break;
+                EXPECT_TRUE(threw || loaded) << path << ", allocation " << nth << ": " << message;
             }
-            EXPECT_TRUE(threw || loaded) << path << ", allocation " << nth << ": " << message;
+            EXPECT_GE(nth, kind.at_least) << path;
         }
-        EXPECT_GT(nth, 10) << path;
-    }
 }

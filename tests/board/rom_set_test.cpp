@@ -25,7 +25,7 @@ void expect_loaded(const rom_images& images, const edition_catalog& catalog, int
     ASSERT_EQ(images.program.size(), regions[0].size() / 8);
     for (uint32_t i = 0; i < regions[0].size(); ++i)
         ASSERT_EQ(bus_read8(images.program.data(), i), regions[0][i]) << i;
-    EXPECT_TRUE(images.nand == regions[1]);
+    EXPECT_TRUE(std::equal(images.nand.begin(), images.nand.end(), regions[1].begin(), regions[1].end()));
     EXPECT_TRUE(images.sound == regions[2]);
     EXPECT_EQ(images.fingerprint, crc_of(set.at(info.files[0].name)));
 }

@@ -1,7 +1,12 @@
 // Replaces the global operator new and delete (plain and array forms) and,
-// outside sanitizer builds, malloc, calloc and realloc with glibc's own
-// allocator behind a countdown that fails one chosen allocation.
+// outside sanitizer builds, malloc, calloc, realloc, mmap and memfd_create
+// with glibc's own allocator and the system calls behind a countdown that
+// fails one chosen allocation.
 #include "tests/support/failing_allocation.h"
+
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -29,10 +34,13 @@ namespace {
 
 std::atomic<int64_t> countdown{-1};  // allocations left before the failing one; -1: none armed
 std::atomic<bool> reached{false};
+std::atomic<bool> mappings_only{false};
 
 // False for the allocation that must fail.
-bool allocation_allowed()
+bool allocation_allowed(bool mapping = false)
 {
+    if (mappings_only && !mapping)
+        return true;
     int64_t left = countdown.load(std::memory_order_relaxed);
     while (left >= 0 && !countdown.compare_exchange_weak(left, left - 1)) {
     }
@@ -93,15 +101,40 @@ extern "C" void* realloc(void* p, size_t size)
     }
     return __libc_realloc(p, size);
 }
+
+// Memory the program maps itself (lazily-zeroed tables, memory files) fails
+// the way the system refuses it.
+extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
+{
+    if (!allocation_allowed(true)) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+}
+
+extern "C" int memfd_create(const char* name, unsigned int flags)
+{
+    if (!allocation_allowed(true)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return int(syscall(SYS_memfd_create, name, flags));
+}
 #endif
 
-failing_allocation::failing_allocation(int64_t nth)
+failing_allocation::failing_allocation(int64_t nth, counted which)
 {
     reached = false;
+    mappings_only = which == mappings;
     countdown = nth;
 }
 
-failing_allocation::~failing_allocation() { countdown = -1; }
+failing_allocation::~failing_allocation()
+{
+    countdown = -1;
+    mappings_only = false;
+}
 
 bool failing_allocation::fired() const { return reached; }
 

@@ -1,16 +1,19 @@
 // Allocation failure on demand for tests: while a failing_allocation is
 // alive, the chosen allocation of the program fails: operator new throws
 // std::bad_alloc, malloc, calloc and realloc return null with ENOMEM (so
-// C libraries such as libzip see it too).
+// C libraries such as libzip see it too), and so do the program's own
+// mappings (mmap, memfd_create).
 #pragma once
 
 #include <cstdint>
 
 class failing_allocation {
 public:
+    enum counted { everything, mappings };
     // Allocation number `nth` from now on (0 = the next one) fails; the ones
-    // before and after it succeed.
-    explicit failing_allocation(int64_t nth);
+    // before and after it succeed. With `mappings` only mmap and
+    // memfd_create calls are counted.
+    explicit failing_allocation(int64_t nth, counted which = everything);
     ~failing_allocation();
     failing_allocation(const failing_allocation&) = delete;
     failing_allocation& operator=(const failing_allocation&) = delete;
@@ -18,7 +21,7 @@ public:
     // Whether the chosen allocation has been reached (and failed).
     bool fired() const;
 
-    // Whether malloc and its kin fail too: not under a sanitizer, which
-    // keeps them for itself (operator new fails either way).
+    // Whether malloc, mmap and their kin fail too: not under a sanitizer,
+    // which keeps them for itself (operator new fails either way).
     static const bool covers_malloc;
 };
