@@ -62,9 +62,11 @@ void draw_glow()
     if (fe.picture_texture) {
         SDL_SetTextureScaleMode(fe.picture_texture, SDL_ScaleModeLinear);
         SDL_RenderCopy(r, fe.picture_texture, nullptr, nullptr);
-        SDL_SetTextureScaleMode(fe.picture_texture, fe.settings.filter ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
+    // Back on the window, which sends the copy while the picture is still
+    // linear: a texture's scaling counts when its draws are sent.
     SDL_SetRenderTarget(r, nullptr);
+    video_apply_filter();
     SDL_SetTextureColorMod(fe.glow_texture, 70, 70, 80);
     SDL_RenderCopy(r, fe.glow_texture, nullptr, nullptr);
 }

@@ -170,9 +170,17 @@ void video_clear_picture()
 
 void video_apply_filter()
 {
-    if (fe.picture_texture)
-        SDL_SetTextureScaleMode(fe.picture_texture,
-                                fe.settings.filter == 1 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (!fe.picture_texture)
+        return;
+    // Draws already queued are sent with the scaling they were queued under.
+    SDL_RenderFlush(fe.renderer);
+    SDL_SetTextureScaleMode(fe.picture_texture, fe.settings.filter == 1 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    // The GL renderers bind the texture to change its scaling without noting
+    // it, so the next draw of the texture they take as bound (the font atlas,
+    // in a menu without a game) would sample the picture. Uploading the same
+    // picture again makes them bind afresh.
+    if (fe.frame_graded)
+        SDL_UpdateTexture(fe.picture_texture, nullptr, fe.frame_graded, fe.adapter->width * 4);
 }
 
 void video_destroy_textures()

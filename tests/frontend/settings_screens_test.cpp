@@ -3,6 +3,7 @@
 // widgets' watch hook, keys pushed into SDL's queue, a fake clock.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,9 @@
 #include "frontend/app/main_loop.h"
 #include "frontend/screens/menu_screens.h"
 #include "frontend/screens/settings_screens.h"
+#include "frontend/host/video_output.h"
+#include "frontend/screens/game_screens.h"
+#include "frontend/ui/font_atlas.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -335,6 +339,156 @@ TEST_F(DisplayPlatform, RestoreDefaultsKeepsOtherFieldsAndLeavesFullScreen)
         EXPECT_STREQ(fe.toast_text, "Display settings restored");
     }
     unsetenv("SteamDeck");
+}
+
+// The Display screen's text drawn before and after each change of the
+// picture's scaling, from the main menu with no game (so the picture is
+// never drawn): on the software renderer and, where the machine has one, a
+// GL renderer in a window of SDL's offscreen driver.
+class PictureScaling : public SettingsScreens {
+protected:
+    void SetUp() override
+    {
+        SettingsScreens::SetUp();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        }
+        fe.window = SDL_CreateWindow("t", 0, 0, 100, 100, 0);
+        ASSERT_NE(fe.window, nullptr) << SDL_GetError();
+        if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0) {
+            gl_window = SDL_CreateWindow("gl", 0, 0, width, height, SDL_WINDOW_OPENGL);
+            gl_renderer = gl_window ? SDL_CreateRenderer(gl_window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        }
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+    void TearDown() override
+    {
+        video_destroy_textures();
+        video_free_buffers();
+        if (gl_renderer) {
+            fe.renderer = gl_renderer;
+            font_atlas_free();
+            SDL_DestroyRenderer(gl_renderer);
+        }
+        if (gl_window)
+            SDL_DestroyWindow(gl_window);
+        SDL_DestroyWindow(fe.window);
+        fe.renderer = renderer;
+        SettingsScreens::TearDown();
+    }
+    // The software renderer, then the GL one when there is one.
+    std::vector<SDL_Renderer*> renderers() const
+    {
+        std::vector<SDL_Renderer*> out{renderer};
+        SDL_RendererInfo info{};
+        if (gl_renderer && SDL_GetRendererInfo(gl_renderer, &info) == 0 && std::strcmp(info.name, "software") != 0)
+            out.push_back(gl_renderer);
+        return out;
+    }
+    // The atlas and a black picture on r, as start-up makes them.
+    static void use_renderer(SDL_Renderer* r)
+    {
+        video_destroy_textures();
+        video_free_buffers();
+        fe.renderer = r;
+        ASSERT_TRUE(font_atlas_init(r));
+        ASSERT_TRUE(video_create_picture());
+        video_update_texture();
+    }
+    // One frame of the screen alone, read back before it is presented.
+    std::vector<uint32_t> drawn()
+    {
+        advance_ms(200);  // past the header's fade-in
+        gather_input();
+        SDL_SetRenderDrawColor(fe.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(fe.renderer);
+        menu_screen_display();
+        std::vector<uint32_t> pixels(size_t(AREA.w) * AREA.h);
+        EXPECT_EQ(SDL_RenderReadPixels(fe.renderer, &AREA, SDL_PIXELFORMAT_ARGB8888, pixels.data(), AREA.w * 4), 0);
+        return pixels;
+    }
+    // Selects an item, then presses a key on it in the next frame.
+    void press_drawn(const std::string& label, int scancode)
+    {
+        frame();
+        const int i = index_of(label);
+        ASSERT_GE(i, 0) << label;
+        fe.menu.cursor[screen_display] = i;
+        drawn();
+        push_key(scancode);
+        drawn();
+    }
+    static constexpr SDL_Rect AREA{0, 0, 600, 140};  // the page header
+    SDL_Window* gl_window = nullptr;
+    SDL_Renderer* gl_renderer = nullptr;
+};
+
+TEST_F(PictureScaling, MenuTextStaysTextAfterAChange)
+{
+    struct change {
+        const char* item;  // on the Display screen; null: Reset All Settings answered Yes
+        int key;
+    } const changes[] = {
+        {"Filtering", KEY_RIGHT},
+        {"Restore Defaults", KEY_ENTER},
+        {nullptr, 0},
+    };
+    const std::vector<SDL_Renderer*> all = renderers();
+    if (all.size() < 2)
+        std::printf("no GL renderer on the offscreen driver here; the software renderer alone\n");
+    for (SDL_Renderer* r : all) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(r, &info);
+        use_renderer(r);
+        open_screen(screen_display);
+        const std::vector<uint32_t> before = drawn();
+        ASSERT_GT(std::count_if(before.begin(), before.end(), [](uint32_t p) { return p != 0xFF000000u; }), 1000)
+            << info.name << ": no text drawn";
+        for (const change& c : changes) {
+            SCOPED_TRACE(std::string(info.name) + ", " + (c.item ? c.item : "Reset All Settings"));
+            fe.settings.filter = 1;
+            if (c.item)
+                press_drawn(c.item, c.key);
+            else
+                confirm_run(CONFIRM_RESET_SETTINGS, 0);
+            EXPECT_TRUE(drawn() == before);
+            EXPECT_TRUE(drawn() == before);
+        }
+    }
+}
+
+// The picture goes into the glow background with linear scaling whatever
+// the filter: columns of black and white give greys there, not only the two.
+TEST_F(PictureScaling, GlowIsDrawnLinearly)
+{
+    std::vector<uint32_t> stripes(320 * 240);
+    for (size_t i = 0; i < stripes.size(); i++)
+        stripes[i] = i % 2 ? 0xFFFFFFFF : 0xFF000000;
+    fe.running = 1;
+    fe.settings.border = 2;
+    fe.settings.filter = 0;
+    for (SDL_Renderer* r : renderers()) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(r, &info);
+        SCOPED_TRACE(info.name);
+        use_renderer(r);
+        if (fe.glow_texture)
+            SDL_DestroyTexture(fe.glow_texture);
+        fe.glow_texture = nullptr;
+        SDL_UpdateTexture(fe.picture_texture, nullptr, stripes.data(), 320 * 4);
+        fe_render();
+        std::vector<uint32_t> glow(24 * 18);
+        ASSERT_EQ(SDL_SetRenderTarget(r, fe.glow_texture), 0);
+        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, glow.data(), 24 * 4), 0);
+        SDL_SetRenderTarget(r, nullptr);
+        const auto grey = [](uint32_t p) { return (p & 0xFF) > 20 && (p & 0xFF) < 235; };
+        EXPECT_TRUE(std::any_of(glow.begin(), glow.end(), grey));
+        SDL_DestroyTexture(fe.glow_texture);
+        fe.glow_texture = nullptr;
+    }
+    fe.running = 0;
 }
 
 TEST_F(SettingsScreens, DisplayPreviewOnlyWhileAGameRuns)
