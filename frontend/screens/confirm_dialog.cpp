@@ -12,6 +12,7 @@
 #include "frontend/app/main_loop.h"
 #include "frontend/screens/menu_screens.h"
 #include "frontend/ui/menu_system.h"
+#include "frontend/files/rewind_ring.h"
 #include "frontend/files/save_slots.h"
 #include "frontend/settings/settings_model.h"
 #include "frontend/ui/ui_draw.h"
@@ -42,6 +43,9 @@ void apply_display_settings()
 void reset_all_settings()
 {
     settings_reset_all();
+    // Rewind is off by default: a running game's history goes with it.
+    if (fe.running)
+        rewind_ring_reset();
     apply_display_settings();
     audio_open();
     if (fe.menu_active && fe.audio_device)

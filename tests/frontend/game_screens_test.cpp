@@ -13,6 +13,7 @@
 #include "frontend/game/game_life.h"
 #include "frontend/screens/game_screens.h"
 #include "frontend/files/input_movie.h"
+#include "frontend/files/rewind_ring.h"
 #include "frontend/screens/menu_screens.h"
 #include "frontend/screens/rom_browser.h"
 #include "frontend/files/save_slots.h"
@@ -865,6 +866,25 @@ TEST_F(Actions, ResettingSettingsAndControls)
     EXPECT_EQ(fe.settings.volume, 3);
     EXPECT_EQ(fe.input_bindings[0].key, test_adapter_editions()[0].inputs[0].key);
     EXPECT_TRUE(std::filesystem::exists(at("settings.ini")));
+}
+
+TEST_F(Actions, ResettingSettingsDuringAGameStopsItsRewind)
+{
+    start_game();
+    fe.settings.rewind = 1;
+    rewind_ring_reset();
+    for (int i = 0; i < 3; i++)
+        rewind_capture();
+    ASSERT_TRUE(rewind_active());
+    ASSERT_EQ(fe.rewind.count, 3);
+
+    yes({screen_pause, screen_extras}, CONFIRM_RESET_SETTINGS, 0);
+    EXPECT_EQ(fe.settings.rewind, 0);
+    EXPECT_FALSE(rewind_active()) << "the history is dropped and no more is kept";
+    EXPECT_EQ(fe.rewind.count, 0);
+    EXPECT_TRUE(called("rewind_reset"));
+    rewind_capture();
+    EXPECT_EQ(fe.rewind.count, 0);
 }
 
 class Slots : public Actions {
