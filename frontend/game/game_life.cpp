@@ -280,6 +280,7 @@ void rom_open_file(const char* path)
             return;
         }
         settings_write_all();
+        rom_status_update();  // ROM Configuration below shows the new set as ready
         ui_toast("ROM ready: %s", name);
     } else {
         copy_path(fe.edition_rom_path[fe.rom_target_edition], path);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/game/game_life.h"
 #include "frontend/screens/edition_screens.h"
 #include "frontend/screens/rom_browser.h"
 #include "frontend/game/rom_status.h"
@@ -313,6 +314,29 @@ TEST_F(EditionScreens, RomConfigurationValuesAndActivation)
     EXPECT_EQ(menu_top(), screen_rom_browser);
     EXPECT_EQ(fe.rom_target_edition, 1);
     EXPECT_STREQ(fe.toast_text, "");
+}
+
+TEST_F(EditionScreens, RomConfigurationAfterPickingAFileInTheBrowser)
+{
+    struct case_ {
+        int32_t edition;
+        const std::string& rom;
+    } const cases[] = {{0, rom_a}, {1, rom_b}};  // the current edition, another one
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.edition);
+        set_path(0, "");
+        set_path(1, "");
+        fe.rom_loaded = 0;
+        rom_status_update();
+        ASSERT_EQ(fe.edition_status[c.edition], rom_status_not_set);
+        show({screen_main_menu, screen_rom_config, screen_rom_browser});
+        fe.rom_target_edition = c.edition;
+        rom_open_file(c.rom.c_str());
+        EXPECT_EQ(menu_top(), screen_rom_config);
+        EXPECT_EQ(fe.edition_status[c.edition], rom_status_ready);
+        EXPECT_STREQ(fe.edition_status_text[c.edition], "");
+        EXPECT_STREQ(fe.edition_rom_path[c.edition], c.rom.c_str());
+    }
 }
 
 }  // namespace
