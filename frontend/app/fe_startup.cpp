@@ -60,15 +60,9 @@ static void form_paths(bool portable)
 // scale is kept in the settings. An exact "--window" size replaces it.
 static window_size start_window_size(const fe_options& o)
 {
+    fe_fit_window_scale();
     window_size size =
         fe_window_size(fe.adapter->height, fe.adapter->aspect, fe.settings.window_scale, fe.settings.rotation);
-    SDL_DisplayMode desktop;
-    if (fe_seams.desktop_mode(0, &desktop) == 0) {
-        int32_t scale = fe.settings.window_scale;
-        size =
-            fe_fit_window(fe.adapter->height, fe.adapter->aspect, &scale, fe.settings.rotation, desktop.w, desktop.h);
-        fe.settings.window_scale = scale;
-    }
     if (o.window_w >= 320 && o.window_h >= 240)
         size = {o.window_w, o.window_h};
     return size;

@@ -1,5 +1,8 @@
 #include "frontend/host/window_size.h"
 
+#include "frontend/base/frontend_state.h"
+#include "frontend/host/host_seams.h"
+
 window_size fe_window_size(int32_t picture_height, double aspect, int32_t scale, int32_t rotation)
 {
     const int32_t side = scale * picture_height;
@@ -19,3 +22,22 @@ window_size fe_fit_window(int32_t picture_height, double aspect, int32_t* scale,
     }
     return size;
 }
+
+namespace {
+
+// scale fitted to the desktop of the window's display; scale itself when the
+// desktop cannot be read.
+int32_t fitted_scale(int32_t scale)
+{
+    int display = fe.window ? SDL_GetWindowDisplayIndex(fe.window) : 0;
+    SDL_DisplayMode desktop;
+    if (fe_seams.desktop_mode(display < 0 ? 0 : display, &desktop) == 0)
+        fe_fit_window(fe.adapter->height, fe.adapter->aspect, &scale, fe.settings.rotation, desktop.w, desktop.h);
+    return scale;
+}
+
+}  // namespace
+
+void fe_fit_window_scale() { fe.settings.window_scale = fitted_scale(fe.settings.window_scale); }
+
+int32_t fe_window_scale_limit() { return fitted_scale(WINDOW_SCALE_MAX); }

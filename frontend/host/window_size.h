@@ -1,8 +1,10 @@
 // The window size rule, shared by start-up, the full-screen toggle and the
-// display settings.
+// display settings, and its fitting to the desktop.
 #pragma once
 
 #include <cstdint>
+
+inline constexpr int32_t WINDOW_SCALE_MAX = 8;
 
 struct window_size {
     int32_t w, h;
@@ -17,3 +19,11 @@ window_size fe_window_size(int32_t picture_height, double aspect, int32_t scale,
 // final scale.
 window_size fe_fit_window(int32_t picture_height, double aspect, int32_t* scale, int32_t rotation, int32_t desktop_w,
                           int32_t desktop_h);
+
+// The window_scale setting lowered by fe_fit_window to the desktop of the
+// window's display (display 0 before there is a window); unchanged when the
+// desktop cannot be read. Start-up and the settings restores use it.
+void fe_fit_window_scale();
+// The largest scale, up to WINDOW_SCALE_MAX, that fe_fit_window leaves on
+// that desktop: the most Window Size offers.
+int32_t fe_window_scale_limit();

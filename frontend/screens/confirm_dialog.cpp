@@ -17,6 +17,7 @@
 #include "frontend/settings/settings_model.h"
 #include "frontend/ui/ui_draw.h"
 #include "frontend/host/video_output.h"
+#include "frontend/host/window_size.h"
 #include "platform/platform_files.h"
 
 namespace {
@@ -43,6 +44,7 @@ void apply_display_settings()
 void reset_all_settings()
 {
     settings_reset_all();
+    fe_fit_window_scale();
     // Rewind is off by default: a running game's history goes with it.
     if (fe.running)
         rewind_ring_reset();

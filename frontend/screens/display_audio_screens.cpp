@@ -13,6 +13,7 @@
 #include "frontend/ui/menu_system.h"
 #include "frontend/screens/settings_screens.h"
 #include "frontend/host/video_output.h"
+#include "frontend/host/window_size.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void apply_vsync() { SDL_RenderSetVSync(fe.renderer, fe.settings.vsync ? 1 : 0);
 void restore_display_defaults()
 {
     settings_reset_display();
+    fe_fit_window_scale();
     fe.gamma_lut_dirty = 1;
     video_apply_filter();
     apply_vsync();
@@ -70,7 +72,7 @@ void menu_screen_display()
     int32_t a = menu_item_enabled("Window Size", text, !s.fullscreen, &d,
                                   "Initial window size as a multiple of the native height.");
     if (a || d) {
-        s.window_scale = settings_clamped(s.window_scale, settings_step(a, d), 1, 8);
+        s.window_scale = settings_clamped(s.window_scale, settings_step(a, d), 1, fe_window_scale_limit());
         fe_apply_window_mode();
     }
     if (menu_item_value("Scaling", s.scale_mode & 1 ? "Integer" : "Fit to screen", &d,

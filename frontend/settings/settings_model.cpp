@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "frontend/base/frontend_state.h"
+#include "frontend/host/window_size.h"
 #include "frontend/settings/settings_tuple.h"
 #include "platform/log.h"
 
@@ -48,7 +49,7 @@ struct number_row {
 #define FIELD(name) offsetof(fe_settings, name)
 constexpr number_row number_rows[] = {
     {"display", "fullscreen", FIELD(fullscreen), false, 0, 0},
-    {"display", "window_scale", FIELD(window_scale), true, 1, 8},
+    {"display", "window_scale", FIELD(window_scale), true, 1, WINDOW_SCALE_MAX},
     {"display", "scale_mode", FIELD(scale_mode), true, 0, 1},
     {"display", "aspect_mode", FIELD(aspect_mode), true, 0, 1},
     {"display", "filter", FIELD(filter), true, 0, 1},

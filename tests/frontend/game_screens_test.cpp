@@ -827,6 +827,11 @@ TEST_F(Actions, ResettingSettingsAndControls)
         fe.settings = kept;
     }
 
+    // On a 1024 x 768 desktop the default 3x does not fit; 2x does.
+    fe_seams.desktop_mode = [](int, SDL_DisplayMode* m) {
+        *m = SDL_DisplayMode{SDL_PIXELFORMAT_RGB888, 1024, 768, 60, nullptr};
+        return 0;
+    };
     yes({screen_main_menu, screen_extras}, CONFIRM_RESET_SETTINGS, 0);
     EXPECT_STREQ(fe.toast_text, "All settings restored");
     EXPECT_EQ(stack(), (std::vector<int32_t>{screen_main_menu, screen_extras}));
@@ -842,7 +847,8 @@ TEST_F(Actions, ResettingSettingsAndControls)
     EXPECT_EQ(fe.gamma_lut_dirty, 1);
     int w = 0, h = 0;
     SDL_GetWindowSize(fe.window, &w, &h);
-    const window_size expected = fe_window_size(240, 4.0 / 3.0, defaults.window_scale, defaults.rotation);
+    EXPECT_EQ(fe.settings.window_scale, 2);
+    const window_size expected = fe_window_size(240, 4.0 / 3.0, 2, defaults.rotation);
     EXPECT_EQ(w, expected.w);
     EXPECT_EQ(h, expected.h);
     ASSERT_NE(fe.audio_device, 0u) << "the audio was opened again";

@@ -228,12 +228,18 @@ protected:
         fe.picture_texture =
             SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
         ASSERT_NE(fe.picture_texture, nullptr);
+        desktop = {1920, 1080};
+        fe_seams.desktop_mode = [](int, SDL_DisplayMode* m) {
+            *m = SDL_DisplayMode{SDL_PIXELFORMAT_RGB888, desktop.first, desktop.second, 60, nullptr};
+            return desktop.first > 0 ? 0 : -1;
+        };
     }
     void TearDown() override
     {
         SDL_DestroyWindow(fe.window);
         SettingsScreens::TearDown();
     }
+    static inline std::pair<int, int> desktop;  // 0 wide: it cannot be read
     static SDL_ScaleMode texture_mode()
     {
         SDL_ScaleMode mode{};
@@ -273,6 +279,36 @@ TEST_F(DisplayPlatform, FilterModeAndWindowSizeActAtOnce)
     press("Rotation", KEY_RIGHT);  // a new rotation leaves the window alone
     EXPECT_EQ(fe.settings.rotation, 0);
     EXPECT_EQ(window_size(), std::make_pair(480, 640));
+}
+
+// Window Size goes only as far as the window fits the desktop by the
+// start-up rule (the game turned: 240 wide and 320 high a step), and a
+// restore of the display settings fits its 3x the same way.
+TEST_F(DisplayPlatform, WindowSizeAndItsRestoreFitTheDesktop)
+{
+    struct case_ {
+        std::pair<int, int> desktop;
+        int32_t largest, restored;
+    } const cases[] = {
+        {{1280, 800}, 2, 2}, {{1920, 1080}, 3, 3}, {{3840, 2160}, 6, 3}, {{0, 0}, 8, 3}, {{640, 480}, 1, 1},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.desktop.first << "x" << c.desktop.second);
+        desktop = c.desktop;
+        settings_reset_defaults();
+        fe.settings.window_scale = 1;
+        open_screen(screen_display);
+        for (int i = 0; i < 9; i++)
+            press("Window Size", KEY_RIGHT);
+        EXPECT_EQ(fe.settings.window_scale, c.largest);
+        EXPECT_EQ(window_size(), std::make_pair(240 * c.largest, 320 * c.largest));
+        press("Window Size", KEY_LEFT);
+        EXPECT_EQ(fe.settings.window_scale, std::max(1, c.largest - 1));
+
+        press("Restore Defaults", KEY_ENTER);
+        EXPECT_EQ(fe.settings.window_scale, c.restored);
+        EXPECT_EQ(window_size(), std::make_pair(240 * c.restored, 320 * c.restored));
+    }
 }
 
 TEST_F(DisplayPlatform, VsyncReachesTheRenderer)
