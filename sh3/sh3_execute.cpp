@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/execute_state.h"
 #include "sh3/sh3_decode.h"
 #include "sh3/sh3_fpu.h"
 #include "sh3/sh3_memory.h"
@@ -46,12 +47,18 @@ namespace {
 // a call from having to clear them first: the board makes thousands of
 // short calls a frame.
 
+// The cycles that slice cuts took back from the current slice so far
+// (execute_state::cycles_stolen): run by nobody, so the work counters leave
+// them out, whichever code was running when the slice was cut.
+int32_t cycles_cut(const sh3_core& cpu) { return cpu.exec ? cpu.exec->cycles_stolen : 0; }
+
 // The loop body; `debugging` adds the trace hooks and the stopped flag,
 // which this system never sets, so the usual loop does not test them per
 // instruction; `hooked` adds the lookup hook, so the interpreter alone does
-// not test for one either.
+// not test for one either. `native_cut` gathers the cycles cut while native
+// code ran.
 template <bool debugging, bool hooked>
-void run_slice(sh3_core& cpu, S_& s)
+void run_slice(sh3_core& cpu, S_& s, int64_t& native_cut)
 {
     uint64_t call_tag = 0;
     if constexpr (hooked) {
@@ -77,8 +84,11 @@ void run_slice(sh3_core& cpu, S_& s)
                 if (sh3_native_entry entry = lookup(lookup_context, s.pc, &label, &s)) {
                     cpu.native_entries += 1;
                     const int32_t before = s.icount;
+                    const int32_t cut_before = cycles_cut(cpu);
                     entry(&cpu, &s, label);
-                    cpu.native_cycles += static_cast<uint64_t>(static_cast<int64_t>(before) - s.icount);
+                    const int64_t cut = int64_t{cycles_cut(cpu)} - cut_before;
+                    native_cut += cut;
+                    cpu.native_cycles += static_cast<uint64_t>(int64_t{before} - s.icount - cut);
                     continue;
                 }
                 slot = call_tag | s.pc;
@@ -117,10 +127,15 @@ void sh3_execute(sh3_core& cpu)
         s.icount = 0;
         return;
     }
+    const int32_t cut_before = cycles_cut(cpu);
+    int64_t native_cut = 0;
     if (cpu.stopped || cpu.trace_hooks[0] || cpu.trace_hooks[1])
-        run_slice<true, true>(cpu, s);
+        run_slice<true, true>(cpu, s, native_cut);
     else if (cpu.lookup_hook)
-        run_slice<false, true>(cpu, s);
+        run_slice<false, true>(cpu, s, native_cut);
     else
-        run_slice<false, false>(cpu, s);
+        run_slice<false, false>(cpu, s, native_cut);
+    // The interpreted instructions counted the rest of the cuts; taken off
+    // once here rather than per instruction.
+    cpu.interp_cycles -= static_cast<uint64_t>(int64_t{cycles_cut(cpu)} - cut_before - native_cut);
 }

@@ -10,17 +10,29 @@ namespace {
 
 constexpr uint32_t CODE = sh3_test_cpu::CODE;
 
+// What a slice cut does to the running CPU: the rest of the budget goes back
+// to the scheduler.
+void cut_slice(sh3_core& cpu)
+{
+    cpu.exec->cycles_stolen += cpu.state->icount;
+    cpu.state->icount = 0;
+}
+
 // A lookup hook that records the addresses it is asked for and never has
 // native code, unless `native_at` matches.
 struct hook_probe {
     std::vector<uint32_t> asked;
     uint32_t native_at = 0xFFFFFFFF;
+    bool cut = false;  // the native code cuts the slice after its 5 cycles
 
-    static void native_code(void*, S_* s, int32_t label)
+    static void native_code(void* cpu, S_* s, int32_t label)
     {
         s->r[1] += static_cast<uint32_t>(label);
         s->pc += 4;
         s->icount -= 5;
+        sh3_core& core = *static_cast<sh3_core*>(cpu);
+        if (static_cast<hook_probe*>(core.lookup_context)->cut)
+            cut_slice(core);
     }
     static sh3_native_entry lookup(void* context, uint32_t pc, int32_t* label, S_*)
     {
@@ -122,6 +134,36 @@ TEST(Sh3Execute, NativeEntryRunsAndIsCounted)
     EXPECT_EQ(t.cpu().native_cycles, 5u);
     EXPECT_EQ(t.cpu().interp_insns, 2u);
     EXPECT_EQ(t.cpu().interp_cycles, 2u);
+}
+
+// A slice cut (a timer armed, an idle sleep) gives the rest of the budget
+// back to the scheduler: neither counter counts it, whichever code cut.
+TEST(Sh3Execute, CyclesCutFromTheSliceAreNotCounted)
+{
+    struct cut_case {
+        const char* what;
+        bool native;  // else an interpreted store cuts
+        uint64_t native_cycles, interp_cycles;
+    };
+    const cut_case cases[] = {
+        {"in native code", true, 5, 1},
+        {"in an interpreted store", false, 0, 2},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sh3_test_cpu t;
+        hook_probe hook;
+        hook.install(t.cpu());
+        hook.native_at = c.native ? CODE + 2 : 0xFFFFFFFF;
+        hook.cut = c.native;
+        t.cpu().callbacks.write32 = [](void* user, uint32_t, uint32_t) {
+            cut_slice(static_cast<sh3_test_cpu*>(user)->cpu());
+        };
+        t.load_code(CODE, {0x0009, 0x2102, 0x0009});  // NOP; MOV.L R0,@R1; NOP
+        t.run_slice(100);
+        EXPECT_EQ(t.cpu().native_cycles, c.native_cycles);
+        EXPECT_EQ(t.cpu().interp_cycles, c.interp_cycles);
+    }
 }
 
 TEST(Sh3Execute, InterpretedCyclesIncludeExtraCharges)
