@@ -41,7 +41,7 @@ struct trace_state {
             if (rec.miss_marks[index] == 1)
                 return;
             const uint16_t opcode = rec.read_opcode(p);
-            if (!has_handler(opcode) || rec.in_division_run(p)) {
+            if (!has_handler(opcode) || rec.in_division_run(p) || rec.keeps_changing(p)) {
                 rec.miss_marks[index] = 1;
                 return;
             }
@@ -49,7 +49,8 @@ struct trace_state {
             uint16_t slot_opcode = 0;
             if (recomp_kind_has_slot(info.kind)) {
                 slot_opcode = rec.read_opcode(p + 2);
-                if (!has_handler(slot_opcode) || recomp_classify_branch(slot_opcode).kind != RECOMP_KIND_PLAIN) {
+                if (!has_handler(slot_opcode) || recomp_classify_branch(slot_opcode).kind != RECOMP_KIND_PLAIN
+                    || rec.keeps_changing(p + 2)) {
                     rec.miss_marks[index] = 1;
                     return;
                 }
@@ -111,5 +112,6 @@ bool sh3_recompiler::in_division_run(uint32_t physical) const
 
 bool sh3_recompiler::left_to_interpreter(uint32_t physical) const
 {
-    return in_code_space(physical) && (miss_marks[halfword_index(physical)] == 1 || in_division_run(physical));
+    return in_code_space(physical)
+           && (miss_marks[halfword_index(physical)] == 1 || in_division_run(physical) || keeps_changing(physical));
 }

@@ -74,6 +74,7 @@ void sh3_recompiler::attach_memory(const recomp_memory_desc& desc)
     dir.reset(halfwords);
     miss_marks.reset(halfwords);
     codemap.reset(ram_size / 2 + 4);
+    rewrites.reset(ram_size / 2);
     ents.assign(1, E_{});
     ctx.rom = reinterpret_cast<const uint8_t*>(rom_words);
     ctx.ram = reinterpret_cast<uint8_t*>(ram_words);
@@ -210,20 +211,29 @@ void sh3_recompiler::release_invalidated_code()
 
 bool sh3_recompiler::install_module(recomp_job& j)
 {
+    // Every record is checked, so that each halfword that changed while the
+    // unit compiled counts as rewritten.
+    bool stale = false;
+    auto changed = [&](uint32_t p, uint16_t opcode) {
+        if (in_code_space(p) && read_opcode(p) == opcode)
+            return false;
+        count_rewrite(p);
+        return true;
+    };
     for (const recomp_insn& r : j.records) {
         const uint32_t p = r.addr & RECOMP_ADDRESS_MASK;
-        bool same = in_code_space(p) && read_opcode(p) == r.opcode;
-        if (same && recomp_kind_has_slot(r.kind))
-            same = in_code_space(p + 2) && read_opcode(p + 2) == r.slot_opcode;
-        if (same) {
-            const uint32_t e = dir[halfword_index(p)];
-            same = !(e != 0 && ents[e].vaddr == r.addr);
-        }
-        if (!same) {
-            delete_tcc(j.tcc);
-            ++discarded_count;
-            return false;
-        }
+        if (changed(p, r.opcode))
+            stale = true;
+        if (recomp_kind_has_slot(r.kind) && changed(p + 2, r.slot_opcode))
+            stale = true;
+        const uint32_t e = in_code_space(p) ? dir[halfword_index(p)] : 0;
+        if (e != 0 && ents[e].vaddr == r.addr)
+            stale = true;  // already installed
+    }
+    if (stale) {
+        delete_tcc(j.tcc);
+        ++discarded_count;
+        return false;
     }
 
     // Every allocation first, so that a failure leaves the tables untouched.
@@ -320,6 +330,15 @@ bool sh3_recompiler::covers(const recomp_module& module, uint32_t physical) cons
     return false;
 }
 
+void sh3_recompiler::count_rewrite(uint32_t physical)
+{
+    if (!in_ram(physical))
+        return;
+    uint8_t& count = rewrites[(physical - ram_base) >> 1];
+    if (count < RECOMP_REWRITE_LIMIT)
+        ++count;
+}
+
 void sh3_recompiler::on_code_write(uint32_t address, uint32_t size)
 {
     const uint32_t first = address & ~1u;
@@ -329,12 +348,16 @@ void sh3_recompiler::on_code_write(uint32_t address, uint32_t size)
     bool invalidated = false;
     for (uint32_t h = first;; h += 2) {
         if (in_ram(h) && codemap[(h - ram_base) >> 1] != 0) {
+            bool dropped = false;
             for (uint32_t n = 0; n < modules.size(); ++n) {
                 if (modules[n].valid && covers(modules[n], h)) {
                     invalidate_module(n);
-                    invalidated = true;
+                    dropped = true;
                 }
             }
+            if (dropped)
+                count_rewrite(h);
+            invalidated = invalidated || dropped;
         }
         if (h == last)
             break;
@@ -375,6 +398,7 @@ void sh3_recompiler::flush_translations()
     dir.zero();
     miss_marks.zero();
     codemap.zero();
+    rewrites.zero();
     ents.assign(1, E_{});
     ctx.ents = ents.data();
     miss_queue.clear();

@@ -29,6 +29,10 @@ inline constexpr size_t RECOMP_TRACE_HARD_LIMIT = 32768;
 // Past either bound translate_misses drops every translation and starts over.
 inline constexpr size_t RECOMP_MODULE_LIMIT = 4096;
 inline constexpr size_t RECOMP_ENTRY_LIMIT = 4u << 20;
+// A RAM halfword whose code was rewritten under a translation this many times
+// stays on the interpreter until the translations are dropped (see
+// sh3_recompiler::keeps_changing).
+inline constexpr uint8_t RECOMP_REWRITE_LIMIT = 4;
 
 // Directory entry; the generated prelude declares the same struct.
 struct E_ {
@@ -170,9 +174,21 @@ public:
     // code beyond the instruction cache, slower than interpreting it. A single
     // DIV1 among other code is translated. The trace ends its paths there.
     bool in_division_run(uint32_t physical) const;
-    // Code that stays on the interpreter: marked untranslatable, or an
-    // unrolled division.
+    // Code that stays on the interpreter: marked untranslatable, an unrolled
+    // division, or code that keeps changing.
     bool left_to_interpreter(uint32_t physical) const;
+    // Code the program keeps rewriting, such as an instruction whose
+    // immediate it patches every frame, is left to the interpreter: a RAM
+    // halfword that was rewritten under a translation RECOMP_REWRITE_LIMIT
+    // times (a code write dropped a module covering it, or a unit was
+    // rejected at install because it had changed). Translated, it would take
+    // the unit holding it along at every rewrite, and the code around it
+    // would be compiled again and again without ever running natively. The
+    // trace ends its paths there, so the rest of the unit installs and stays.
+    bool keeps_changing(uint32_t physical) const
+    {
+        return in_ram(physical) && rewrites[(physical - ram_base) >> 1] >= RECOMP_REWRITE_LIMIT;
+    }
 
     uint8_t async_compile = 1;  // 0: translate_misses compiles on the calling thread
     run_options options;        // set by the owner at set-up: recomp_debug, recomp_dump
@@ -194,6 +210,7 @@ public:
     std::vector<E_> ents;
     zero_table<uint8_t> codemap;     // one count per RAM halfword, saturating at 255, + 4 spare
     zero_table<uint8_t> miss_marks;  // 0 none, 1 untranslatable start, 2 queued miss
+    zero_table<uint8_t> rewrites;    // per RAM halfword: rewrites under a translation, up to the limit
     std::vector<recomp_module> modules;
     std::vector<uint32_t> miss_queue;
     std::vector<uint32_t> batch_history;  // batch addresses of every installed module
@@ -215,6 +232,7 @@ private:
     void covered_halfword_added(uint32_t physical);
     void covered_halfword_removed(uint32_t physical);
     bool covers(const recomp_module& module, uint32_t physical) const;
+    void count_rewrite(uint32_t physical);
     bool is_division_step(uint32_t physical) const;
 };
 

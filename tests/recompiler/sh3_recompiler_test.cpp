@@ -377,6 +377,99 @@ TEST(Revalidate, DropsExactlyTheModulesWhoseCodeChanged)
     EXPECT_EQ(rec.ctx.exit_req, 1);
 }
 
+// A RAM routine MOV #imm,R0; RTS; ADD #1,R0 whose MOV or delay slot the
+// program keeps rewriting, under its translation (a code write drops it) or
+// while its unit compiles (the unit is rejected at install). Once rewritten
+// RECOMP_REWRITE_LIMIT times the halfword stays on the interpreter and the
+// rest of the routine is translated without it, for good: a rewrite then
+// drops nothing.
+TEST(Rewrites, CodeThatKeepsChangingIsLeftToTheInterpreter)
+{
+    constexpr uint32_t MOV = 0x0C000100, RTS = 0x0C000102, SLOT = 0x0C000104;
+    struct rewrite_case {
+        const char* what;
+        uint32_t rewritten;
+        uint16_t base;  // the instruction; a rewrite adds the round to its immediate
+        bool while_compiling;
+        std::vector<uint32_t> covered, marked;  // after the last rewrite, translated from MOV and RTS
+    };
+    const rewrite_case cases[] = {
+        {"the MOV, under its translation", MOV, 0xE000, false, {0x8C000102, 0x8C000104}, {MOV}},
+        {"the MOV, while its unit compiles", MOV, 0xE000, true, {0x8C000102, 0x8C000104}, {MOV}},
+        {"the delay slot, under its translation", SLOT, 0x7001, false, {0x8C000100}, {RTS}},
+        {"the delay slot, while its unit compiles", SLOT, 0x7001, true, {0x8C000100}, {RTS}},
+    };
+    for (const rewrite_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_recompiler t;
+        sh3_recompiler& rec = t.rec;
+        t.images.put(MOV, 0xE000);
+        t.images.put(RTS, OP_RTS);
+        t.images.put(SLOT, 0x7001);
+        std::string error;
+        int32_t label;
+        for (uint16_t round = 1; round <= RECOMP_REWRITE_LIMIT; ++round) {
+            ASSERT_FALSE(rec.keeps_changing(c.rewritten));
+            rec.find_native(0x8C000100, &label);
+            host_backend.hold = c.while_compiling;
+            ASSERT_TRUE(rec.translate_misses(error));
+            ASSERT_NE(rec.job, nullptr);
+            ASSERT_EQ(rec.job->records.size(), 2u);  // MOV and RTS with its slot
+            if (c.while_compiling)
+                t.images.put(c.rewritten, c.base + round);
+            host_backend.hold = false;
+            ASSERT_TRUE(t.collect(error));
+            if (!c.while_compiling) {
+                ASSERT_EQ(rec.modules.back().valid, 1);
+                t.images.put(c.rewritten, c.base + round);
+                rec.on_code_write(c.rewritten, 2);
+                EXPECT_EQ(rec.modules.back().valid, 0);
+            }
+        }
+        EXPECT_TRUE(rec.keeps_changing(c.rewritten));
+        EXPECT_EQ(rec.discarded_count, c.while_compiling ? unsigned(RECOMP_REWRITE_LIMIT) : 0u);
+
+        t.translate({0x8C000100, 0x8C000102});
+        ASSERT_FALSE(rec.modules.empty());
+        const recomp_module& rest = rec.modules.back();
+        ASSERT_EQ(rest.valid, 1);
+        EXPECT_EQ(rest.addrs, c.covered);
+        for (uint32_t marked : c.marked) {
+            EXPECT_EQ(rec.miss_marks[rec.halfword_index(marked)], 1);
+            EXPECT_EQ(rec.find_native(0x80000000 | marked, &label), nullptr);
+        }
+        EXPECT_TRUE(rec.miss_queue.empty());
+        rec.ctx.exit_req = 0;
+        t.images.put(c.rewritten, c.base + 0x10);
+        rec.on_code_write(c.rewritten, 2);
+        EXPECT_EQ(rest.valid, 1);
+        EXPECT_EQ(rec.ctx.exit_req, 0);
+
+        rec.attach_memory(t.images.desc());  // a boot forgets the rewrites
+        EXPECT_FALSE(rec.keeps_changing(c.rewritten));
+    }
+}
+
+// Writes that drop no translation, and changes to ROM, are no rewrites.
+TEST(Rewrites, OnlyRewritesUnderATranslationCount)
+{
+    code_write_fixture f;
+    sh3_recompiler& rec = f.t.rec;
+    for (int i = 0; i < 2 * RECOMP_REWRITE_LIMIT; ++i) {
+        rec.on_code_write(0x0C000106, 2);  // just after A
+        rec.on_code_write(0x00000100, 2);  // ROM
+    }
+    rec.on_code_write(0x0C000100, 2);  // drops A
+    rec.on_code_write(0x0C000100, 2);  // A is gone already
+    EXPECT_EQ(rec.rewrites[0x100 >> 1], 1);
+    EXPECT_EQ(rec.rewrites[0x106 >> 1], 0);
+    recomp_job stale;
+    stale.records = {{0x00000100, 0x1234, 0, 0, 0, 0, 0}};
+    for (int i = 0; i < RECOMP_REWRITE_LIMIT; ++i)
+        EXPECT_FALSE(rec.install_module(stale));
+    EXPECT_FALSE(rec.keeps_changing(0x00000100));
+}
+
 TEST(Flush, ReattachingDropsEverythingButTheGeneratedAndDiscardedCounts)
 {
     code_write_fixture f;
