@@ -3,17 +3,26 @@
 // updates and the updates before register writes), the vblank (mostly the
 // screen copy's wait for the blitter's worker) and the rest (the CPU, with
 // the waits of the blitter's start register); and the time load_rom takes.
-//   bench_board_frames SET [FRAMES]
+// On the recompiler also the native share of the CPU's cycles and the units
+// compiled, each over the second half of the frames (the steady state).
+//   bench_board_frames SET [FRAMES [PROGRAM]]
 // SET: a ROM set of the first edition, such as the board tests' synthetic
-// tormek.zip (build/release/tests/board/tormek.zip).
+// tormek.zip (build/release/tests/board/tormek.zip). PROGRAM: a raw program
+// image that replaces the set's program ROM, such as the board tests'
+// code_patch_1.bin beside it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/board_frame.h"
 #include "board/board_state.h"
+#include "core/bus_word.h"
+#include "recompiler/sh3_recompiler.h"
 
 namespace {
 
@@ -47,7 +56,22 @@ void timed_vblank(void* user, int32_t param)
     vblank_s += seconds_since(start);
 }
 
-void run(const char* set, long frames, bool recompiler)
+// The program image padded to the program ROM, in the bus-word layout.
+std::vector<uint64_t> program_words(const char* path, size_t rom_bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.empty() || bytes.size() > rom_bytes) {
+        std::fprintf(stderr, "bench_board_frames: %s: no program image\n", path);
+        std::exit(1);
+    }
+    std::vector<uint64_t> words(rom_bytes / 8, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bus_write8(words.data(), uint32_t(i), bytes[i]);
+    return words;
+}
+
+void run(const char* set, long frames, const char* program, bool recompiler)
 {
     auto board = std::make_unique<board_state>();
     board_construct(board.get());
@@ -58,6 +82,8 @@ void run(const char* set, long frames, bool recompiler)
         std::fprintf(stderr, "bench_board_frames: %s\n", message.c_str());
         std::exit(1);
     }
+    if (program)
+        board->roms.program = program_words(program, board->roms.program.size() * 8);
     const double load_s = seconds_since(start);
     start = clock_type::now();
     board_boot(board.get(), nullptr, 0, nullptr, 0);
@@ -67,9 +93,21 @@ void run(const char* set, long frames, bool recompiler)
     board->vblank_timer->callback = timed_vblank;
     sound_s = vblank_s = 0;
 
+    uint64_t native0 = 0, interp0 = 0;
+    uint32_t units0 = 0;
+    long last_unit_frame = 0;  // the last frame after which a unit was generated
     start = clock_type::now();
-    for (long n = 0; n < frames; ++n)
+    for (long n = 0; n < frames; ++n) {
+        if (n == frames / 2) {
+            native0 = board->cpu.native_cycles;
+            interp0 = board->cpu.interp_cycles;
+            units0 = board->recompiler ? board->recompiler->generated_count : 0;
+        }
+        const uint32_t units = board->recompiler ? board->recompiler->generated_count : 0;
         board_run_frame(board.get());
+        if (board->recompiler && board->recompiler->generated_count != units)
+            last_unit_frame = n + 1;
+    }
     const double total_s = seconds_since(start);
     const double per_frame = 1e3 / double(frames);
     std::printf("%-11s load %6.1f ms, boot %6.1f ms (%s), %ld frames: %7.1f frames/s; per frame %.3f ms: "
@@ -78,6 +116,15 @@ void run(const char* set, long frames, bool recompiler)
                 board->recompiler_ready ? "translated" : "not translated", frames, double(frames) / total_s,
                 total_s * per_frame, (total_s - sound_s - vblank_s) * per_frame, vblank_s * per_frame,
                 sound_s * per_frame);
+    if (recompiler && board->recompiler) {
+        const sh3_recompiler& r = *board->recompiler;
+        const double native = double(board->cpu.native_cycles - native0);
+        const double all = native + double(board->cpu.interp_cycles - interp0);
+        std::printf("            second half: native %.2f%% of the cycles, %u units compiled; in all %u units "
+                    "(the last after frame %ld), %u installed, %u discarded, %u invalidations\n",
+                    all > 0 ? 100.0 * native / all : 0.0, r.generated_count - units0, r.generated_count,
+                    last_unit_frame, r.installed_modules, r.discarded_count, r.invalidations);
+    }
 }
 
 }  // namespace
@@ -85,11 +132,12 @@ void run(const char* set, long frames, bool recompiler)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_board_frames SET [FRAMES]\n");
+        std::fprintf(stderr, "usage: bench_board_frames SET [FRAMES [PROGRAM]]\n");
         return 1;
     }
     const long frames = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 3000;
-    run(argv[1], frames, false);
-    run(argv[1], frames, true);
+    const char* program = argc > 3 ? argv[3] : nullptr;
+    run(argv[1], frames, program, false);
+    run(argv[1], frames, program, true);
     return 0;
 }

@@ -36,12 +36,15 @@ bytes swapped(const uint8_t* data, size_t size)
 
 }  // namespace
 
+std::vector<uint8_t> board_test_program(const std::string& name)
+{
+    std::ifstream in(data_dir() + "/" + name + ".bin", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
 const std::vector<uint8_t>& synthetic_program()
 {
-    static const std::vector<uint8_t> program = [] {
-        std::ifstream in(data_dir() + "/synthetic_program.bin", std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }();
+    static const std::vector<uint8_t> program = board_test_program("synthetic_program");
     return program;
 }
 

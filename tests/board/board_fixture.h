@@ -10,8 +10,10 @@
 
 #include "board/board_state.h"
 
-// The assembled synthetic program; empty when the SH cross tools were
-// missing at build time.
+// An assembled board test program (tests/board/sh), NAME.bin in the test
+// data folder; empty when the SH cross tools were missing at build time.
+std::vector<uint8_t> board_test_program(const std::string& name);
+// The synthetic set's program.
 const std::vector<uint8_t>& synthetic_program();
 // 8 MB: phrase 0 is a run of seeded mono frames.
 const std::vector<uint8_t>& synthetic_sound_rom();
