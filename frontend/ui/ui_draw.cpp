@@ -17,10 +17,10 @@ void set_colour(SDL_Renderer* renderer, uint32_t colour)
 }
 
 // The record a decoded character is drawn and measured with.
-const glyph_metrics& glyph_for(uint32_t code_point)
+int glyph_record(uint32_t code_point)
 {
     const int index = font_glyph_index(code_point);
-    return font_glyphs[index < 0 ? FONT_QUESTION_MARK : index];
+    return index < 0 ? FONT_QUESTION_MARK : index;
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ int ui_text_width(const char* text, int size)
     double sum = 0;
     if (text)
         while (*text)
-            sum += glyph_for(utf8_next(&text)).advance;
+            sum += font_glyphs[glyph_record(utf8_next(&text))].advance;
     return int(size / double(FONT_NATIVE_SIZE) * sum + 0.5);
 }
 
@@ -88,24 +88,28 @@ int ui_line_height(int size) { return int(size / double(FONT_NATIVE_SIZE) * FONT
 
 int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size, uint32_t colour, int align)
 {
-    SDL_Texture* atlas = font_atlas_texture();
-    if (!atlas || !text)
+    const font_face face = font_face_for_size(size);
+    if (!face.texture || !text)
         return 0;
     const int width = ui_text_width(text, size);
     const int x0 = align == ui_align_centre ? x - width / 2 : align == ui_align_right ? x - width : x;
-    SDL_SetTextureColorMod(atlas, Uint8(colour), Uint8(colour >> 8), Uint8(colour >> 16));
-    SDL_SetTextureAlphaMod(atlas, Uint8(colour >> 24));
+    SDL_SetTextureColorMod(face.texture, Uint8(colour), Uint8(colour >> 8), Uint8(colour >> 16));
+    SDL_SetTextureAlphaMod(face.texture, Uint8(colour >> 24));
+    // The pen moves by the main metrics; each glyph's cell is scaled from the
+    // size its face was rendered at.
     const double k = size / double(FONT_NATIVE_SIZE);
+    const double cell_k = size / double(face.size);
     double pen = x0;
     while (*text) {
         const uint32_t code_point = utf8_next(&text);
-        const glyph_metrics& g = glyph_for(code_point);
+        const int record = glyph_record(code_point);
         if (code_point != ' ') {
-            const SDL_Rect src{g.x, g.y, g.w, g.h};
-            const SDL_Rect dst{int(g.xoff * k + pen + 0.5), y, int(g.w * k + 0.99), int(g.h * k + 0.99)};
-            SDL_RenderCopy(renderer, atlas, &src, &dst);
+            const glyph_metrics& c = face.cells[record];
+            const SDL_Rect src{c.x, c.y, c.w, c.h};
+            const SDL_Rect dst{int(c.xoff * cell_k + pen + 0.5), y, int(c.w * cell_k + 0.99), int(c.h * cell_k + 0.99)};
+            SDL_RenderCopy(renderer, face.texture, &src, &dst);
         }
-        pen += g.advance * k;
+        pen += font_glyphs[record].advance * k;
     }
     return width;
 }
