@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "frontend/app/frame_render.h"
 #include "frontend/host/audio_output.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/game/game_profile.h"
@@ -55,6 +56,7 @@ int32_t rom_load(const char* path)
         set_rom_message("No ROM selected.");
         return 0;
     }
+    fe_render_loading(a->name);
     if (!a->load_rom(rom, message, sizeof message)) {
         set_rom_message(message);
         log_printf("ROM %s rejected: %s", rom, message);

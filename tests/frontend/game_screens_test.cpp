@@ -18,6 +18,7 @@
 #include "frontend/screens/rom_browser.h"
 #include "frontend/files/save_slots.h"
 #include "frontend/host/window_size.h"
+#include "frontend/ui/ui_draw.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -352,6 +353,32 @@ TEST_F(GameScreens, MainMenuPreviewBoxAndCards)
     show({screen_main_menu});
     pass();
     EXPECT_TRUE(near(pixel(900, 400), 0xFFFF0000, 8)) << std::hex << pixel(900, 400);
+}
+
+// While the set loads, the window shows "Loading <name>..." on a card in
+// the middle: the card's accent edge spans the text's width plus its margins.
+TEST_F(GameScreens, LoadingCardShowsWhileTheSetLoads)
+{
+    static SDL_Surface* canvas;
+    static bool (*load)(const char*, char*, size_t);
+    static int accent_pixels;
+    canvas = surface;
+    load = fe.working_adapter.load_rom;
+    accent_pixels = -1;
+    fe.working_adapter.load_rom = [](const char* path, char* msg, size_t size) {
+        SDL_RenderFlush(fe.renderer);
+        const int card_h = ui_line_height(ui_units(28)) + ui_units(18);
+        const int edge_y = (fe.output_height - card_h) / 2 + card_h - ui_units(2);
+        const uint32_t* row = static_cast<const uint32_t*>(canvas->pixels) + edge_y * (canvas->pitch / 4);
+        accent_pixels = 0;
+        for (int x = 0; x < fe.output_width; x++)
+            accent_pixels += near(row[x], argb(ui_accent_colour()));
+        return load(path, msg, size);
+    };
+    clear(0xFF000000);
+    load_rom();
+    const std::string text = std::string("Loading ") + fe.adapter->name + "...";
+    EXPECT_EQ(accent_pixels, ui_text_width(text.c_str(), ui_units(28)) + ui_units(40));
 }
 
 TEST_F(GameScreens, LastPlayedLine)
