@@ -2,7 +2,8 @@
 // recompiler, with the host time split into the sound chip (its 20 ms
 // updates and the updates before register writes), the vblank (mostly the
 // screen copy's wait for the blitter's worker) and the rest (the CPU, with
-// the waits of the blitter's start register); and the time load_rom takes.
+// the waits of the blitter's start register); the times of the load, the
+// boot and the first frame, and the process's peak resident memory.
 // On the recompiler also the native share of the CPU's cycles and the units
 // compiled, each over the second half of the frames (the steady state).
 //   bench_board_frames SET [FRAMES [PROGRAM]]
@@ -10,6 +11,8 @@
 // tormek.zip (build/release/tests/board/tormek.zip). PROGRAM: a raw program
 // image that replaces the set's program ROM, such as the board tests'
 // code_patch_1.bin beside it.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +94,9 @@ void run(const char* set, long frames, const char* program, bool recompiler)
     board->sound_timer->callback = timed_sound_timer;
     board->sound.stream_hook.callback = timed_sound_prewrite;
     board->vblank_timer->callback = timed_vblank;
+    start = clock_type::now();
+    board_run_frame(board.get());
+    const double first_frame_s = seconds_since(start);
     sound_s = vblank_s = 0;
 
     uint64_t native0 = 0, interp0 = 0;
@@ -110,12 +116,12 @@ void run(const char* set, long frames, const char* program, bool recompiler)
     }
     const double total_s = seconds_since(start);
     const double per_frame = 1e3 / double(frames);
-    std::printf("%-11s load %6.1f ms, boot %6.1f ms (%s), %ld frames: %7.1f frames/s; per frame %.3f ms: "
-                "CPU %.3f, vblank/blitter wait %.3f, sound chip %.3f\n",
+    std::printf("%-11s load %6.1f ms, boot %6.1f ms (%s), first frame %6.1f ms, %ld frames more: %7.1f frames/s; "
+                "per frame %.3f ms: CPU %.3f, vblank/blitter wait %.3f, sound chip %.3f\n",
                 recompiler ? "recompiler" : "interpreter", load_s * 1e3, boot_s * 1e3,
-                board->recompiler_ready ? "translated" : "not translated", frames, double(frames) / total_s,
-                total_s * per_frame, (total_s - sound_s - vblank_s) * per_frame, vblank_s * per_frame,
-                sound_s * per_frame);
+                board->recompiler_ready ? "translated" : "not translated", first_frame_s * 1e3, frames,
+                double(frames) / total_s, total_s * per_frame, (total_s - sound_s - vblank_s) * per_frame,
+                vblank_s * per_frame, sound_s * per_frame);
     if (recompiler && board->recompiler) {
         const sh3_recompiler& r = *board->recompiler;
         const double native = double(board->cpu.native_cycles - native0);
@@ -139,5 +145,8 @@ int main(int argc, char** argv)
     const char* program = argc > 3 ? argv[3] : nullptr;
     run(argv[1], frames, program, false);
     run(argv[1], frames, program, true);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
     return 0;
 }

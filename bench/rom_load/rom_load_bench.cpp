@@ -1,16 +1,116 @@
-// Times checking and loading a full-size Ver 1.5 set (synthetic contents)
-// from a folder and from a zip archive. Usage: bench_rom_load [work folder]
-#include "board/rom_set.h"
+// Times loading a ROM set into the board, booting it and running its first
+// frame, each run in a process of its own so that the peak resident memory
+// is the run's alone; prints every run and the best of them.
+//   bench_rom_load [SET] [RUNS]
+// SET: a zip archive or a folder of the Ver 1.5 set, such as the board
+// tests' synthetic tormek.zip (build/release/tests/board/tormek.zip).
+// Without it a full-size set of synthetic contents is written to a
+// temporary folder and timed as a folder and as a zip archive. RUNS: 3.
+#include "board/board_frame.h"
+#include "board/board_state.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include <zip.h>
 
 namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+struct run_figures {
+    double verify_ms = 0, load_ms = 0, boot_ms = 0, frame_ms = 0, peak_mb = 0;
+    double start_ms() const { return load_ms + boot_ms; }
+};
+
+double ms_since(clock_type::time_point& start)
+{
+    const auto now = clock_type::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - start).count();
+    start = now;
+    return ms;
+}
+
+// One run in this process; false with the message when the set does not load.
+bool measure(const char* set, run_figures& f, std::string& message)
+{
+    auto start = clock_type::now();
+    if (!verify_rom_set(0, set, message, nullptr))
+        return false;
+    f.verify_ms = ms_since(start);
+    auto board = std::make_unique<board_state>();
+    board_construct(board.get());
+    if (!board_load_roms(board.get(), 0, set, message))
+        return false;
+    f.load_ms = ms_since(start);
+    board_boot(board.get(), nullptr, 0, nullptr, 0);
+    f.boot_ms = ms_since(start);
+    board_run_frame(board.get());
+    f.frame_ms = ms_since(start);
+    return true;
+}
+
+// One run in a child process; its peak resident memory from the system.
+bool measure_apart(const char* set, run_figures& f)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        std::string message;
+        const bool ok = measure(set, f, message);
+        if (!ok)
+            std::fprintf(stderr, "bench_rom_load: %s\n", message.c_str());
+        _exit(ok && write(channel[1], &f, sizeof f) == ssize_t(sizeof f) ? 0 : 1);
+    }
+    close(channel[1]);
+    const bool got = pid > 0 && read(channel[0], &f, sizeof f) == ssize_t(sizeof f);
+    close(channel[0]);
+    int status = 0;
+    rusage usage{};
+    if (pid <= 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    f.peak_mb = double(usage.ru_maxrss) / 1024.0;
+    return got;
+}
+
+void print(const char* label, const run_figures& f)
+{
+    std::printf("%-12s verify %6.1f ms, load %7.1f ms, boot %6.1f ms, first frame %6.1f ms: "
+                "load and boot %7.1f ms, peak %6.1f MB\n",
+                label, f.verify_ms, f.load_ms, f.boot_ms, f.frame_ms, f.start_ms(), f.peak_mb);
+}
+
+bool time_set(const char* label, const std::string& set, int runs)
+{
+    run_figures best;
+    for (int run = 0; run < runs; ++run) {
+        run_figures f;
+        if (!measure_apart(set.c_str(), f))
+            return false;
+        char name[64];
+        std::snprintf(name, sizeof name, "%s %d", label, run + 1);
+        print(name, f);
+        best = run == 0 || f.start_ms() < best.start_ms() ? f : best;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "%s best", label);
+    print(name, best);
+    return true;
+}
 
 std::vector<uint8_t> synthetic(size_t size, uint32_t seed)
 {
@@ -22,52 +122,49 @@ std::vector<uint8_t> synthetic(size_t size, uint32_t seed)
     return out;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start)
+// The synthetic set as a folder and as a zip archive in work.
+bool write_synthetic_set(const fs::path& folder, const fs::path& archive)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void time_set(const char* label, const std::string& path)
-{
-    std::string message;
-    auto start = std::chrono::steady_clock::now();
-    const bool verified = verify_rom_set(0, path.c_str(), message, nullptr);
-    const double verify_s = seconds_since(start);
-    rom_images images;
-    start = std::chrono::steady_clock::now();
-    const bool loaded = load_rom_set(0, path.c_str(), images, message);
-    const double load_s = seconds_since(start);
-    std::printf("%-7s verify %s %7.1f ms   load %s %7.1f ms\n", label, verified ? "ok" : "FAILED", verify_s * 1e3,
-                loaded ? "ok" : "FAILED", load_s * 1e3);
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    namespace fs = std::filesystem;
-    const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "rq7k-rom-bench";
-    const fs::path folder = work / "tormek";
-    const fs::path archive = work / "tormek.zip";
-    fs::create_directories(folder);
-    fs::remove(archive);
-
+    std::error_code error;
+    fs::create_directories(folder, error);
     zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
     std::vector<std::vector<uint8_t>> keep;
     uint32_t seed = 1;
-    for (const rom_file_entry* f = edition_by_index(0)->files; f->name; ++f) {
+    for (const rom_file_entry* f = edition_by_index(0)->files; zip && f->name; ++f) {
         keep.push_back(synthetic(f->size, seed++));
         std::ofstream(folder / f->name, std::ios::binary)
             .write(reinterpret_cast<const char*>(keep.back().data()), std::streamsize(keep.back().size()));
         zip_source_t* src = zip_source_buffer(zip, keep.back().data(), keep.back().size(), 0);
         zip_file_add(zip, f->name, src, ZIP_FL_OVERWRITE);
     }
-    if (!zip || zip_close(zip) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", archive.c_str());
-        return 1;
+    return zip && zip_close(zip) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    if (argc > 1) {
+        std::error_code error;
+        const fs::file_status status = fs::status(argv[1], error);
+        if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
+            std::fprintf(stderr,
+                         "bench_rom_load: %s is neither a zip archive nor a folder\n"
+                         "usage: bench_rom_load [SET] [RUNS]: SET is a zip archive or a folder of the "
+                         "Ver 1.5 set, such as build/release/tests/board/tormek.zip\n",
+                         argv[1]);
+            return 1;
+        }
+        return time_set(fs::is_directory(status) ? "folder" : "zip", argv[1], runs) ? 0 : 1;
     }
-    time_set("folder", folder.string());
-    time_set("zip", archive.string());
-    fs::remove_all(work);
-    return 0;
+    std::error_code error;
+    const fs::path work = fs::temp_directory_path(error) / ("rq7k-rom-bench-" + std::to_string(getpid()));
+    const fs::path folder = work / "tormek", archive = work / "tormek.zip";
+    bool ok = write_synthetic_set(folder, archive);
+    if (!ok)
+        std::fprintf(stderr, "bench_rom_load: cannot write the synthetic set in %s\n", work.c_str());
+    ok = ok && time_set("folder", folder.string(), runs) && time_set("zip", archive.string(), runs);
+    fs::remove_all(work, error);
+    return ok ? 0 : 1;
 }
