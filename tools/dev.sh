@@ -4,6 +4,7 @@
 #   tools/dev.sh test           install missing packages, build (release), run every test
 #   tools/dev.sh sanitize       the tests again under AddressSanitizer + UBSan
 #   tools/dev.sh clang          build (release) and run every test with clang
+# sanitize and clang build only what the tests run (RQ_BUILD_EXTRAS=OFF).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -59,14 +60,15 @@ case "$cmd" in
     ;;
   sanitize)
     install_missing
-    build "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRQ_SANITIZE=ON -DRQ_BUILD_TESTS=ON
+    build "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRQ_SANITIZE=ON -DRQ_BUILD_TESTS=ON \
+      -DRQ_BUILD_EXTRAS=OFF
     ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       run_tests "$root/build/sanitize"
     ;;
   clang)
     install_missing
-    CC=clang CXX=clang++ build "$root/build/clang" -DCMAKE_BUILD_TYPE=Release -DRQ_BUILD_TESTS=ON
+    CC=clang CXX=clang++ build "$root/build/clang" -DCMAKE_BUILD_TYPE=Release -DRQ_BUILD_TESTS=ON -DRQ_BUILD_EXTRAS=OFF
     run_tests "$root/build/clang"
     ;;
   *)
