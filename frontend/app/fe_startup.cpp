@@ -26,6 +26,11 @@
 #include "frontend/host/window_size.h"
 #include "platform/log.h"
 #include "platform/platform_files.h"
+#include "frontend/game/rom_search.h"
+#include "frontend/settings/settings_model.h"
+#include "frontend/settings/settings_store.h"
+#include "frontend/ui/menu_system.h"
+#include "frontend/settings/input_bindings.h"
 
 static const char* app_title() { return fe.set ? fe.set->title : fe.adapter->name; }
 

@@ -15,27 +15,14 @@
 #include "frontend/files/save_slots.h"
 #include "frontend/files/screenshot.h"
 #include "frontend/host/video_output.h"
-#include "frontend/host/window_size.h"
 #include "platform/log.h"
+#include "frontend/host/window_mode.h"
+#include "frontend/screens/rom_browser.h"
+#include "frontend/settings/input_bindings.h"
+#include "frontend/settings/settings_model.h"
 
 static constexpr int SCANCODE_RETURN = SDL_SCANCODE_RETURN;  // 40
 static constexpr int SCANCODE_ESCAPE = SDL_SCANCODE_ESCAPE;  // 41
-
-void fe_apply_window_mode()
-{
-    SDL_SetWindowFullscreen(fe.window, fe.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!fe.settings.fullscreen) {
-        const window_size size =
-            fe_window_size(fe.adapter->height, fe.adapter->aspect, fe.settings.window_scale, fe.settings.rotation);
-        SDL_SetWindowSize(fe.window, size.w, size.h);
-    }
-}
-
-void fe_toggle_fullscreen()
-{
-    fe.settings.fullscreen = !fe.settings.fullscreen;
-    fe_apply_window_mode();
-}
 
 // Hotkey rows in the order they are tried; the rewind row acts while held.
 static constexpr int32_t hotkey_order[] = {

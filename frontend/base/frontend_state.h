@@ -12,15 +12,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "frontend/files/festate.h"
+#include "frontend/base/file_types.h"
 #include "frontend/base/game_adapter.h"
-#include "frontend/game/game_profile.h"
-#include "frontend/settings/input_bindings.h"
-#include "frontend/ui/menu_system.h"
-#include "frontend/files/rewind_ring.h"
-#include "frontend/game/rom_status.h"
-#include "frontend/settings/settings_model.h"
-#include "frontend/settings/settings_store.h"
+#include "frontend/base/game_types.h"
+#include "frontend/base/menu_types.h"
+#include "frontend/base/settings_types.h"
 #include "platform/platform_files.h"
 
 struct frontend_state {

@@ -15,21 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct SDL_Texture;
-
-inline constexpr int32_t SLOT_COUNT = 11;  // 0 the autosave, 1 to 10 the user's
-inline constexpr size_t SLOT_MESSAGE_CAPACITY = 160;
-
-// What the index knows of one slot file.
-struct slot_info {
-    int32_t exists;                       // the file could be read
-    int32_t usable;                       // festate_read accepted it, the board's check included
-    char message[SLOT_MESSAGE_CAPACITY];  // why it is not usable; else ""
-    int64_t saved_time;                   // seconds since 1970 UTC
-    uint32_t frames;
-    int32_t thumb_width, thumb_height;
-    SDL_Texture* thumbnail;  // RGB565, owned by the entry; none when it could not be made
-};
+#include "frontend/base/file_types.h"
 
 // A version 2 container around a fresh save_state payload: a malloc'd block
 // (the caller frees it) and its length, or null when save_state gives

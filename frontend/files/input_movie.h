@@ -12,8 +12,6 @@
 
 // Stops any movie and records from the current moment.
 void movie_record_start();
-// Stops any movie and plays the newest movie of the current game.
-void movie_play_latest();
 // Ends recording and playback.
 void movie_stop();
 // Whether a movie is being played, or recorded or played.

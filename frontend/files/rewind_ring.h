@@ -8,17 +8,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t REWIND_CAPACITY = 4096;
-
-struct rewind_ring {
-    uint8_t** entries;  // capacity blocks, null where none is held; null when inactive
-    uint64_t* sizes;
-    int32_t capacity;  // REWIND_CAPACITY while active, else 0
-    int32_t head;      // the oldest entry
-    int32_t count;
-    uint64_t total;   // bytes held
-    uint64_t budget;  // rewind_mb << 20
-};
+#include "frontend/base/file_types.h"
 
 // Empties the ring and the board's rewind history; an empty ring is active
 // again when the rewind setting is on.

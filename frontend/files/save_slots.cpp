@@ -9,7 +9,7 @@
 
 #include "frontend/host/audio_output.h"
 #include "frontend/base/frontend_state.h"
-#include "frontend/game/game_life.h"
+#include "frontend/settings/input_bindings.h"
 #include "frontend/files/input_movie.h"
 #include "frontend/ui/menu_system.h"
 #include "frontend/files/rewind_ring.h"

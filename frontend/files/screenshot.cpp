@@ -7,6 +7,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/files/picture_rows.h"
 #include "frontend/files/png_writer.h"
+#include "frontend/ui/menu_system.h"
 
 int picture_save_png(const char* path, int quarter_turns)
 {

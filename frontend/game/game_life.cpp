@@ -15,11 +15,11 @@
 #include "frontend/ui/menu_system.h"
 #include "frontend/files/nvram_files.h"
 #include "frontend/files/rewind_ring.h"
-#include "frontend/screens/rom_browser.h"
-#include "frontend/game/rom_status.h"
 #include "frontend/files/save_slots.h"
 #include "frontend/host/video_output.h"
 #include "platform/log.h"
+#include "frontend/settings/input_bindings.h"
+#include "frontend/settings/settings_model.h"
 
 // Copies text into a path buffer; false (and out empty) when it does not fit,
 // so that a cut path is never used.
@@ -69,16 +69,6 @@ int32_t rom_load(const char* path)
     fe.slot_index_stale = 1;
     log_printf("ROM loaded: %s (fingerprint %08X)", rom, a->rom_fingerprint ? a->rom_fingerprint() : 0u);
     return 1;
-}
-
-void fe_input_clear()
-{
-    fe.input_word = 0;
-    memset(fe.pulse_left, 0, sizeof fe.pulse_left);
-    for (int32_t i = 0; i < fe.adapter->input_count; i++)
-        fe.was_pressed[i] = 1;
-    if (fe.adapter->set_inputs && fe.rom_loaded)
-        fe.adapter->set_inputs(0);
 }
 
 void fe_start_game()
@@ -251,45 +241,4 @@ void fe_switch_edition(int32_t index)
     log_printf("version: %s (%s)", a->name, a->id);
     const char* noun = fe.set->edition_noun && fe.set->edition_noun[0] ? fe.set->edition_noun : "Version";
     ui_toast("%s: %s", noun, a->name);
-}
-
-void rom_open_file(const char* path)
-{
-    if (strlen(path) >= PATH_CAPACITY) {
-        ui_error_box("ROM not usable", "The path is longer than %zu bytes.", PATH_CAPACITY - 1);
-        return;
-    }
-    const bool other = fe.set && fe.rom_target_edition != fe.edition && fe.rom_target_edition >= 0
-                       && fe.rom_target_edition < fe.set->count;
-    const game_adapter* target = other ? &fe.set->adapters[fe.rom_target_edition] : fe.adapter;
-    const char* name = path_basename(path);
-    char message[512] = "";
-    if (!target->check_rom(path, message, sizeof message)) {
-        ui_error_box("ROM not usable", "%s\n\n%s\n\nExpected: %s (Tavu set, unmodified).", name, message,
-                     target->rom_hint);
-        return;
-    }
-    if (!other) {
-        if (fe.running) {
-            copy_path(fe.pending_rom_path, path);
-            if (!fe.menu_active)
-                menu_open(screen_rom_browser);
-            ui_confirm_open(CONFIRM_SWITCH_ROM, 0, "Switch to %s? The current game will end.", name);
-            return;
-        }
-        if (!rom_load(path)) {
-            ui_error_box("ROM not usable", "%s", fe.rom_message);
-            return;
-        }
-        settings_write_all();
-        rom_status_update();  // ROM Configuration below shows the new set as ready
-        ui_toast("ROM ready: %s", name);
-    } else {
-        copy_path(fe.edition_rom_path[fe.rom_target_edition], path);
-        settings_write_all();
-        rom_status_update();
-        ui_toast("%s: %s ready", target->name, name);
-    }
-    rom_browser_free();
-    menu_pop();
 }

@@ -1,7 +1,6 @@
 // One game's life in the frontend: loading a ROM set, starting, one emulated
-// frame, resuming after the menu, ending, switching edition and a ROM file
-// picked or dropped. Reaches the board only through the adapter's slots.
-// Main thread only.
+// frame, resuming after the menu, ending and switching edition. Reaches the
+// board only through the adapter's slots. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +21,3 @@ void fe_resume();
 void fe_end_game(int32_t autosave);
 // Makes edition index of the set the current one (not started).
 void fe_switch_edition(int32_t index);
-// A ROM path picked in the browser or dropped onto the window.
-void rom_open_file(const char* path);
-// Releases every game input: word 0, pulses stopped, every input marked as
-// already held, set_inputs(0) when a ROM is loaded.
-void fe_input_clear();

@@ -6,44 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frontend/base/game_types.h"
+
 // The scanner over JSON text; the first error's text is kept.
 struct json_cursor {
     const char* pos;  // next byte
     const char* end;  // one past the last byte
     int32_t failed;
     char error[160];
-};
-
-enum profile_feature : int32_t {
-    feature_save_states,
-    feature_rewind,
-    feature_nvram,
-    feature_input_movies,
-    feature_gadgets,
-    feature_input_display,
-    feature_screenshots,
-    feature_widescreen,
-    profile_feature_count
-};
-
-inline constexpr size_t FEATURE_SUMMARY_SIZE = 400;
-
-struct game_profile {
-    int32_t loaded;  // 1 after a successful parse and check
-    char path[512];  // the file it was loaded from
-    char id[32];
-    char title[96];
-    char subtitle[128];
-    char manufacturer[96];
-    char year[16];
-    char rom_hint[64];
-    double aspect;          // 0 when absent
-    int32_t rotation;       // degrees; -1 when absent
-    int32_t players;        // 0 when absent
-    int32_t integer_scale;  // 1 true, 0 false, -1 null or absent
-    char accent[16];
-    int32_t features[profile_feature_count];  // 1 true, 0 false, -1 null or absent
-    char error[256];                          // why the last load failed
 };
 
 // Reads a string whose opening quote has been consumed into out (cut to

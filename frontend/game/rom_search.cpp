@@ -1,10 +1,10 @@
-// Looking for a ROM archive by name in the places users put them.
+#include "frontend/game/rom_search.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "frontend/base/frontend_state.h"
-#include "frontend/screens/rom_browser.h"
 #include "platform/log.h"
 #include "platform/platform_files.h"
 

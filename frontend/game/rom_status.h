@@ -4,15 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum rom_status : int32_t {
-    rom_status_ready = 1,
-    rom_status_not_set = 2,
-    rom_status_not_usable = 3,
-    rom_status_not_playable = 4,
-};
-
-// The status texts, and the message buffer check_rom fills for them.
-inline constexpr size_t ROM_STATUS_TEXT_SIZE = 300;
+#include "frontend/base/game_types.h"
 
 // Refreshes edition_status and edition_status_text of every edition of the
 // hosted set (after copying rom_path into the current edition's entry).

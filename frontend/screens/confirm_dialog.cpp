@@ -9,7 +9,7 @@
 #include "frontend/game/game_life.h"
 #include "frontend/screens/game_screens.h"
 #include "frontend/files/input_movie.h"
-#include "frontend/app/main_loop.h"
+#include "frontend/host/window_mode.h"
 #include "frontend/screens/menu_screens.h"
 #include "frontend/ui/menu_system.h"
 #include "frontend/files/rewind_ring.h"
@@ -19,6 +19,7 @@
 #include "frontend/host/video_output.h"
 #include "frontend/host/window_size.h"
 #include "platform/platform_files.h"
+#include "frontend/files/movie_play.h"
 
 namespace {
 

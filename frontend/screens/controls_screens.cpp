@@ -9,6 +9,7 @@
 #include "frontend/screens/menu_screens.h"
 #include "frontend/ui/menu_system.h"
 #include "frontend/screens/settings_screens.h"
+#include "frontend/settings/settings_model.h"
 
 namespace {
 

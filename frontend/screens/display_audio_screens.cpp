@@ -8,12 +8,13 @@
 #include "frontend/host/audio_output.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/host/host_seams.h"
-#include "frontend/app/main_loop.h"
+#include "frontend/host/window_mode.h"
 #include "frontend/screens/menu_screens.h"
 #include "frontend/ui/menu_system.h"
 #include "frontend/screens/settings_screens.h"
 #include "frontend/host/video_output.h"
 #include "frontend/host/window_size.h"
+#include "frontend/settings/settings_model.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "frontend/files/rewind_ring.h"
 #include "frontend/files/screenshot.h"
 #include "frontend/screens/settings_screens.h"
+#include "frontend/files/movie_play.h"
+#include "frontend/settings/settings_model.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "frontend/screens/menu_screens.h"
 #include "frontend/ui/menu_system.h"
 #include "frontend/ui/ui_draw.h"
+#include "frontend/settings/settings_model.h"
 
 namespace {
 

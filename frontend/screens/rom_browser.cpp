@@ -15,6 +15,7 @@
 #include "frontend/settings/settings_model.h"
 #include "frontend/settings/settings_store.h"
 #include "platform/platform_files.h"
+#include "frontend/game/rom_status.h"
 
 namespace {
 
@@ -245,4 +246,45 @@ void menu_screen_rom_browser()
         settings_write_all();
         menu_pop();
     }
+}
+
+void rom_open_file(const char* path)
+{
+    if (std::strlen(path) >= PATH_CAPACITY) {
+        ui_error_box("ROM not usable", "The path is longer than %zu bytes.", PATH_CAPACITY - 1);
+        return;
+    }
+    const bool other = fe.set && fe.rom_target_edition != fe.edition && fe.rom_target_edition >= 0
+                       && fe.rom_target_edition < fe.set->count;
+    const game_adapter* target = other ? &fe.set->adapters[fe.rom_target_edition] : fe.adapter;
+    const char* name = path_basename(path);
+    char message[512] = "";
+    if (!target->check_rom(path, message, sizeof message)) {
+        ui_error_box("ROM not usable", "%s\n\n%s\n\nExpected: %s (Tavu set, unmodified).", name, message,
+                     target->rom_hint);
+        return;
+    }
+    if (!other) {
+        if (fe.running) {
+            std::snprintf(fe.pending_rom_path, sizeof fe.pending_rom_path, "%s", path);
+            if (!fe.menu_active)
+                menu_open(screen_rom_browser);
+            ui_confirm_open(CONFIRM_SWITCH_ROM, 0, "Switch to %s? The current game will end.", name);
+            return;
+        }
+        if (!rom_load(path)) {
+            ui_error_box("ROM not usable", "%s", fe.rom_message);
+            return;
+        }
+        settings_write_all();
+        rom_status_update();  // ROM Configuration below shows the new set as ready
+        ui_toast("ROM ready: %s", name);
+    } else {
+        std::snprintf(fe.edition_rom_path[fe.rom_target_edition], PATH_CAPACITY, "%s", path);
+        settings_write_all();
+        rom_status_update();
+        ui_toast("%s: %s ready", target->name, name);
+    }
+    rom_browser_free();
+    menu_pop();
 }

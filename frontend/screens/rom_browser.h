@@ -1,4 +1,5 @@
-// The ROM browser's listing and the search for ROM archives.
+// The ROM browser's listing, and what becomes of a ROM file picked in it or
+// dropped onto the window.
 #pragma once
 
 #include <cstddef>
@@ -6,12 +7,8 @@
 #include "frontend/base/game_adapter.h"
 #include "platform/platform_files.h"
 
-// Keeps path (2048 bytes, in and out) when it names an existing file or
-// folder, else looks for the archive name in the usual places: beside the
-// program, in the data folder and its "roms", in ~/Downloads and ~/roms,
-// beside the AppImage, then in the working folder. The first file found
-// is written as an absolute path and logged; nothing found leaves the path.
-void rom_search(const char* name, char* path);
+// A ROM path picked in the browser or dropped onto the window.
+void rom_open_file(const char* path);
 // Frees the browser's listing and clears its drives flag.
 void rom_browser_free();
 

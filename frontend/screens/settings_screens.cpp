@@ -8,6 +8,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/host/host_seams.h"
 #include "frontend/ui/menu_system.h"
+#include "frontend/settings/settings_model.h"
 
 int32_t settings_clamped(int32_t value, int64_t step, int32_t lo, int32_t hi)
 {

@@ -1,6 +1,7 @@
 #include "frontend/settings/input_bindings.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "frontend/base/frontend_state.h"
 #include "platform/log.h"
@@ -147,4 +148,14 @@ void input_binding_name(int32_t code, char* out, size_t size)
             axis < SDL_CONTROLLER_AXIS_MAX ? SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(axis)) : nullptr;
         std::snprintf(out, size, "%s%s", name ? name : "axis", code % 2 ? "+" : "-");
     }
+}
+
+void fe_input_clear()
+{
+    fe.input_word = 0;
+    memset(fe.pulse_left, 0, sizeof fe.pulse_left);
+    for (int32_t i = 0; i < fe.adapter->input_count; i++)
+        fe.was_pressed[i] = 1;
+    if (fe.adapter->set_inputs && fe.rom_loaded)
+        fe.adapter->set_inputs(0);
 }

@@ -1,24 +1,14 @@
 // Bindings of game inputs and hotkeys to keys and game-controller codes,
-// the open game controllers and the controllers' menu combination. Polls
-// state (the keyboard state array, controller buttons and axes); events are
-// the main loop's. Main thread only.
+// the open game controllers, the controllers' menu combination, and
+// releasing every game input. Polls state (the keyboard state array,
+// controller buttons and axes); events are the main loop's. Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// A binding; -1 (any negative value) in a field means none. pad codes below
-// 100 are game-controller buttons, from 100 axis directions: 100 + 2 * axis
-// for the negative one, 100 + 2 * axis + 1 for the positive one.
-struct input_binding {
-    int32_t key;      // keyboard scancode, counted only in 0..511
-    int32_t alt_key;  // second scancode
-    int32_t pad;      // controller code
-};
+#include "frontend/base/settings_types.h"
 
-inline constexpr int INPUT_CONTROLLER_MAX = 8;
-inline constexpr int INPUT_KEY_COUNT = 512;
-inline constexpr int INPUT_AXIS_CODE_BASE = 100;
 inline constexpr size_t INPUT_BINDING_NAME_SIZE = 48;
 
 // True while the binding is held. player is the input's player (0: any
@@ -37,3 +27,7 @@ void input_close_controllers();
 
 // The display text of a controller code, cut to INPUT_BINDING_NAME_SIZE.
 void input_binding_name(int32_t code, char* out, size_t size = INPUT_BINDING_NAME_SIZE);
+
+// Releases every game input: word 0, pulses stopped, every input marked as
+// already held, set_inputs(0) when a ROM is loaded.
+void fe_input_clear();

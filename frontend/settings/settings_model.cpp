@@ -11,6 +11,7 @@
 #include "frontend/host/window_size.h"
 #include "frontend/settings/settings_tuple.h"
 #include "platform/log.h"
+#include "frontend/settings/settings_store.h"
 
 const hotkey_row hotkey_table[hotkey_count] = {
     {"menu", "Quick Menu", 41, -1},

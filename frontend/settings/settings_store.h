@@ -6,17 +6,7 @@
 
 #include <cstdint>
 
-struct settings_entry {
-    char section[48];  // "" for keys before any section line
-    char key[64];
-    char value[2048];
-};
-
-struct settings_store {
-    settings_entry* entries;  // in the order first added
-    int32_t count;
-    int32_t capacity;
-};
+#include "frontend/base/settings_types.h"
 
 // Frees the array; the store is empty afterwards.
 void settings_clear(settings_store* store);

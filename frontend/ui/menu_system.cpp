@@ -8,7 +8,7 @@
 
 #include "frontend/host/audio_output.h"
 #include "frontend/base/frontend_state.h"
-#include "frontend/game/game_life.h"
+#include "frontend/settings/input_bindings.h"
 #include "frontend/host/host_seams.h"
 #include "platform/log.h"
 

@@ -9,69 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int MENU_STACK_MAX = 16;
-
-// Screen ids; they index the per-screen cursor and scroll.
-enum menu_screen_id : int32_t {
-    screen_main_menu,
-    screen_pause,
-    screen_display,
-    screen_audio,
-    screen_controls,
-    screen_player_controllers,
-    screen_hotkeys,
-    screen_gameplay,
-    screen_gadgets,
-    screen_extras,
-    screen_about,
-    screen_save_state,
-    screen_load_state,
-    screen_rom_browser,
-    screen_confirm,
-    screen_message_box,
-    screen_capture,
-    screen_gadget_editor,
-    screen_edition_choice,
-    screen_rom_config,
-    menu_screen_count
-};
-
-struct menu_stack {
-    int32_t ids[MENU_STACK_MAX];
-    int32_t depth;                      // 0 to 16; the top screen is ids[depth - 1]
-    int32_t cursor[menu_screen_count];  // selected item, by screen id
-    int32_t scroll[menu_screen_count];  // first visible item, by screen id
-    float highlight_y;                  // where the highlight is drawn; < 0 jumps to the row
-    uint64_t opened_at;                 // counter at the last push, pop or open
-};
-
-// What the main loop gathered during the current pass; cleared at its start.
-struct menu_input_state {
-    int32_t up, down, left, right, accept, back, page_up, page_down;
-    int32_t secondary;             // 0 none, 1 Tab / controller Y, 2 Delete / controller X
-    int32_t pointer_x, pointer_y;  // output pixels
-    int32_t pointer_moved;
-    int32_t click;
-    int32_t wheel;  // vertical wheel amounts summed, positive away from the user
-};
-
-// Kept by the main loop from pass to pass for the stick and the pointer.
-enum menu_stick_direction : int32_t { stick_none, stick_up, stick_down, stick_left, stick_right };
-struct menu_input_memory {
-    int32_t stick_direction;
-    uint64_t stick_next_repeat;
-    int32_t motion_seen;
-    int32_t motion_x, motion_y;
-};
-
-// Layout of the screen being drawn, set by menu_page_header (pixels).
-struct menu_layout {
-    int32_t drawing_screen;
-    int32_t item_count;  // items laid out so far this frame, visible or not
-    int32_t list_x, list_width, list_top, list_bottom, row_pitch;
-    int32_t visible_rows;
-    char item_description[256];
-};
+#include "frontend/base/menu_types.h"
 
 // The screen on top (0 when the stack is empty).
 int32_t menu_top();

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "frontend/base/frontend_state.h"
+#include "frontend/settings/input_bindings.h"
+#include "frontend/settings/settings_model.h"
+#include "frontend/settings/settings_store.h"
+#include "frontend/ui/menu_system.h"
 #include "platform/log.h"
 #include "test_adapter.h"
 #include "tests/temp_folder.h"

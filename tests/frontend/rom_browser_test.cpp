@@ -11,6 +11,7 @@
 #include "frontend/screens/rom_browser.h"
 #include "frontend/settings/settings_model.h"
 #include "menu_fixture.h"
+#include "frontend/game/rom_search.h"
 
 namespace fs = std::filesystem;
 

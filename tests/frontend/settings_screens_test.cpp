@@ -22,6 +22,7 @@
 #include "frontend/screens/game_screens.h"
 #include "frontend/ui/font_atlas.h"
 #include "menu_fixture.h"
+#include "frontend/host/window_mode.h"
 
 namespace {
 

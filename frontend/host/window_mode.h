@@ -1,0 +1,10 @@
+// The window's mode from the settings: full screen on the desktop, or a
+// window of the start-up rule's size.
+#pragma once
+
+// Puts the window into the fullscreen setting's mode; a window gets the size
+// the start-up rule gives (not fitted to the desktop).
+void fe_apply_window_mode();
+// Flips the fullscreen setting and the window; a window gets the size the
+// start-up rule gives (not fitted to the desktop).
+void fe_toggle_fullscreen();
