@@ -2,6 +2,9 @@
 //   platform <- core <- sh3 <- recompiler <- board; blitter and sound use
 //   core and platform; board uses every library and the frontend's game
 //   adapter interface; the frontend uses platform and itself only.
+// Inside the frontend each room uses only itself and the rooms below it:
+//   base <- host <- settings <- ui <- files <- game <- screens <- app.
+// Every frontend source lives in a room.
 // tests/, tools/, bench/ and fuzz/ include what they need. An include is
 // written from the repo root ("core/scheduler.h") or names a file of the
 // same folder; one that climbs out with ".." is refused as well.
@@ -25,20 +28,44 @@ struct layer_rule {
     std::set<std::string> headers;  // single headers of other folders
 };
 
+// The frontend's rooms from the bottom up.
+const std::vector<std::string> frontend_rooms = {"base", "host", "settings", "ui", "files", "game", "screens", "app"};
+
+// Layers by folder; a frontend room's folder is "frontend/ROOM".
 const std::map<std::string, layer_rule>& layer_rules()
 {
-    static const std::map<std::string, layer_rule> rules = {
-        {"platform", {{"platform"}, {}}},
-        {"core", {{"core", "platform"}, {}}},
-        {"sh3", {{"sh3", "core", "platform"}, {}}},
-        {"recompiler", {{"recompiler", "sh3", "core", "platform"}, {}}},
-        {"blitter", {{"blitter", "core", "platform"}, {}}},
-        {"sound", {{"sound", "core", "platform"}, {}}},
-        {"board",
-         {{"board", "recompiler", "sh3", "core", "platform", "blitter", "sound"}, {"frontend/base/game_adapter.h"}}},
-        {"frontend", {{"frontend", "platform"}, {}}},
-    };
+    static const std::map<std::string, layer_rule> rules = [] {
+        std::map<std::string, layer_rule> r = {
+            {"platform", {{"platform"}, {}}},
+            {"core", {{"core", "platform"}, {}}},
+            {"sh3", {{"sh3", "core", "platform"}, {}}},
+            {"recompiler", {{"recompiler", "sh3", "core", "platform"}, {}}},
+            {"blitter", {{"blitter", "core", "platform"}, {}}},
+            {"sound", {{"sound", "core", "platform"}, {}}},
+            {"board",
+             {{"board", "recompiler", "sh3", "core", "platform", "blitter", "sound"},
+              {"frontend/base/game_adapter.h"}}},
+        };
+        std::set<std::string> below = {"platform"};
+        for (const std::string& room : frontend_rooms) {
+            below.insert("frontend/" + room);
+            r["frontend/" + room] = {below, {}};
+        }
+        return r;
+    }();
     return rules;
+}
+
+// The layer folder an included name belongs to: "frontend/ROOM" for a name
+// under a frontend room, else its first folder.
+std::string layer_of(const std::string& name)
+{
+    const size_t slash = name.find('/');
+    const std::string folder = name.substr(0, slash);
+    if (folder != "frontend" || slash == std::string::npos)
+        return folder;
+    const size_t second = name.find('/', slash + 1);
+    return second == std::string::npos ? folder : name.substr(0, second);
 }
 
 bool is_source(const fs::path& path)
@@ -68,12 +95,15 @@ std::string violation(const std::string& layer, const std::string& name)
 {
     if (name.find("..") != std::string::npos)
         return "include \"" + name + "\" climbs out of its folder; write it from the repo root";
-    const size_t slash = name.find('/');
-    if (slash == std::string::npos)
+    if (name.find('/') == std::string::npos)
         return "";  // a file of the same folder
-    const std::string folder = name.substr(0, slash);
+    const std::string folder = layer_of(name);
     const layer_rule& rule = layer_rules().at(layer);
-    if (rule.folders.count(folder) || rule.headers.count(name) || !layer_rules().count(folder))
+    if (rule.headers.count(name))
+        return "";
+    if (folder == "frontend")
+        return "include \"" + name + "\" names no room of frontend/";
+    if (rule.folders.count(folder) || !layer_rules().count(folder))
         return "";
     std::string allowed;
     for (const std::string& f : rule.folders)
@@ -93,6 +123,13 @@ int main(int argc, char** argv)
     }
     const fs::path root = argv[1];
     int faults = 0, files = 0;
+    // Sources belong in the frontend's rooms, never beside them.
+    if (fs::is_directory(root / "frontend"))
+        for (const auto& entry : fs::directory_iterator(root / "frontend"))
+            if (entry.is_regular_file() && is_source(entry.path())) {
+                std::printf("%s: a frontend source outside the rooms\n", fs::relative(entry.path(), root).c_str());
+                ++faults;
+            }
     for (const auto& [layer, rule] : layer_rules()) {
         const fs::path folder = root / layer;
         if (!fs::is_directory(folder))
