@@ -14,12 +14,11 @@
 #include "frontend/ui/menu_system.h"
 #include "frontend/ui/ui_draw.h"
 #include "frontend/host/video_output.h"
+#include "frontend/ui/frame_parts.h"
 
 namespace {
 
 constexpr int GLOW_WIDTH = 24, GLOW_HEIGHT = 18;
-
-uint32_t with_alpha(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFF) | alpha << 24; }
 
 // The pause and slot screens and the two dialogs stand over the game.
 bool stands_over_game(int32_t id)
@@ -80,7 +79,7 @@ void draw_background()
     case 1:
         ui_fill_gradient(fe.renderer, 0, 0, W, H, 0xFF1E1512, 0xFF0B0706);
         for (int k = 1; k <= 6; k++)
-            ui_fill_rect(fe.renderer, 0, k * H / 7, W, 1, with_alpha(ui_accent_colour(), 10));
+            ui_fill_rect(fe.renderer, 0, k * H / 7, W, 1, ui_with_alpha(ui_accent_colour(), 10));
         break;
     case 2: draw_glow(); break;
     default: fill_black(); break;
@@ -164,67 +163,20 @@ void draw_labels()
                      ui_align_right);
 }
 
-// A line of text on a panel with an accent edge, centred across the output
-// with its top at y, or centred both ways when y is negative.
-void draw_notice(const char* text, int32_t size, int32_t y)
-{
-    const int32_t W = fe.output_width, H = fe.output_height;
-    const int32_t bw = ui_text_width(text, size) + ui_units(40);
-    const int32_t bh = ui_line_height(size) + ui_units(18);
-    const int32_t x = (W - bw) / 2;
-    if (y < 0)
-        y = (H - bh) / 2;
-    ui_fill_rounded_rect(fe.renderer, x, y, bw, bh, ui_units(10), 0xE61A1210);
-    ui_fill_rect(fe.renderer, x, y + bh - ui_units(3), bw, ui_units(3), ui_accent_colour());
-    ui_draw_text(fe.renderer, text, W / 2, y + ui_units(8), size, 0xFFF6F2F0, ui_align_centre);
-}
-
 void draw_toast()
 {
     if (!fe.toast_text[0] || fe_seams.counter() > fe.toast_until)
         return;
     const int32_t ts = ui_units(22);
-    draw_notice(fe.toast_text, ts, fe.output_height - ui_line_height(ts) - ui_units(18) - ui_units(40));
-}
-
-void draw_menu_background()
-{
-    ui_fill_gradient(fe.renderer, 0, 0, fe.output_width, fe.output_height, 0xFF211714, 0xFF0C0807);
-    ui_fill_rect(fe.renderer, 0, 0, fe.output_width, ui_units(3), with_alpha(ui_accent_colour(), 200));
-}
-
-// The output's size and the UI scale for this frame; the frame starts black.
-void begin_frame()
-{
-    SDL_Renderer* r = fe.renderer;
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(r, &w, &h);
-    fe.output_width = w;
-    fe.output_height = h;
-    fe.ui_scale = ui_scale_for(w, h);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    ui_draw_notice(fe.toast_text, ts, fe.output_height - ui_line_height(ts) - ui_units(18) - ui_units(40));
 }
 
 }  // namespace
 
-void fe_render_loading(const char* name)
-{
-    if (!fe.renderer)
-        return;
-    begin_frame();
-    draw_menu_background();
-    // The built-in font has no ellipsis character.
-    char text[300];
-    snprintf(text, sizeof text, "Loading %s...", name ? name : "");
-    draw_notice(text, ui_units(28), -1);
-    SDL_RenderPresent(fe.renderer);
-}
-
 void fe_render()
 {
     SDL_Renderer* r = fe.renderer;
-    begin_frame();
+    ui_begin_frame();
     const int32_t w = fe.output_width, h = fe.output_height;
 
     if (fe.running && (!fe.menu_active || (fe.menu.depth >= 1 && stands_over_game(menu_top())))) {
@@ -237,7 +189,7 @@ void fe_render()
             draw_menu();
         }
     } else if (fe.menu_active) {
-        draw_menu_background();
+        ui_draw_menu_background();
         draw_menu();
     }
     draw_labels();

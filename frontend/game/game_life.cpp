@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "frontend/app/frame_render.h"
+#include "frontend/ui/frame_parts.h"
 #include "frontend/host/audio_output.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/game/game_profile.h"
