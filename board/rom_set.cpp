@@ -1,5 +1,6 @@
 #include "board/rom_set.h"
 
+#include "board/rom_crc.h"
 #include "core/bus_word.h"
 #include "platform/platform_files.h"
 
@@ -7,8 +8,6 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
-
-#include <zlib.h>
 
 namespace {
 
@@ -245,9 +244,7 @@ bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* p
         // as they were read; a folder file's are taken here.
         const bool from_zip = read && match.source->is_zip;
         const bool needs_crc = file->crc_known || file->region == rom_region_program;
-        const uint32_t crc = !read || !needs_crc ? 0
-                             : from_zip          ? match.entry->crc32
-                                                 : uint32_t(crc32_z(0, out, file->size));
+        const uint32_t crc = !read || !needs_crc ? 0 : from_zip ? match.entry->crc32 : rom_crc32(0, out, file->size);
         if (!read || (file->crc_known && crc != file->crc32)) {
             message = std::string("cannot read ") + file->name;
             return false;

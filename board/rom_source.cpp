@@ -1,7 +1,10 @@
 #include "board/rom_source.h"
 
+#include "board/rom_crc.h"
+
 #include "platform/platform_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +16,7 @@
 
 namespace {
 
-uint32_t crc_of(const std::vector<uint8_t>& data) { return uint32_t(crc32_z(0, data.data(), data.size())); }
+uint32_t crc_of(const std::vector<uint8_t>& data) { return rom_crc32(0, data.data(), data.size()); }
 
 // Running out of memory is no fault of the user's files: it goes to the
 // caller as std::bad_alloc rather than as a file that cannot be opened or
@@ -117,26 +120,105 @@ void open_zip(rom_source& source, const char* path)
     }
 }
 
+// Bytes are checked in pieces of this size as they arrive, while the cache
+// still holds them.
+constexpr uint32_t CRC_PIECE = 256 * 1024;
+
+void add_crc(uint32_t* crc, const uint8_t* data, size_t size)
+{
+    if (crc)
+        *crc = rom_crc32(*crc, data, size);
+}
+
+// Reads the open entry's bytes into out[0, size), which they must fill
+// exactly; with crc, their CRC-32 goes there.
+bool read_exactly(zip_file_t* file, uint8_t* out, uint32_t size, uint32_t* crc)
+{
+    uint64_t got = 0;
+    while (got < size) {
+        const zip_int64_t n = zip_fread(file, out + got, std::min<uint64_t>(size - got, CRC_PIECE));
+        if (n <= 0)
+            return false;
+        add_crc(crc, out + got, size_t(n));
+        got += uint64_t(n);
+    }
+    uint8_t beyond;
+    return zip_fread(file, &beyond, 1) == 0;
+}
+
+// Inflates the open entry's raw deflate stream into out[0, size), which
+// the stream must fill exactly; their CRC-32 goes to crc.
+bool inflate_exactly(zip_file_t* file, uint8_t* out, uint32_t size, uint32_t* crc)
+{
+    z_stream z{};
+    int status = inflateInit2(&z, -MAX_WBITS);
+    if (status == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if (status != Z_OK)
+        return false;
+    uint8_t in[65536];
+    uint8_t beyond;  // where a stream longer than size would go on
+    bool ok = true;
+    while (ok && status != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+            const zip_int64_t n = zip_fread(file, in, sizeof in);
+            ok = n > 0;
+            z.next_in = in;
+            z.avail_in = ok ? uInt(n) : 0;
+        }
+        uint8_t* const piece = out + z.total_out;
+        z.next_out = z.total_out < size ? piece : &beyond;
+        z.avail_out = z.total_out < size ? std::min<uInt>(size - uInt(z.total_out), CRC_PIECE) : 1;
+        status = ok ? inflate(&z, Z_NO_FLUSH) : status;
+        if (status == Z_MEM_ERROR) {
+            inflateEnd(&z);
+            throw std::bad_alloc();
+        }
+        ok = ok && (status == Z_OK || status == Z_STREAM_END) && z.total_out <= size;
+        if (ok)
+            add_crc(crc, piece, size_t(z.next_out - piece));
+    }
+    ok = ok && z.total_out == size;
+    inflateEnd(&z);
+    return ok;
+}
+
+// Stored and deflated entries come raw from the zip reader, are inflated
+// here and checked against the directory's CRC-32 with rom_crc32, which is
+// several times faster than the zip reader's own check.
+bool taken_raw(const zip_stat_t& st)
+{
+    const zip_uint64_t needed = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    return (st.valid & needed) == needed && st.encryption_method == ZIP_EM_NONE
+           && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
+}
+
 bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out)
 {
+    const zip_uint64_t index = zip_uint64_t(entry.zip_index);
+    zip_stat_t st;
+    zip_stat_init(&st);
     errno = 0;
-    zip_file_t* file = zip_fopen_index(source.zip, zip_uint64_t(entry.zip_index), 0);
+    const bool raw = zip_stat_index(source.zip, index, 0, &st) == 0 && taken_raw(st);
+    zip_file_t* file = zip_fopen_index(source.zip, index, raw ? ZIP_FL_COMPRESSED : 0);
     if (!file) {
         if (out_of_memory(zip_get_error(source.zip)))
             throw std::bad_alloc();
         return false;
     }
-    uint64_t got = 0;
-    bool ok = true;
-    while (ok && got < size) {
-        const zip_int64_t n = zip_fread(file, out + got, size - got);
-        ok = n > 0;
-        got += ok ? uint64_t(n) : 0;
+    // The entry must end at size bytes; without the raw form, reading on to
+    // its end also makes the reader check the directory's CRC-32.
+    bool ok = false;
+    uint32_t crc = 0;
+    try {
+        ok = !raw                             ? read_exactly(file, out, size, nullptr)
+             : st.comp_method == ZIP_CM_STORE ? read_exactly(file, out, size, &crc)
+                                              : inflate_exactly(file, out, size, &crc);
+    } catch (...) {
+        zip_fclose(file);
+        throw;
     }
-    // The entry must end here; reading on to its end also makes the reader
-    // check the data against the directory's CRC-32.
-    uint8_t beyond;
-    ok = ok && zip_fread(file, &beyond, 1) == 0;
+    ok = ok && (!raw || crc == entry.crc32);
     const bool no_memory = !ok && out_of_memory(zip_file_get_error(file));
     ok = zip_fclose(file) == 0 && ok;
     if (no_memory)

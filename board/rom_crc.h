@@ -1,0 +1,10 @@
+// CRC-32 of ROM data, the checksum of zip archives (zlib's crc32: start
+// from 0, continue from an earlier result), computed by carry-less
+// multiplication where the CPU has it: a set's 150 MB took more time in the
+// checksum than in inflating.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+uint32_t rom_crc32(uint32_t crc, const uint8_t* data, size_t size);
