@@ -8,6 +8,7 @@
 #include "sh3/sh3_fpu.h"
 #include "sh3/sh3_memory.h"
 #include "sh3/sh3_ops_integer.h"
+#include "sh3/sh3_ops_transfer.h"
 #include "sh3/sh3_ops_system.h"
 
 namespace {
