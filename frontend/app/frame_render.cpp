@@ -12,6 +12,7 @@
 #include "frontend/host/host_seams.h"
 #include "frontend/screens/menu_screens.h"
 #include "frontend/ui/menu_system.h"
+#include "frontend/ui/screen_areas.h"
 #include "frontend/ui/ui_draw.h"
 #include "frontend/host/video_output.h"
 #include "frontend/ui/frame_parts.h"
@@ -150,25 +151,45 @@ void draw_menu()
     }
 }
 
+// A label's top edge: at y, or moved past the gadgets and the footer.
+int32_t clear_of_areas(const char* text, int32_t x, int32_t y, int32_t size, int32_t align, bool upward)
+{
+    const int32_t w = ui_text_width(text, size);
+    const int32_t left = align == ui_align_centre ? x - w / 2 : align == ui_align_right ? x - w : x;
+    return screen_area_clear_y(left, y, w, ui_line_height(size), upward, ui_units(GADGET_GAP_UNITS));
+}
+
+void label(const char* text, int32_t x, int32_t y, int32_t size, uint32_t colour, int32_t align, bool upward)
+{
+    ui_draw_text(fe.renderer, text, x, clear_of_areas(text, x, y, size, align, upward), size, colour, align);
+}
+
 void draw_labels()
 {
     const int32_t W = fe.output_width, H = fe.output_height;
     if (fe.paused && !fe.menu_active)
-        ui_draw_text(fe.renderer, "PAUSED", W / 2, ui_units(30), ui_units(40), 0xE6FFFFFF, ui_align_centre);
+        label("PAUSED", W / 2, ui_units(30), ui_units(40), 0xE6FFFFFF, ui_align_centre, false);
     if (fe.rewinding == 1)
-        ui_draw_text(fe.renderer, "<< REWIND", ui_units(30), ui_units(30), ui_units(30), ui_accent_colour(),
-                     ui_align_left);
+        label("<< REWIND", ui_units(30), ui_units(30), ui_units(30), ui_accent_colour(), ui_align_left, false);
     if (fe.movie_label[0] && !fe.menu_active)
-        ui_draw_text(fe.renderer, fe.movie_label, W - ui_units(24), H - ui_units(40), ui_units(18), 0xDC5A5AFF,
-                     ui_align_right);
+        label(fe.movie_label, W - ui_units(24), H - ui_units(40), ui_units(18), 0xDC5A5AFF, ui_align_right, true);
 }
 
+// The toast above the footer and the gadgets, a text too wide for the window
+// shortened in its middle (the log has it whole).
 void draw_toast()
 {
     if (!fe.toast_text[0] || fe_seams.counter() > fe.toast_until)
         return;
     const int32_t ts = ui_units(22);
-    ui_draw_notice(fe.toast_text, ts, fe.output_height - ui_line_height(ts) - ui_units(18) - ui_units(40));
+    const int32_t W = fe.output_width, H = fe.output_height;
+    char text[sizeof fe.toast_text + 3];
+    std::snprintf(text, sizeof text, "%s", fe.toast_text);
+    ui_shorten_middle(text, sizeof text, W - 2 * ui_units(16) - ui_units(40), ts);
+    const SDL_Point box = ui_notice_size(text, ts);
+    ui_draw_notice(
+        text, ts,
+        screen_area_clear_y((W - box.x) / 2, H - box.y - ui_units(40), box.x, box.y, true, ui_units(GADGET_GAP_UNITS)));
 }
 
 }  // namespace
@@ -177,6 +198,7 @@ void fe_render()
 {
     SDL_Renderer* r = fe.renderer;
     ui_begin_frame();
+    screen_areas_clear();
     const int32_t w = fe.output_width, h = fe.output_height;
 
     if (fe.running && (!fe.menu_active || (fe.menu.depth >= 1 && stands_over_game(menu_top())))) {

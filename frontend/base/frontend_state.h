@@ -75,6 +75,7 @@ struct frontend_state {
     menu_input_state menu_input;
     menu_input_memory menu_input_kept;
     menu_layout layout;
+    screen_areas taken;                   // this frame's gadgets and footer
     int32_t output_width, output_height;  // the renderer's output, read every frame
     int32_t ui_scale;                     // percent, set every frame
     char toast_text[160];

@@ -3,6 +3,8 @@
 // layout of the screen being drawn. Data only; ui/ holds what works on it.
 #pragma once
 
+#include <SDL_rect.h>
+
 #include <cstdint>
 
 inline constexpr int MENU_STACK_MAX = 16;
@@ -67,4 +69,12 @@ struct menu_layout {
     int32_t list_x, list_width, list_top, list_bottom, row_pitch;
     int32_t visible_rows;
     char item_description[256];
+};
+
+// The parts of the frame's output that the status labels and the toast keep
+// clear of: the gadgets' boxes and the menu's footer band (ui/screen_areas.h).
+inline constexpr int32_t SCREEN_AREA_MAX = 16;
+struct screen_areas {
+    SDL_Rect area[SCREEN_AREA_MAX];
+    int32_t count;
 };

@@ -9,6 +9,7 @@
 #include "frontend/screens/menu_screens.h"
 #include "frontend/ui/menu_system.h"
 #include "frontend/settings/settings_model.h"
+#include "frontend/ui/screen_areas.h"
 #include "frontend/ui/ui_draw.h"
 
 namespace {
@@ -55,7 +56,22 @@ void draw_input_display(int32_t x, int32_t y, int32_t g, int32_t rows)
     }
 }
 
-void draw_gadget(int32_t index, const gadget_setting& placement)
+// How far the gadgets drawn so far this frame reach from each anchor (the
+// six, then negative ones), gaps included.
+struct anchor_stacks {
+    int32_t reach[GADGET_ANCHOR_COUNT + 1];
+};
+
+int32_t stack_of(int32_t anchor) { return anchor < 0 ? GADGET_ANCHOR_COUNT : anchor % GADGET_ANCHOR_COUNT; }
+
+// Bottom anchors stack upwards, the others downwards.
+bool stacks_upwards(int32_t anchor)
+{
+    const int32_t a = stack_of(anchor);
+    return a == 2 || a == 3 || a == 5;
+}
+
+void draw_gadget(int32_t index, const gadget_setting& placement, anchor_stacks& stacks)
 {
     const int32_t g = gadget_text_size(placement.size);
     char text[GADGET_TEXT_CAPACITY];
@@ -81,8 +97,13 @@ void draw_gadget(int32_t index, const gadget_setting& placement)
         h = ui_line_height(g) + g / 2;
         radius = g / 3;
     }
-    const gadget_point at = gadget_position(placement.anchor, placement.offset_x, placement.offset_y, w, h,
-                                            fe.output_width, fe.output_height);
+    gadget_point at = gadget_position(placement.anchor, placement.offset_x, placement.offset_y, w, h, fe.output_width,
+                                      fe.output_height);
+    // A gadget sharing its anchor with earlier ones stands past them.
+    int32_t& reach = stacks.reach[stack_of(placement.anchor)];
+    at.y = clamp_position(stacks_upwards(placement.anchor) ? int64_t(at.y) - reach : int64_t(at.y) + reach);
+    reach = clamp_position(int64_t(reach) + h + ui_units(GADGET_GAP_UNITS));
+    screen_area_take(at.x, at.y, w, h);
     ui_fill_rounded_rect(fe.renderer, at.x, at.y, w, h, radius, 0xAA0E0A08);
     if (index == 2)
         draw_input_display(at.x, at.y, g, rows);
@@ -151,9 +172,10 @@ gadget_point gadget_position(int32_t anchor, int32_t offset_x, int32_t offset_y,
 void gadgets_draw()
 {
     const int32_t count = gadget_count();
+    anchor_stacks stacks{};
     for (int32_t i = 0; i < count; i++)
         if (fe.settings.gadgets[i].enabled)
-            draw_gadget(i, fe.settings.gadgets[i]);
+            draw_gadget(i, fe.settings.gadgets[i], stacks);
 }
 
 void menu_screen_gadgets()

@@ -7,6 +7,9 @@
 
 inline constexpr int GADGET_ANCHOR_COUNT = 6;
 inline constexpr int GADGET_SIZE_COUNT = 3;
+// Units between gadgets stacked at one anchor, and between a gadget and a
+// label kept clear of it.
+inline constexpr int GADGET_GAP_UNITS = 8;
 
 // Names the gadget screens show; a value outside the table is named as it is
 // drawn (an anchor by its remainder, a negative one as "Top left"; any size
@@ -28,5 +31,8 @@ struct gadget_point {
 gadget_point gadget_position(int32_t anchor, int32_t offset_x, int32_t offset_y, int32_t w, int32_t h, int32_t W,
                              int32_t H);
 
-// Every enabled gadget, in index order (while a game runs and no menu shows).
+// Every enabled gadget, in index order (while a game runs and no menu
+// shows), each taking its area of the screen. Gadgets sharing an anchor are
+// stacked in that order: below the earlier ones, or above them at a bottom
+// anchor.
 void gadgets_draw();

@@ -28,11 +28,16 @@ void ui_draw_menu_background()
     ui_fill_rect(fe.renderer, 0, 0, fe.output_width, ui_units(3), ui_with_alpha(ui_accent_colour(), 200));
 }
 
+SDL_Point ui_notice_size(const char* text, int32_t size)
+{
+    return SDL_Point{ui_text_width(text, size) + ui_units(40), ui_line_height(size) + ui_units(18)};
+}
+
 void ui_draw_notice(const char* text, int32_t size, int32_t y)
 {
     const int32_t W = fe.output_width, H = fe.output_height;
-    const int32_t bw = ui_text_width(text, size) + ui_units(40);
-    const int32_t bh = ui_line_height(size) + ui_units(18);
+    const SDL_Point box = ui_notice_size(text, size);
+    const int32_t bw = box.x, bh = box.y;
     const int32_t x = (W - bw) / 2;
     if (y < 0)
         y = (H - bh) / 2;

@@ -73,6 +73,10 @@ void menu_fit_label(char* label, int32_t width, int32_t* size);
 // A text that fits, and a value of 4 bytes or fewer, stay as they are.
 void ui_shorten_end(char* text, int32_t width, int32_t size);
 void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size);
+// A notice that names a path keeps its start (what happened) and its end
+// (the file): bytes from the middle give way to "...", never splitting a
+// UTF-8 character (cut at capacity; a text of at most 508 bytes).
+void ui_shorten_middle(char* text, size_t capacity, int32_t width, int32_t size);
 
 // A two-second notice at the bottom of the screen, also logged.
 void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));

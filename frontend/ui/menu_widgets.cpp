@@ -7,6 +7,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/host/host_seams.h"
 #include "frontend/ui/menu_system.h"
+#include "frontend/ui/screen_areas.h"
 #include "frontend/ui/ui_draw.h"
 
 namespace {
@@ -86,6 +87,27 @@ void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size)
             break;
     }
     std::snprintf(candidate, sizeof candidate, "...%s", text + std::min(drop, n));
+    std::snprintf(text, capacity, "%s", candidate);
+}
+
+void ui_shorten_middle(char* text, size_t capacity, int32_t width, int32_t size)
+{
+    const size_t n = std::strlen(text);
+    if (ui_text_width(text, size) <= width)
+        return;
+    const auto continuation = [&](size_t i) { return i < n && (uint8_t(text[i]) & 0xC0) == 0x80; };
+    char candidate[512];
+    for (size_t cut = 1; cut <= n; cut++) {
+        // The cut's two sides, moved off any character's inner bytes.
+        size_t head = (n - cut + 1) / 2, tail = head + cut;
+        while (head > 0 && continuation(head))
+            head--;
+        while (continuation(tail))
+            tail++;
+        std::snprintf(candidate, sizeof candidate, "%.*s...%s", int(head), text, text + tail);
+        if (ui_text_width(candidate, size) <= width || head == 0)
+            break;
+    }
     std::snprintf(text, capacity, "%s", candidate);
 }
 
@@ -295,6 +317,7 @@ void menu_footer()
     }
     const int32_t yf = H - ui_units(52);
     ui_fill_rect(fe.renderer, 0, yf - ui_units(10), W, 1, 0xFF382C28);
+    screen_area_take(0, yf - ui_units(10), W, H - (yf - ui_units(10)));
     draw(key_hint, W - ui_units(40), yf, ui_units(18), 0xFF82746E, ui_align_right);
 
     if (l.item_description[0]) {

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "frontend/screens/gadgets.h"
 #include "frontend/screens/menu_screens.h"
+#include "frontend/ui/ui_draw.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -535,6 +537,145 @@ TEST_F(Gadgets, TextGadgetsAndTheirCallbacks)
     fe.settings.gadgets[0].enabled = 1;
     pass();
     EXPECT_EQ(corner(), without);
+}
+
+// Pixels of a rectangle of the canvas, row after row.
+std::vector<uint32_t> region(software_canvas& c, const SDL_Rect& r)
+{
+    std::vector<uint32_t> out;
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++)
+            out.push_back(c.pixel(x, y));
+    return out;
+}
+
+TEST_F(Gadgets, SharingAnAnchorStacksThem)
+{
+    struct case_ {
+        int32_t anchor;
+        bool upwards;
+    } const cases[] = {{0, false}, {1, false}, {4, false}, {-1, false}, {2, true}, {3, true}, {5, true}, {9, true}};
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        only(0, c.anchor, 1);
+        fe.settings.gadgets[1] = {1, c.anchor, 2, 0, 0};           // a larger one after it
+        fe.settings.gadgets[2] = {1, c.upwards ? 0 : 3, 0, 0, 0};  // on the other side, alone
+        pass();
+        ASSERT_EQ(fe.taken.count, 3);
+        const SDL_Rect first = fe.taken.area[0], second = fe.taken.area[1];
+        if (c.upwards)
+            EXPECT_EQ(second.y + second.h + 8, first.y);
+        else
+            EXPECT_EQ(second.y, first.y + first.h + 8);
+        EXPECT_FALSE(SDL_HasIntersection(&first, &second));
+        EXPECT_GT(pixels_unlike(ARGB_BLACK, second.x, second.y, second.w, second.h), second.w * second.h / 2);
+        // The first is drawn as when it stands alone.
+        const std::vector<uint32_t> stacked = region(*this, first);
+        only(0, c.anchor, 1);
+        pass();
+        EXPECT_TRUE(region(*this, first) == stacked);
+    }
+}
+
+TEST_F(Gadgets, LabelsAndTheToastKeepClearOfGadgetsAndTheFooter)
+{
+    struct case_ {
+        const char* name;
+        int32_t gadget_anchor;  // -99: none, the main menu's footer instead
+        std::function<void()> show, hide;
+    } const cases[] = {
+        {"rewind label", 0, [] { fe.rewinding = 1; }, [] { fe.rewinding = 0; }},
+        {"paused label", 4, [] { fe.paused = 1; }, [] { fe.paused = 0; }},
+        {"movie label", 3, [] { std::strcpy(fe.movie_label, "REC movie.femv"); }, [] { fe.movie_label[0] = 0; }},
+        {"toast over a bottom gadget", 5, [] { ui_toast("Saved to slot 3"); }, [] { fe.toast_text[0] = 0; }},
+        {"toast over the footer", -99, [] { ui_toast("Saved to slot 3"); }, [] { fe.toast_text[0] = 0; }},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.gadget_anchor == -99) {
+            fe.running = 0;
+            show_menu({screen_main_menu});
+        } else {
+            start_game();
+            fe.menu_active = 0;
+            only(1, c.gadget_anchor, 2);
+            fe.settings.gadgets[0] = {1, c.gadget_anchor, 1, 0, 0};
+        }
+        c.hide();
+        pass();
+        ASSERT_GE(fe.taken.count, 1);
+        std::vector<std::vector<uint32_t>> without;
+        for (int32_t i = 0; i < fe.taken.count; i++)
+            without.push_back(region(*this, fe.taken.area[i]));
+        const std::vector<uint32_t> blank = region(*this, {0, 0, 1280, 760});
+        c.show();
+        pass();
+        const std::vector<uint32_t> shown = region(*this, {0, 0, 1280, 760});
+        size_t changed = 0;
+        for (size_t i = 0; i < shown.size(); i++)
+            changed += shown[i] != blank[i];
+        EXPECT_GT(changed, 100u) << "drawn";
+        for (int32_t i = 0; i < fe.taken.count; i++)
+            EXPECT_TRUE(region(*this, fe.taken.area[i]) == without[size_t(i)]) << "area " << i << " untouched";
+        c.hide();
+    }
+    fe.menu_active = 0;
+}
+
+TEST_F(Gadgets, ToastWiderThanTheWindowKeepsItsStartAndEnd)
+{
+    const std::string folder = "/home/player/" + std::string(70, 'd') + "/states/test_a-1234ABCD";
+    ui_toast("Save failed: cannot write %s/slot03.fest", folder.c_str());
+    EXPECT_TRUE(logged("Save failed: cannot write " + folder + "/slot03.fest"));
+    ASSERT_GT(ui_text_width(fe.toast_text, 22), 1280);
+    pass();
+    // Nothing reaches the window's edges, and the box has room around it.
+    EXPECT_EQ(pixels_unlike(ARGB_BLACK, 0, 600, 16, 160), 0);
+    EXPECT_EQ(pixels_unlike(ARGB_BLACK, 1264, 600, 16, 160), 0);
+    EXPECT_GT(pixels_unlike(ARGB_BLACK, 16, 600, 1248, 160), 1000);
+}
+
+TEST(ShortenMiddle, KeepsTheStartAndTheEnd)
+{
+    struct case_ {
+        const char* text;
+        int32_t width;
+    } const cases[] = {
+        {"Saved to slot 3", 1000},  // fits: unchanged
+        {"Save failed: cannot write /home/player/games/states/tormek-3E08E444/slot03.fest", 400},
+        {"Cannot open /srv/\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9/x.zip",
+         150},
+        {"abcdefghijklmnopqrstuvwxyz", 0},  // no room at all: "..."
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string original = c.text;
+        char text[200];
+        std::snprintf(text, sizeof text, "%s", c.text);
+        ui_shorten_middle(text, sizeof text, c.width, 22);
+        const std::string got = text;
+        if (ui_text_width(c.text, 22) <= c.width) {
+            EXPECT_EQ(got, original);
+            continue;
+        }
+        const size_t cut = got.find("...");
+        ASSERT_NE(cut, std::string::npos) << got;
+        const std::string head = got.substr(0, cut), tail = got.substr(cut + 3);
+        EXPECT_EQ(original.rfind(head, 0), 0u) << got;
+        EXPECT_EQ(original.substr(original.size() - tail.size()), tail) << got;
+        EXPECT_LE(std::max(head.size(), tail.size()) - std::min(head.size(), tail.size()), 2u) << got << ": even";
+        if (c.width > 0) {
+            EXPECT_LE(ui_text_width(text, 22), c.width) << got;
+            EXPECT_GT(ui_text_width(text, 22), c.width - 30) << got << ": as much kept as fits";
+        }
+        // No character is split: the cut is at character boundaries.
+        for (const std::string& side : {head, tail})
+            if (!side.empty()) {
+                EXPECT_NE(uint8_t(side.front()) & 0xC0, 0x80) << got;
+                EXPECT_NE(uint8_t(side.back()) & 0xE0, 0xC0) << got;
+            }
+    }
 }
 
 TEST_F(Gadgets, OutOfRangePlacementsDrawSafely)
