@@ -1,10 +1,13 @@
 // Whole scenarios in a real window under Xvfb, keys sent with xdotool to
-// fe_test_host: a save into slot 3 loaded back, and a key rebound on the
-// Controls screen that still drives the game after a restart. The host's
+// fe_test_host: a save into slot 3 loaded back, a key rebound on the
+// Controls screen that still drives the game after a restart, the menu's
+// text after a change of the picture's scaling, and two gadgets at one
+// anchor, the window read back with xwd. The host's
 // event file shows the game's state around saves and loads and each new
 // input word; its pass count tells when a key has been taken in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -52,8 +55,9 @@ protected:
         run_x_tool("/usr/bin/xdotool", {"mousemove", "1599", "999"}, display.name, at("tool.txt"));
     }
 
-    // The game started on the display and its window found.
-    void start_game()
+    // The game started on the display and its window found; with the menu
+    // when asked, else at once.
+    void start_game(bool menu = false)
     {
         std::filesystem::remove(at("events.txt"));
         std::filesystem::remove(at("events.txt.passes"));
@@ -67,7 +71,10 @@ protected:
                                               "FE_TEST_EVENTS=" + at("events.txt"),
                                               std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0",
                                               "LSAN_OPTIONS=exitcode=0"};
-        ASSERT_TRUE(game.start(FE_TEST_HOST, {"--no-menu", "--rom", rom}, env));
+        std::vector<std::string> args = {"--rom", rom};
+        if (!menu)
+            args.insert(args.begin(), "--no-menu");
+        ASSERT_TRUE(game.start(FE_TEST_HOST, args, env));
         window = run_x_tool("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"},
                             display.name, at("window.txt"));
         window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
@@ -122,6 +129,20 @@ protected:
     }
 
     std::string settings() const { return read_text(data + "/settings.ini"); }
+
+    // The window as it stands, read back with xwd.
+    xwd_picture window_picture()
+    {
+        const std::string path = at("window.xwd");
+        std::filesystem::remove(path);
+        EXPECT_TRUE(process_ends_well("/usr/bin/xwd", {"-id", window, "-silent", "-out", path}));
+        return read_xwd(path);
+    }
+    // The UI scale of a window of that size, percent.
+    static int ui_scale_of(const xwd_picture& p)
+    {
+        return std::max(45, std::min(p.width * 100 / 1280, p.height * 100 / 760));
+    }
 
     xvfb_display display;
     process game;
@@ -183,6 +204,66 @@ TEST_F(XScenarios, KeyReboundOnTheControlsScreenDrivesTheGameAfterARestart)
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(), 0);
     EXPECT_NE(settings().find("\ntest_a_in0 = 14,-1,0\n"), std::string::npos) << settings();
+}
+
+// In the main menu with no game the picture is never drawn; changing its
+// scaling must not turn the menu's text into blocks on the window's GL
+// renderer.
+TEST_F(XScenarios, MenuTextAfterTheFilteringChangesWithoutAGame)
+{
+    if (!std::filesystem::exists("/usr/bin/xwd"))
+        GTEST_SKIP() << "/usr/bin/xwd is missing";
+    start_game(true);
+    keys({"Down", "Down", "Down", "Down", "Down", "Return", "Down", "Down", "Down", "Down"});  // Display, Filtering
+    ASSERT_TRUE(let_pass(40));  // the header has faded in
+    const xwd_picture before = window_picture();
+    ASSERT_GT(before.width, 0);
+    const int header = 140 * ui_scale_of(before) / 100;
+    const auto header_pixels = [&](const xwd_picture& p) {
+        return std::vector<uint32_t>(p.pixels.begin(), p.pixels.begin() + size_t(header) * size_t(p.width));
+    };
+    const std::vector<uint32_t> shown = header_pixels(before);
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](uint32_t p) { return (p & 0xFF) > 200; }), 100)
+        << "the header's text";
+    x_key("key", "Right");
+    ASSERT_TRUE(let_pass(10));
+    const xwd_picture after = window_picture();
+    ASSERT_EQ(after.width, before.width);
+    EXPECT_TRUE(header_pixels(after) == shown);
+    x_key("key", "Escape");  // Back writes the settings: the change was Filtering's
+    EXPECT_TRUE(eventually([&] { return settings().find("\nfilter = 1\n") != std::string::npos; })) << settings();
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
+}
+
+// The frame rate and the frame time both at the top left: two rows of text,
+// one box below the other, not one over the other.
+TEST_F(XScenarios, TwoGadgetsAtOneAnchorStandOneBelowTheOther)
+{
+    if (!std::filesystem::exists("/usr/bin/xwd"))
+        GTEST_SKIP() << "/usr/bin/xwd is missing";
+    std::filesystem::create_directories(data);
+    write_text(data + "/settings.ini", "[gadgets]\nfps = 1,0,1,0,0\nframe_time = 1,0,1,0,0\n");
+    start_game();
+    ASSERT_TRUE(let_pass(30));
+    const xwd_picture p = window_picture();
+    ASSERT_GT(p.width, 0);
+    // Rows of the left half with gadget text: white on the boxes, which
+    // darken the picture below to a third.
+    std::vector<int> text_rows;
+    for (int y = 0; y < p.height / 3; y++)
+        for (int x = 0; x < p.width / 2; x++)
+            if ((p.at(x, y) & 0xFF) > 200 && (p.at(x, y) >> 8 & 0xFF) > 200 && (p.at(x, y) >> 16 & 0xFF) > 200) {
+                text_rows.push_back(y);
+                break;
+            }
+    ASSERT_FALSE(text_rows.empty());
+    int bands = 1;
+    for (size_t i = 1; i < text_rows.size(); i++)
+        bands += text_rows[i] > text_rows[i - 1] + 1;
+    EXPECT_EQ(bands, 2) << "rows " << text_rows.front() << " to " << text_rows.back();
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
 }
 
 }  // namespace

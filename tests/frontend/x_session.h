@@ -1,5 +1,6 @@
-// Programs run from a test as processes of their own, and an X server of
-// the test's own under Xvfb with the X tools run on it.
+// Programs run from a test as processes of their own, an X server of the
+// test's own under Xvfb with the X tools run on it, and a window's picture
+// as xwd writes it.
 #pragma once
 
 #include <fcntl.h>
@@ -128,4 +129,40 @@ inline std::string run_x_tool(const std::string& tool, const std::vector<std::st
         return "";
     std::ifstream in(out_path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A picture read from an xwd file of a window in a 24-bit visual (32 bits a
+// pixel, ZPixmap): 0x00RRGGBB words row after row; empty when the file is
+// not one.
+struct xwd_picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+inline xwd_picture read_xwd(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+    xwd_picture picture;
+    const auto word = [&](size_t i) {
+        const auto b = [&](size_t k) { return uint32_t(uint8_t(file[i * 4 + k])); };
+        return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+    };
+    if (file.size() < 100 || word(2) != 2 || word(11) != 32)  // ZPixmap, 32 bits a pixel
+        return picture;
+    const uint32_t header = word(0), width = word(4), height = word(5), lsb_first = word(7) == 0;
+    const uint32_t line = word(12), colours = word(19);
+    const size_t start = size_t(header) + size_t(colours) * 12;
+    if (width > 10000 || height > 10000 || line < width * 4 || file.size() < start + size_t(line) * height)
+        return picture;
+    picture.width = int(width);
+    picture.height = int(height);
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++) {
+            const char* p = file.data() + start + size_t(y) * line + size_t(x) * 4;
+            const uint32_t b0 = uint8_t(p[0]), b1 = uint8_t(p[1]), b2 = uint8_t(p[2]), b3 = uint8_t(p[3]);
+            picture.pixels.push_back(lsb_first ? b2 << 16 | b1 << 8 | b0 : b1 << 16 | b2 << 8 | b3);
+        }
+    return picture;
 }
