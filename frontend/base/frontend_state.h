@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "frontend/base/audio_types.h"
 #include "frontend/base/file_types.h"
 #include "frontend/base/game_adapter.h"
 #include "frontend/base/game_types.h"
@@ -159,10 +160,14 @@ struct frontend_state {
 
     // Audio output.
     SDL_AudioDeviceID audio_device;  // 0 when none is open
-    SDL_AudioStream* audio_stream;
-    SDL_AudioSpec audio_spec;  // what the device granted
-    int32_t audio_drops;       // chunks dropped on a long queue, since start
-    int32_t audio_underruns;   // empty queue found, since start
+    SDL_AudioSpec audio_spec;        // what the device granted
+    int32_t audio_drops;             // chunks dropped on a long queue, since start
+    int32_t audio_underruns;         // empty queue found, since start
+    int32_t audio_resampler_rate;    // the game's sample rate, rounded
+    int32_t audio_refill;            // the next push first fills the queue with silence up to the target
+    int32_t audio_fade_left;         // output frames still fading in after that silence
+    audio_level_control audio_level;
+    audio_resampler_state audio_resampler;  // the game's rate to the device's; set up while a device is open
 };
 
 static_assert(std::is_trivially_copyable_v<frontend_state>);

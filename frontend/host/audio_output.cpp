@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include "frontend/base/frontend_state.h"
+#include "frontend/host/audio_level.h"
+#include "frontend/host/audio_resampler.h"
 #include "frontend/host/host_seams.h"
 #include "platform/log.h"
 
@@ -37,17 +39,15 @@ void audio_close()
     if (fe.audio_device)
         SDL_CloseAudioDevice(fe.audio_device);
     fe.audio_device = 0;
-    if (fe.audio_stream)
-        SDL_FreeAudioStream(fe.audio_stream);
-    fe.audio_stream = nullptr;
 }
 
 void audio_clear()
 {
-    if (fe.audio_device)
-        SDL_ClearQueuedAudio(fe.audio_device);
-    if (fe.audio_stream)
-        SDL_AudioStreamClear(fe.audio_stream);
+    if (!fe.audio_device)
+        return;
+    SDL_ClearQueuedAudio(fe.audio_device);
+    audio_resampler_reset(&fe.audio_resampler, fe.audio_resampler_rate, fe.audio_spec.freq, fe.audio_spec.channels);
+    fe.audio_refill = 1;
 }
 
 void audio_pause(bool paused)
@@ -88,42 +88,84 @@ void audio_open()
         return;
     }
     fe.audio_spec = granted;
-    const int rate = static_cast<int>(fe.adapter->sample_rate + 0.5);
-    fe.audio_stream = SDL_NewAudioStream(AUDIO_S16LSB, 2, rate, granted.format, granted.channels, granted.freq);
-    if (!fe.audio_stream) {
-        log_printf("audio disabled: %s", SDL_GetError());
-        audio_close();
-        return;
-    }
+    fe.audio_resampler_rate = static_cast<int32_t>(fe.adapter->sample_rate + 0.5);
     log_printf("audio: %d Hz, %d ch, buffer %d samples, target latency %d ms", granted.freq, granted.channels,
                granted.samples, fe.settings.latency_ms);
+    audio_clear();
     SDL_PauseAudioDevice(fe.audio_device, 0);
+}
+
+// Sample frames of sound ahead of the device that the queue is held at.
+static int64_t target_frames() { return int64_t(fe.settings.latency_ms) * fe.audio_spec.freq / 1000; }
+
+// Queues silence until the device has the latency target ahead of it, and
+// lets the sound that follows fade in rather than start with a jump. Done
+// by the first push after the device was opened or cleared, and whenever
+// the queue is found empty: a device that ran dry gets its cushion back at
+// once, not over many seconds of rate correction.
+static void fill_to_target(int64_t frame_bytes)
+{
+    static const uint8_t silence[4096] = {};  // signed 16-bit: silence is 0
+    int64_t missing = target_frames() * frame_bytes - int64_t(SDL_GetQueuedAudioSize(fe.audio_device));
+    missing -= missing % frame_bytes;
+    while (missing > 0) {
+        const int64_t piece = missing < int64_t(sizeof silence) ? missing : int64_t(sizeof silence);
+        SDL_QueueAudio(fe.audio_device, silence, Uint32(piece));
+        missing -= piece;
+    }
+    audio_level_reset(&fe.audio_level, double(target_frames()));
+    fe.audio_fade_left = AUDIO_FADE_MS * fe.audio_spec.freq / 1000;
+    fe.audio_refill = 0;
+}
+
+static void fade_in(int16_t* values, size_t frames, int32_t channels)
+{
+    const int32_t length = AUDIO_FADE_MS * fe.audio_spec.freq / 1000;
+    for (size_t f = 0; f < frames && fe.audio_fade_left > 0; f++, fe.audio_fade_left--) {
+        const int32_t step = length - fe.audio_fade_left;  // 0 for the first faded frame
+        for (int32_t c = 0; c < channels; c++) {
+            int16_t& v = values[f * size_t(channels) + size_t(c)];
+            v = static_cast<int16_t>(int32_t(v) * step / length);
+        }
+    }
 }
 
 void audio_push_frame(const int16_t* samples, int32_t count)
 {
-    if (!fe.audio_device || count <= 0 || !fe.audio_stream)
+    if (!fe.audio_device || count <= 0)
         return;
     static int16_t scaled[AUDIO_FRAME_MAX * 2];
-    static uint8_t chunk[16384];
+    static int16_t chunk[AUDIO_CHUNK_BYTES / 2];
     const int32_t n = count < AUDIO_FRAME_MAX ? count : AUDIO_FRAME_MAX;
     audio_scale(samples, scaled, size_t(n) * 2, audio_gain(fe.settings.volume, fe.settings.mute));
-    if (SDL_AudioStreamPut(fe.audio_stream, scaled, n * 4) != 0)
-        return;
+    audio_resampler_put(&fe.audio_resampler, scaled, size_t(n));
+
+    const int32_t channels = fe.audio_spec.channels;
+    const int64_t frame_bytes = int64_t(channels) * 2;  // opened for signed 16-bit only
     const int64_t bytes_per_second =
-        int64_t(fe.audio_spec.channels) * fe.audio_spec.freq * (SDL_AUDIO_BITSIZE(fe.audio_spec.format) / 8);
+        int64_t(channels) * fe.audio_spec.freq * (SDL_AUDIO_BITSIZE(fe.audio_spec.format) / 8);
     const int64_t bound = audio_queue_bound(fe.settings.latency_ms, bytes_per_second);
+    if (fe.audio_refill)
+        fill_to_target(frame_bytes);
+    const double ratio =
+        audio_level_ratio(&fe.audio_level, double(SDL_GetQueuedAudioSize(fe.audio_device)) / double(frame_bytes));
     for (;;) {
-        const int got = SDL_AudioStreamGet(fe.audio_stream, chunk, sizeof chunk);
-        if (got <= 0)
+        const size_t frames =
+            audio_resampler_get(&fe.audio_resampler, ratio, chunk, sizeof chunk / size_t(frame_bytes));
+        if (frames == 0)
             break;
-        const Uint32 queued = SDL_GetQueuedAudioSize(fe.audio_device);
-        if (queued == 0 && fe.frames_played > 120)
-            fe.audio_underruns++;
+        Uint32 queued = SDL_GetQueuedAudioSize(fe.audio_device);
+        if (queued == 0) {
+            if (fe.frames_played > 120)
+                fe.audio_underruns++;
+            fill_to_target(frame_bytes);
+            queued = SDL_GetQueuedAudioSize(fe.audio_device);
+        }
+        fade_in(chunk, frames, channels);
         if (bound >= 0 && queued > bound) {
             fe.audio_drops++;
             continue;
         }
-        SDL_QueueAudio(fe.audio_device, chunk, static_cast<Uint32>(got));
+        SDL_QueueAudio(fe.audio_device, chunk, static_cast<Uint32>(frames * size_t(frame_bytes)));
     }
 }

@@ -7,14 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int32_t AUDIO_FRAME_MAX = 4096;  // stereo pairs taken from one frame
+inline constexpr int32_t AUDIO_FRAME_MAX = 4096;     // stereo pairs taken from one frame
+inline constexpr int32_t AUDIO_CHUNK_BYTES = 16384;  // taken from the stream at a time
+inline constexpr int32_t AUDIO_FADE_MS = 4;          // sound after the silence of a refill fades in
 
 // Closes what is open, then opens the device ("device" setting, else the
 // default) and the stream from the current settings, and unpauses it.
 void audio_open();
-// Queues one frame's count stereo pairs, scaled by the volume.
+// Queues one frame's count stereo pairs, scaled by the volume, at the rate
+// that holds the queue near the latency target. The first push after
+// audio_open or audio_clear, and any push that finds the queue empty, first
+// queues silence up to the target.
 void audio_push_frame(const int16_t* samples, int32_t count);
-// Drops what the device and the stream hold.
+// Drops what the device and the stream hold; the next push refills.
 void audio_clear();
 void audio_pause(bool paused);
 void audio_close();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -86,9 +87,9 @@ protected:
             audio_push_frame(frame.data(), 267);
         }
     }
-    // The tone's frequency in the written file, from the zero crossings of
-    // its sounding part; rate is the device's.
-    double written_frequency(int rate)
+    // The left channel of everything the device played, once it has played
+    // all that was queued.
+    std::vector<int16_t> played_left()
     {
         while (SDL_GetQueuedAudioSize(fe.audio_device) > 0)
             SDL_Delay(5);
@@ -101,6 +102,13 @@ protected:
             memcpy(&v, raw.data() + i, 2);
             left.push_back(v);
         }
+        return left;
+    }
+    // The tone's frequency in the written file, from the zero crossings of
+    // its sounding part; rate is the device's.
+    double written_frequency(int rate)
+    {
+        const std::vector<int16_t> left = played_left();
         size_t first = 0, last = left.size();
         while (first < last && std::abs(left[first]) < 2000)
             first++;
@@ -128,8 +136,8 @@ TEST_F(DiskAudio, ToneKeepsItsPitchAt48k)
     audio_open();
     ASSERT_NE(fe.audio_device, 0u);
     EXPECT_EQ(fe.audio_spec.freq, 48000);
-    audio_pause(true);  // queue the whole tone before the device plays it
-    push_tone(0.4);
+    audio_pause(true);  // queue the whole tone, behind the latency target's silence, before the device plays it
+    push_tone(0.25);
     EXPECT_EQ(fe.audio_drops, 0);
     audio_pause(false);
     EXPECT_NEAR(written_frequency(48000), 1000.0, 10.0);
@@ -150,7 +158,7 @@ TEST_F(DiskAudio, ToneKeepsItsPitchWhenTheDeviceGrants44k)
     EXPECT_NEAR(written_frequency(44100), 1000.0, 10.0);
 }
 
-TEST_F(DiskAudio, LongQueueDropsChunksAndEmptyQueueCountsAfterFrame120)
+TEST_F(DiskAudio, LongQueueDropsChunksAndADryQueueCountsAfterFrame120)
 {
     fe.settings.latency_ms = 16;
     audio_open();
@@ -161,16 +169,51 @@ TEST_F(DiskAudio, LongQueueDropsChunksAndEmptyQueueCountsAfterFrame120)
     const int64_t bound = audio_queue_bound(16, 192000);
     EXPECT_LE(int64_t(SDL_GetQueuedAudioSize(fe.audio_device)), bound + 16384);
     audio_clear();
-    EXPECT_EQ(SDL_GetQueuedAudioSize(fe.audio_device), 0u);
-    fe.frames_played = 120;  // an empty queue at frame 120 is still the start
-    std::vector<int16_t> frame(1000 * 2, 100);
-    audio_push_frame(frame.data(), 1000);
-    ASSERT_GT(SDL_GetQueuedAudioSize(fe.audio_device), 0u);
+    EXPECT_EQ(SDL_GetQueuedAudioSize(fe.audio_device), 0u);  // at once
+
+    // The push after a clear fills the queue to the target first: its empty
+    // queue is no underrun, even late in a game.
+    const Uint32 target = 16 * 48 * 4;  // 16 ms at 48 kHz, stereo 16-bit
+    std::vector<int16_t> frame(267 * 2, 100);
+    fe.frames_played = 500;
+    audio_push_frame(frame.data(), 267);
+    EXPECT_GE(SDL_GetQueuedAudioSize(fe.audio_device), target);
     EXPECT_EQ(fe.audio_underruns, 0);
-    audio_clear();
-    fe.frames_played = 121;
-    audio_push_frame(frame.data(), 1000);
+    // A device that ran dry counts from frame 121 on and gets its cushion back.
+    for (uint64_t played : {120, 121}) {
+        SDL_ClearQueuedAudio(fe.audio_device);
+        fe.frames_played = played;
+        audio_push_frame(frame.data(), 267);
+        EXPECT_GE(SDL_GetQueuedAudioSize(fe.audio_device), target) << played;
+    }
     EXPECT_EQ(fe.audio_underruns, 1);
+}
+
+TEST_F(DiskAudio, SoundAfterAClearStartsFromSilenceWithoutAJump)
+{
+    audio_open();
+    audio_pause(true);
+    push_tone(0.2);
+    audio_clear();  // as the menu opens: everything queued goes at once
+    EXPECT_EQ(SDL_GetQueuedAudioSize(fe.audio_device), 0u);
+    phase = 4;  // the game goes on at the tone's peak
+    push_tone(0.2);
+    audio_pause(false);
+    const std::vector<int16_t> left = played_left();
+    // Up to the tone's last peak (where the sound simply stops after it),
+    // no step is steeper than the tone's own, 12000 * 2 pi / 48 = 1571.
+    size_t last_peak = 0;
+    int loud = 0;
+    for (size_t i = 0; i < left.size(); i++)
+        if (std::abs(left[i]) > 11000) {
+            last_peak = i;
+            loud++;
+        }
+    EXPECT_GT(loud, 1000);  // the tone did play
+    int largest_step = 0;
+    for (size_t i = 1; i <= last_peak; i++)
+        largest_step = std::max(largest_step, std::abs(left[i] - left[i - 1]));
+    EXPECT_LE(largest_step, 1700);
 }
 
 TEST_F(DiskAudio, LongFramesAreCutTo4096Pairs)
@@ -181,8 +224,7 @@ TEST_F(DiskAudio, LongFramesAreCutTo4096Pairs)
     auto output_of = [&](int32_t pairs) {
         audio_clear();
         audio_push_frame(frame.data(), pairs);
-        SDL_AudioStreamFlush(fe.audio_stream);
-        return int64_t(SDL_GetQueuedAudioSize(fe.audio_device)) + SDL_AudioStreamAvailable(fe.audio_stream);
+        return int64_t(SDL_GetQueuedAudioSize(fe.audio_device));
     };
     const int64_t full = output_of(4096);
     EXPECT_GT(full, output_of(4000));

@@ -7,7 +7,10 @@
 // successful load_state ("load_state BEFORE -> AFTER"), and every new input
 // word ("set_inputs 0xN"); and the main loop's passes begun are counted in
 // the file FE_TEST_EVENTS.passes, so that a test knows when the frontend has
-// taken in what it sent.
+// taken in what it sent. With FE_TEST_DISK_REAL_TIME set, SDL's disk audio
+// driver keeps real time (disk_audio_keep_real_time); FE_TEST_AUDIO_RATE=HZ
+// asks the device for that frequency, and FE_TEST_QUEUE_LEVELS=PATH writes
+// the audio queue's level at every pass to that file at exit.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 
 #include "frontend/base/game_adapter.h"
 #include "frontend/host/host_seams.h"
+#include "tests/frontend/host/disk_audio.h"
 #include "tests/frontend/test_adapter.h"
 
 namespace {
@@ -102,7 +106,16 @@ int main(int argc, char** argv)
     test_adapter_configure(config);
     if (const char* path = getenv("FE_TEST_EVENTS"))
         watch_events(path);
+    if (getenv("FE_TEST_DISK_REAL_TIME"))
+        disk_audio_keep_real_time();
+    if (const char* hz = getenv("FE_TEST_AUDIO_RATE"))
+        disk_audio_ask_frequency(atoi(hz));
+    const char* levels_path = getenv("FE_TEST_QUEUE_LEVELS");
+    if (levels_path)
+        disk_audio_watch_queue();
     const int code = run_frontend_editions(test_adapter_set(), argc, argv);
+    if (levels_path && !disk_audio_write_levels(levels_path, disk_audio_queue_levels()))
+        std::perror(levels_path);
     if (const char* path = getenv("FE_TEST_CALLS")) {
         if (FILE* f = fopen(path, "w")) {
             for (const std::string& call : test_adapter_calls())
