@@ -3,10 +3,14 @@
 // at its pitch and level, at both device rates and across the latency
 // range. The runs play side by side, since each takes as long as it sounds.
 // A run whose main loop the machine held up for longer than the queue's
-// cushion lasts (a loaded machine can, for hundreds of milliseconds) proves
-// nothing either way: it is reported and not judged.
+// cushion lasts, or than the four frames the pacing catches up after a
+// pass (time beyond them is dropped, and the sound with it, which the
+// queue then lacks until the rate correction has made it up), proves
+// nothing either way: a loaded machine can hold a process up for hundreds
+// of milliseconds. Such a run is reported and not judged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +84,8 @@ TEST_F(DiskAudioRun, ToneHasNoHoleAtEitherRateAcrossTheLatencyRange)
         const double buffer_ms = std::stod(log.substr(buffer_at + 12)) * 1000.0 / c.rate;
         // After a push the queue holds the target and a frame; it lasts
         // until the device takes its last whole buffer out of it.
-        const double cushion_ms = c.latency_ms + 1000.0 / 60 - buffer_ms;
+        const double frame_ms = 1000.0 / 60;
+        const double cushion_ms = std::min(c.latency_ms + frame_ms - buffer_ms, 4 * frame_ms);
         const level_summary levels = summarise_levels(disk_audio_read_levels(folders[i] + "/levels.txt"), 0);
         ASSERT_GT(levels.count, 0u) << label;
         if (levels.longest_gap_ms > cushion_ms) {
