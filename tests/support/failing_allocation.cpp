@@ -1,7 +1,7 @@
 // Replaces the global operator new and delete (plain and array forms) and,
 // outside sanitizer builds, malloc, calloc, realloc, mmap and memfd_create
-// with glibc's own allocator and the system calls behind a countdown that
-// fails one chosen allocation.
+// with glibc's own allocator and the system calls behind a count that fails
+// the chosen allocation (and the later ones, when asked).
 #include "tests/support/failing_allocation.h"
 
 #include <sys/mman.h>
@@ -32,19 +32,22 @@ void* __libc_realloc(void* p, size_t size);
 
 namespace {
 
-std::atomic<int64_t> countdown{-1};  // allocations left before the failing one; -1: none armed
+std::atomic<int64_t> failing{-1};  // number of the allocation that fails; -1: none armed
+std::atomic<bool> failing_for_good{false};
+std::atomic<int64_t> allocations{0};  // counted since arming
 std::atomic<bool> reached{false};
 std::atomic<bool> mappings_only{false};
 
-// False for the allocation that must fail.
+// False for an allocation that must fail.
 bool allocation_allowed(bool mapping = false)
 {
     if (mappings_only && !mapping)
         return true;
-    int64_t left = countdown.load(std::memory_order_relaxed);
-    while (left >= 0 && !countdown.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left != 0)
+    const int64_t chosen = failing.load(std::memory_order_relaxed);
+    if (chosen < 0)
+        return true;
+    const int64_t n = allocations.fetch_add(1);
+    if (n < chosen || (n > chosen && !failing_for_good))
         return true;
     reached = true;
     return false;
@@ -123,20 +126,24 @@ extern "C" int memfd_create(const char* name, unsigned int flags)
 }
 #endif
 
-failing_allocation::failing_allocation(int64_t nth, counted which)
+failing_allocation::failing_allocation(int64_t nth, counted which, bool for_good)
 {
     reached = false;
+    allocations = 0;
+    failing_for_good = for_good;
     mappings_only = which == mappings;
-    countdown = nth;
+    failing = nth;
 }
 
 failing_allocation::~failing_allocation()
 {
-    countdown = -1;
+    failing = -1;
     mappings_only = false;
 }
 
 bool failing_allocation::fired() const { return reached; }
+
+int64_t failing_allocation::made() const { return allocations; }
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
