@@ -155,7 +155,7 @@ bool sh3_recompiler::translate_misses(std::string& error)
         }
         return start_job(batch, error);
     } catch (const std::bad_alloc&) {
-        error = "out of memory";
+        error = RECOMP_OUT_OF_MEMORY;
         return false;
     }
 }

@@ -33,6 +33,8 @@ inline constexpr size_t RECOMP_ENTRY_LIMIT = 4u << 20;
 // stays on the interpreter until the translations are dropped (see
 // sh3_recompiler::keeps_changing).
 inline constexpr uint8_t RECOMP_REWRITE_LIMIT = 4;
+// The error text when memory runs out while translating.
+inline constexpr const char* RECOMP_OUT_OF_MEMORY = "out of memory";
 
 // Directory entry; the generated prelude declares the same struct.
 struct E_ {

@@ -3,11 +3,16 @@
 #include <libtcc.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "recompiler/recomp_compile.h"
 #include "recompiler/recomp_prelude.h"
+#include "recompiler/recomp_tcc_guard.h"
 #include "recompiler/recomp_templates.h"
 #include "tests/recompiler/unit_text_fixture.h"
+#include "tests/support/failing_allocation.h"
 
 namespace {
 
@@ -60,16 +65,104 @@ TEST(TccCompile, FailuresGiveTheirTextAndNoState)
 
 TEST(TccCompile, MessageFloodIsCutAfterTwoThousandCharacters)
 {
-    std::string collected;
+    recomp_tcc_messages collected;
     const std::string message(299, 'x');  // 300 characters with its line feed
     for (int i = 0; i < 20; i++)
         recomp_tcc_error(&collected, message.c_str());
-    EXPECT_EQ(collected.size(), 7u * 300u);
+    EXPECT_EQ(collected.size, 7u * 300u);
+    EXPECT_EQ(std::strlen(collected.text), 7u * 300u);
+    // The longest message TinyCC makes still fits whole after 1,999 characters.
+    recomp_tcc_messages nearly_full;
+    nearly_full.size = recomp_tcc_messages::LIMIT - 1;
+    const std::string longest(recomp_tcc_messages::MESSAGE_MAX, 'y');
+    recomp_tcc_error(&nearly_full, longest.c_str());
+    EXPECT_EQ(nearly_full.size, recomp_tcc_messages::LIMIT + recomp_tcc_messages::MESSAGE_MAX);
+    EXPECT_EQ(nearly_full.text[nearly_full.size - 1], '\n');
+}
+
+const std::string small_unit = std::string(recomp_prelude) + "void m(void *D, struct S_ *S, int k) { S->r[k] = 5; }\n";
+
+// Compiles the text with allocation `nth` of the compile failing, and with
+// `for_good` every one after it; tells whether that allocation was reached.
+bool compiled_short_of_memory(const std::string& text, int64_t nth, bool for_good, recomp_job& job)
+{
+    job.c_text = text;
+    failing_allocation failing(nth, for_good);
+    recomp_compile_job(job);
+    return failing.fired();
+}
+
+// Memory running out at any allocation of a compile, once or for good from
+// there on, TinyCC's own included, fails that compile with "out of memory":
+// TinyCC neither ends the process nor is left unusable, and the next
+// compile works.
+TEST(TccCompile, RunningOutOfMemoryFailsOnlyThatCompile)
+{
+    const std::string with_error = std::string(recomp_prelude) + "void m(void *D, struct S_ *S, int k) { int x = ; }\n";
+    for (const bool for_good : {false, true}) {
+        for (const std::string* text : {&small_unit, &with_error}) {
+            SCOPED_TRACE(testing::Message() << (for_good ? "for good" : "once") << ", "
+                                            << (text == &small_unit ? "sound unit" : "unit with an error"));
+            int64_t nth = 0;
+            for (;; ++nth) {
+                recomp_job job;
+                const bool fired = compiled_short_of_memory(*text, nth, for_good, job);
+                owned_state owner{job.tcc};
+                if (!fired)
+                    break;
+                ASSERT_EQ(job.error, RECOMP_OUT_OF_MEMORY) << "allocation " << nth;
+                ASSERT_EQ(job.tcc, nullptr);
+            }
+            if (failing_allocation::covers_malloc) {
+                EXPECT_GT(nth, 100);  // TinyCC's allocations were failed too
+            }
+        }
+    }
+    EXPECT_FALSE(recomp_tcc_given_up());
+    recomp_job job = compiled(small_unit);
+    owned_state owner{job.tcc};
+    EXPECT_TRUE(job.error.empty()) << job.error;
+    EXPECT_NE(job.m, nullptr);
+}
+
+// Without a reserve to finish on, TinyCC is stopped at the allocation that
+// fails, wherever it is (starting up, or inside the compile): the compile
+// fails with "out of memory", the process lives on, and TinyCC is not called
+// again. Each case runs in a process of its own, since the first call
+// decides the reserve and stopping TinyCC is for good.
+TEST(TccCompile, WithoutReserveTinyCcIsStoppedAndLeftAlone)
+{
+    if (!failing_allocation::covers_malloc)
+        GTEST_SKIP() << "TinyCC's allocations cannot be failed under a sanitizer";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int quarter : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << quarter << " quarters into the compile");
+        const auto outcome = [quarter] {
+            recomp_tcc_make_reserve(0);
+            int64_t total = 0;
+            {
+                failing_allocation counting(INT64_MAX);
+                recomp_job job = compiled(small_unit);
+                total = counting.made();
+                if (!job.error.empty())
+                    return 1;
+                tcc_delete(job.tcc);
+            }
+            recomp_job job;
+            if (!compiled_short_of_memory(small_unit, total * quarter / 4, false, job))
+                return 2;
+            if (job.error != RECOMP_OUT_OF_MEMORY || job.tcc || !recomp_tcc_given_up())
+                return 3;
+            const recomp_job refused = compiled(small_unit);
+            return refused.error == RECOMP_OUT_OF_MEMORY && !refused.tcc ? 0 : 4;
+        };
+        EXPECT_EXIT(std::exit(outcome()), testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(TccCompile, SuccessKeepsStateAndEntriesAndDropsText)
 {
-    recomp_job job = compiled(std::string(recomp_prelude) + "void m(void *D, struct S_ *S, int k) { S->r[k] = 5; }\n");
+    recomp_job job = compiled(small_unit);
     owned_state owner{job.tcc};
     ASSERT_TRUE(job.error.empty()) << job.error;
     ASSERT_NE(job.tcc, nullptr);
