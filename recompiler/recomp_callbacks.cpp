@@ -8,18 +8,55 @@ namespace {
 
 sh3_core& cpu_of(void* D) { return *static_cast<sh3_core*>(D); }
 
+// Runs a callback's work; an exception is handed to the run loop, which
+// throws it again once the native code has returned.
+template <class Work>
+auto fault_safe(void* D, Work work) noexcept -> decltype(work())
+{
+    try {
+        return work();
+    } catch (...) {
+        sh3_native_fault(cpu_of(D));
+        return decltype(work())();
+    }
+}
+
 }  // namespace
 
-uint32_t rc_rb(void* D, uint32_t addr) noexcept { return sh3_read8(cpu_of(D), addr) & 0xFF; }
-uint32_t rc_rw(void* D, uint32_t addr) noexcept { return sh3_read16(cpu_of(D), addr) & 0xFFFF; }
-uint32_t rc_rl(void* D, uint32_t addr) noexcept { return sh3_read32(cpu_of(D), addr); }
-void rc_wb(void* D, uint32_t addr, uint32_t value) noexcept { sh3_write8(cpu_of(D), addr, value & 0xFF); }
-void rc_ww(void* D, uint32_t addr, uint32_t value) noexcept { sh3_write16(cpu_of(D), addr, value & 0xFFFF); }
-void rc_wl(void* D, uint32_t addr, uint32_t value) noexcept { sh3_write32(cpu_of(D), addr, value); }
-void rc_exec(void* D, uint32_t opcode) noexcept { sh3_execute_one(cpu_of(D), static_cast<uint16_t>(opcode)); }
+uint32_t rc_rb(void* D, uint32_t addr) noexcept
+{
+    return fault_safe(D, [&] { return sh3_read8(cpu_of(D), addr) & 0xFF; });
+}
+uint32_t rc_rw(void* D, uint32_t addr) noexcept
+{
+    return fault_safe(D, [&] { return sh3_read16(cpu_of(D), addr) & 0xFFFF; });
+}
+uint32_t rc_rl(void* D, uint32_t addr) noexcept
+{
+    return fault_safe(D, [&] { return sh3_read32(cpu_of(D), addr); });
+}
+void rc_wb(void* D, uint32_t addr, uint32_t value) noexcept
+{
+    fault_safe(D, [&] { sh3_write8(cpu_of(D), addr, value & 0xFF); });
+}
+void rc_ww(void* D, uint32_t addr, uint32_t value) noexcept
+{
+    fault_safe(D, [&] { sh3_write16(cpu_of(D), addr, value & 0xFFFF); });
+}
+void rc_wl(void* D, uint32_t addr, uint32_t value) noexcept
+{
+    fault_safe(D, [&] { sh3_write32(cpu_of(D), addr, value); });
+}
+void rc_exec(void* D, uint32_t opcode) noexcept
+{
+    fault_safe(D, [&] { sh3_execute_one(cpu_of(D), static_cast<uint16_t>(opcode)); });
+}
 // The run loop's own choice of source: the pending one with the greatest
 // priority word, ties to the lower number.
-void rc_irq(void* D) noexcept { sh3_take_interrupt(cpu_of(D)); }
+void rc_irq(void* D) noexcept
+{
+    fault_safe(D, [&] { sh3_take_interrupt(cpu_of(D)); });
+}
 void rc_codew(void*, uint32_t addr, uint32_t size) noexcept
 {
     if (recomp_current)

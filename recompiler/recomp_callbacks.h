@@ -3,7 +3,9 @@
 // for instructions without a template, interrupt acceptance, and the notice
 // that it stored into translated code. D is the CPU object (sh3_core) that
 // the run loop handed to the module. No exception may leave them, since
-// they are called from code that has no unwind information.
+// they are called from code that has no unwind information: one raised in
+// the emulator is handed to the run loop (sh3_native_fault), which throws
+// it again after the native code has returned.
 #pragma once
 
 #include <cstdint>

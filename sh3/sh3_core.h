@@ -210,6 +210,7 @@ struct sh3_core {
     uint64_t native_entries;
     uint64_t native_cycles;
     uint64_t interp_cycles;
+    uint8_t native_fault;           // a callback of native code caught an exception (sh3_native_fault)
     uint8_t bank_copy;              // bit 0: exception entry copies R0-R7 into the RB bank first; only ever 0
     sh3_trace_hook trace_hooks[2];  // [0] with pc, [1] with m_ppc; never set
     S_ regs;

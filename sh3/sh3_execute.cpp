@@ -1,7 +1,9 @@
 #include "sh3/sh3_execute.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
+#include <utility>
 
 #include "core/execute_state.h"
 #include "sh3/sh3_decode.h"
@@ -39,6 +41,18 @@ using namespace sh3_op;
 void sh3_execute_one(sh3_core& cpu, uint16_t opcode) { dispatch(cpu, opcode); }
 
 namespace {
+
+// The exception a callback of native code caught, until the run loop throws
+// it again. Not thread_local: a thread's first use of one with a destructor
+// allocates, and this is for when memory has run out. The CPUs run on one
+// thread.
+std::exception_ptr native_fault;
+
+[[noreturn, gnu::noinline]] void rethrow_native_fault(sh3_core& cpu)
+{
+    cpu.native_fault = 0;
+    std::rethrow_exception(std::exchange(native_fault, nullptr));
+}
 
 // The run loop asks the hook once per address and call for addresses it has
 // no code for (sh3_core::known_misses): its answers only change between
@@ -90,6 +104,8 @@ void run_slice(sh3_core& cpu, S_& s, int64_t& native_cut)
                     const int64_t cut = int64_t{cycles_cut(cpu)} - cut_before;
                     native_cut += cut;
                     cpu.native_cycles += static_cast<uint64_t>(int64_t{before} - s.icount - cut);
+                    if (cpu.native_fault) [[unlikely]]
+                        rethrow_native_fault(cpu);
                     continue;
                 }
                 slot = call_tag | s.pc;
@@ -120,6 +136,15 @@ void run_slice(sh3_core& cpu, S_& s, int64_t& native_cut)
 }
 
 }  // namespace
+
+void sh3_native_fault(sh3_core& cpu) noexcept
+{
+    if (!cpu.native_fault) {
+        native_fault = std::current_exception();
+        cpu.native_fault = 1;
+    }
+    cpu.state->icount = 0;
+}
 
 void sh3_execute(sh3_core& cpu)
 {

@@ -17,3 +17,10 @@ void sh3_execute(sh3_core& cpu);
 // next address, or to the pending branch target for a slot instruction).
 // Charges only the instruction's cycles beyond the caller's one.
 void sh3_execute_one(sh3_core& cpu, uint16_t opcode);
+
+// For the callbacks of native code, inside their catch block: keeps the
+// exception being handled and makes the native code return at the end of
+// its current instruction; the run loop throws it again once the native
+// code has returned. Native code has no unwind information, so nothing may
+// be thrown through it (running out of memory in a device, for one).
+void sh3_native_fault(sh3_core& cpu) noexcept;

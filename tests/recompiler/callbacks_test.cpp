@@ -1,6 +1,9 @@
 // The functions generated code calls back into the emulator, and what
 // reaches the bus through them.
 #include "recompiler/recomp_callbacks.h"
+
+#include <new>
+
 #include "tests/recompiler/native_fixture.h"
 
 namespace {
@@ -79,6 +82,41 @@ TEST(RecompCallbacks, StoreIntoTranslatedCodeRunsTheNewCode)
     EXPECT_EQ(native.state.r[1], 0x71057106u + 11);
     EXPECT_EQ(machine.rec.invalidations, 1u);
     EXPECT_EQ(native.native_entries, 1u);  // after the store the rest was interpreted
+}
+
+// An exception raised in the emulator while native code calls back into it
+// (a device running out of memory) cannot pass through the native code: it
+// ends the native code after that instruction and reaches the run loop's
+// caller, as on the interpreter; the CPU runs on natively afterwards.
+TEST(RecompCallbacks, AnExceptionInACallbackReachesTheRunLoopsCaller)
+{
+    native_machine machine;
+    const uint32_t A = 0x8C004000;
+    for (uint32_t a = 0; a < 0x40; a += 2)
+        machine.bus.poke(A + a, 2, 0x7301);  // ADD #1,R3
+    machine.bus.poke(A + 2, 2, 0x2212);      // MOV.L R1,@R2
+    machine.bus.poke(A + 0x20, 2, SLEEP);
+    machine.translate({A});
+    const std::vector<uint64_t> ram = machine.bus.ram;
+    S_ start{};
+    start.pc = A;
+    start.r[2] = 0xA4000000;  // outside ROM and RAM: the store calls back
+    start.sr = 0x700000F0;
+    start.icount = 100;
+    const sh3_callback_table bus = machine.cpu->callbacks;
+    machine.cpu->callbacks.write32 = [](void*, uint32_t, uint32_t) { throw std::bad_alloc(); };
+    for (const bool native : {false, true}) {
+        SCOPED_TRACE(native ? "native" : "interpreted");
+        EXPECT_THROW(machine.run(start, ram, native), std::bad_alloc);
+        EXPECT_EQ(machine.cpu->regs.r[3], 1u);  // the ADD before the store ran, none after it
+    }
+    EXPECT_EQ(machine.cpu->native_fault, 0);
+    machine.cpu->callbacks = bus;
+    const run_outcome interpreted = machine.run(start, ram, false);
+    const run_outcome native = machine.run(start, ram, true);
+    EXPECT_TRUE(same_outcome(interpreted, native));
+    EXPECT_GT(native.native_entries, 0u);
+    EXPECT_EQ(native.state.r[3], 15u);
 }
 
 }  // namespace
