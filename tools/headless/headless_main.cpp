@@ -4,13 +4,14 @@
 //   rq7k_headless [--edition ID] [--frames N] [--interpreter] [--fixed-date] [--quiet] SET
 // --fixed-date boots the board's clock at 2000-01-01 00:00:00 so that runs
 // repeat exactly; --quiet prints the summary only. Exit code 0, or 1 when
-// the arguments or the set are refused.
+// the arguments or the set are refused or memory runs out.
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,7 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 
 uint32_t crc_of(const void* data, size_t bytes) { return uint32_t(crc32_z(0, static_cast<const Bytef*>(data), bytes)); }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     options o;
     if (!parse(argc, argv, o)) {
@@ -126,4 +125,16 @@ int main(int argc, char** argv)
                 native);
     game->unload();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "rq7k_headless: out of memory\n");
+        return 1;
+    }
 }
