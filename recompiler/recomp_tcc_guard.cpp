@@ -33,18 +33,18 @@ public:
     void make(size_t bytes)
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (made)
+        if (decided)
             return;
-        made = true;
-        if (bytes == 0)
-            return;
-        try {
-            memory = zero_memory(bytes);
-        } catch (const std::bad_alloc&) {
-            return;
+        if (bytes != 0) {
+            try {
+                memory = zero_memory(bytes);
+            } catch (const std::bad_alloc&) {
+                return;  // tried again at the next call
+            }
         }
+        decided = true;
         capacity = bytes;
-        base.store(static_cast<unsigned char*>(memory.data()), std::memory_order_release);
+        base.store(static_cast<unsigned char*>(memory.data()), std::memory_order_release);  // null without one
     }
 
     bool holds(const void* p) const
@@ -108,7 +108,7 @@ private:
     static block_header* header_of(void* p) { return static_cast<block_header*>(p) - 1; }
 
     std::mutex lock;
-    bool made = false;
+    bool decided = false;
     zero_memory memory;
     std::atomic<unsigned char*> base{nullptr};
     size_t capacity = 0;

@@ -21,9 +21,9 @@
 // and they are given back when the reserve empties.
 inline constexpr size_t RECOMP_TCC_RESERVE_BYTES = size_t{128} << 20;
 
-// Sets the reserve aside; the first call decides its size for the whole
-// process (0: no reserve), later calls change nothing. When the system
-// refuses, there is none.
+// Sets the reserve aside; the first call that succeeds decides its size for
+// the whole process (0: no reserve), later calls change nothing. While the
+// system refuses the memory, each call tries again.
 void recomp_tcc_make_reserve(size_t bytes);
 
 // The number of allocations the reserve has served so far: a change across

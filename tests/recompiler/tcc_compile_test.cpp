@@ -82,12 +82,20 @@ TEST(TccCompile, MessageFloodIsCutAfterTwoThousandCharacters)
 
 const std::string small_unit = std::string(recomp_prelude) + "void m(void *D, struct S_ *S, int k) { S->r[k] = 5; }\n";
 
+// Whether the text compiles; its state is deleted.
+bool compiled_and_deleted(const std::string& text)
+{
+    recomp_job job = compiled(text);
+    owned_state owner{job.tcc};
+    return job.error.empty() && job.m;
+}
+
 // Compiles the text with allocation `nth` of the compile failing, and with
 // `for_good` every one after it; tells whether that allocation was reached.
 bool compiled_short_of_memory(const std::string& text, int64_t nth, bool for_good, recomp_job& job)
 {
     job.c_text = text;
-    failing_allocation failing(nth, for_good);
+    failing_allocation failing(nth, failing_allocation::everything, for_good);
     recomp_compile_job(job);
     return failing.fired();
 }
@@ -98,6 +106,8 @@ bool compiled_short_of_memory(const std::string& text, int64_t nth, bool for_goo
 // compile works.
 TEST(TccCompile, RunningOutOfMemoryFailsOnlyThatCompile)
 {
+    // The first compile sets the reserve aside.
+    ASSERT_TRUE(compiled_and_deleted(small_unit));
     const std::string with_error = std::string(recomp_prelude) + "void m(void *D, struct S_ *S, int k) { int x = ; }\n";
     for (const bool for_good : {false, true}) {
         for (const std::string* text : {&small_unit, &with_error}) {
@@ -119,10 +129,7 @@ TEST(TccCompile, RunningOutOfMemoryFailsOnlyThatCompile)
         }
     }
     EXPECT_FALSE(recomp_tcc_given_up());
-    recomp_job job = compiled(small_unit);
-    owned_state owner{job.tcc};
-    EXPECT_TRUE(job.error.empty()) << job.error;
-    EXPECT_NE(job.m, nullptr);
+    EXPECT_TRUE(compiled_and_deleted(small_unit));
 }
 
 // Without a reserve to finish on, TinyCC is stopped at the allocation that
@@ -142,11 +149,9 @@ TEST(TccCompile, WithoutReserveTinyCcIsStoppedAndLeftAlone)
             int64_t total = 0;
             {
                 failing_allocation counting(INT64_MAX);
-                recomp_job job = compiled(small_unit);
-                total = counting.made();
-                if (!job.error.empty())
+                if (!compiled_and_deleted(small_unit))
                     return 1;
-                tcc_delete(job.tcc);
+                total = counting.made();
             }
             recomp_job job;
             if (!compiled_short_of_memory(small_unit, total * quarter / 4, false, job))
