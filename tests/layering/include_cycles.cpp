@@ -15,34 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "include_lines.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 // Folders of the tree that hold no sources of ours.
 const std::set<std::string> skipped_folders = {".git", "build", "fuzz/corpus", "tests/frontend/golden"};
-
-bool is_source(const fs::path& path)
-{
-    const std::string ext = path.extension().string();
-    return ext == ".cpp" || ext == ".h" || ext == ".c" || ext == ".inc";
-}
-
-// The quoted name of an #include line, or an empty string.
-std::string included_name(const std::string& line)
-{
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line[i] != '#')
-        return "";
-    i = line.find_first_not_of(" \t", i + 1);
-    if (i == std::string::npos || line.compare(i, 7, "include") != 0)
-        return "";
-    i = line.find_first_not_of(" \t", i + 7);
-    if (i == std::string::npos || line[i] != '"')
-        return "";
-    const size_t end = line.find('"', i + 1);
-    return end == std::string::npos ? "" : line.substr(i + 1, end - i - 1);
-}
 
 // A file's unit: its path from the root without the extension.
 std::string unit_of(const std::string& relative_path)

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "include_lines.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,28 +68,6 @@ std::string layer_of(const std::string& name)
         return folder;
     const size_t second = name.find('/', slash + 1);
     return second == std::string::npos ? folder : name.substr(0, second);
-}
-
-bool is_source(const fs::path& path)
-{
-    const std::string ext = path.extension().string();
-    return ext == ".cpp" || ext == ".h" || ext == ".c" || ext == ".inc";
-}
-
-// The quoted name of an #include line, or an empty string.
-std::string included_name(const std::string& line)
-{
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line[i] != '#')
-        return "";
-    i = line.find_first_not_of(" \t", i + 1);
-    if (i == std::string::npos || line.compare(i, 7, "include") != 0)
-        return "";
-    i = line.find_first_not_of(" \t", i + 7);
-    if (i == std::string::npos || line[i] != '"')
-        return "";
-    const size_t end = line.find('"', i + 1);
-    return end == std::string::npos ? "" : line.substr(i + 1, end - i - 1);
 }
 
 // What is wrong with including `name` from a file of `layer`, or an empty string.
