@@ -1,14 +1,15 @@
 // The board program that keeps rewriting its RAM code (sh/code_patch_program.s),
 // once per rewrite period: the interpreter and the recompiler agree frame by
-// frame, the rewritten routines return what their latest immediates say, and
-// on the recompiler the program settles: nothing is compiled any more and
-// nearly all of its cycles run natively.
+// frame and save the same state, the rewritten routines return what their
+// latest immediates say, and on the recompiler the program settles: nothing
+// is compiled any more and nearly all of its cycles run natively.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "board/board_frame.h"
 #include "board/board_memory.h"
+#include "board/save_state.h"
 #include "board_fixture.h"
 
 namespace {
@@ -41,6 +42,7 @@ sums expected_sums(uint32_t period)
 struct patch_run {
     std::vector<uint64_t> hashes;
     sums results;
+    state_stream state;            // saved after the last frame
     double native_share_late = 0;  // of the cycles in the second half of the frames
     uint32_t units_late = 0;       // units generated in the second half
 };
@@ -66,6 +68,7 @@ patch_run run_program(const std::vector<uint8_t>& program, bool recompiler)
     }
     out.results = {board_read32(nullptr, 0x0C004004), board_read32(nullptr, 0x0C004008),
                    board_read32(nullptr, 0x0C00400C)};
+    EXPECT_TRUE(state_save(b, out.state));
     if (recompiler) {
         const uint64_t native = b.cpu.native_cycles - native0, interp = b.cpu.interp_cycles - interp0;
         out.native_share_late = native + interp ? double(native) / double(native + interp) : 0;
@@ -89,6 +92,7 @@ TEST(RewrittenCode, BothCpusAgreeAndNativeCodeSettles)
         ASSERT_EQ(interpreted.hashes.size(), native.hashes.size());
         for (size_t i = 0; i < interpreted.hashes.size(); ++i)
             ASSERT_EQ(interpreted.hashes[i], native.hashes[i]) << "frame " << i + 1;
+        EXPECT_TRUE(interpreted.state == native.state);
         EXPECT_GE(native.native_share_late, 0.9);
         EXPECT_EQ(native.units_late, 0u);
     }
