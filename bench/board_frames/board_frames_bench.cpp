@@ -3,9 +3,12 @@
 // updates and the updates before register writes), the vblank (mostly the
 // screen copy's wait for the blitter's worker) and the rest (the CPU, with
 // the waits of the blitter's start register); the times of the load, the
-// boot and the first frame, and the process's peak resident memory.
-// On the recompiler also the native share of the CPU's cycles and the units
-// compiled, each over the second half of the frames (the steady state).
+// boot and the first frame, and the process's peak resident memory. Also the
+// processor time of all the process's threads a frame (the compile thread
+// and the blitter's worker included), which a busy machine disturbs less
+// than the frame rate; and on the recompiler the native share of the CPU's
+// cycles and the units compiled, each over the second half of the frames
+// (the steady state).
 //   bench_board_frames SET [FRAMES [PROGRAM]]
 // SET: a ROM set of the first edition, such as the board tests' synthetic
 // tormek.zip (build/release/tests/board/tormek.zip). PROGRAM: a raw program
@@ -15,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -103,6 +107,7 @@ void run(const char* set, long frames, const char* program, bool recompiler)
     uint32_t units0 = 0;
     long last_unit_frame = 0;  // the last frame after which a unit was generated
     start = clock_type::now();
+    const std::clock_t processor_start = std::clock();
     for (long n = 0; n < frames; ++n) {
         if (n == frames / 2) {
             native0 = board->cpu.native_cycles;
@@ -115,13 +120,14 @@ void run(const char* set, long frames, const char* program, bool recompiler)
             last_unit_frame = n + 1;
     }
     const double total_s = seconds_since(start);
+    const double processor_s = double(std::clock() - processor_start) / CLOCKS_PER_SEC;
     const double per_frame = 1e3 / double(frames);
     std::printf("%-11s load %6.1f ms, boot %6.1f ms (%s), first frame %6.1f ms, %ld frames more: %7.1f frames/s; "
-                "per frame %.3f ms: CPU %.3f, vblank/blitter wait %.3f, sound chip %.3f\n",
+                "per frame %.3f ms: CPU %.3f, vblank/blitter wait %.3f, sound chip %.3f; processor time %.3f ms\n",
                 recompiler ? "recompiler" : "interpreter", load_s * 1e3, boot_s * 1e3,
                 board->recompiler_ready ? "translated" : "not translated", first_frame_s * 1e3, frames,
                 double(frames) / total_s, total_s * per_frame, (total_s - sound_s - vblank_s) * per_frame,
-                vblank_s * per_frame, sound_s * per_frame);
+                vblank_s * per_frame, sound_s * per_frame, processor_s * per_frame);
     if (recompiler && board->recompiler) {
         const sh3_recompiler& r = *board->recompiler;
         const double native = double(board->cpu.native_cycles - native0);
