@@ -17,6 +17,8 @@
 !   0x0C004100  one long a frame, 64 frames round: checksum ^ MOV result
 !   0x0C1D1340  the RAM routines (copied from ROM at start)
 
+        .include "board_program.inc"
+
         .section .text, "ax"
         .global _reset
 _reset:
@@ -45,41 +47,11 @@ trap_handler:
         .align  2
 .Ltrap_total:   .long   0x0C004008
 
-! IRQ2 (VBR + 0x600): count the frame and release the idle loop.
-        .org    0x600
-irq_handler:
-        mov.l   .Lcount_h, r0
-        mov.l   @r0, r1
-        add     #1, r1
-        mov.l   r1, @r0
-        mov.l   .Lidle_word_h, r0
-        mov     #1, r1
-        mov.l   r1, @r0
-        rte
-        nop
-        .align  2
-.Lcount_h:      .long   0x0C002000
-.Lidle_word_h:  .long   0x0C002310
+        vblank_handler
 
         .org    0x700
 start:
-        mov.l   .Lsr_setup, r0          ! privileged, bank 0, interrupts masked
-        ldc     r0, sr
-        mov     #0, r0
-        ldc     r0, vbr
-        mov.l   .Liprc, r1
-        mov.w   .Liprc_irq2, r0         ! IRQ2 at level 8
-        mov.w   r0, @r1
-
-        ! RAM routines from their place in ROM
-        mov.l   .Lram_load, r1
-        mov.l   .Lram_start, r2
-        mov.l   .Lram_end, r3
-1:      mov.l   @r1+, r0
-        mov.l   r0, @r2
-        add     #4, r2
-        cmp/hs  r3, r2
-        bf      1b
+        board_setup
 
         mov.l   .Lsr_run, r0            ! interrupts on
         ldc     r0, sr
@@ -97,15 +69,9 @@ main_loop:
         ! sound: phrase 0 on channel 0 every 128th frame
         mov     r9, r0
         tst     #127, r0
-        bf      4f
-        mov.l   .Lsound_writes, r1
-        mov.l   .Lymz, r2
-        mov     #6, r3
-3:      mov.w   @r1+, r0
-        mov.w   r0, @r2
-        dt      r3
-        bf      3b
-4:
+        bf      9f
+        start_phrase
+9:
         .if     PATCH_PERIOD
         ! new immediates: MOV #(n & 127), R0 and TRAPA #(64 + (n & 63))
         mov     r9, r0
@@ -158,22 +124,14 @@ main_loop:
         nop
 
         .align  2
-.Lsr_setup:     .long   0x400000F0
 .Lsr_run:       .long   0x40000000
-.Liprc:         .long   0xA4000016
-.Lram_load:     .long   __ram_load
-.Lram_start:    .long   __ram_start
-.Lram_end:      .long   __ram_end
 .Lidle_entry:   .long   idle_loop
 .Lcount:        .long   0x0C002000
 .Lresults:      .long   0x0C004000
 .Lring:         .long   0x0C004100
-.Lsound_writes: .long   sound_writes
-.Lymz:          .long   0xB0400000
 .Lmov_routine:  .long   mov_routine
 .Ltrap_routine: .long   trap_routine
 .Lsum_routine:  .long   sum_routine
-.Liprc_irq2:    .short  0x0800
 .Lmov_imm_r0:   .short  0xE000
 .Ltrapa_64:     .short  0xC340
 
@@ -241,32 +199,11 @@ mix_\k:
         mix     6
         mix     7
 
-        .align  2
-! Register index and data for the sound chip, one halfword a write.
-sound_writes:
-        .short  0x0101                  ! master volume 1
-        .short  0x0207                  ! shift 7
-        .short  0x4180                  ! channel 0 volume 128
-        .short  0x4210                  ! channel 0 pan 16 (x 8 = 128)
-        .short  0x4000                  ! channel 0 phrase 0
-        .short  0x4302                  ! channel 0 start
-
 ! Copied to RAM at 0x0C1D1340: the idle loop (its load of the idle-loop
 ! word at 0x0C1D1346), the two rewritten routines and, right after them,
 ! one that never changes.
         .section .ram, "ax"
-idle_loop:
-        mov.l   .Lidle_word, r1
-        nop
-        nop
-1:      mov.l   @r1, r0
-        tst     r0, r0
-        bt      1b
-        mov     #0, r0
-        rts
-        mov.l   r0, @r1
-        .align  2
-.Lidle_word:    .long   0x0C002310
+        idle_loop_routine
 mov_routine:
         mov     #0, r0
         rts

@@ -13,6 +13,8 @@
 !   0x0C010000  the blitter's command list
 !   0x0C1D1340  the RAM routines (copied from ROM at start)
 
+        .include "board_program.inc"
+
         .section .text, "ax"
         .global _reset
 _reset:
@@ -20,41 +22,11 @@ _reset:
         nop
         .long   0x0CFFFF00              ! initial R15
 
-! IRQ2 (VBR + 0x600, VBR = 0): count the frame and release the idle loop.
-        .org    0x600
-irq_handler:
-        mov.l   .Lcount_h, r0
-        mov.l   @r0, r1
-        add     #1, r1
-        mov.l   r1, @r0
-        mov.l   .Lidle_word_h, r0
-        mov     #1, r1
-        mov.l   r1, @r0
-        rte
-        nop
-        .align  2
-.Lcount_h:      .long   0x0C002000
-.Lidle_word_h:  .long   0x0C002310
+        vblank_handler
 
         .org    0x700
 start:
-        mov.l   .Lsr_setup, r0          ! privileged, bank 0, interrupts masked
-        ldc     r0, sr
-        mov     #0, r0
-        ldc     r0, vbr
-        mov.l   .Liprc, r1
-        mov.w   .Liprc_irq2, r0         ! IRQ2 at level 8
-        mov.w   r0, @r1
-
-        ! RAM routines from their place in ROM
-        mov.l   .Lram_load, r1
-        mov.l   .Lram_start, r2
-        mov.l   .Lram_end, r3
-1:      mov.l   @r1+, r0
-        mov.l   r0, @r2
-        add     #4, r2
-        cmp/hs  r3, r2
-        bf      1b
+        board_setup
 
         ! the command list from its template
         mov.l   .Llist_rom, r1
@@ -122,14 +94,7 @@ main_loop:
         mov     #1, r0
         mov.l   r0, @(4, r1)
 
-        ! sound: phrase 0 on channel 0, full volume, panned to the board's side
-        mov.l   .Lsound_writes, r1
-        mov.l   .Lymz, r2
-        mov     #6, r3
-3:      mov.w   @r1+, r0
-        mov.w   r0, @r2
-        dt      r3
-        bf      3b
+        start_phrase
 
         ! every 16th frame: MOV #(n / 16), R0 into the routine, then call it
         mov     r9, r0
@@ -157,12 +122,7 @@ main_loop_end:
         nop
 
         .align  2
-.Lsr_setup:     .long   0x400000F0
 .Lsr_run:       .long   0x40000000
-.Liprc:         .long   0xA4000016
-.Lram_load:     .long   __ram_load
-.Lram_start:    .long   __ram_start
-.Lram_end:      .long   __ram_end
 .Llist_rom:     .long   list_template
 .Llist_rom_end: .long   list_template_end
 .Llist:         .long   0x0C010000
@@ -176,23 +136,10 @@ main_loop_end:
 .Lsprite1:      .long   0x0C010000 + sprite1_dst - list_template
 .Lsprite2:      .long   0x0C010000 + sprite2_dst - list_template
 .Lblitter:      .long   0xB8000000
-.Lsound_writes: .long   sound_writes
-.Lymz:          .long   0xB0400000
 .Lpatch:        .long   patch_routine
 .Lresults:      .long   0x0C003100
-.Liprc_irq2:    .short  0x0800
 .L300:          .short  300
 .Lmov_imm_r0:   .short  0xE000
-
-        .align  2
-! Register index and data for the sound chip, one halfword a write.
-sound_writes:
-        .short  0x0101                  ! master volume 1
-        .short  0x0207                  ! shift 7
-        .short  0x4180                  ! channel 0 volume 128
-        .short  0x4210                  ! channel 0 pan 16 (x 8 = 128)
-        .short  0x4000                  ! channel 0 phrase 0
-        .short  0x4302                  ! channel 0 start
 
 ! The command list: an 8 x 8 upload to (0, 1024), a 320 x 240 opaque copy
 ! of an untouched (black) area over the screen, then two 8 x 8 sprites.
@@ -217,18 +164,7 @@ list_template_end:
 ! Copied to RAM at 0x0C1D1340: the idle loop (its load of the idle-loop
 ! word at 0x0C1D1346) and the routine that is rewritten.
         .section .ram, "ax"
-idle_loop:
-        mov.l   .Lidle_word, r1
-        nop
-        nop
-1:      mov.l   @r1, r0
-        tst     r0, r0
-        bt      1b
-        mov     #0, r0
-        rts
-        mov.l   r0, @r1
-        .align  2
-.Lidle_word:    .long   0x0C002310
+        idle_loop_routine
 patch_routine:
         mov     #0, r0
         rts
