@@ -4,14 +4,43 @@
 #include <cstdio>
 #include <ctime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
 FILE* log_file = nullptr;
+
+// Moves a regular file at path to "<path>.1", replacing the older one; any
+// other entry but a folder (a link, a FIFO) is removed, never followed.
+void keep_previous(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0 || S_ISDIR(st.st_mode))
+        return;
+    char kept[4096];
+    const int n = std::snprintf(kept, sizeof kept, "%s.1", path);
+    if (S_ISREG(st.st_mode) && n > 0 && size_t(n) < sizeof kept && std::rename(path, kept) == 0)
+        return;
+    unlink(path);
 }
+
+}  // namespace
 
 void log_open(const char* path)
 {
     log_close();
-    log_file = std::fopen(path, "w");
+    if (!path)
+        return;
+    keep_previous(path);
+    // Created afresh: whatever stands at the name now is not ours to write through.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    log_file = fdopen(fd, "w");
+    if (!log_file)
+        close(fd);
 }
 
 void log_close()

@@ -7,8 +7,10 @@
 // Longest message kept; longer ones are cut to this many bytes.
 inline constexpr int LOG_MESSAGE_MAX = 2047;
 
-// Closes any open log file, then opens (and empties) the file at path. When
-// that fails, logging goes on to stderr only.
+// Closes any open log file, keeps the previous run's file at path as
+// "<path>.1" (one generation), then creates a new, empty file at path. The
+// new file is made exclusively and never through a link standing at its
+// name. When that fails, logging goes on to stderr only.
 void log_open(const char* path);
 void log_close();
 

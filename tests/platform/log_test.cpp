@@ -97,6 +97,54 @@ TEST_F(Log, LineSurvivesTheProcessBeingKilled)
     EXPECT_EQ(message, "last words");
 }
 
+TEST_F(Log, KeepsThePreviousRunsLogAsOneGeneration)
+{
+    const std::string path = at("frontend.log");
+    for (const char* run : {"first", "second", "third"}) {
+        log_open(path.c_str());
+        testing::internal::CaptureStderr();
+        log_printf("%s run", run);
+        testing::internal::GetCapturedStderr();
+        log_close();
+    }
+    std::string stamp, message;
+    ASSERT_TRUE(split_log_line(read_text(path), stamp, message));
+    EXPECT_EQ(message, "third run");
+    ASSERT_TRUE(split_log_line(read_text(path + ".1"), stamp, message));
+    EXPECT_EQ(message, "second run");
+    EXPECT_FALSE(std::filesystem::exists(path + ".2"));
+}
+
+// A link standing at the log's name is neither followed nor kept.
+TEST_F(Log, NeverWritesThroughALinkAtItsName)
+{
+    const std::string target = at("precious.txt");
+    const std::string path = at("frontend.log");
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+        std::filesystem::remove(path);
+        std::filesystem::remove(target);
+        if (!dangling)
+            write_text(target, "keep me\n");
+        std::filesystem::create_symlink(target, path);
+
+        log_open(path.c_str());
+        testing::internal::CaptureStderr();
+        log_printf("a line");
+        testing::internal::GetCapturedStderr();
+        log_close();
+
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_FALSE(std::filesystem::is_symlink(path + ".1"));
+        std::string stamp, message;
+        EXPECT_TRUE(split_log_line(read_text(path), stamp, message));
+        if (dangling)
+            EXPECT_FALSE(std::filesystem::exists(target));
+        else
+            EXPECT_EQ(read_text(target), "keep me\n");
+    }
+}
+
 TEST_F(Log, FailedOpenLogsToStderrOnly)
 {
     log_open(at("missing/frontend.log").c_str());
