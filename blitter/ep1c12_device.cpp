@@ -56,6 +56,7 @@ void ep1c12_start(ep1c12_device& d, scheduler& s, const run_options& options)
     d.ram_copy = zero_table<uint16_t>(size_t(d.ram_size / 2));
     d.clip = {0, EP1C12_VRAM_WIDTH - 1, 0, EP1C12_VRAM_HEIGHT - 1};
     d.dirty_tiles.assign(size_t(EP1C12_TILE_COUNT), 0);
+    d.written_tiles.assign(size_t(EP1C12_TILE_COUNT), 0);
     d.busy_timer = timer_alloc(s, ep1c12_busy_done, &d, EP1C12_BUSY_TIMER_ID);
     timer_adjust(d.busy_timer, never_time, 0, never_time);
     d.config_count = 0;

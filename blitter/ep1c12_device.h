@@ -39,6 +39,7 @@ struct ep1c12_fields {
     uint8_t (*dip_read)(void* user) = nullptr;  // register 0x50
     void* dip_read_user = nullptr;
     std::vector<uint8_t> dirty_tiles;    // (y >> 5) * 256 + (x >> 5); 1 = may differ from rewind base
+    std::vector<uint8_t> written_tiles;  // same numbering; 0 = all zero, 1 = may hold a non-zero pixel
     const uint16_t* main_ram = nullptr;  // live main RAM (emulated-memory layout)
     uint32_t list_addr = 0;              // register 0x08
     int32_t scroll_x = 0;                // register 0x14
@@ -124,6 +125,9 @@ void ep1c12_hand_over(ep1c12_device& device);
 // Executes the list at run_addr into video memory.
 void ep1c12_run_list(ep1c12_device& device);
 void ep1c12_mark_list_dirty(ep1c12_device& device);
+// Marks the tiles of the inclusive area (clamped to video memory) as dirty
+// and written. Whatever writes video memory marks what it writes: the state
+// writer and reader pass over tiles never written, which hold only zeros.
 void ep1c12_mark_dirty(ep1c12_device& device, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // busy_timer's callback.
 void ep1c12_busy_done(void* user, int32_t param);

@@ -163,6 +163,8 @@ void ep1c12_mark_dirty(ep1c12_device& d, int32_t x0, int32_t y0, int32_t x1, int
     y1 = std::min(y1, EP1C12_VRAM_HEIGHT - 1);
     if (x1 < x0 || y1 < y0 || d.dirty_tiles.empty())
         return;
-    for (int32_t ty = y0 >> 5; ty <= y1 >> 5; ++ty)
+    for (int32_t ty = y0 >> 5; ty <= y1 >> 5; ++ty) {
         std::fill_n(d.dirty_tiles.begin() + ty * 256 + (x0 >> 5), (x1 >> 5) - (x0 >> 5) + 1, uint8_t(1));
+        std::fill_n(d.written_tiles.begin() + ty * 256 + (x0 >> 5), (x1 >> 5) - (x0 >> 5) + 1, uint8_t(1));
+    }
 }

@@ -25,6 +25,13 @@ uint32_t* tile_row(pixel_bitmap& vram, int32_t t, int32_t r)
     return vram.pixels + y * size_t(vram.pitch) + x;
 }
 
+// Tiles never written since video memory was made hold only zeros; the
+// others are looked at. Without a map every tile is looked at.
+bool may_be_written(const ep1c12_device& d, int32_t t)
+{
+    return d.written_tiles.empty() || d.written_tiles[size_t(t)];
+}
+
 bool tile_is_empty(pixel_bitmap& vram, int32_t t)
 {
     for (int32_t r = 0; r < 32; ++r) {
@@ -77,7 +84,7 @@ bool ep1c12_state_write(ep1c12_device& d, state_stream& out, bool full)
     std::vector<uint8_t> map(MAP_BYTES, 0);
     std::vector<uint8_t> raw;
     for (int32_t t = 0; t < EP1C12_TILE_COUNT; ++t) {
-        if (tile_is_empty(vram, t))
+        if (!may_be_written(d, t) || tile_is_empty(vram, t))
             continue;
         map[size_t(t) >> 3] |= uint8_t(1u << (t & 7));
         for (int32_t r = 0; r < 32; ++r) {
@@ -126,6 +133,10 @@ void ep1c12_state_read(ep1c12_device& d, state_reader& in, bool full)
     const uint8_t* from = raw.data();
     for (int32_t t = 0; t < EP1C12_TILE_COUNT; ++t) {
         const bool present = map[size_t(t) >> 3] & (1u << (t & 7));
+        if (!present && !may_be_written(d, t))
+            continue;
+        if (!d.written_tiles.empty())
+            d.written_tiles[size_t(t)] = present;
         if (!present && tile_is_empty(vram, t))
             continue;  // already zero: leave untouched pages unmapped
         for (int32_t r = 0; r < 32; ++r) {

@@ -215,6 +215,7 @@ bool rewind_apply_delta(board_state& board, const uint8_t* data, uint64_t length
             continue;
         copy_tile(vram, b.rewind_vram_base.data(), t);
         b.blitter.dirty_tiles[t] = 0;
+        b.blitter.written_tiles[t] = 1;
     }
     if (step) {
         for (const listed& page : pages)

@@ -41,7 +41,8 @@ void draw_tile(board_state& b, uint32_t tile, std::mt19937& rng)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             origin[size_t(y) * EP1C12_VRAM_WIDTH + size_t(x)] = rng() | 0x20000000;
-    b.blitter.dirty_tiles[tile] = 1;
+    const int32_t x = int32_t(tile % 256) * 32, y = int32_t(tile / 256) * 32;
+    ep1c12_mark_dirty(b.blitter, x, y, x + 31, y + 31);
 }
 
 void measure_states(board_state& b, const char* what, int runs)

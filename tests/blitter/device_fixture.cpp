@@ -49,7 +49,11 @@ void blitter_rig::start_list(uint32_t address)
     ep1c12_reg_write(dev, 0x04 / 4, 1, 0xFFFFFFFF);
 }
 
-uint32_t& blitter_rig::pixel(int32_t x, int32_t y) { return dev.vram->pixels[size_t(y) * 8192 + size_t(x)]; }
+uint32_t& blitter_rig::pixel(int32_t x, int32_t y)
+{
+    dev.written_tiles[size_t(y >> 5) * 256 + size_t(x >> 5)] = 1;  // may be written through the reference
+    return dev.vram->pixels[size_t(y) * 8192 + size_t(x)];
+}
 
 void blitter_rig::run_until(sim_time t)
 {

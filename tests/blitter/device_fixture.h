@@ -26,7 +26,7 @@ struct blitter_rig {
     // Board set-up again: the old busy timer freed, start, reset.
     void set_up_again();
     void start_list(uint32_t address);  // register writes: list address, start
-    uint32_t& pixel(int32_t x, int32_t y);
+    uint32_t& pixel(int32_t x, int32_t y);  // marks its tile as written
     // Fires every timer due by base time t.
     void run_until(sim_time t);
 

@@ -107,7 +107,7 @@ protected:
             board_run_frame(board.get());
     }
     // RAM writes where the program keeps nothing, pixels anywhere (marked
-    // as the blitter marks the tiles it writes).
+    // as the blitter marks what it writes).
     void scribble(std::mt19937& rng)
     {
         board_state& b = *board;
@@ -116,7 +116,8 @@ protected:
         for (int i = 0; i < 30; ++i) {
             const size_t at = rng() % VRAM_PIXELS;
             b.blitter.vram->pixels[at] = rng() | 1;
-            b.blitter.dirty_tiles[(at / EP1C12_VRAM_WIDTH >> 5) * 256 + (at % EP1C12_VRAM_WIDTH >> 5)] = 1;
+            const int32_t x = int32_t(at % EP1C12_VRAM_WIDTH), y = int32_t(at / EP1C12_VRAM_WIDTH);
+            ep1c12_mark_dirty(b.blitter, x, y, x, y);
         }
     }
     std::unique_ptr<board_state> board;
