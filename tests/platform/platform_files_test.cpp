@@ -3,6 +3,7 @@
 
 #include "tests/temp_folder.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -222,8 +223,9 @@ TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
     const std::string payload(256 * 1024, 'n');
     const std::string target = at("slot01.fest");
 
-    // The folder does not exist.
+    // The folder does not exist. errno tells each failure's cause.
     EXPECT_EQ(write_file_atomic(at("missing/slot.fest").c_str(), "x", 1), 0);
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(fs::exists(at("missing")));
 
     // The rename fails: a folder with contents holds the target's name.
@@ -260,9 +262,11 @@ TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
     small.rlim_cur = 16 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const int result = write_file_atomic(target.c_str(), payload.data(), payload.size());
+    const int cause = errno;
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(cause, EFBIG) << "the cause of the failed write, not of the clean-up";
     EXPECT_EQ(read_text(target), "previous");
     EXPECT_FALSE(fs::exists(target + ".tmp"));
 
