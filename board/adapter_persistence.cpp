@@ -1,5 +1,6 @@
 // The adapter's save-state, NVRAM and rewind slots. Running out of memory
 // in any of them gives the slot's failure result; the board stays as it was.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -87,19 +88,36 @@ size_t adapter_nvram_save(uint8_t* out, size_t capacity)
     }
 }
 
+// A boot that runs out of memory boots the board again with the NVRAM it
+// had, as load_rom or a reset would leave it, so the game goes on: false with
+// errno ENOMEM. Only when that fails too is the board dropped.
 bool adapter_nvram_load(const uint8_t* data, size_t length)
 {
-    if (!loaded_board() || !nvram_blob_accepted(data, length))
-        return false;
-    try {
-        std::vector<uint8_t> kept(data, data + length);
-        if (!adapter_boot_again(data + NVRAM_EEPROM_OFFSET, NVRAM_LIST_OFFSET - NVRAM_EEPROM_OFFSET,
-                                data + NVRAM_LIST_OFFSET, length - NVRAM_LIST_OFFSET))
-            return false;
-        adapter_nvram_image = std::move(kept);
-    } catch (const std::bad_alloc&) {
+    board_state* b = loaded_board();
+    if (!b || !nvram_blob_accepted(data, length)) {
+        errno = EINVAL;
         return false;
     }
+    std::vector<uint8_t> kept, eeprom, nand_changes;
+    try {
+        kept.assign(data, data + length);
+        rtc9701_export_eeprom(b->rtc, eeprom);
+        board_nand_changes(*b, nand_changes);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
+    }
+    try {
+        board_boot(b, data + NVRAM_EEPROM_OFFSET, NVRAM_LIST_OFFSET - NVRAM_EEPROM_OFFSET, data + NVRAM_LIST_OFFSET,
+                   length - NVRAM_LIST_OFFSET);
+    } catch (const std::bad_alloc&) {
+        log_printf("NVRAM not loaded: out of memory");
+        adapter_boot_again(eeprom.data(), eeprom.size(), nand_changes.data(), nand_changes.size());
+        adapter_empty_audio_queue();
+        errno = ENOMEM;
+        return false;
+    }
+    adapter_nvram_image = std::move(kept);
     adapter_empty_audio_queue();
     return true;
 }

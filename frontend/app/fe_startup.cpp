@@ -238,7 +238,8 @@ int fe_main(int argc, const char* const* argv)
         log_printf("audio disabled: %s", audio_error);
 
     profile_apply(checked_path_option("--profile", o.profile_file));
-    settings_read_all();
+    if (!settings_read_all())
+        return fail_startup("out of memory");
     if (!fe.feature_enabled[feature_rewind])
         fe.settings.rewind = 0;
     if (o.rotation >= 0)

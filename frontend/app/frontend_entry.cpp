@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/base/frontend_state.h"
+#include "frontend/settings/settings_model.h"
 #include "frontend/settings/settings_store.h"
 
 namespace {
@@ -78,15 +79,13 @@ void fe_choose_last_edition(int argc, const char* const* argv)
         if (std::strcmp(argv[i], version_option) == 0)
             return;
     }
-    settings_store saved{};
-    if (settings_load(&saved, fe.settings_path)) {
-        if (const char* id = settings_get(&saved, "ui", "version")) {
-            for (int32_t e = 0; e < fe.set->count; e++) {
-                const char* edition_id = fe.set->adapters[e].id;
-                if (edition_id && std::strcmp(edition_id, id) == 0)
-                    take_edition(e);
-            }
+    // The settings proper are read from the same store later.
+    settings_load_file();
+    if (const char* id = settings_get(&fe.store, "ui", "version")) {
+        for (int32_t e = 0; e < fe.set->count; e++) {
+            const char* edition_id = fe.set->adapters[e].id;
+            if (edition_id && std::strcmp(edition_id, id) == 0)
+                take_edition(e);
         }
     }
-    settings_clear(&saved);
 }

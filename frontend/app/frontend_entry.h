@@ -8,6 +8,7 @@ int fe_main(int argc, const char* const* argv);
 
 // The edition played last: when a set is hosted and no argument is
 // "--version", the [ui] version saved in settings_path picks the edition
-// (read through a store of its own) and the working copy is made again.
+// (the file is read into the settings store, which settings_read_all then
+// takes) and the working copy is made again.
 // fe_main calls it once the log is open.
 void fe_choose_last_edition(int argc, const char* const* argv);

@@ -45,6 +45,9 @@ struct frontend_state {
     input_binding input_bindings[ADAPTER_INPUT_MAX];
     input_binding hotkey_bindings[hotkey_count];
     int32_t settings_file_unreadable;  // settings.ini exists but could not be read
+    int32_t settings_file_read;        // settings_load_file's outcome, not yet taken by settings_read_all
+    int32_t settings_out_of_memory;    // settings.ini could not be read for memory: never written over
+    int32_t settings_write_cause;      // errno of the last failed write told by a toast, 0 none
     // Values settings.ini carries for other parts.
     char browse_dir[PATH_CAPACITY];                // the ROM browser's folder
     int32_t current_slot;                          // save slot, 1 to 10
@@ -155,8 +158,9 @@ struct frontend_state {
     size_t movie_pos;  // offset of the next played word
 
     // NVRAM files.
-    int32_t nvram_rejected;  // the file was refused at the ROM load; moved aside before a save
-    int32_t nvram_retry;     // the last write failed; write again at the next occasion
+    int32_t nvram_rejected;     // the file was refused at the ROM load; moved aside before a save
+    int32_t nvram_retry;        // the last write failed; write again at the next occasion
+    int32_t nvram_write_cause;  // errno of the last failed write told by a toast, 0 none
 
     // Audio output.
     SDL_AudioDeviceID audio_device;  // 0 when none is open

@@ -100,6 +100,8 @@ struct game_adapter {
     uint32_t (*rom_fingerprint)();
     const char* version;  // the adapter's version text
     size_t (*nvram_save)(uint8_t* out, size_t capacity);
+    // False when the block is refused or cannot be taken; errno is ENOMEM
+    // when memory ran out (the game goes on with the NVRAM it had).
     bool (*nvram_load)(const uint8_t* data, size_t length);
     bool (*nvram_dirty)();
     uint8_t* (*rewind_snapshot)(size_t* length);

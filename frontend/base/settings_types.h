@@ -15,6 +15,7 @@ struct settings_store {
     settings_entry* entries;  // in the order first added
     int32_t count;
     int32_t capacity;
+    int32_t* slots;  // 2 x capacity: entry number + 1 by hash of section and key, 0 free
 };
 
 // Placement of one on-screen gadget.

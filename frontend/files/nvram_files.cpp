@@ -1,9 +1,11 @@
 #include "frontend/files/nvram_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "frontend/base/frontend_state.h"
+#include "frontend/ui/menu_system.h"
 #include "platform/log.h"
 
 namespace {
@@ -63,9 +65,11 @@ void nvram_file_save()
     make_dirs(fe.nvram_dir);
     const bool written =
         (!fe.nvram_rejected || !path_is_file(path) || keep_rejected(path)) && write_file_atomic(path, buffer, length);
+    const int cause = errno;
     fe.nvram_retry = !written;
     if (!written)
         log_printf("NVRAM save failed: %s", path);
+    ui_toast_failure_once(&fe.nvram_write_cause, written ? 0 : cause, "NVRAM");
 }
 
 void nvram_file_restore()
@@ -77,11 +81,24 @@ void nvram_file_restore()
     if (!a->nvram_load || !nvram_path(path))
         return;
     size_t length = 0;
+    errno = 0;
     char* data = read_whole_file(path, &length);
-    if (!data)
+    if (!data) {
+        // A file that is there but could not be taken is kept aside before
+        // the game's own NVRAM is saved in its place.
+        if (path_is_file(path)) {
+            log_printf("NVRAM file %s not restored: %s", path,
+                       errno == ENOMEM ? "out of memory" : "it cannot be read");
+            fe.nvram_rejected = 1;
+        }
         return;
+    }
+    errno = 0;
     if (a->nvram_load(reinterpret_cast<const uint8_t*>(data), length)) {
         log_printf("NVRAM restored from %s", path);
+    } else if (errno == ENOMEM) {
+        log_printf("NVRAM file %s not restored: out of memory", path);
+        fe.nvram_rejected = 1;
     } else {
         log_printf("NVRAM file %s ignored (unexpected size %zu)", path, length);
         fe.nvram_rejected = 1;

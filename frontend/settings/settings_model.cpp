@@ -10,6 +10,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/host/window_size.h"
 #include "frontend/settings/settings_tuple.h"
+#include "frontend/ui/menu_system.h"
 #include "platform/log.h"
 #include "frontend/settings/settings_store.h"
 
@@ -293,14 +294,41 @@ void settings_read_edition()
     read_gadget_placements(GADGET_BUILTIN_COUNT);
 }
 
-void settings_read_all()
+bool settings_load_file()
+{
+    fe.settings_file_read = 0;
+    settings_load_failure failure = settings_load_failure::unreadable;
+    if (settings_load(&fe.store, fe.settings_path, &failure)) {
+        fe.settings_file_read = 1;
+        return true;
+    }
+    fe.settings_file_read = -1;
+    switch (failure) {
+    case settings_load_failure::unreadable: fe.settings_file_unreadable = path_is_file(fe.settings_path); break;
+    case settings_load_failure::too_large:
+        log_printf("settings file %s refused: more than %d entries or %" PRIu64 " bytes", fe.settings_path,
+                   int(SETTINGS_ENTRY_MAX), SETTINGS_FILE_MAX);
+        fe.settings_file_unreadable = 1;
+        break;
+    case settings_load_failure::out_of_memory:
+        log_printf("settings file %s not read: out of memory", fe.settings_path);
+        fe.settings_out_of_memory = 1;
+        return false;
+    }
+    return true;
+}
+
+bool settings_read_all()
 {
     settings_reset_defaults();
     settings_reset_bindings();
-    if (!settings_load(&fe.store, fe.settings_path)) {
-        fe.settings_file_unreadable = path_is_file(fe.settings_path);
+    if (fe.settings_file_read == 0)
+        settings_load_file();
+    const bool loaded = fe.settings_file_read == 1;
+    fe.settings_file_read = 0;
+    if (!loaded) {
         settings_read_dip_words();  // the defaults, with the log of unusable definitions
-        return;
+        return !fe.settings_out_of_memory;
     }
     char key[96];
     if (fe.set) {
@@ -343,6 +371,7 @@ void settings_read_all()
         if (field > row.max)
             field = row.max;
     }
+    return true;
 }
 
 void settings_write_all()
@@ -396,8 +425,15 @@ void settings_write_all()
         settings_set(&fe.store, "gadgets", settings_gadget_id(i), value);
     }
 
-    if (!keep_unreadable_file() || !settings_save(&fe.store, fe.settings_path))
+    if (fe.settings_out_of_memory) {
+        log_printf("settings not written: %s was not read (out of memory)", fe.settings_path);
+        return;
+    }
+    const bool written = keep_unreadable_file() && settings_save(&fe.store, fe.settings_path);
+    const int cause = errno;
+    if (!written)
         log_printf("could not write settings to %s", fe.settings_path);
+    ui_toast_failure_once(&fe.settings_write_cause, written ? 0 : cause, "Settings");
 }
 
 void settings_reset_display()

@@ -30,15 +30,23 @@ bool dip_switch_usable(const dip_switch_def& def);
 
 // Every field of fe_settings to its default; bindings untouched.
 void settings_reset_defaults();
-// Defaults, then settings.ini through the store, then clamping.
-void settings_read_all();
+// Reads settings.ini into the store ahead of settings_read_all, which then
+// takes what was read instead of reading the file again. A file refused as
+// too large is logged and counts as unreadable. False when memory ran out:
+// the store is unchanged and settings.ini is never written over in this run.
+bool settings_load_file();
+// Defaults, then settings.ini through the store, then clamping. False when
+// memory ran out reading the file (everything keeps its default; start-up
+// then fails, and nothing is written over the file).
+bool settings_read_all();
 // dip_words from their defaults and the current edition's DIP keys.
 void settings_read_dip_words();
 // After a switch to another edition: its DIP words, its input bindings and
 // its gadgets' placements from the store (defaults where the store has none);
 // everything else carries over.
 void settings_read_edition();
-// Every value into the store, then settings.ini written whole.
+// Every value into the store, then settings.ini written whole. A failed
+// write is logged each time and shown by a toast once for each cause.
 void settings_write_all();
 
 // The input and hotkey bindings back to their defaults.

@@ -1,10 +1,12 @@
 #include "frontend/settings/settings_store.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/platform_files.h"
 #include "platform/str_trim.h"
@@ -20,18 +22,81 @@ void copy_field(char (&field)[size], const char* text)
     std::snprintf(field, size, "%s", text);
 }
 
-settings_entry* find_entry(const settings_store* store, const char* section, const char* key)
+// FNV-1a, continued from h over the text's bytes.
+uint32_t hash_text(uint32_t h, const char* text)
 {
-    for (int32_t i = 0; i < store->count; i++) {
-        settings_entry* entry = &store->entries[i];
-        if (std::strcmp(entry->section, section) == 0 && std::strcmp(entry->key, key) == 0)
-            return entry;
-    }
-    return nullptr;
+    for (const char* p = text; *p; ++p)
+        h = (h ^ uint8_t(*p)) * 16777619u;
+    return h;
 }
 
-// Fields are compared as they are stored, so the names are cut first.
-void set_cut(settings_store* store, const char* section, const char* key, const char* value)
+constexpr uint32_t HASH_SEED = 2166136261u;
+
+// Section and key, a byte between them that ends neither.
+uint32_t hash_name(const char* section, const char* key)
+{
+    return hash_text((hash_text(HASH_SEED, section) ^ 0xFFu) * 16777619u, key);
+}
+
+// The slot of the entry with this section and key, or the free slot where it
+// would go. The table is at most half full, so a free slot is always met.
+int32_t* find_slot(int32_t* slots, uint32_t mask, const settings_entry* entries, const char* section, const char* key)
+{
+    for (uint32_t i = hash_name(section, key) & mask;; i = (i + 1) & mask) {
+        int32_t& slot = slots[i];
+        if (slot == 0)
+            return &slot;
+        const settings_entry& entry = entries[slot - 1];
+        if (std::strcmp(entry.section, section) == 0 && std::strcmp(entry.key, key) == 0)
+            return &slot;
+    }
+}
+
+uint32_t slot_mask(const settings_store* store) { return uint32_t(store->capacity) * 2 - 1; }
+
+settings_entry* find_entry(const settings_store* store, const char* section, const char* key)
+{
+    if (!store->slots)
+        return nullptr;
+    const int32_t* slot = find_slot(store->slots, slot_mask(store), store->entries, section, key);
+    return *slot ? &store->entries[*slot - 1] : nullptr;
+}
+
+// Doubles the room (64 entries at first) and builds the index for it anew.
+// False, with the entries kept, when memory runs out or the cap is reached.
+bool grow(settings_store* store)
+{
+    const int32_t capacity = store->capacity == 0 ? 64 : store->capacity * 2;
+    if (capacity > SETTINGS_ENTRY_MAX)
+        return false;
+    auto* entries =
+        static_cast<settings_entry*>(std::realloc(store->entries, sizeof(settings_entry) * size_t(capacity)));
+    if (!entries)
+        return false;
+    store->entries = entries;
+    auto* slots = static_cast<int32_t*>(std::calloc(size_t(capacity) * 2, sizeof(int32_t)));
+    if (!slots)
+        return false;
+    const uint32_t mask = uint32_t(capacity) * 2 - 1;
+    for (int32_t i = 0; i < store->count; i++)
+        *find_slot(slots, mask, entries, entries[i].section, entries[i].key) = i + 1;
+    std::free(store->slots);
+    store->slots = slots;
+    store->capacity = capacity;
+    return true;
+}
+
+bool reserve(settings_store* store, int64_t count)
+{
+    while (store->capacity < count)
+        if (!grow(store))
+            return false;
+    return true;
+}
+
+// Fields are compared as they are stored, so the names are cut first. False
+// when a new entry could not be added.
+bool set_cut(settings_store* store, const char* section, const char* key, const char* value)
 {
     char cut_section[sizeof settings_entry::section];
     char cut_key[sizeof settings_entry::key];
@@ -39,23 +104,155 @@ void set_cut(settings_store* store, const char* section, const char* key, const 
     copy_field(cut_key, key);
     if (settings_entry* entry = find_entry(store, cut_section, cut_key)) {
         copy_field(entry->value, value);
-        return;
+        return true;
     }
-    if (store->count == store->capacity) {
-        if (store->capacity > INT32_MAX / 2)
-            return;
-        int32_t capacity = store->capacity == 0 ? 64 : store->capacity * 2;
-        auto* grown =
-            static_cast<settings_entry*>(std::realloc(store->entries, sizeof(settings_entry) * size_t(capacity)));
-        if (!grown)
-            return;
-        store->entries = grown;
-        store->capacity = capacity;
-    }
+    if (store->count == store->capacity && !grow(store))
+        return false;
     settings_entry* entry = &store->entries[store->count++];
     copy_field(entry->section, cut_section);
     copy_field(entry->key, cut_key);
     copy_field(entry->value, value);
+    *find_slot(store->slots, slot_mask(store), store->entries, cut_section, cut_key) = store->count;
+    return true;
+}
+
+// Parses the terminated text into an empty store; false when an entry could
+// not be added (memory, or the entry cap).
+bool parse_text(settings_store* store, char* text)
+{
+    char section[sizeof settings_entry::section] = "";
+    char* line = text;
+    // An editor's byte-order mark would otherwise hide the first section.
+    if (std::strncmp(line, "\xEF\xBB\xBF", 3) == 0)
+        line += 3;
+    // The text is terminated, so parsing also ends at a NUL.
+    while (*line) {
+        char* next = std::strchr(line, '\n');
+        if (next)
+            *next++ = '\0';
+        else
+            next = line + std::strlen(line);
+        str_trim(line);
+        if (line[0] == '[') {
+            if (char* close = std::strchr(line, ']')) {
+                *close = '\0';
+                copy_field(section, line + 1);
+            }
+        } else if (line[0] != '\0' && line[0] != '#' && line[0] != ';') {
+            if (char* equals = std::strchr(line, '=')) {
+                *equals = '\0';
+                char key[sizeof settings_entry::key];
+                copy_field(key, line);
+                str_trim(key);
+                char* value = equals + 1;
+                str_trim(value);
+                if (!set_cut(store, section, key, value))
+                    return false;
+            }
+        }
+        line = next;
+    }
+    return true;
+}
+
+// The whole file as terminated text in a malloc'd buffer, or null with why.
+char* read_file_text(const char* path, settings_load_failure& why)
+{
+    why = settings_load_failure::unreadable;
+    errno = 0;
+    FILE* file = fopen_read_regular(path);
+    if (!file) {
+        if (errno == ENOMEM)
+            why = settings_load_failure::out_of_memory;
+        return nullptr;
+    }
+    uint64_t size = 0;
+    char* text = nullptr;
+    if (open_file_size(file, &size)) {
+        if (size > SETTINGS_FILE_MAX)
+            why = settings_load_failure::too_large;
+        else if (!(text = static_cast<char*>(std::malloc(size_t(size) + 1))))
+            why = settings_load_failure::out_of_memory;
+        else if (std::fread(text, 1, size_t(size), file) == size_t(size))
+            text[size] = '\0';
+        else
+            std::free(std::exchange(text, nullptr));
+    }
+    std::fclose(file);
+    return text;
+}
+
+// The file's entries, set over the store's; the store changes only when all
+// of them can be taken.
+bool load_file(settings_store* store, const char* path, settings_load_failure& why)
+{
+    char* text = read_file_text(path, why);
+    if (!text)
+        return false;
+    settings_store parsed{};
+    bool ok = parse_text(&parsed, text);
+    std::free(text);
+    if (!ok) {
+        why = parsed.count == SETTINGS_ENTRY_MAX ? settings_load_failure::too_large
+                                                 : settings_load_failure::out_of_memory;
+    } else if (store->count == 0) {
+        settings_clear(store);
+        *store = parsed;
+        return true;
+    } else if (int64_t(store->count) + parsed.count > SETTINGS_ENTRY_MAX) {
+        why = settings_load_failure::too_large;
+        ok = false;
+    } else if (!reserve(store, int64_t(store->count) + parsed.count)) {
+        why = settings_load_failure::out_of_memory;
+        ok = false;
+    } else {
+        // The room is there: none of these sets can fail.
+        for (int32_t i = 0; i < parsed.count; i++)
+            set_cut(store, parsed.entries[i].section, parsed.entries[i].key, parsed.entries[i].value);
+    }
+    settings_clear(&parsed);
+    return ok;
+}
+
+// The entries' numbers grouped by section, sections in order of first
+// appearance and entries in store order within each; false when memory runs
+// out.
+bool section_order(const settings_store* store, int32_t* order)
+{
+    const int32_t n = store->count;
+    uint32_t size = 2;
+    while (size < uint32_t(n) * 2)
+        size <<= 1;
+    auto* firsts = static_cast<int32_t*>(std::calloc(size, sizeof(int32_t)));            // first entry + 1 by section
+    auto* number = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(n + 1)));  // section of each entry
+    auto* start = static_cast<int32_t*>(std::calloc(size_t(n) + 1, sizeof(int32_t)));    // where each section begins
+    const bool ok = firsts && number && start;
+    if (ok) {
+        int32_t sections = 0;
+        for (int32_t i = 0; i < n; i++) {
+            const char* section = store->entries[i].section;
+            for (uint32_t h = hash_text(HASH_SEED, section) & (size - 1);; h = (h + 1) & (size - 1)) {
+                if (firsts[h] == 0) {
+                    firsts[h] = i + 1;
+                    number[i] = sections++;
+                    break;
+                }
+                if (std::strcmp(store->entries[firsts[h] - 1].section, section) == 0) {
+                    number[i] = number[firsts[h] - 1];
+                    break;
+                }
+            }
+            start[number[i] + 1]++;
+        }
+        for (int32_t k = 0; k < sections; k++)
+            start[k + 1] += start[k];
+        for (int32_t i = 0; i < n; i++)
+            order[start[number[i]]++] = i;
+    }
+    std::free(firsts);
+    std::free(number);
+    std::free(start);
+    return ok;
 }
 
 // strtol's reading (base by prefix, saturating at the long range), then
@@ -118,80 +315,42 @@ bool settings_text_storable(const char* text) { return std::strpbrk(text, "\r\n"
 void settings_clear(settings_store* store)
 {
     std::free(store->entries);
-    store->entries = nullptr;
-    store->count = 0;
-    store->capacity = 0;
+    std::free(store->slots);
+    *store = settings_store{};
 }
 
-int settings_load(settings_store* store, const char* path)
+int settings_load(settings_store* store, const char* path, settings_load_failure* failure)
 {
-    size_t size = 0;
-    char* text = read_whole_file(path, &size);
-    if (!text)
-        return 0;
-    char section[sizeof settings_entry::section] = "";
-    char* line = text;
-    // An editor's byte-order mark would otherwise hide the first section.
-    if (std::strncmp(line, "\xEF\xBB\xBF", 3) == 0)
-        line += 3;
-    // read_whole_file terminates the text, so parsing also ends at a NUL.
-    while (*line) {
-        char* next = std::strchr(line, '\n');
-        if (next)
-            *next++ = '\0';
-        else
-            next = line + std::strlen(line);
-        str_trim(line);
-        if (line[0] == '[') {
-            if (char* close = std::strchr(line, ']')) {
-                *close = '\0';
-                copy_field(section, line + 1);
-            }
-        } else if (line[0] != '\0' && line[0] != '#' && line[0] != ';') {
-            if (char* equals = std::strchr(line, '=')) {
-                *equals = '\0';
-                char key[sizeof settings_entry::key];
-                copy_field(key, line);
-                str_trim(key);
-                char* value = equals + 1;
-                str_trim(value);
-                set_cut(store, section, key, value);
-            }
-        }
-        line = next;
-    }
-    std::free(text);
-    return 1;
+    settings_load_failure why = settings_load_failure::unreadable;
+    if (load_file(store, path, why))
+        return 1;
+    if (failure)
+        *failure = why;
+    return 0;
 }
 
 int settings_save(const settings_store* store, const char* path)
 {
     text_buffer text;
-    if (!text.reserve(size_t(store->count) * 160 + 4096) || !text.append(file_heading)) {
+    auto* order = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (size_t(store->count) + 1)));
+    bool ok = order && section_order(store, order) && text.reserve(size_t(store->count) * 160 + 4096)
+              && text.append(file_heading);
+    for (int32_t i = 0; i < store->count && ok; i++) {
+        const settings_entry& entry = store->entries[order[i]];
+        if (i == 0 || std::strcmp(store->entries[order[i - 1]].section, entry.section) != 0)
+            ok = text.append("\n[", entry.section, "]\n");
+        ok = ok && text.append(entry.key, " = ", entry.value, "\n");
+    }
+    std::free(order);
+    if (!ok) {
         std::free(text.data);
+        errno = ENOMEM;
         return 0;
     }
-    for (int32_t i = 0; i < store->count; i++) {
-        const char* section = store->entries[i].section;
-        bool seen = false;
-        for (int32_t j = 0; j < i && !seen; j++)
-            seen = std::strcmp(store->entries[j].section, section) == 0;
-        if (seen)
-            continue;
-        bool ok = text.append("\n[", section, "]\n");
-        for (int32_t j = i; j < store->count && ok; j++) {
-            const settings_entry& entry = store->entries[j];
-            if (std::strcmp(entry.section, section) != 0)
-                continue;
-            ok = text.append(entry.key, " = ", entry.value, "\n");
-        }
-        if (!ok) {
-            std::free(text.data);
-            return 0;
-        }
-    }
-    int written = write_file_atomic(path, text.data, text.length);
+    const int written = write_file_atomic(path, text.data, text.length);
+    const int cause = errno;
     std::free(text.data);
+    errno = cause;
     return written;
 }
 
@@ -203,9 +362,8 @@ const char* settings_get(const settings_store* store, const char* section, const
 
 void settings_set(settings_store* store, const char* section, const char* key, const char* value)
 {
-    if (!settings_text_storable(section) || !settings_text_storable(key) || !settings_text_storable(value))
-        return;
-    set_cut(store, section, key, value);
+    if (settings_text_storable(section) && settings_text_storable(key) && settings_text_storable(value))
+        set_cut(store, section, key, value);
 }
 
 int32_t settings_get_int(const settings_store* store, const char* section, const char* key, int32_t fallback)

@@ -1,22 +1,37 @@
 // settings.ini in memory: an ordered list of (section, key, value) texts
 // with lookups, updates and whole-file reads and writes. It knows nothing of
-// what the keys mean (that is settings_model's). An all-zero store is a valid
-// empty store; the store owns its array. Main thread only.
+// what the keys mean (that is settings_model's). A hash index over section
+// and key makes lookups and sets constant-time, so reading a file is linear
+// in its length. An all-zero store is a valid empty store; the store owns
+// its array and index. Main thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "frontend/base/settings_types.h"
 
+// Bounds past which a file is refused as a runaway rather than read: far
+// beyond any file the frontend writes (a few hundred entries, a few KB).
+inline constexpr int32_t SETTINGS_ENTRY_MAX = 16384;
+inline constexpr uint64_t SETTINGS_FILE_MAX = 4u << 20;
+
+enum class settings_load_failure {
+    unreadable,     // missing, not a regular file, or a read error
+    too_large,      // beyond SETTINGS_FILE_MAX bytes or SETTINGS_ENTRY_MAX entries
+    out_of_memory,  // the file may be perfectly good
+};
+
 // Frees the array; the store is empty afterwards.
 void settings_clear(settings_store* store);
 
 // Adds the file's entries over those present. 1 when the file was read, 0
-// when it cannot be (the store is then unchanged).
-int settings_load(settings_store* store, const char* path);
+// when it was not: the store is then unchanged (also when memory ran out
+// part-way) and *failure, when given, says why.
+int settings_load(settings_store* store, const char* path, settings_load_failure* failure = nullptr);
 
 // Writes every entry as a new file, sections in order of first appearance,
-// replacing the file whole. 1 on success.
+// replacing the file whole. 1 on success; 0 with errno telling why (ENOMEM
+// when the text could not be built).
 int settings_save(const settings_store* store, const char* path);
 
 // The value of exactly this section and key, or null. Valid until the store
@@ -25,7 +40,8 @@ const char* settings_get(const settings_store* store, const char* section, const
 
 // Sets or adds the value; texts longer than their field are cut. A text
 // holding a carriage return or line feed is refused (the entry keeps its old
-// value): written out it would add keys or sections of its own.
+// value): written out it would add keys or sections of its own. A new entry
+// is dropped when memory runs out or the store holds SETTINGS_ENTRY_MAX.
 void settings_set(settings_store* store, const char* section, const char* key, const char* value);
 
 // The value as a number in C notation (0x hexadecimal, leading 0 octal),

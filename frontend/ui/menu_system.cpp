@@ -97,6 +97,13 @@ void ui_toast(const char* format, ...)
     log_printf("%s", fe.toast_text);
 }
 
+void ui_toast_failure_once(int32_t* shown, int cause, const char* what)
+{
+    if (cause != 0 && cause != *shown)
+        ui_toast("%s not saved: %s", what, std::strerror(cause));
+    *shown = cause;
+}
+
 void ui_error_box(const char* title, const char* format, ...)
 {
     std::snprintf(fe.box_title, sizeof fe.box_title, "%s", title);

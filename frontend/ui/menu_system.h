@@ -80,6 +80,11 @@ void ui_shorten_middle(char* text, size_t capacity, int32_t width, int32_t size)
 
 // A two-second notice at the bottom of the screen, also logged.
 void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The toast of a file the frontend keeps writing (settings, NVRAM) when a
+// write fails: "<what> not saved: <the cause's text>", once for each cause in
+// a row (the same cause again is only logged by the caller). *shown holds
+// the cause last told; a cause of 0 (the write succeeded) clears it.
+void ui_toast_failure_once(int32_t* shown, int cause, const char* what);
 // The message box over the picture, also logged as "%s: %s".
 void ui_error_box(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Actions a confirmation carries out when answered Yes; the value travels

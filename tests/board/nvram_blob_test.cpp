@@ -3,6 +3,7 @@
 // changes too large for the buffer.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "board/nvram_blob.h"
 #include "board_fixture.h"
 #include "platform/log.h"
+#include "tests/support/failing_allocation.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -214,6 +216,46 @@ TEST_F(NvramSlots, BlobsTheLoadTakesOrRefuses)
             EXPECT_EQ(adapter_board->nand.image[block * BLOCK + 100],
                       c.blob[520 + 4 + 100 + (block == c.blocks[0] ? 0 : 135172)]);
     }
+}
+
+// A load whose boot runs out of memory at any allocation keeps the board
+// with the NVRAM it had, and the game goes on.
+TEST_F(NvramSlots, LoadThatRunsOutOfMemoryKeepsTheGameAndItsNvram)
+{
+    write_eeprom_word(0x010, 0x1234);
+    program_block(6, 0x42);
+    const bytes before = save();
+    const bytes wanted = blob(1, {{3, 0x5A}});
+    int refused = 0;
+    for (int64_t nth = 0;; nth = nth < 16 ? nth + 1 : nth * 2) {
+        SCOPED_TRACE(nth);
+        bool loaded = false, fired = false;
+        errno = 0;
+        {
+            failing_allocation fail(nth);
+            loaded = adapter_nvram_load(wanted.data(), wanted.size());
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(save(), wanted);
+            break;
+        }
+        ASSERT_NE(adapter_board, nullptr);
+        ASSERT_TRUE(adapter_loaded);
+        if (loaded) {
+            ASSERT_TRUE(adapter_nvram_load(before.data(), before.size()));
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(errno, ENOMEM);
+        EXPECT_EQ(save(), before);
+        const uint64_t frames = adapter_board->frame_count;
+        run(2);
+        EXPECT_EQ(adapter_board->frame_count, frames + 2);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_NE(log_text().find("NVRAM not loaded: out of memory"), std::string::npos);
 }
 
 TEST_F(NvramSlots, ChangesTooLargeForTheBufferKeepTheEeprom)

@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
+#include "frontend/settings/settings_model.h"
 #include "frontend_fixture.h"
 
 namespace {
@@ -122,8 +125,30 @@ TEST_F(Entry, ChoosesTheEditionFromVersionThenTheSavedOneThenTheFirst)
         EXPECT_STREQ(fe.adapter->id, c.expected);
         EXPECT_EQ(fe.adapter, &fe.working_adapter);
         EXPECT_STREQ(test_adapter_set()->adapters[fe.edition].id, c.expected);
-        EXPECT_EQ(fe.store.count, 0) << "the saved edition is read through a store of its own";
+        const bool version_given = std::find_if(c.args.begin(), c.args.end(), [](const char* a) {
+                                       return std::strcmp(a, "--version") == 0;
+                                   }) != c.args.end();
+        const bool file = c.saved || c.file_without_key;
+        EXPECT_EQ(fe.store.count, file && !version_given ? 1 : 0) << "the file is read into the settings store";
+        settings_clear(&fe.store);
     }
+}
+
+// Start-up reads settings.ini once: the settings come from what the edition
+// choice read.
+TEST_F(Entry, SettingsAreReadFromTheStoreTheEditionChoiceFilled)
+{
+    write_text(at("settings.ini"), "[ui]\nversion = test_c\n[audio]\nvolume = 10\n");
+    ASSERT_EQ(host_set(), 0);
+    const char* argv[] = {"rq7k"};
+    fe_choose_last_edition(1, argv);
+    std::filesystem::remove(at("settings.ini"));
+    EXPECT_TRUE(settings_read_all());
+    EXPECT_STREQ(fe.adapter->id, "test_c");
+    EXPECT_EQ(fe.settings.volume, 10);
+    settings_clear(&fe.store);
+    EXPECT_TRUE(settings_read_all());
+    EXPECT_EQ(fe.settings.volume, 80) << "a later read reads the file again";
 }
 
 TEST_F(Entry, WorkingCopyIsPatchedWithoutTouchingTheSet)

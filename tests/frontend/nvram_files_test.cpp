@@ -100,6 +100,56 @@ TEST_F(NvramFiles, RefusedFileIsKeptAsideBeforeItIsReplaced)
     }
 }
 
+// A good file the board could not take for memory is named as such, and
+// kept aside before the game's own NVRAM replaces it.
+TEST_F(NvramFiles, FileNotTakenForMemorySaysSoAndIsKept)
+{
+    std::filesystem::create_directories(at("nvram"));
+    const std::string good("TNVR\5\0\0\0", 8);
+    write_text(nvram_file(), good);
+    test_adapter_config config;
+    config.nvram_load_out_of_memory = true;
+    configure(config);
+    EXPECT_TRUE(logged("NVRAM file " + nvram_file() + " not restored: out of memory"));
+    EXPECT_FALSE(logged("NVRAM file " + nvram_file() + " ignored (unexpected size 8)"));
+    steps(120);
+    EXPECT_EQ(read_text(nvram_file() + ".rejected"), good);
+}
+
+// A failing write is logged each time and told once for each cause in a row.
+TEST_F(NvramFiles, FailedWritesAreToldOncePerCause)
+{
+    auto toasts = [&] {
+        int n = 0;
+        for (const std::string& m : log_messages())
+            n += m.rfind("NVRAM not saved: ", 0) == 0;
+        return n;
+    };
+    block_writes(nvram_file());
+    for (int i = 0; i < 2; i++) {
+        test_adapter_touch_nvram();
+        steps(120);
+    }
+    EXPECT_STREQ(fe.toast_text, "NVRAM not saved: Is a directory");
+    EXPECT_EQ(toasts(), 1);
+    std::filesystem::remove_all(at("nvram"));
+    write_text(at("nvram"), "a file where the folder belongs");
+    steps(120);
+    EXPECT_STREQ(fe.toast_text, "NVRAM not saved: Not a directory");
+    EXPECT_EQ(toasts(), 2);
+    std::filesystem::remove(at("nvram"));
+    steps(120);
+    EXPECT_TRUE(std::filesystem::exists(nvram_file()));
+    block_writes(nvram_file());
+    test_adapter_touch_nvram();
+    steps(120);
+    EXPECT_EQ(toasts(), 3) << "a cause is told again after a good write";
+    int failures = 0;
+    for (const std::string& m : log_messages())
+        failures += m == "NVRAM save failed: " + nvram_file();
+    EXPECT_EQ(failures, 4);
+}
+
 TEST_F(NvramFiles, FailedWriteIsRetriedAtTheNextOccasion)
 {
     steps(120);

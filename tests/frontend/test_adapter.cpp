@@ -1,6 +1,7 @@
 #include "test_adapter.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -266,6 +267,10 @@ size_t nvram_save(uint8_t* out, size_t capacity)
 bool nvram_load(const uint8_t* data, size_t length)
 {
     log_call("nvram_load %zu", length);
+    if (current.nvram_load_out_of_memory) {
+        errno = ENOMEM;
+        return false;
+    }
     if (!loaded() || length != 8 || std::memcmp(data, nvram_magic, 4) != 0)
         return false;
     std::memcpy(&game.nvram_counter, data + 4, 4);

@@ -42,6 +42,7 @@ struct test_adapter_config {
     int not_playable_edition = -1;  // that edition gets a not-playable reason
     bool rewind_snapshots = true;   // false: the rewind slots are null
     int fail_at_frame = -1;         // run_frame of that frame number fails
+    bool nvram_load_out_of_memory = false;  // nvram_load runs out of memory (errno ENOMEM)
 };
 
 // Slot numbers in the adapter's order, for test_adapter_null_slot.
