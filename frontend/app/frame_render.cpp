@@ -179,6 +179,7 @@ void draw_labels()
 // shortened in its middle (the log has it whole).
 void draw_toast()
 {
+    ui_tell_settings_write();
     if (!fe.toast_text[0] || fe_seams.counter() > fe.toast_until)
         return;
     const int32_t ts = ui_units(22);

@@ -47,6 +47,7 @@ struct frontend_state {
     int32_t settings_file_unreadable;  // settings.ini exists but could not be read
     int32_t settings_file_read;        // settings_load_file's outcome, not yet taken by settings_read_all
     int32_t settings_out_of_memory;    // settings.ini could not be read for memory: never written over
+    int32_t settings_write_outcome;    // errno of the last write, 0 when it succeeded
     int32_t settings_write_cause;      // errno of the last failed write told by a toast, 0 none
     // Values settings.ini carries for other parts.
     char browse_dir[PATH_CAPACITY];                // the ROM browser's folder

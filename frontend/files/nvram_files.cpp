@@ -87,8 +87,7 @@ void nvram_file_restore()
         // A file that is there but could not be taken is kept aside before
         // the game's own NVRAM is saved in its place.
         if (path_is_file(path)) {
-            log_printf("NVRAM file %s not restored: %s", path,
-                       errno == ENOMEM ? "out of memory" : "it cannot be read");
+            log_printf("NVRAM file %s not restored: %s", path, errno == ENOMEM ? "out of memory" : "it cannot be read");
             fe.nvram_rejected = 1;
         }
         return;

@@ -10,7 +10,6 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/host/window_size.h"
 #include "frontend/settings/settings_tuple.h"
-#include "frontend/ui/menu_system.h"
 #include "platform/log.h"
 #include "frontend/settings/settings_store.h"
 
@@ -433,7 +432,7 @@ void settings_write_all()
     const int cause = errno;
     if (!written)
         log_printf("could not write settings to %s", fe.settings_path);
-    ui_toast_failure_once(&fe.settings_write_cause, written ? 0 : cause, "Settings");
+    fe.settings_write_outcome = written ? 0 : cause;
 }
 
 void settings_reset_display()

@@ -46,7 +46,8 @@ void settings_read_dip_words();
 // everything else carries over.
 void settings_read_edition();
 // Every value into the store, then settings.ini written whole. A failed
-// write is logged each time and shown by a toast once for each cause.
+// write is logged each time; its cause is kept for the toast
+// (ui_tell_settings_write).
 void settings_write_all();
 
 // The input and hotkey bindings back to their defaults.

@@ -192,6 +192,9 @@ bool load_file(settings_store* store, const char* path, settings_load_failure& w
     settings_store parsed{};
     bool ok = parse_text(&parsed, text);
     std::free(text);
+    int64_t total = store->count;  // entries once the file's are set over the store's
+    for (int32_t i = 0; ok && i < parsed.count; i++)
+        total += find_entry(store, parsed.entries[i].section, parsed.entries[i].key) == nullptr;
     if (!ok) {
         why = parsed.count == SETTINGS_ENTRY_MAX ? settings_load_failure::too_large
                                                  : settings_load_failure::out_of_memory;
@@ -199,10 +202,10 @@ bool load_file(settings_store* store, const char* path, settings_load_failure& w
         settings_clear(store);
         *store = parsed;
         return true;
-    } else if (int64_t(store->count) + parsed.count > SETTINGS_ENTRY_MAX) {
+    } else if (total > SETTINGS_ENTRY_MAX) {
         why = settings_load_failure::too_large;
         ok = false;
-    } else if (!reserve(store, int64_t(store->count) + parsed.count)) {
+    } else if (!reserve(store, total)) {
         why = settings_load_failure::out_of_memory;
         ok = false;
     } else {

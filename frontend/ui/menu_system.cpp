@@ -104,6 +104,11 @@ void ui_toast_failure_once(int32_t* shown, int cause, const char* what)
     *shown = cause;
 }
 
+void ui_tell_settings_write()
+{
+    ui_toast_failure_once(&fe.settings_write_cause, fe.settings_write_outcome, "Settings");
+}
+
 void ui_error_box(const char* title, const char* format, ...)
 {
     std::snprintf(fe.box_title, sizeof fe.box_title, "%s", title);

@@ -125,9 +125,9 @@ TEST_F(Entry, ChoosesTheEditionFromVersionThenTheSavedOneThenTheFirst)
         EXPECT_STREQ(fe.adapter->id, c.expected);
         EXPECT_EQ(fe.adapter, &fe.working_adapter);
         EXPECT_STREQ(test_adapter_set()->adapters[fe.edition].id, c.expected);
-        const bool version_given = std::find_if(c.args.begin(), c.args.end(), [](const char* a) {
-                                       return std::strcmp(a, "--version") == 0;
-                                   }) != c.args.end();
+        const bool version_given =
+            std::find_if(c.args.begin(), c.args.end(), [](const char* a) { return std::strcmp(a, "--version") == 0; })
+            != c.args.end();
         const bool file = c.saved || c.file_without_key;
         EXPECT_EQ(fe.store.count, file && !version_given ? 1 : 0) << "the file is read into the settings store";
         settings_clear(&fe.store);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "frontend/settings/settings_store.h"
+#include "frontend/ui/menu_system.h"
 #include "frontend_fixture.h"
 
 namespace {
@@ -266,6 +268,42 @@ TEST_F(SettingsModelTest, FailedWriteLogsAndLeavesTheOldFileWhole)
     std::filesystem::remove(at("settings.ini.tmp"));
     settings_write_all();
     EXPECT_NE(read_text(at("settings.ini")).find("volume = 5\n"), std::string::npos);
+}
+
+// A failing write is logged each time and told by a toast once for each
+// cause in a row; a good write lets the same cause be told again.
+TEST_F(SettingsModelTest, FailedWritesAreToldOncePerCause)
+{
+    read_with("[ui]\nslot = 3\n");
+    const std::string path = at("settings.ini");
+    auto write = [&](const std::string& to) {
+        std::snprintf(fe.settings_path, sizeof fe.settings_path, "%s", to.c_str());
+        fe.toast_text[0] = '\0';
+        settings_write_all();
+        ui_tell_settings_write();
+        return std::string(fe.toast_text);
+    };
+    std::filesystem::create_directory(path + ".tmp");
+    EXPECT_EQ(write(path), "Settings not saved: Is a directory");
+    EXPECT_EQ(write(path), "");
+    EXPECT_EQ(write(at("gone/settings.ini")), "Settings not saved: No such file or directory");
+    std::filesystem::remove(path + ".tmp");
+    EXPECT_EQ(write(path), "");
+    std::filesystem::create_directory(path + ".tmp");
+    EXPECT_EQ(write(path), "Settings not saved: Is a directory");
+    int logged_failures = 0;
+    for (const std::string& m : log_messages())
+        logged_failures += m.rfind("could not write settings to ", 0) == 0;
+    EXPECT_EQ(logged_failures, 4);
+}
+
+TEST_F(SettingsModelTest, RunawayFileIsRefusedWithALogLineAndKept)
+{
+    const std::string runaway = "[ui]\nslot = 3\n" + std::string(SETTINGS_FILE_MAX, '#');
+    read_with(runaway);
+    EXPECT_TRUE(logged("settings file " + at("settings.ini") + " refused: more than 16384 entries or 4194304 bytes"));
+    settings_write_all();
+    EXPECT_EQ(read_text(at("settings.ini.bak")), runaway);
 }
 
 TEST_F(SettingsModelTest, UnreadableFileIsKeptAsBackupBeforeTheFirstWrite)

@@ -191,6 +191,45 @@ TEST_F(SettingsStoreTest, SaveAfterLoadKeepsUnknownKeysAndTheFilesOrder)
               "\n[ui]\nversion = test_a\nlast_played_test_c = 5\nadded = 2\n");
 }
 
+// A file is read up to SETTINGS_ENTRY_MAX entries and SETTINGS_FILE_MAX
+// bytes; past either it is refused whole, the store unchanged.
+TEST_F(SettingsStoreTest, RunawayFilesAreRefusedWholeAtTheirBounds)
+{
+    std::string most = "[s]\n";
+    for (int i = 0; i < SETTINGS_ENTRY_MAX; i++)
+        most += key_name(i) + "=" + std::to_string(i) + "\n";
+    const std::string padded = "[s]\nk0 = 1\n" + std::string(SETTINGS_FILE_MAX - 11, '#');
+    struct bound_case {
+        const char* what;
+        std::string file;
+        bool loads;
+    } cases[] = {
+        {"the most entries", most, true},
+        {"one entry more", most + "one_more = 1\n", false},
+        {"the most bytes", padded, true},
+        {"one byte more", padded + "#", false},
+    };
+    for (const bound_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text(at("in.ini"), c.file);
+        store_guard g;
+        settings_set(&g.store, "s", "k0", "before");
+        settings_load_failure why = settings_load_failure::unreadable;
+        ASSERT_EQ(settings_load(&g.store, at("in.ini").c_str(), &why), c.loads ? 1 : 0);
+        if (c.loads) {
+            EXPECT_STRNE(settings_get(&g.store, "s", "k0"), "before");
+            continue;
+        }
+        EXPECT_EQ(why, settings_load_failure::too_large);
+        EXPECT_EQ(dump(g.store), "s/k0=before;");
+    }
+    store_guard g;
+    for (int i = 0; i <= SETTINGS_ENTRY_MAX; i++)
+        settings_set_int(&g.store, "s", key_name(i).c_str(), i);
+    EXPECT_EQ(g.store.count, SETTINGS_ENTRY_MAX) << "sets past the bound are dropped";
+    EXPECT_EQ(settings_get_int(&g.store, "s", key_name(SETTINGS_ENTRY_MAX - 1).c_str(), -1), SETTINGS_ENTRY_MAX - 1);
+}
+
 TEST_F(SettingsStoreTest, SaveIntoAMissingFolderFailsWithoutAFile)
 {
     store_guard g;
