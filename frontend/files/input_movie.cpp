@@ -1,5 +1,6 @@
 #include "frontend/files/input_movie.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +17,23 @@ namespace {
 
 constexpr char magic[8] = {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1'};
 
-// Ends a recording whose file could not be written: what reached the file
-// stays a valid movie up to its last whole word.
-void recording_failed()
+void tell_failed_write(int cause)
 {
+    ui_toast("Recording failed: cannot write %s: %s", fe.movie_path, std::strerror(cause ? cause : EIO));
+}
+
+// Ends a recording whose file could not be written: what reached the file
+// stays a valid movie up to its last whole word. A file that did not get
+// its whole start state is no movie and is removed.
+void recording_failed(bool started)
+{
+    const int cause = errno;
     std::fclose(fe.movie_file);
     fe.movie_file = nullptr;
     fe.movie_label[0] = 0;
-    ui_toast("Recording failed: cannot write %s", fe.movie_path);
+    if (!started)
+        std::remove(fe.movie_path);
+    tell_failed_write(cause);
 }
 
 bool write_all(const void* data, size_t length) { return std::fwrite(data, 1, length, fe.movie_file) == length; }
@@ -51,13 +61,15 @@ const char* movie_check(const uint8_t* data, size_t length, uint32_t* state_leng
 void movie_stop()
 {
     if (fe.movie_file) {
+        errno = 0;
         const bool flushed = std::fflush(fe.movie_file) == 0;
+        const int cause = errno;
         const bool closed = std::fclose(fe.movie_file) == 0;
         fe.movie_file = nullptr;
         if (flushed && closed)
             ui_toast("Recording saved");
         else
-            ui_toast("Recording failed: cannot write %s", fe.movie_path);
+            tell_failed_write(flushed ? errno : cause);
     }
     if (fe.movie_data) {
         std::free(fe.movie_data);
@@ -101,10 +113,12 @@ void movie_record_start()
     uint8_t header[MOVIE_HEADER_SIZE];
     std::memcpy(header, magic, sizeof magic);
     put_le32(header + 8, uint32_t(n));
-    const bool written = write_all(header, sizeof header) && write_all(start, n);
+    errno = 0;
+    // Flushed at once, so that a disk too full for the start state is known now.
+    const bool written = write_all(header, sizeof header) && write_all(start, n) && std::fflush(fe.movie_file) == 0;
     std::free(start);
     if (!written) {
-        recording_failed();
+        recording_failed(false);
         return;
     }
     fe.movie_frames = 0;
@@ -131,9 +145,10 @@ void movie_record_word(uint32_t word)
         return;
     uint8_t bytes[4];
     put_le32(bytes, word);
+    errno = 0;
     bool written = write_all(bytes, sizeof bytes);
     if (written && ++fe.movie_frames % flush_interval() == 0)
         written = std::fflush(fe.movie_file) == 0;
     if (!written)
-        recording_failed();
+        recording_failed(true);
 }

@@ -10,7 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Stops any movie and records from the current moment.
+// Stops any movie and records from the current moment. When the start state
+// cannot be written whole the file is removed and the toast says why.
 void movie_record_start();
 // Ends recording and playback.
 void movie_stop();

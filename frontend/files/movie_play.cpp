@@ -11,6 +11,7 @@
 #include "frontend/host/audio_output.h"
 #include "frontend/settings/input_bindings.h"
 #include "frontend/ui/menu_system.h"
+#include "platform/log.h"
 #include "platform/platform_files.h"
 
 namespace {
@@ -26,20 +27,59 @@ bool is_movie_of_game(const dir_entry& entry, const char* prefix)
            && std::strncmp(entry.name, prefix, std::strlen(prefix)) == 0;
 }
 
-// The greatest name of the game's movies in the movies folder into out; false when there is none.
-bool newest_movie(char* out, size_t size)
+int newest_first(const void* a, const void* b)
+{
+    return std::strcmp(static_cast<const dir_entry*>(b)->name, static_cast<const dir_entry*>(a)->name);
+}
+
+// The game's movies in the movies folder, newest (greatest name) first; the
+// count, with the malloc'd listing in *out (none when the count is 0 or less).
+int game_movies(dir_entry** out)
 {
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "movie-%s-", fe.adapter->id ? fe.adapter->id : "");
     dir_entry* entries = nullptr;
     const int count = list_dir(fe.movies_dir, &entries);
-    const char* best = nullptr;
+    int kept = 0;
     for (int i = 0; i < count; i++)
-        if (is_movie_of_game(entries[i], prefix) && (!best || std::strcmp(entries[i].name, best) > 0))
-            best = entries[i].name;
-    const bool found = best && path_join(out, size, fe.movies_dir, best);
-    std::free(entries);
-    return found;
+        if (is_movie_of_game(entries[i], prefix))
+            entries[kept++] = entries[i];
+    if (kept == 0) {
+        std::free(entries);
+        return 0;
+    }
+    std::qsort(entries, size_t(kept), sizeof(dir_entry), newest_first);
+    *out = entries;
+    return kept;
+}
+
+// One movie file read and checked up to its start state.
+struct checked_movie {
+    uint8_t* data = nullptr;  // the whole file, malloc'd; null when refused
+    size_t length = 0;
+    uint32_t state_length = 0;
+    const uint8_t* payload = nullptr;  // the start state's payload inside data
+    size_t payload_length = 0;
+    char refusal[PLAY_ERROR_CAPACITY] = "";
+    bool refused_by_state = false;  // festate_read's refusal: told by the message box
+};
+
+bool check_movie(const char* path, checked_movie& m)
+{
+    m.data = reinterpret_cast<uint8_t*>(read_whole_file(path, &m.length));
+    const char* refusal = m.data ? movie_check(m.data, m.length, &m.state_length) : "Movie file is not valid";
+    if (!refusal) {
+        m.payload = festate_read(m.data + MOVIE_HEADER_SIZE, m.state_length, nullptr, &m.payload_length, m.refusal,
+                                 sizeof m.refusal);
+        if (m.payload)
+            return true;
+        m.refused_by_state = true;
+    } else {
+        std::snprintf(m.refusal, sizeof m.refusal, "%s", refusal);
+    }
+    std::free(m.data);
+    m.data = nullptr;
+    return false;
 }
 
 }  // namespace
@@ -47,35 +87,48 @@ bool newest_movie(char* out, size_t size)
 void movie_play_latest()
 {
     movie_stop();
-    char path[PATH_CAPACITY];
-    if (!newest_movie(path, sizeof path)) {
+    dir_entry* movies = nullptr;
+    const int count = game_movies(&movies);
+    if (count <= 0) {
         ui_toast("No recorded movies yet");
         return;
     }
-    size_t length = 0;
-    uint8_t* data = reinterpret_cast<uint8_t*>(read_whole_file(path, &length));
-    uint32_t n = 0;
-    const char* refusal = data ? movie_check(data, length, &n) : "Movie file is not valid";
-    if (refusal) {
-        std::free(data);
-        ui_toast("%s", refusal);
+    // Newest first; files that do not check are passed over for older ones.
+    checked_movie newest, m;
+    char path[PATH_CAPACITY] = "";
+    int index = 0;
+    for (; index < count; index++) {
+        if (!path_join(path, sizeof path, fe.movies_dir, movies[index].name))
+            continue;
+        checked_movie& tried = index == 0 ? newest : m;
+        if (check_movie(path, tried))
+            break;
+        log_printf("movie %s passed over: %s", path, tried.refusal);
+    }
+    std::free(movies);
+    checked_movie& found = index == 0 ? newest : m;
+    if (index == count) {
+        if (newest.refused_by_state)
+            ui_error_box("Cannot play movie", "%s", newest.refusal);
+        else
+            ui_toast("%s", newest.refusal);
         return;
     }
     char error[PLAY_ERROR_CAPACITY] = "";
-    size_t payload_length = 0;
-    const uint8_t* payload = festate_read(data + MOVIE_HEADER_SIZE, n, nullptr, &payload_length, error, sizeof error);
-    if (!payload || !fe.adapter->load_state(payload, payload_length, error, sizeof error)) {
-        std::free(data);
+    if (!fe.adapter->load_state(found.payload, found.payload_length, error, sizeof error)) {
+        std::free(found.data);
         ui_error_box("Cannot play movie", "%s", error);
         return;
     }
     if (fe.adapter->rewind_snapshot)
         rewind_ring_reset();
-    fe.movie_data = data;
-    fe.movie_size = length;
-    fe.movie_pos = MOVIE_HEADER_SIZE + n;
+    fe.movie_data = found.data;
+    fe.movie_size = found.length;
+    fe.movie_pos = MOVIE_HEADER_SIZE + found.state_length;
     fe.running = 1;
     fe_input_clear();
     audio_clear();
     std::snprintf(fe.movie_label, sizeof fe.movie_label, "PLAY %s", path_basename(path));
+    if (index > 0)
+        ui_toast("Playing %s: %d newer movie%s did not check", path_basename(path), index, index == 1 ? "" : "s");
 }

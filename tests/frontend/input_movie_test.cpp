@@ -118,6 +118,30 @@ TEST_F(Movie, TheGreatestNameOfTheGameWins)
     EXPECT_EQ(std::string(fe.movie_label), "PLAY movie-test_a-20260102-000000.femv");
 }
 
+// Newer files that do not check are passed over for the newest good one,
+// and the toast names it.
+TEST_F(Movie, NewestGoodMovieIsPlayedPastDamagedOnes)
+{
+    record_600();
+    const std::string good = at("movies/movie-test_a-20260101-000000.femv");
+    std::filesystem::rename(only_movie(), good);
+    std::vector<uint8_t> damaged = read_bytes(good);
+    damaged[MOVIE_HEADER_SIZE + 40] ^= 0xFF;  // inside the start state: its checksum fails
+    const std::string cut = at("movies/movie-test_a-20260102-000000.femv");
+    const std::string flipped = at("movies/movie-test_a-20260103-000000.femv");
+    write_bytes(cut, std::vector<uint8_t>(damaged.begin(), damaged.begin() + 100));
+    write_bytes(flipped, damaged);
+    movie_play_latest();
+    ASSERT_TRUE(movie_playing());
+    EXPECT_EQ(std::string(fe.movie_label), "PLAY movie-test_a-20260101-000000.femv");
+    EXPECT_EQ(toast(), "Playing movie-test_a-20260101-000000.femv: 2 newer movies did not check");
+    EXPECT_TRUE(logged("movie " + cut + " passed over: Movie file is truncated"));
+    bool flipped_logged = false;
+    for (const std::string& m : log_messages())
+        flipped_logged |= m.rfind("movie " + flipped + " passed over: ", 0) == 0;
+    EXPECT_TRUE(flipped_logged);
+}
+
 TEST_F(Movie, RefusedFilesLeaveNoMovieActive)
 {
     movie_play_latest();
@@ -173,6 +197,34 @@ TEST_F(Movie, ARecordingNeverReplacesAnother)
         EXPECT_EQ(read_text(path), "first");
 }
 
+// A disk too full for the start state: no file is left, and the toast says why.
+TEST_F(Movie, RecordingThatCannotWriteItsStartLeavesNoFile)
+{
+    size_t state_length = 0;
+    std::free(festate_write(&state_length));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = 12 + state_length / 2;
+        const rlimit size{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+        movie_record_start();
+        _exit(movie_active() ? 3 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(at("movies")));
+    const std::string why = ": File too large";
+    bool told = false;
+    for (const std::string& m : log_messages())
+        told |= m.rfind("Recording failed: cannot write " + at("movies/movie-test_a-"), 0) == 0 && m.size() > why.size()
+                && m.compare(m.size() - why.size(), why.size(), why) == 0;
+    EXPECT_TRUE(told);
+}
+
 TEST_F(Movie, WriteErrorEndsTheRecordingAndKeepsItsValidPart)
 {
     size_t state_length = 0;
@@ -195,7 +247,7 @@ TEST_F(Movie, WriteErrorEndsTheRecordingAndKeepsItsValidPart)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string path = only_movie();
-    EXPECT_TRUE(logged("Recording failed: cannot write " + path));
+    EXPECT_TRUE(logged("Recording failed: cannot write " + path + ": File too large"));
     EXPECT_FALSE(logged("Recording saved"));
     EXPECT_LE(std::filesystem::file_size(path), limit);
     // What reached the file plays.
