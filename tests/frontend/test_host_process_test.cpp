@@ -174,8 +174,10 @@ TEST_F(TestHostProcess, ScriptedRunsThatCannotWorkSayWhyAndFail)
     for (const std::string& name :
          {std::string("DISPLAY="), std::string("WAYLAND_DISPLAY="), "XDG_RUNTIME_DIR=" + root})
         no_display.push_back(name);
-    std::vector<std::string> offscreen_asked = no_display;
-    offscreen_asked[0] = "SDL_VIDEODRIVER=offscreen";
+    // Named in SDL_VIDEODRIVER, a driver without windows is taken (dummy: the
+    // offscreen one would bring in GL, whose libraries the sanitizers fault).
+    std::vector<std::string> windowless_asked = no_display;
+    windowless_asked[0] = "SDL_VIDEODRIVER=dummy";
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> env;
@@ -193,7 +195,7 @@ TEST_F(TestHostProcess, ScriptedRunsThatCannotWorkSayWhyAndFail)
          1,
          "no display to open a window on (SDL chose the \"offscreen\" video driver); "
          "set SDL_VIDEODRIVER=offscreen to run without a window\n"},
-        {{"--no-menu", "--frames", "30", at("game_a.rom")}, offscreen_asked, 0, "] exit: 30 frames, "},
+        {{"--no-menu", "--frames", "30", at("game_a.rom")}, windowless_asked, 0, "] exit: 30 frames, "},
     };
     for (const auto& c : cases) {
         process p;
