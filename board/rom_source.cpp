@@ -34,16 +34,22 @@ std::string folder_file_path(const rom_source& source, const std::string& name)
     return path_join(full, sizeof full, source.path.c_str(), name.c_str()) ? full : "";
 }
 
-// The regular file's size, or false when it is not one.
-bool regular_file_size(const char* path, uint64_t& size)
+// The regular file opened for reading, or null with errno telling why.
+FILE* open_regular(const char* path)
 {
     errno = 0;
     FILE* file = fopen_read_regular(path);
-    if (!file) {
-        if (out_of_memory())
-            throw std::bad_alloc();
+    if (!file && out_of_memory())
+        throw std::bad_alloc();
+    return file;
+}
+
+// The regular file's size, or false when it is not one.
+bool regular_file_size(const char* path, uint64_t& size)
+{
+    FILE* file = open_regular(path);
+    if (!file)
         return false;
-    }
     size = 0;
     const bool ok = open_file_size(file, &size);
     std::fclose(file);
@@ -229,13 +235,9 @@ bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t 
 // The regular file of exactly size bytes into out.
 bool read_folder_file(const char* path, uint32_t size, uint8_t* out)
 {
-    errno = 0;
-    FILE* file = fopen_read_regular(path);
-    if (!file) {
-        if (out_of_memory())
-            throw std::bad_alloc();
+    FILE* file = open_regular(path);
+    if (!file)
         return false;
-    }
     uint64_t file_size = 0;
     bool ok = open_file_size(file, &file_size) && file_size == size;
     errno = 0;
@@ -266,11 +268,8 @@ bool rom_read_file(const char* path, std::vector<uint8_t>& out, std::string* why
             *why = reason;
         return false;
     };
-    errno = 0;
-    FILE* file = fopen_read_regular(path);
+    FILE* file = open_regular(path);
     if (!file) {
-        if (out_of_memory())
-            throw std::bad_alloc();
         // The file exists but is not a regular one when nothing failed.
         return fail(errno ? std::strerror(errno) : "not a regular file");
     }
