@@ -33,8 +33,17 @@ shared_memory nand_make_image(const nand_device& nand, const uint8_t* data, uint
     shared_memory image(size);
     if (copied)
         std::memcpy(image.data(), data, copied);
-    std::memset(image.data() + copied, 0xFF, size - copied);
+    // Past the data the image is erased: whole units share one erased unit.
+    const uint64_t unit = SHARED_UNIT_BYTES;
+    const uint64_t shared_from = std::min((copied + unit - 1) / unit * unit, size);
+    const uint64_t shared_to = std::max(size / unit * unit, shared_from);
+    std::memset(image.data() + copied, 0xFF, shared_from - copied);
+    std::memset(image.data() + shared_to, 0xFF, size - shared_to);
+    std::vector<uint8_t> erased(size / unit, 0);
+    for (uint64_t i = shared_from / unit; i < shared_to / unit; ++i)
+        erased[i] = 1;
     image.release_pages();
+    image.share_uniform_units(unit, 0xFF, std::move(erased));
     return image;
 }
 

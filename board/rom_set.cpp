@@ -1,6 +1,5 @@
 #include "board/rom_set.h"
 
-#include "board/rom_crc.h"
 #include "core/bus_word.h"
 #include "platform/platform_files.h"
 
@@ -97,6 +96,49 @@ void fill_uncovered(const edition_info& info, const region_targets& regions)
             std::memset(regions.data[r] + at, 0xFF, size - at);
     }
 }
+
+// A NAND image file that fills its region as it is.
+bool whole_nand_image(const edition_catalog& catalog, const rom_file_entry& file)
+{
+    return file.region == rom_region_nand && file.offset == 0 && file.size == catalog.region_size[rom_region_nand]
+           && !file.swap16;
+}
+
+bool all_erased(const uint8_t* bytes, size_t size)
+{
+    uint64_t all = ~uint64_t(0);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        all &= word;
+    }
+    for (; i < size; ++i)
+        all &= bytes[i] | ~uint64_t(0xFF);
+    return all == ~uint64_t(0);
+}
+
+// The NAND image as it loads: each unit arrives in a buffer of its own and
+// is copied into the image only when it holds anything but erased bytes;
+// the erased ones are shared afterwards, so they never take pages.
+struct nand_destination final : rom_destination {
+    static_assert(SHARED_UNIT_BYTES == ROM_READ_PIECE, "one piece read is one unit of the image");
+    explicit nand_destination(shared_memory& image)
+        : image(image), unit(SHARED_UNIT_BYTES), erased(image.size() / SHARED_UNIT_BYTES, 0)
+    {}
+    uint8_t* place(uint32_t) override { return unit.data(); }
+    void taken(uint32_t offset, uint32_t size) override
+    {
+        const size_t index = offset / SHARED_UNIT_BYTES;
+        if (index < erased.size() && size == SHARED_UNIT_BYTES && all_erased(unit.data(), size))
+            erased[index] = 1;
+        else
+            std::memcpy(image.data() + offset, unit.data(), size);
+    }
+    shared_memory& image;
+    std::vector<uint8_t> unit;
+    std::vector<uint8_t> erased;
+};
 
 void swap_halfwords(uint8_t* bytes, size_t size)
 {
@@ -236,15 +278,20 @@ bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* p
     const region_targets regions = make_regions(catalog, loaded);
     fill_uncovered(info, regions);
 
+    std::vector<uint8_t> erased_units;  // of the NAND image, when its one file fills it
     for (const rom_file_entry* file = info.files; file->name; ++file) {
         const rom_entry_match match = find_rom_entry(sources, *file);
         uint8_t* const out = fits_region(catalog, *file) ? regions.data[file->region] + file->offset : nullptr;
-        bool read = out && match.entry && rom_source_read(*match.source, *match.entry, file->size, out);
-        // A zip entry's bytes were checked against its directory's CRC-32
-        // as they were read; a folder file's are taken here.
-        const bool from_zip = read && match.source->is_zip;
         const bool needs_crc = file->crc_known || file->region == rom_region_program;
-        const uint32_t crc = !read || !needs_crc ? 0 : from_zip ? match.entry->crc32 : rom_crc32(0, out, file->size);
+        uint32_t crc = 0;
+        bool read = out && match.entry;
+        if (read && whole_nand_image(catalog, *file)) {
+            nand_destination to(loaded.nand);
+            read = rom_source_read(*match.source, *match.entry, file->size, to, needs_crc ? &crc : nullptr);
+            erased_units = std::move(to.erased);
+        } else if (read) {
+            read = rom_source_read(*match.source, *match.entry, file->size, out, needs_crc ? &crc : nullptr);
+        }
         if (!read || (file->crc_known && crc != file->crc32)) {
             message = std::string("cannot read ") + file->name;
             return false;
@@ -256,6 +303,7 @@ bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* p
     }
     to_bus_words(loaded.program, regions.size[rom_region_program]);
     loaded.nand.release_pages();
+    loaded.nand.share_uniform_units(SHARED_UNIT_BYTES, 0xFF, std::move(erased_units));
     images = std::move(loaded);
     return true;
 }

@@ -126,35 +126,38 @@ void open_zip(rom_source& source, const char* path)
     }
 }
 
-// Bytes are checked in pieces of this size as they arrive, while the cache
-// still holds them.
-constexpr uint32_t CRC_PIECE = 256 * 1024;
-
 void add_crc(uint32_t* crc, const uint8_t* data, size_t size)
 {
     if (crc)
         *crc = rom_crc32(*crc, data, size);
 }
 
-// Reads the open entry's bytes into out[0, size), which they must fill
-// exactly; with crc, their CRC-32 goes there.
-bool read_exactly(zip_file_t* file, uint8_t* out, uint32_t size, uint32_t* crc)
+uint32_t piece_size(uint32_t offset, uint32_t size) { return std::min(ROM_READ_PIECE, size - offset); }
+
+// Reads the open entry's bytes into the destination, which they must fill
+// exactly; with crc, their CRC-32 goes there (taken piece by piece while
+// the cache holds it).
+bool read_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint32_t* crc)
 {
-    uint64_t got = 0;
-    while (got < size) {
-        const zip_int64_t n = zip_fread(file, out + got, std::min<uint64_t>(size - got, CRC_PIECE));
-        if (n <= 0)
-            return false;
-        add_crc(crc, out + got, size_t(n));
-        got += uint64_t(n);
+    for (uint32_t at = 0; at < size; at += ROM_READ_PIECE) {
+        uint8_t* const piece = to.place(at);
+        const uint32_t length = piece_size(at, size);
+        for (uint32_t got = 0; got < length;) {
+            const zip_int64_t n = zip_fread(file, piece + got, length - got);
+            if (n <= 0)
+                return false;
+            got += uint32_t(n);
+        }
+        add_crc(crc, piece, length);
+        to.taken(at, length);
     }
     uint8_t beyond;
     return zip_fread(file, &beyond, 1) == 0;
 }
 
-// Inflates the open entry's raw deflate stream into out[0, size), which
+// Inflates the open entry's raw deflate stream into the destination, which
 // the stream must fill exactly; their CRC-32 goes to crc.
-bool inflate_exactly(zip_file_t* file, uint8_t* out, uint32_t size, uint32_t* crc)
+bool inflate_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint32_t* crc)
 {
     z_stream z{};
     int status = inflateInit2(&z, -MAX_WBITS);
@@ -172,9 +175,12 @@ bool inflate_exactly(zip_file_t* file, uint8_t* out, uint32_t size, uint32_t* cr
             z.next_in = in;
             z.avail_in = ok ? uInt(n) : 0;
         }
-        uint8_t* const piece = out + z.total_out;
-        z.next_out = z.total_out < size ? piece : &beyond;
-        z.avail_out = z.total_out < size ? std::min<uInt>(size - uInt(z.total_out), CRC_PIECE) : 1;
+        const uint32_t done = uint32_t(z.total_out);
+        const uint32_t at = done / ROM_READ_PIECE * ROM_READ_PIECE;
+        uint8_t* const piece = done < size ? to.place(at) : nullptr;
+        z.next_out = piece ? piece + (done - at) : &beyond;
+        z.avail_out = piece ? piece_size(at, size) - (done - at) : 1;
+        const uint8_t* const from = z.next_out;
         status = ok ? inflate(&z, Z_NO_FLUSH) : status;
         if (status == Z_MEM_ERROR) {
             inflateEnd(&z);
@@ -182,7 +188,9 @@ bool inflate_exactly(zip_file_t* file, uint8_t* out, uint32_t size, uint32_t* cr
         }
         ok = ok && (status == Z_OK || status == Z_STREAM_END) && z.total_out <= size;
         if (ok)
-            add_crc(crc, piece, size_t(z.next_out - piece));
+            add_crc(crc, from, size_t(z.next_out - from));
+        if (ok && piece && (z.avail_out == 0 || status == Z_STREAM_END))
+            to.taken(at, uint32_t(z.total_out) - at);
     }
     ok = ok && z.total_out == size;
     inflateEnd(&z);
@@ -199,7 +207,8 @@ bool taken_raw(const zip_stat_t& st)
            && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
 }
 
-bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out)
+bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t size, rom_destination& to,
+                    uint32_t* crc_out)
 {
     const zip_uint64_t index = zip_uint64_t(entry.zip_index);
     zip_stat_t st;
@@ -217,14 +226,16 @@ bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t 
     bool ok = false;
     uint32_t crc = 0;
     try {
-        ok = !raw                             ? read_exactly(file, out, size, nullptr)
-             : st.comp_method == ZIP_CM_STORE ? read_exactly(file, out, size, &crc)
-                                              : inflate_exactly(file, out, size, &crc);
+        ok = !raw                             ? read_exactly(file, to, size, nullptr)
+             : st.comp_method == ZIP_CM_STORE ? read_exactly(file, to, size, &crc)
+                                              : inflate_exactly(file, to, size, &crc);
     } catch (...) {
         zip_fclose(file);
         throw;
     }
     ok = ok && (!raw || crc == entry.crc32);
+    if (ok && crc_out)
+        *crc_out = entry.crc32;  // checked against the bytes, here or by the reader
     const bool no_memory = !ok && out_of_memory(zip_file_get_error(file));
     ok = zip_fclose(file) == 0 && ok;
     if (no_memory)
@@ -232,8 +243,8 @@ bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t 
     return ok;
 }
 
-// The regular file of exactly size bytes into out.
-bool read_folder_file(const char* path, uint32_t size, uint8_t* out)
+// The regular file of exactly size bytes into the destination.
+bool read_folder_file(const char* path, uint32_t size, rom_destination& to, uint32_t* crc)
 {
     FILE* file = open_regular(path);
     if (!file)
@@ -241,7 +252,17 @@ bool read_folder_file(const char* path, uint32_t size, uint8_t* out)
     uint64_t file_size = 0;
     bool ok = open_file_size(file, &file_size) && file_size == size;
     errno = 0;
-    ok = ok && std::fread(out, 1, size, file) == size;
+    if (crc)
+        *crc = 0;
+    for (uint32_t at = 0; ok && at < size; at += ROM_READ_PIECE) {
+        const uint32_t length = piece_size(at, size);
+        uint8_t* const piece = to.place(at);
+        ok = std::fread(piece, 1, length, file) == length;
+        if (ok) {
+            add_crc(crc, piece, length);
+            to.taken(at, length);
+        }
+    }
     // The file must end there, though it may have grown since its size was taken.
     uint8_t beyond;
     ok = ok && std::fread(&beyond, 1, 1, file) == 0 && !std::ferror(file);
@@ -350,10 +371,22 @@ uint32_t rom_source_entry_crc(rom_source& source, rom_source_entry& entry)
     return entry.crc32;
 }
 
-bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out)
+bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, rom_destination& to,
+                     uint32_t* crc)
 {
     if (source.is_zip)
-        return read_zip_entry(source, entry, size, out);
+        return read_zip_entry(source, entry, size, to, crc);
     const std::string full = folder_file_path(source, entry.name);
-    return !full.empty() && read_folder_file(full.c_str(), size, out);
+    return !full.empty() && read_folder_file(full.c_str(), size, to, crc);
+}
+
+bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out, uint32_t* crc)
+{
+    struct straight final : rom_destination {
+        explicit straight(uint8_t* bytes) : bytes(bytes) {}
+        uint8_t* place(uint32_t offset) override { return bytes + offset; }
+        void taken(uint32_t, uint32_t) override {}
+        uint8_t* bytes;
+    } to(out);
+    return rom_source_read(source, entry, size, to, crc);
 }

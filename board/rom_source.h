@@ -62,8 +62,30 @@ void open_rom_source(rom_source& source, const char* path);
 // cannot be read keeps CRC 0 and is not read again.
 uint32_t rom_source_entry_crc(rom_source& source, rom_source_entry& entry);
 
-// The entry's bytes straight into out[0, size), which must come to exactly
-// size bytes: a zip entry that is shorter, longer, fails to decompress or
-// does not match its directory CRC-32 gives false, as does a folder file of
-// another size. On false out holds any part of the bytes.
-bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out);
+// Entries are read in pieces of this size: piece k is bytes
+// [k * ROM_READ_PIECE, (k + 1) * ROM_READ_PIECE) of the entry, the last one
+// shorter.
+inline constexpr uint32_t ROM_READ_PIECE = 256 * 1024;
+
+// Where an entry's bytes go as they are read: place(offset) gives the room
+// for the piece that starts at offset (a multiple of ROM_READ_PIECE; asked
+// again for the same piece, the same room), taken(offset, size) follows
+// once the piece's size bytes are there.
+struct rom_destination {
+    virtual uint8_t* place(uint32_t offset) = 0;
+    virtual void taken(uint32_t offset, uint32_t size) = 0;
+
+protected:
+    ~rom_destination() = default;
+};
+
+// The entry's bytes into the destination, which must come to exactly size
+// bytes: a zip entry that is shorter, longer, fails to decompress or does
+// not match its directory CRC-32 gives false, as does a folder file of
+// another size. On false the destination holds any part of the bytes. With
+// crc, the CRC-32 of the bytes goes there.
+bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, rom_destination& to,
+                     uint32_t* crc = nullptr);
+// The same straight into out[0, size).
+bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out,
+                     uint32_t* crc = nullptr);

@@ -5,11 +5,31 @@
 // writes a page, which then becomes its own copy, and revert() gives the
 // written pages back so that it reads the block again. Views stay valid
 // after the shared_memory that made them is gone.
+//
+// Units of the block that hold one byte value throughout (an erased flash
+// block) can share one unit of memory: share_uniform_units maps them, in
+// the block and in every view made afterwards, from a single unit of that
+// value, so they cost no memory of their own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
+
+// The unit the images share uniform runs in: a multiple of any page size.
+inline constexpr size_t SHARED_UNIT_BYTES = 256 * 1024;
+
+// Which units of a block read as one shared unit of fill bytes.
+struct uniform_units {
+    size_t unit = 0;  // bytes, a multiple of the page size
+    uint8_t fill = 0;
+    std::vector<uint8_t> marks;  // 1 for unit i = bytes [i * unit, (i + 1) * unit)
+    int fd = -1;                 // the memory file of one unit of fill bytes
+    ~uniform_units();
+    bool marked(size_t offset) const { return unit && offset / unit < marks.size() && marks[offset / unit]; }
+};
 
 class shared_memory {
 public:
@@ -34,6 +54,11 @@ public:
     // Unmaps the pages this process touched while filling the block; the
     // bytes stay in the memory file and come back on the next read.
     void release_pages() noexcept;
+    // The marked units of unit bytes (a multiple of the page size) hold only
+    // fill: their bytes in the file go, and the block and the views made
+    // from now on read them from one unit of fill bytes. The block's marked
+    // units are then read-only. Once per block; throws std::bad_alloc.
+    void share_uniform_units(size_t unit, uint8_t fill, std::vector<uint8_t> marks);
 
 private:
     friend class cow_view;
@@ -42,10 +67,12 @@ private:
         std::swap(fd_, other.fd_);
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
+        std::swap(uniform_, other.uniform_);
     }
     int fd_ = -1;
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    std::shared_ptr<const uniform_units> uniform_;  // shared with the views
 };
 
 class cow_view {
@@ -83,8 +110,11 @@ private:
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
         std::swap(fd_, other.fd_);
+        std::swap(uniform_, other.uniform_);
     }
+    void read_back(size_t offset, size_t length) noexcept;
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
     int fd_ = -1;  // the memory file, for reverting parts of pages
+    std::shared_ptr<const uniform_units> uniform_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/shared_memory.h"
 #include "tests/support/failing_allocation.h"
@@ -78,6 +79,38 @@ TEST(SharedMemory, AViewOutlivesItsBlock)
     view.revert();
     const shared_memory again = patterned();
     EXPECT_TRUE(std::equal(view.begin(), view.end(), again.begin(), again.end()));
+}
+
+// Units 1 and 3 of four are shared erased units: the block and its views
+// read 0xFF there, a view's writes there stay its own, and reverting any
+// range brings the erased bytes back.
+TEST(SharedMemory, SharedUniformUnitsReadAsTheirFill)
+{
+    const size_t unit = SHARED_UNIT_BYTES;
+    shared_memory block(4 * unit);
+    for (size_t i = 0; i < block.size(); ++i)
+        block.data()[i] = uint8_t(i % 251);
+    std::vector<uint8_t> expected(block.begin(), block.end());
+    std::fill(expected.begin() + unit, expected.begin() + 2 * unit, 0xFF);
+    std::fill(expected.begin() + 3 * unit, expected.end(), 0xFF);
+    block.share_uniform_units(unit, 0xFF, {0, 1, 0, 1});
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), expected.begin(), expected.end()));
+
+    cow_view a(block), b(block);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), expected.begin(), expected.end()));
+    a[unit + 5] = 0;
+    a[3 * unit] = 0;
+    EXPECT_EQ(b[unit + 5], 0xFF);
+    EXPECT_EQ(block.data()[3 * unit], 0xFF);
+    a.revert(unit + 1, 10);  // inside one page
+    EXPECT_EQ(a[unit + 5], 0xFF);
+    EXPECT_EQ(a[3 * unit], 0);
+    std::memset(a.data(), 0, a.size());
+    a.revert(unit - 100, 2 * unit + 200);  // across units, parts of pages at both ends
+    a.revert(0, 100);
+    a.revert(3 * unit - 100, unit + 100);
+    a.revert(100, unit - 200);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), expected.begin(), expected.end()));
 }
 
 TEST(SharedMemory, ARefusedFileOrMappingIsOutOfMemory)
