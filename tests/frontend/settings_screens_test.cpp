@@ -2,6 +2,7 @@
 // through the widgets' watch hook, keys pushed into SDL's queue, a fake
 // clock.
 #include "settings_screens_fixture.h"
+#include "tests/support/sanitized_build.h"
 
 namespace {
 
@@ -254,10 +255,14 @@ protected:
         }
         fe.window = SDL_CreateWindow("t", 0, 0, 100, 100, 0);
         ASSERT_NE(fe.window, nullptr) << SDL_GetError();
+        // Not under AddressSanitizer: Mesa's software GL frees memory it took
+        // with new through free when its context goes, which it stops at.
+#ifndef RQ_SANITIZED
         if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0) {
             gl_window = SDL_CreateWindow("gl", 0, 0, width, height, SDL_WINDOW_OPENGL);
             gl_renderer = gl_window ? SDL_CreateRenderer(gl_window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
         }
+#endif
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     }
     void TearDown() override

@@ -14,13 +14,7 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RQ_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RQ_SANITIZED 1
-#endif
-#endif
+#include "tests/support/sanitized_build.h"
 
 #ifndef RQ_SANITIZED
 extern "C" {
