@@ -145,19 +145,17 @@ bool write_main_ram(const board_state& b, state_stream& out)
     return true;
 }
 
+// The pages with a non-zero byte, found in one pass by memcmp (a word-by-word
+// scan of all 16 MB costs the fuzzers' instrumented builds most of a save).
 void write_cache_ram(const board_state& b, state_stream& out)
 {
-    auto used = [&](uint32_t page) {
-        const uint64_t* words = b.cache_ram + size_t(page) * CACHE_PAGE_WORDS;
-        return std::any_of(words, words + CACHE_PAGE_WORDS, [](uint64_t w) { return w != 0; });
-    };
-    uint32_t count = 0;
+    static const uint64_t zeros[CACHE_PAGE_WORDS] = {};
+    std::vector<uint32_t> used;
     for (uint32_t page = 0; page < CACHE_PAGES; ++page)
-        count += used(page);
-    state_put_u32(out, count);
-    for (uint32_t page = 0; page < CACHE_PAGES; ++page) {
-        if (!used(page))
-            continue;
+        if (std::memcmp(b.cache_ram + size_t(page) * CACHE_PAGE_WORDS, zeros, STATE_CACHE_PAGE_BYTES) != 0)
+            used.push_back(page);
+    state_put_u32(out, uint32_t(used.size()));
+    for (uint32_t page : used) {
         state_put_u32(out, page);
         state_put_bytes(out, b.cache_ram + size_t(page) * CACHE_PAGE_WORDS, STATE_CACHE_PAGE_BYTES);
     }

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -20,6 +22,14 @@ namespace state_fields_detail {
 
 template <typename T>
 inline constexpr bool is_plain_field = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+
+// An array whose bytes in memory are its bytes on the wire: integers and
+// doubles, little-endian in memory. It goes out and comes back in one copy
+// (element by element, the large tables of a save cost most of its time).
+template <typename T>
+inline constexpr bool is_wire_array =
+    std::is_array_v<T>&& std::endian::native == std::endian::little
+    && (is_plain_field<std::remove_all_extents_t<T>> || std::is_same_v<std::remove_all_extents_t<T>, double>);
 
 template <size_t Bytes>
 struct wire_word;
@@ -49,7 +59,9 @@ struct state_saver {
     void operator()(const T& v)
     {
         using namespace state_fields_detail;
-        if constexpr (std::is_array_v<T>) {
+        if constexpr (is_wire_array<T>) {
+            state_put_bytes(out, &v, sizeof v);
+        } else if constexpr (std::is_array_v<T>) {
             for (const auto& e : v)
                 (*this)(e);
         } else if constexpr (std::is_enum_v<T>) {
@@ -126,7 +138,19 @@ struct state_loader {
     void operator()(T& v)
     {
         using namespace state_fields_detail;
-        if constexpr (std::is_array_v<T>) {
+        if constexpr (is_wire_array<T>) {
+            // As element by element: the whole elements that remain are
+            // read, the rest become zero and the reader fails.
+            constexpr size_t element = sizeof(std::remove_all_extents_t<T>);
+            const uint64_t left = in.failed || in.pos > in.size ? 0 : in.size - in.pos;
+            const size_t taken = size_t(std::min<uint64_t>(left / element * element, sizeof v));
+            auto* bytes = reinterpret_cast<uint8_t*>(&v);
+            state_reader_bytes(in, bytes, taken);
+            if (taken < sizeof v) {
+                std::memset(bytes + taken, 0, sizeof v - taken);
+                in.failed = 1;
+            }
+        } else if constexpr (std::is_array_v<T>) {
             for (auto& e : v)
                 (*this)(e);
         } else if constexpr (std::is_enum_v<T>) {
