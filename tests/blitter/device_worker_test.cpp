@@ -3,8 +3,10 @@
 // device, and the option that switches the thread off.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "device_fixture.h"
 
@@ -79,7 +81,7 @@ TEST(BlitterWorker, WaitsReturnOnceTheListIsDrawn)
     EXPECT_EQ(rig.dev.blit_in_flight, 0);
 }
 
-size_t thread_count()
+size_t tasks_listed()
 {
     size_t n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
@@ -87,9 +89,23 @@ size_t thread_count()
     return n;
 }
 
+// The process's thread count once it has settled at `expected`: a joined
+// thread has finished running our code, but the kernel may still list its
+// task for a moment while it exits, so the count is read again for up to
+// two seconds before the last reading is taken as the answer.
+size_t thread_count(size_t expected)
+{
+    size_t n = tasks_listed();
+    for (int i = 0; i < 2000 && n != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        n = tasks_listed();
+    }
+    return n;
+}
+
 TEST(BlitterWorker, RepeatedSetUpsLeaveOneWorker)
 {
-    const size_t before = thread_count();
+    const size_t before = tasks_listed();
     {
         blitter_rig rig;
         for (int i = 0; i < 8; ++i) {
@@ -98,9 +114,9 @@ TEST(BlitterWorker, RepeatedSetUpsLeaveOneWorker)
             rig.set_up_again();
             EXPECT_EQ(rig.dev.blit_in_flight, 0);
         }
-        EXPECT_EQ(thread_count(), before + 1);
+        EXPECT_EQ(thread_count(before + 1), before + 1);
         ep1c12_stop_worker(rig.dev);
-        EXPECT_EQ(thread_count(), before);
+        EXPECT_EQ(thread_count(before), before);
         EXPECT_EQ(rig.dev.worker, nullptr);
         // A missing worker counts as inline and idle.
         list_writer(rig.ram, 0x1000).upload(1, 1, 1, 1, {0x8000}).end();
@@ -109,19 +125,19 @@ TEST(BlitterWorker, RepeatedSetUpsLeaveOneWorker)
         ep1c12_wait_idle(rig.dev);
         rig.set_up_again();
     }
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(thread_count(before), before);
 }
 
 TEST(BlitterWorker, InitStopsTheWorkerAndClearsTheDevice)
 {
-    const size_t before = thread_count();
+    const size_t before = tasks_listed();
     blitter_rig rig;
     write_random_list(rig.ram, 0x1000, 5, 20);
     rig.start_list(0x1000);
     rig.dev.scroll_x = 12;
     sim_timer* const busy_timer = rig.dev.busy_timer;
     ep1c12_init(rig.dev);
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(thread_count(before), before);
     EXPECT_EQ(rig.dev.worker, nullptr);
     EXPECT_EQ(rig.dev.blit_in_flight, 0);
     EXPECT_EQ(rig.dev.vram, nullptr);
