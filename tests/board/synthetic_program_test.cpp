@@ -260,6 +260,8 @@ TEST_F(AdapterRun, RecompilerStopsAfterAFrame)
     compiles_allowed = 1;  // the boot's translation only
     ASSERT_TRUE(load());
     EXPECT_TRUE(adapter_board->recompiler_ready);
+    // The first frame's batch is refused at its end however busy the machine is.
+    adapter_board->recompiler->async_compile = 0;
     const std::vector<uint64_t> stopped = run_frames(30);
     EXPECT_EQ(stopped, interpreted);
     const std::string log = log_text();
@@ -278,6 +280,7 @@ TEST_F(AdapterRun, RecompilerStopsAfterAFrame)
     EXPECT_EQ(adapter_board->cpu.lookup_hook, nullptr);
     compiles_allowed = 1;
     ASSERT_TRUE(load());
+    adapter_board->recompiler->async_compile = 0;
     run_frames(30);
     EXPECT_EQ(count_of(log_text(), "SH-3 recompiler stopped (test back end refused the unit)"), 2);
 }
