@@ -7,8 +7,8 @@
 //   bench_audio_queue [--frames N] [--latency MS] [--volume V] [--rate HZ] [--real-time] [--levels FILE]
 //
 // --rate asks the device for another frequency; --real-time makes the disk
-// driver keep real time (buffers of whole milliseconds); without it the
-// driver runs at its own pace, which is a little off for most buffer sizes.
+// driver keep real time as a sound card does; without it the driver runs at
+// its own pace, which is off by up to 13 % depending on the buffer size.
 // --levels writes every pass's "AT_MS FRAMES QUEUED_MS" to FILE.
 #include <unistd.h>
 

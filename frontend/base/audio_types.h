@@ -10,8 +10,9 @@ inline constexpr int32_t RESAMPLER_PHASES = 256;      // filter rows between two
 inline constexpr int32_t RESAMPLER_INPUT_MAX = 4096;  // frames put at once
 
 struct audio_level_control {
-    double target;  // queued sample frames wanted when a frame's sound arrives
-    double level;   // smoothed queue level, in sample frames
+    double wanted;      // queued sample frames a frame's sound should find
+    double level;       // smoothed queue level, in sample frames
+    double full_scale;  // distance from wanted at which the correction is largest
 };
 
 struct audio_resampler_state {

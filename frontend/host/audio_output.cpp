@@ -95,25 +95,29 @@ void audio_open()
     SDL_PauseAudioDevice(fe.audio_device, 0);
 }
 
-// Sample frames of sound ahead of the device that the queue is held at.
-static int64_t target_frames() { return int64_t(fe.settings.latency_ms) * fe.audio_spec.freq / 1000; }
+// The queue level, in sample frames, that a frame's sound should find.
+static int64_t wanted_frames()
+{
+    const double latency = double(fe.settings.latency_ms) * fe.audio_spec.freq / 1000;
+    return int64_t(audio_level_wanted(latency, fe.audio_spec.samples));
+}
 
-// Queues silence until the device has the latency target ahead of it, and
-// lets the sound that follows fade in rather than start with a jump. Done
-// by the first push after the device was opened or cleared, and whenever
-// the queue is found empty: a device that ran dry gets its cushion back at
-// once, not over many seconds of rate correction.
-static void fill_to_target(int64_t frame_bytes)
+// Queues silence until a frame's sound finds the queue at the wanted level,
+// and lets the sound that follows fade in rather than start with a jump.
+// Done by the first push after the device was opened or cleared, and
+// whenever the queue is found empty: a device that ran dry gets its cushion
+// back at once, not over many seconds of rate correction.
+static void fill_to_wanted(int64_t frame_bytes, double push_frames)
 {
     static const uint8_t silence[4096] = {};  // signed 16-bit: silence is 0
-    int64_t missing = target_frames() * frame_bytes - int64_t(SDL_GetQueuedAudioSize(fe.audio_device));
+    int64_t missing = wanted_frames() * frame_bytes - int64_t(SDL_GetQueuedAudioSize(fe.audio_device));
     missing -= missing % frame_bytes;
     while (missing > 0) {
         const int64_t piece = missing < int64_t(sizeof silence) ? missing : int64_t(sizeof silence);
         SDL_QueueAudio(fe.audio_device, silence, Uint32(piece));
         missing -= piece;
     }
-    audio_level_reset(&fe.audio_level, double(target_frames()));
+    audio_level_reset(&fe.audio_level, double(wanted_frames()), push_frames);
     fe.audio_fade_left = AUDIO_FADE_MS * fe.audio_spec.freq / 1000;
     fe.audio_refill = 0;
 }
@@ -145,8 +149,10 @@ void audio_push_frame(const int16_t* samples, int32_t count)
     const int64_t bytes_per_second =
         int64_t(channels) * fe.audio_spec.freq * (SDL_AUDIO_BITSIZE(fe.audio_spec.format) / 8);
     const int64_t bound = audio_queue_bound(fe.settings.latency_ms, bytes_per_second);
+    const double push_frames =
+        fe.audio_resampler_rate > 0 ? double(n) * fe.audio_spec.freq / fe.audio_resampler_rate : 0;
     if (fe.audio_refill)
-        fill_to_target(frame_bytes);
+        fill_to_wanted(frame_bytes, push_frames);
     const double ratio =
         audio_level_ratio(&fe.audio_level, double(SDL_GetQueuedAudioSize(fe.audio_device)) / double(frame_bytes));
     for (;;) {
@@ -158,7 +164,7 @@ void audio_push_frame(const int16_t* samples, int32_t count)
         if (queued == 0) {
             if (fe.frames_played > 120)
                 fe.audio_underruns++;
-            fill_to_target(frame_bytes);
+            fill_to_wanted(frame_bytes, push_frames);
             queued = SDL_GetQueuedAudioSize(fe.audio_device);
         }
         fade_in(chunk, frames, channels);

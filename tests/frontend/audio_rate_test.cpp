@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "frontend/host/audio_level.h"
+#include "frontend/host/audio_output.h"
 #include "frontend/host/audio_resampler.h"
 
 namespace {
@@ -102,63 +104,76 @@ TEST(AudioResampler, SteadyLevelPassesExactlyAndResetDropsWhatIsHeld)
 }
 
 // A device that takes a buffer whenever its clock says one has played,
-// against pushes of one frame's sound at 60 frames a second.
+// against pushes of one frame's sound at 60 frames a second. The queue is
+// filled to the wanted level at frame 0, where the device is at the given
+// point of its buffer.
 struct device_run {
-    double min_queue = 1e9, max_queue = 0, mean_ratio_last_second = 0;
+    double min_queue = 1e9;  // just after the device took a buffer
+    double max_queue = 0;    // just after a push, past frame 120
+    double mean_ratio_at_the_end = 0;  // over the last five seconds, many device buffers
     int underruns = 0;
 };
 
-device_run simulate(int latency_ms, double clock_error, double seconds)
+device_run simulate(int latency_ms, int rate, double clock_error, double buffer_phase, double seconds)
 {
-    const int buffer = latency_ms < 24 ? 256 : latency_ms < 44 ? 512 : latency_ms < 88 ? 1024 : 4096;
-    const double target = latency_ms * 48.0, per_frame = 48000.0 / 60, device_rate = 48000 * (1 + clock_error);
+    const int buffer = audio_buffer_frames(latency_ms);
+    const double per_frame = rate / 60.0, device_rate = rate * (1 + clock_error);
+    const double wanted = audio_level_wanted(latency_ms * rate / 1000.0, buffer);
     audio_level_control c{};
-    audio_level_reset(&c, target);
-    double queue = target, device_clock = 0, ratio_sum = 0;
+    audio_level_reset(&c, wanted, per_frame);
+    double queue = wanted, device_clock = -buffer_phase * buffer / device_rate, ratio_sum = 0;
     device_run run;
     const int frames = int(seconds * 60);
     for (int f = 0; f < frames; f++) {
-        const double now = f / 60.0;                          // the first push comes with the refill, at 0
+        const double now = f / 60.0;
         while (device_clock + buffer / device_rate <= now) {  // the device takes whole buffers
             device_clock += buffer / device_rate;
             if (queue < buffer)
                 run.underruns++;
             queue = std::max(0.0, queue - buffer);
+            run.min_queue = std::min(run.min_queue, queue);
         }
         const double ratio = audio_level_ratio(&c, queue);
         EXPECT_LE(std::fabs(ratio - 1), AUDIO_RATE_MAX_DEVIATION + 1e-12);
-        if (f >= frames - 60)
+        if (f >= frames - 300)
             ratio_sum += ratio;
         queue += per_frame * ratio;
-        if (f >= 600) {  // after ten seconds of settling
-            run.min_queue = std::min(run.min_queue, queue);
+        if (f > 120)
             run.max_queue = std::max(run.max_queue, queue);
-        }
     }
-    run.mean_ratio_last_second = ratio_sum / 60;
+    run.mean_ratio_at_the_end = ratio_sum / 300;
     return run;
 }
 
-TEST(AudioLevelControl, HoldsTheQueueNearTheTargetWhenTheClocksDiffer)
+TEST(AudioLevelControl, HoldsTheQueueWithinTheTargetAndAFrameWhenTheClocksDiffer)
 {
     for (int latency : {16, 64, 250})
-        for (double error : {-0.004, -0.001, 0.0, 0.001, 0.004}) {
-            const device_run run = simulate(latency, error, 120);
-            const double target = latency * 48.0, frame = 800;
+        for (int rate : {48000, 44100})
+            for (double error : {-0.001, 0.0, 0.001, 0.004})
+                for (double phase : {0.0, 0.25, 0.5, 0.75}) {
+                    const device_run run = simulate(latency, rate, error, phase, 60);
+                    const std::string label = std::to_string(latency) + " ms " + std::to_string(rate) + " Hz, clock "
+                                              + std::to_string(error) + ", phase " + std::to_string(phase);
+                    EXPECT_EQ(run.underruns, 0) << label;
+                    EXPECT_LE(run.max_queue, (latency + 1000 / 60.0) * rate / 1000) << label;
+                    EXPECT_NEAR(run.mean_ratio_at_the_end, 1 + error, 0.0005) << label;
+                }
+}
+
+TEST(AudioLevelControl, KeepsAFastOrSlowDeviceFedAtTheLargestCorrection)
+{
+    for (int latency : {16, 64, 250})
+        for (double error : {-0.004, 0.004}) {
+            const device_run run = simulate(latency, 48000, error, 0.5, 120);
             EXPECT_EQ(run.underruns, 0) << latency << " " << error;
-            // Queued after a push: within the target plus a frame, less the
-            // buffer the device takes, and the small offset that holds the
-            // correction.
-            EXPECT_GT(run.min_queue, 0) << latency << " " << error;
-            EXPECT_LT(run.max_queue, target * 1.1 + frame + 4096) << latency << " " << error;
-            EXPECT_NEAR(run.mean_ratio_last_second, 1 + error, 0.0005) << latency << " " << error;
+            EXPECT_NEAR(run.mean_ratio_at_the_end, 1 + error, 0.0005) << latency << " " << error;
         }
 }
 
 TEST(AudioLevelControl, CorrectsAtMostHalfAPerCent)
 {
     audio_level_control c{};
-    audio_level_reset(&c, 3072);
+    audio_level_reset(&c, 2048, 800);
     double ratio = 1;
     for (int i = 0; i < 1000; i++)
         ratio = audio_level_ratio(&c, 0);
@@ -166,8 +181,8 @@ TEST(AudioLevelControl, CorrectsAtMostHalfAPerCent)
     for (int i = 0; i < 1000; i++)
         ratio = audio_level_ratio(&c, 30000);
     EXPECT_DOUBLE_EQ(ratio, 1 - AUDIO_RATE_MAX_DEVIATION);
-    audio_level_reset(&c, 3072);
-    EXPECT_DOUBLE_EQ(audio_level_ratio(&c, 3072), 1.0);
+    audio_level_reset(&c, 2048, 800);
+    EXPECT_DOUBLE_EQ(audio_level_ratio(&c, 2048), 1.0);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "tests/frontend/host/disk_audio.h"
 
-#include <sys/prctl.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,32 +21,72 @@ namespace {
 
 bool real_time = false;
 int32_t asked_frequency = 0;
+std::atomic<int64_t> buffer_ns{0};  // one device buffer's length, once the device is asked for
 std::vector<queue_level> levels;
 void (*earlier_pass_hook)() = nullptr;
 
-// Whole milliseconds of a buffer nearest frames at hz whose frame count is
-// whole too.
-int32_t whole_ms_buffer(int32_t frames, int32_t hz)
-{
-    int32_t best = 0;
-    for (int32_t ms = 1; ms <= 200; ms++)
-        if (int64_t(ms) * hz % 1000 == 0
-            && (!best || std::abs(int64_t(ms) * hz / 1000 - frames) < std::abs(int64_t(best) * hz / 1000 - frames)))
-            best = ms;
-    return best;
-}
+constexpr int64_t NS_PER_S = 1000000000;
 
 void adjust_spec(SDL_AudioSpec* desired)
 {
     if (asked_frequency)
         desired->freq = asked_frequency;
-    if (!real_time)
-        return;
-    const int32_t ms = whole_ms_buffer(desired->samples, desired->freq);
-    desired->samples = Uint16(int64_t(ms) * desired->freq / 1000);
-    setenv("SDL_DISKAUDIODELAY", std::to_string(ms).c_str(), 1);
-    prctl(PR_SET_TIMERSLACK, 1UL);  // the driver's thread, made after this, inherits it
+    buffer_ns = int64_t(desired->samples) * NS_PER_S / desired->freq;
 }
+
+int64_t monotonic_ns()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * NS_PER_S + t.tv_nsec;
+}
+
+bool is_audio_thread()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return strncmp(name, "SDLAudio", 8) == 0;
+}
+
+// The device thread's next wake-up on the monotonic clock, 0 before its
+// first sleep (each device opened has a thread of its own).
+thread_local int64_t device_deadline_ns = 0;
+constexpr int DEVICE_LAG_BUFFERS = 4;  // later than this, the clock starts over
+
+}  // namespace
+
+// SDL's disk driver paces its thread by one sleep a buffer of the buffer's
+// length cut to whole milliseconds, and each sleep wakes a little late:
+// 1,024 frames at 48 kHz play 1.6 % fast less the overshoot, 256 at
+// 44,100 Hz 13 % fast. A sound card plays by its own crystal instead. In
+// real-time mode the driver thread's sleeps are taken here, to a deadline
+// that advances by exactly one buffer a sleep, so a late wake-up is made up
+// by the next and the device plays exactly at its rate, however the
+// machine schedules the thread. Every other sleep goes through unchanged.
+extern "C" int nanosleep(const timespec* request, timespec* remaining)
+{
+    int error;
+    static thread_local const bool audio_thread = is_audio_thread();
+    const int64_t buffer = buffer_ns;
+    if (real_time && audio_thread && buffer > 0) {
+        const int64_t now = monotonic_ns();
+        if (!device_deadline_ns || device_deadline_ns < now - DEVICE_LAG_BUFFERS * buffer)
+            device_deadline_ns = now;
+        device_deadline_ns += buffer;
+        const timespec until{time_t(device_deadline_ns / NS_PER_S), long(device_deadline_ns % NS_PER_S)};
+        do
+            error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        while (error == EINTR);
+    } else {
+        error = clock_nanosleep(CLOCK_MONOTONIC, 0, request, remaining);
+    }
+    if (!error)
+        return 0;
+    errno = error;
+    return -1;
+}
+
+namespace {
 
 void record_level()
 {

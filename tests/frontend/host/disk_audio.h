@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-// Makes the disk driver keep real time as a sound card does. On its own it
-// sleeps the buffer's length cut to whole milliseconds, which plays 256
-// frames at 44,100 Hz 13 % fast. This asks for the buffer of whole
-// milliseconds nearest the one the frontend wants, sets the driver's sleep
-// to exactly that and makes the process's sleeps overshoot as little as the
-// system allows. Call before audio_open.
+// Makes the disk driver keep real time as a sound card does: its thread
+// then plays one buffer of the size the frontend asked for per buffer
+// length of the monotonic clock. Call before audio_open.
 void disk_audio_keep_real_time();
 
 // Asks the device for another frequency, as a device that grants only that

@@ -1,7 +1,7 @@
 // Whole runs of the test host through SDL's disk audio driver, kept to real
 // time: the test game's tone must come out of the device without a hole,
-// at its pitch and level, at both device rates and across the latency
-// range. The runs play side by side, since each takes as long as it sounds.
+// at its pitch and level, with no more than the latency target and a
+// frame's sound queued, at both device rates and across the latency range. The runs play side by side, since each takes as long as it sounds.
 // A run whose main loop the machine held up for longer than the queue's
 // cushion lasts, or than the four frames the pacing catches up after a
 // pass (time beyond them is dropped, and the sound with it, which the
@@ -82,10 +82,11 @@ TEST_F(DiskAudioRun, ToneHasNoHoleAtEitherRateAcrossTheLatencyRange)
         const size_t buffer_at = log.find(" ch, buffer ");
         ASSERT_NE(buffer_at, std::string::npos) << label;
         const double buffer_ms = std::stod(log.substr(buffer_at + 12)) * 1000.0 / c.rate;
-        // After a push the queue holds the target and a frame; it lasts
-        // until the device takes its last whole buffer out of it.
+        // A frame's sound finds the queue about a buffer below the target;
+        // just after the device took a buffer it is half a buffer lower
+        // again, and that is how long the main loop may stop.
         const double frame_ms = 1000.0 / 60;
-        const double cushion_ms = std::min(c.latency_ms + frame_ms - buffer_ms, 4 * frame_ms);
+        const double cushion_ms = std::min(c.latency_ms - 1.5 * buffer_ms, 4 * frame_ms);
         const level_summary levels = summarise_levels(disk_audio_read_levels(folders[i] + "/levels.txt"), 0);
         ASSERT_GT(levels.count, 0u) << label;
         if (levels.longest_gap_ms > cushion_ms) {
@@ -95,6 +96,7 @@ TEST_F(DiskAudioRun, ToneHasNoHoleAtEitherRateAcrossTheLatencyRange)
         }
         judged++;
         EXPECT_NE(log.find("] exit: 180 frames, 0 audio underruns, "), std::string::npos) << label;
+        EXPECT_LE(levels.max_ms, c.latency_ms + frame_ms) << label;
         const tone_report t = analyse_tone(folders[i] + "/out.raw", 2, c.rate);
         ASSERT_TRUE(t.sound) << label;
         EXPECT_EQ(t.holes, 0) << label << ": longest " << t.longest_hole_ms << " ms";
