@@ -96,7 +96,10 @@ TEST_F(DiskAudioRun, ToneHasNoHoleAtEitherRateAcrossTheLatencyRange)
         }
         judged++;
         EXPECT_NE(log.find("] exit: 180 frames, 0 audio underruns, "), std::string::npos) << label;
-        EXPECT_LE(levels.max_ms, c.latency_ms + frame_ms) << label;
+        // The device's thread can wake a little late and take its buffer
+        // just after a push rather than before it; half a buffer of that
+        // is let pass (the benchmark shows the queue's peak as it is).
+        EXPECT_LE(levels.max_ms, c.latency_ms + frame_ms + buffer_ms / 2) << label;
         const tone_report t = analyse_tone(folders[i] + "/out.raw", 2, c.rate);
         ASSERT_TRUE(t.sound) << label;
         EXPECT_EQ(t.holes, 0) << label << ": longest " << t.longest_hole_ms << " ms";
