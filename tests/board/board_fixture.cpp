@@ -34,6 +34,22 @@ bytes swapped(const uint8_t* data, size_t size)
     return out;
 }
 
+// Older than the program image or than this test program, either of which
+// may have changed what goes into it (a set left by an earlier build).
+bool out_of_date(const std::string& made_path)
+{
+    std::error_code error;
+    const auto made = std::filesystem::last_write_time(made_path, error);
+    if (error)
+        return true;
+    for (const std::string& source : {data_dir() + "/synthetic_program.bin", std::string("/proc/self/exe")}) {
+        const auto changed = std::filesystem::last_write_time(source, error);
+        if (!error && changed > made)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<uint8_t> board_test_program(const std::string& name)
@@ -68,7 +84,7 @@ const std::string& synthetic_set_zip()
         if (synthetic_program().empty())
             return "";
         const std::string target = data_dir() + "/tormek.zip";
-        if (std::filesystem::exists(target))
+        if (!out_of_date(target))
             return target;
         std::vector<uint8_t> program = synthetic_program();
         program.resize(PROGRAM_SIZE, 0);

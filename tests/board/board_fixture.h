@@ -18,7 +18,8 @@ const std::vector<uint8_t>& synthetic_program();
 // 8 MB: phrase 0 is a run of seeded mono frames.
 const std::vector<uint8_t>& synthetic_sound_rom();
 // The synthetic set as tormek.zip in the test data folder, built on first
-// use; "" without the program.
+// use and again once the program or the test program is newer; "" without
+// the program.
 const std::string& synthetic_set_zip();
 
 // Program bytes with a distinct value at every offset (and a stack long at 4).
