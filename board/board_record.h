@@ -13,6 +13,7 @@
 #include "board/nand_device.h"
 #include "board/rom_set.h"
 #include "board/rtc9701_device.h"
+#include "board/save_state.h"
 #include "core/execute_state.h"
 #include "core/run_options.h"
 #include "core/zero_memory.h"
@@ -57,7 +58,7 @@ struct board_state {
     uint8_t fixed_date = 0;
     int32_t fixed_year = 0, fixed_month = 0, fixed_day = 0;
     int32_t fixed_hour = 0, fixed_minute = 0, fixed_second = 0;
-    uint8_t restoring_backup = 0;  // a failed state load restores its backup
+    state_snapshot state_backup;  // a state load's; kept, so that the next load reuses its pages
     std::vector<uint64_t> rewind_ram_base;
     std::vector<uint32_t> rewind_vram_base;
     uint8_t rewind_base_valid = 0;

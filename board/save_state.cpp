@@ -22,6 +22,12 @@ constexpr int32_t TRANSIENT_PLACE = -1;
 constexpr uint32_t CACHE_PAGES = BOARD_RAM_SIZE / STATE_CACHE_PAGE_BYTES;
 constexpr uint32_t CACHE_PAGE_WORDS = STATE_CACHE_PAGE_BYTES / 8;
 
+// How a payload holds main RAM: not at all (rewind), compressed (saved
+// states), or beside it as a plain copy (snapshots, which never leave the
+// process: copying 16 MB costs a fraction of compressing them and inflating
+// them back).
+enum class ram_form { left_out, compressed, beside };
+
 int zlib_compress(uint8_t* dst, unsigned long* dst_len, const uint8_t* src, unsigned long src_len)
 {
     return compress2(dst, dst_len, src, src_len, 1);
@@ -134,8 +140,13 @@ bool within_a_second(const sim_time& a, const sim_time& b)
     return d >= -ATTOSECONDS_PER_SECOND && d <= ATTOSECONDS_PER_SECOND;
 }
 
-bool write_main_ram(const board_state& b, state_stream& out)
+bool write_main_ram(const board_state& b, state_stream& out, ram_form form, std::vector<uint64_t>* beside)
 {
+    if (form == ram_form::beside) {
+        beside->resize(BOARD_RAM_WORDS);
+        std::memcpy(beside->data(), b.ram, BOARD_RAM_SIZE);
+        return true;
+    }
     uLongf packed_size = compressBound(BOARD_RAM_SIZE);
     const std::unique_ptr<uint8_t[]> packed(new uint8_t[packed_size]);
     if (state_compress(packed.get(), &packed_size, reinterpret_cast<const uint8_t*>(b.ram), BOARD_RAM_SIZE) != Z_OK)
@@ -145,19 +156,27 @@ bool write_main_ram(const board_state& b, state_stream& out)
     return true;
 }
 
-// The pages with a non-zero byte, found in one pass by memcmp (a word-by-word
-// scan of all 16 MB costs the fuzzers' instrumented builds most of a save).
-void write_cache_ram(const board_state& b, state_stream& out)
+uint64_t* cache_page(const board_state& b, uint32_t page) { return b.cache_ram + size_t(page) * CACHE_PAGE_WORDS; }
+
+// Whether a cache RAM page holds a non-zero byte, told by memcmp (a
+// word-by-word scan of all 16 MB costs the fuzzers' instrumented builds most
+// of a save).
+bool cache_page_used(const board_state& b, uint32_t page)
 {
     static const uint64_t zeros[CACHE_PAGE_WORDS] = {};
+    return std::memcmp(cache_page(b, page), zeros, STATE_CACHE_PAGE_BYTES) != 0;
+}
+
+void write_cache_ram(const board_state& b, state_stream& out)
+{
     std::vector<uint32_t> used;
     for (uint32_t page = 0; page < CACHE_PAGES; ++page)
-        if (std::memcmp(b.cache_ram + size_t(page) * CACHE_PAGE_WORDS, zeros, STATE_CACHE_PAGE_BYTES) != 0)
+        if (cache_page_used(b, page))
             used.push_back(page);
     state_put_u32(out, uint32_t(used.size()));
     for (uint32_t page : used) {
         state_put_u32(out, page);
-        state_put_bytes(out, b.cache_ram + size_t(page) * CACHE_PAGE_WORDS, STATE_CACHE_PAGE_BYTES);
+        state_put_bytes(out, cache_page(b, page), STATE_CACHE_PAGE_BYTES);
     }
 }
 
@@ -328,8 +347,12 @@ void restore_rom_nand_blocks(board_state& b)
     }
 }
 
-bool read_main_ram(board_state& b, state_reader& r)
+bool read_main_ram(board_state& b, state_reader& r, ram_form form, const std::vector<uint64_t>* beside)
 {
+    if (form == ram_form::beside) {
+        std::memcpy(b.ram, beside->data(), BOARD_RAM_SIZE);
+        return true;
+    }
     uint32_t packed_size = 0;
     state_reader_u32(r, packed_size);
     if (r.failed || packed_size > r.size - r.pos)
@@ -344,7 +367,11 @@ bool read_main_ram(board_state& b, state_reader& r)
 
 void read_cache_ram(board_state& b, state_reader& r)
 {
-    b.cache_words.zero();
+    // Used pages are cleared in place: giving all 16 MB back to the system
+    // would make the next scan fault every page in again.
+    for (uint32_t page = 0; page < CACHE_PAGES; ++page)
+        if (cache_page_used(b, page))
+            std::memset(cache_page(b, page), 0, STATE_CACHE_PAGE_BYTES);
     uint32_t count = 0;
     state_reader_u32(r, count);
     for (uint32_t i = 0; i < count && !r.failed; ++i) {
@@ -355,7 +382,7 @@ void read_cache_ram(board_state& b, state_reader& r)
             break;
         }
         // A short page sets the flag and stays zero.
-        state_reader_bytes(r, b.cache_ram + size_t(page) * CACHE_PAGE_WORDS, STATE_CACHE_PAGE_BYTES);
+        state_reader_bytes(r, cache_page(b, page), STATE_CACHE_PAGE_BYTES);
     }
 }
 
@@ -368,8 +395,10 @@ bool board_fields_runnable(const board_state& b)
     return within_a_second(stream, b.scheduler.base_time) && within_a_second(b.exec.local_time, b.scheduler.base_time);
 }
 
-bool read_sections(board_state& b, state_reader& r, bool partial, bool& reached_ram)
+bool read_sections(board_state& b, state_reader& r, ram_form form, const std::vector<uint64_t>* beside,
+                   bool& reached_ram)
 {
+    const bool partial = form == ram_form::left_out;
     state_reader_sub(r, STATE_HEADER_SIZE);
 
     scheduler& s = b.scheduler;
@@ -412,7 +441,7 @@ bool read_sections(board_state& b, state_reader& r, bool partial, bool& reached_
         if (r.failed)
             return false;
         reached_ram = true;
-        if (!read_main_ram(b, r))
+        if (!read_main_ram(b, r, form, beside))
             return false;
     }
     read_cache_ram(b, r);
@@ -429,22 +458,9 @@ bool read_sections(board_state& b, state_reader& r, bool partial, bool& reached_
     return partial || r.pos == r.size;
 }
 
-}  // namespace
-
-state_compress_fn state_compress = zlib_compress;
-
-bool state_check_header(const board_state& board, const uint8_t* data, uint64_t length)
+bool write_sections(board_state& b, state_stream& stream, ram_form form, std::vector<uint64_t>* beside = nullptr)
 {
-    if (!data || length < STATE_HEADER_SIZE)
-        return false;
-    return std::memcmp(data, STATE_TAG, sizeof STATE_TAG) == 0 && read_le32(data + 4) == STATE_VERSION
-           && read_le32(data + 8) == STATE_BUILD_TAG && read_le32(data + 12) == uint32_t(board.roms.edition)
-           && read_le32(data + 16) == board.roms.fingerprint;
-}
-
-bool state_write(board_state& board, state_stream& stream, bool partial)
-{
-    board_state& b = board;
+    const bool partial = form == ram_form::left_out;
     state_put_bytes(stream, STATE_TAG, sizeof STATE_TAG);
     state_put_u32(stream, STATE_VERSION);
     state_put_u32(stream, STATE_BUILD_TAG);
@@ -479,11 +495,46 @@ bool state_write(board_state& board, state_stream& stream, bool partial)
     ymz770_state_write(b.sound, stream);
     if (!ep1c12_state_write(b.blitter, stream, !partial))
         return false;
-    if (!partial && !write_main_ram(b, stream))
+    if (!partial && !write_main_ram(b, stream, form, beside))
         return false;
     write_cache_ram(b, stream);
     board_fields(io, std::as_const(b));
     return true;
+}
+
+// Full reads revalidate the translations once RAM was reached, whatever the
+// result.
+bool read_payload(board_state& b, state_reader& reader, ram_form form, const std::vector<uint64_t>* beside = nullptr)
+{
+    bool reached_ram = false;
+    struct revalidate_on_exit {
+        board_state& b;
+        const bool& reached;
+        ~revalidate_on_exit()
+        {
+            if (reached && b.recompiler)
+                b.recompiler->revalidate_modules();
+        }
+    } revalidate{b, reached_ram};
+    return read_sections(b, reader, form, beside, reached_ram);
+}
+
+}  // namespace
+
+state_compress_fn state_compress = zlib_compress;
+
+bool state_check_header(const board_state& board, const uint8_t* data, uint64_t length)
+{
+    if (!data || length < STATE_HEADER_SIZE)
+        return false;
+    return std::memcmp(data, STATE_TAG, sizeof STATE_TAG) == 0 && read_le32(data + 4) == STATE_VERSION
+           && read_le32(data + 8) == STATE_BUILD_TAG && read_le32(data + 12) == uint32_t(board.roms.edition)
+           && read_le32(data + 16) == board.roms.fingerprint;
+}
+
+bool state_write(board_state& board, state_stream& stream, bool partial)
+{
+    return write_sections(board, stream, partial ? ram_form::left_out : ram_form::compressed);
 }
 
 bool state_save(board_state& board, state_stream& out)
@@ -495,19 +546,15 @@ bool state_save(board_state& board, state_stream& out)
     return true;
 }
 
+bool state_take_snapshot(board_state& board, state_snapshot& snapshot)
+{
+    snapshot.payload.clear();
+    return write_sections(board, snapshot.payload, ram_form::beside, &snapshot.ram);
+}
+
 bool state_read(board_state& board, state_reader& reader, bool partial)
 {
-    bool reached_ram = false;
-    struct revalidate_on_exit {
-        board_state& b;
-        const bool& reached;
-        ~revalidate_on_exit()
-        {
-            if (reached && b.recompiler)
-                b.recompiler->revalidate_modules();
-        }
-    } revalidate{board, reached_ram};
-    return read_sections(board, reader, partial, reached_ram);
+    return read_payload(board, reader, partial ? ram_form::left_out : ram_form::compressed);
 }
 
 bool state_load(board_state& board, const uint8_t* data, uint64_t length)
@@ -515,37 +562,28 @@ bool state_load(board_state& board, const uint8_t* data, uint64_t length)
     board_state& b = board;
     if (!state_check_header(b, data, length))
         return false;
-    state_stream backup;
-    if (!b.restoring_backup) {
-        try {
-            if (!state_write(b, backup, false))
-                return false;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    state_reader reader = state_reader_over(data, length);
-    bool ok = false;
+    state_snapshot& backup = b.state_backup;
     try {
-        ok = state_read(b, reader, false);
+        if (!state_take_snapshot(b, backup))
+            return false;
     } catch (const std::bad_alloc&) {
-        if (b.restoring_backup)
-            throw;
+        return false;
     }
-    if (ok) {
-        b.rewind_base_valid = 0;
-        if (b.render_enabled)
-            board_render_screen(&b);
-        return true;
-    }
-    b.rewind_base_valid = 0;  // RAM and video memory may have been replaced
-    if (!b.restoring_backup) {
-        b.restoring_backup = 1;
-        try {
-            state_load(b, backup.data(), backup.size());
-        } catch (const std::bad_alloc&) {
+    b.rewind_base_valid = 0;  // RAM and video memory are replaced from here on
+    try {
+        state_reader reader = state_reader_over(data, length);
+        if (read_payload(b, reader, ram_form::compressed)) {
+            if (b.render_enabled)
+                board_render_screen(&b);
+            return true;
         }
-        b.restoring_backup = 0;
+    } catch (const std::bad_alloc&) {
+    }
+    // The frame was not drawn over: it stays the one shown before.
+    try {
+        state_reader again = state_reader_over(backup.payload.data(), backup.payload.size());
+        read_payload(b, again, ram_form::beside, &backup.ram);
+    } catch (const std::bad_alloc&) {
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/state_stream.h"
 
@@ -26,6 +27,15 @@ inline constexpr int32_t STATE_INPUT_LINE_TIMER_ID = 1;
 using state_compress_fn = int (*)(uint8_t* dst, unsigned long* dst_len, const uint8_t* src, unsigned long src_len);
 extern state_compress_fn state_compress;
 
+// A full state held in memory: the payload with main RAM as a plain copy
+// beside it instead of compressed in it. Two snapshots are equal exactly when
+// the full payloads of their boards are.
+struct state_snapshot {
+    state_stream payload;
+    std::vector<uint64_t> ram;
+    bool operator==(const state_snapshot&) const = default;
+};
+
 // Whether the payload belongs to this board's loaded set and build.
 bool state_check_header(const board_state& board, const uint8_t* data, uint64_t length);
 // Appends the payload. False when main RAM or video memory cannot be
@@ -34,6 +44,9 @@ bool state_check_header(const board_state& board, const uint8_t* data, uint64_t 
 bool state_write(board_state& board, state_stream& stream, bool partial);
 // A full payload in a fresh vector that replaces out; false as state_write.
 bool state_save(board_state& board, state_stream& out);
+// Writes the board's snapshot over the given one, reusing its buffers; false
+// and throws as state_write.
+bool state_take_snapshot(board_state& board, state_snapshot& snapshot);
 // Restores the board from the reader's position. False when any section is
 // short or holds values the board cannot run from; the board is then partly
 // overwritten, its timer lists walkable and every timer the read built
@@ -41,10 +54,11 @@ bool state_save(board_state& board, state_stream& out);
 // revalidate the translations once RAM was reached, whatever the result;
 // partial reads leave both to their caller. May throw std::bad_alloc.
 bool state_read(board_state& board, state_reader& reader, bool partial);
-// Header check, backup, full read; a failed read restores the backup. A
-// refused header or a backup that cannot be written leaves the board
-// untouched. After a successful load or a restored backup the rewind base is
-// invalid and the frame shows the loaded video memory.
+// Header check, backup (a snapshot, kept in the board), full read; a failed
+// read restores the backup. A refused header or a backup that cannot be
+// written leaves the board untouched. After a successful load or a restored
+// backup the rewind base is invalid; a successful load shows the loaded video
+// memory, a restored backup leaves the frame as it was.
 bool state_load(board_state& board, const uint8_t* data, uint64_t length);
 // Callback of a restored input-line timer: applies the line's queued events.
 void state_input_line_timer(void* user, int32_t param);

@@ -25,7 +25,14 @@ mkdir -p "$build/logs" "$build/findings"
 run_one() {  # run_one NAME
   local name="$1" build="$build" root="$root" seconds="$seconds"
   mkdir -p "$build/work/$name"
-  "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+  # libFuzzer cuts every input at 1 MB unless told a larger limit, and a whole
+  # board state is larger: such targets get twice their largest seed.
+  local largest max_len=()
+  largest="$(find "$root/fuzz/corpus/$name" -type f -printf '%s\n' | sort -n | tail -1)"
+  if [ "${largest:-0}" -gt 1048576 ]; then
+    max_len=(-max_len=$((2 * largest)))
+  fi
+  "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 "${max_len[@]}" \
     -artifact_prefix="$build/findings/$name-" "$build/work/$name" "$root/fuzz/corpus/$name" \
     >"$build/logs/$name.log" 2>&1
 }

@@ -59,6 +59,24 @@ void channel_buffer_fields(Io& io, Channel& ch)
     io(ch.bit_pos);
 }
 
+// The synthesis matrix row by row, as a decoder's state records it: one
+// copy instead of 1,024 fields per channel.
+struct cosine_rows {
+    double at[32][32];
+};
+const cosine_rows& cosine_rows_table()
+{
+    static const cosine_rows rows = [] {
+        const mpeg_cosine_matrix& cos = mpeg_cos_matrix();
+        cosine_rows r{};
+        for (int i = 0; i < 32; ++i)
+            for (int j = 0; j < 32; ++j)
+                r.at[i][j] = cos.at(i, j);
+        return r;
+    }();
+    return rows;
+}
+
 // The format flags and alignment are the decoder's own and must match; the
 // cosine matrix is a constant and is not read back.
 template <typename Io, typename Decoder>
@@ -80,10 +98,7 @@ void decoder_fields(Io& io, Decoder& d)
     io(d.synth_in);
     io(d.history);
     io(d.history_pos);
-    const mpeg_cosine_matrix& cos = mpeg_cos_matrix();
-    for (int i = 0; i < 32; ++i)
-        for (int j = 0; j < 32; ++j)
-            io.unread(cos.at(i, j));
+    io.unread(cosine_rows_table().at);
     io(d.bit_pos);
     io(d.bit_limit);
 }

@@ -145,8 +145,9 @@ TEST_F(SavedBoard, RoundTripAndRunsOnAlikeAfterALoad)
     }
 }
 
-// Every damaged payload is refused and the board re-saves as before; all
-// but the header's refusals also leave the rewind base invalid.
+// Every damaged payload is refused, and the board re-saves as before and
+// shows the same frame; all but the header's refusals also leave the rewind
+// base invalid.
 TEST_F(SavedBoard, DamagedPayloadsLeaveTheBoardAsItWas)
 {
     auto board = running(false, 30);
@@ -287,6 +288,7 @@ TEST_F(SavedBoard, DamagedPayloadsLeaveTheBoardAsItWas)
     }
     cases.push_back({"cut inside the last section", [&](bytes& p) { p.erase(p.end() - 5, p.end()); }, false});
 
+    const std::vector<uint32_t> shown = b.frame;
     for (const damage& c : cases) {
         SCOPED_TRACE(c.what);
         bytes damaged = good;
@@ -295,6 +297,7 @@ TEST_F(SavedBoard, DamagedPayloadsLeaveTheBoardAsItWas)
         EXPECT_FALSE(state_load(b, damaged.data(), damaged.size()));
         EXPECT_EQ(b.rewind_base_valid, c.header ? 1 : 0);
         ASSERT_TRUE(save(b) == good);
+        ASSERT_TRUE(b.frame == shown);
     }
     // The board still runs.
     EXPECT_EQ(active_ids(b).size(), l.places.size());
@@ -438,21 +441,21 @@ TEST_F(StateSlots, MessagesAndResults)
     EXPECT_EQ(msg, refused);
 }
 
-// Compression that fails makes no state, and a load whose backup cannot be
-// written refuses without touching the board.
+// Compression that fails makes no state. A load compresses nothing (its
+// backup keeps main RAM as a plain copy), so it still loads; a load whose
+// backup cannot be taken is OutOfMemory's first case.
 TEST_F(StateSlots, CompressionFailure)
 {
     const bytes before = save_slot();
     run(5);
-    const bytes later = save_slot();
     state_compress = failing_compress;
     size_t length = 77;
     EXPECT_EQ(adapter_save_state(&length), nullptr);
     EXPECT_EQ(length, 77u);
     char msg[512] = "";
-    EXPECT_FALSE(adapter_load_state(before.data(), before.size(), msg, sizeof msg));
+    EXPECT_TRUE(adapter_load_state(before.data(), before.size(), msg, sizeof msg));
     state_compress = saved_compress;
-    EXPECT_EQ(save_slot(), later);
+    EXPECT_EQ(save_slot(), before);
 }
 
 // Running out of memory anywhere in a load leaves the board either as it
