@@ -13,7 +13,7 @@
 #include "board/nand_device.h"
 #include "board/rom_set.h"
 #include "board/rtc9701_device.h"
-#include "board/save_state.h"
+#include "board/state_snapshot.h"
 #include "core/execute_state.h"
 #include "core/run_options.h"
 #include "core/zero_memory.h"

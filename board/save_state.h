@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "board/state_snapshot.h"
 #include "core/state_stream.h"
 
 struct board_state;
@@ -26,15 +26,6 @@ inline constexpr int32_t STATE_INPUT_LINE_TIMER_ID = 1;
 // replace it to make compression fail.
 using state_compress_fn = int (*)(uint8_t* dst, unsigned long* dst_len, const uint8_t* src, unsigned long src_len);
 extern state_compress_fn state_compress;
-
-// A full state held in memory: the payload with main RAM as a plain copy
-// beside it instead of compressed in it. Two snapshots are equal exactly when
-// the full payloads of their boards are.
-struct state_snapshot {
-    state_stream payload;
-    std::vector<uint64_t> ram;
-    bool operator==(const state_snapshot&) const = default;
-};
 
 // Whether the payload belongs to this board's loaded set and build.
 bool state_check_header(const board_state& board, const uint8_t* data, uint64_t length);

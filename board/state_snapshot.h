@@ -1,0 +1,16 @@
+// A full save state held in memory (a state load's backup): the payload with
+// main RAM as a plain copy beside it instead of compressed in it. Two
+// snapshots are equal exactly when the full payloads of their boards are.
+// Taken and read by save_state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/state_stream.h"
+
+struct state_snapshot {
+    state_stream payload;
+    std::vector<uint64_t> ram;
+    bool operator==(const state_snapshot&) const = default;
+};
