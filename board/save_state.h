@@ -35,8 +35,9 @@ bool state_check_header(const board_state& board, const uint8_t* data, uint64_t 
 bool state_write(board_state& board, state_stream& stream, bool partial);
 // A full payload in a fresh vector that replaces out; false as state_write.
 bool state_save(board_state& board, state_stream& out);
-// Writes the board's snapshot over the given one, reusing its buffers; false
-// and throws as state_write.
+// Writes the board's snapshot over the given one, in its buffers. False when
+// video memory cannot be compressed (main RAM is copied, not compressed).
+// Takes memory (std::bad_alloc); changes nothing on the board.
 bool state_take_snapshot(board_state& board, state_snapshot& snapshot);
 // Restores the board from the reader's position. False when any section is
 // short or holds values the board cannot run from; the board is then partly
