@@ -101,6 +101,7 @@ void check_shortening(const std::string& name, int32_t width)
     const std::string p = path;
     if (p != name) {
         fuzz_require(p.rfind("...", 0) == 0, "a shortened path without its leading mark");
+        fuzz_require(!valid || whole_characters(path), "shortening a path split a character");
         const std::string kept = p.substr(3);
         fuzz_require(name.size() >= kept.size() && name.compare(name.size() - kept.size(), kept.size(), kept) == 0,
                      "a shortened path that lost its end");

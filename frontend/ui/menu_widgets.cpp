@@ -9,6 +9,7 @@
 #include "frontend/ui/menu_system.h"
 #include "frontend/ui/screen_areas.h"
 #include "frontend/ui/ui_draw.h"
+#include "frontend/ui/utf8_decode.h"
 
 namespace {
 
@@ -37,6 +38,15 @@ bool is_break(char c) { return c == ' ' || c == '/' || c == '\\'; }
 
 void copy_text(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
+// Bytes of the first character, what the shortest shortening keeps.
+size_t first_character_bytes(const char* text)
+{
+    size_t n = 1;
+    while (utf8_is_continuation(text[n]))
+        n++;
+    return n;
+}
+
 }  // namespace
 
 void menu_fit_label(char* label, int32_t width, int32_t* size)
@@ -50,13 +60,16 @@ void menu_fit_label(char* label, int32_t width, int32_t* size)
     char original[512];
     copy_text(original, sizeof original, label);
     for (size_t len = n - 1; len >= 1; len--) {
-        if (len > 3) {
-            std::memcpy(label, original, len - 3);
-            std::memcpy(label + len - 3, "...", 4);
-        } else {
-            std::memcpy(label, original, len);
-            label[len] = 0;
-        }
+        size_t keep = len > 3 ? len - 3 : len;
+        if (len == 1)
+            keep = first_character_bytes(original);  // the last resort: one whole character
+        else if (utf8_is_continuation(original[keep]))
+            continue;
+        std::memcpy(label, original, keep);
+        if (len > 3)
+            std::memcpy(label + keep, "...", 4);
+        else
+            label[keep] = 0;
         if (len == 1 || ui_text_width(label, *size) <= width)
             return;
     }
@@ -67,9 +80,12 @@ void ui_shorten_end(char* text, int32_t width, int32_t size)
     const size_t n = std::strlen(text);
     if (n <= 4 || ui_text_width(text, size) <= width)
         return;
-    for (size_t keep = n - 4; keep >= 1; keep--) {
+    const size_t first = first_character_bytes(text);
+    for (size_t keep = n - 4; keep >= first; keep--) {
+        if (keep > first && utf8_is_continuation(text[keep]))
+            continue;
         std::memcpy(text + keep, "...", 4);
-        if (keep == 1 || ui_text_width(text, size) <= width)
+        if (keep == first || ui_text_width(text, size) <= width)
             return;
     }
 }
@@ -82,6 +98,8 @@ void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size)
     char candidate[512];
     size_t drop = 1;
     for (; drop < n; drop++) {
+        if (utf8_is_continuation(text[drop]))
+            continue;
         std::snprintf(candidate, sizeof candidate, "...%s", text + drop);
         if (ui_text_width(candidate, size) <= width)
             break;
@@ -95,7 +113,7 @@ void ui_shorten_middle(char* text, size_t capacity, int32_t width, int32_t size)
     const size_t n = std::strlen(text);
     if (ui_text_width(text, size) <= width)
         return;
-    const auto continuation = [&](size_t i) { return i < n && (uint8_t(text[i]) & 0xC0) == 0x80; };
+    const auto continuation = [&](size_t i) { return i < n && utf8_is_continuation(text[i]); };
     char candidate[512];
     for (size_t cut = 1; cut <= n; cut++) {
         // The cut's two sides, moved off any character's inner bytes.

@@ -12,3 +12,7 @@ inline constexpr uint32_t UTF8_UNDECODABLE = 0xFFFFFFFFu;
 // not a continuation gives UTF8_UNDECODABLE for the bytes before it, and
 // decoding resumes at that byte. Over-long forms are accepted.
 uint32_t utf8_next(const char** text);
+
+// True for the inner bytes of a character (10xxxxxx). Text is shortened only
+// where the next byte is not one, so no character is split.
+inline bool utf8_is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/ui/ui_draw.h"
+#include "frontend/ui/utf8_decode.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -384,6 +385,36 @@ TEST(MenuShortening, ValuesLabelsAndPaths)
     std::strcpy(path, "C:\\roms\\a.zip");
     ui_shorten_path(path, sizeof path, 1, 19);
     EXPECT_STREQ(path, "...");
+}
+
+// Every shortening of text with characters of two, three and four bytes,
+// at every width down to nothing, keeps whole characters only.
+TEST(MenuShortening, NeverSplitsACharacter)
+{
+    const auto whole = [](const char* text) {
+        for (const char* p = text; *p;)
+            if (utf8_next(&p) == UTF8_UNDECODABLE)
+                return false;
+        return true;
+    };
+    fe.ui_scale = 100;
+    for (const char* text : {"/home/jürgen/Spiele/größte Sammlung/tormek.zip", "éééééééééé", "€uro €€ cost €",
+                             "\xF0\x9D\x84\x9E clef \xF0\x9D\x84\x9E\xF0\x9D\x84\x9E"}) {
+        for (int32_t width = ui_text_width(text, 22); width >= 0; width -= 3) {
+            char end[128], path[128], middle[128], label[128];
+            std::strcpy(end, text);
+            std::strcpy(path, text);
+            std::strcpy(middle, text);
+            std::strcpy(label, text);
+            ui_shorten_end(end, width, 22);
+            ui_shorten_path(path, sizeof path, width, 22);
+            ui_shorten_middle(middle, sizeof middle, width, 22);
+            int32_t size = 22;
+            menu_fit_label(label, width, &size);
+            for (const char* shortened : {end, path, middle, label})
+                EXPECT_TRUE(whole(shortened)) << text << " at width " << width << ": " << shortened;
+        }
+    }
 }
 
 TEST(MenuWordWrap, BreaksAtBlanksAndSlashes)
