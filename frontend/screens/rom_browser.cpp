@@ -204,7 +204,10 @@ void menu_screen_rom_browser()
         std::snprintf(title, sizeof title, "ROM: %s", target.name ? target.name : "");
     else
         std::snprintf(title, sizeof title, "ROM Selection");
-    menu_page_header(title, fe.browser_drives ? "Drives and locations" : fe.browse_dir);
+    if (fe.browser_drives)
+        menu_page_header(title, "Drives and locations");
+    else
+        menu_page_header(title, fe.browse_dir, subtitle_kind::path);
 
     if (menu_item_value(fe.browser_drives ? "(locations)" : ".. (parent folder)", nullptr, nullptr,
                         "Go up one level.")) {

@@ -38,7 +38,10 @@ uint32_t ui_accent_row(int32_t accent);
 int32_t ui_accent_named(const char* name);
 
 // Widgets, in this order each frame: one header, the items, one footer.
-void menu_page_header(const char* title, const char* subtitle);
+// A subtitle wider than the room left of the right margin is shortened: at
+// its end, or at its start when it is a path (whose end says the most).
+enum class subtitle_kind { text, path };
+void menu_page_header(const char* title, const char* subtitle, subtitle_kind kind = subtitle_kind::text);
 // 1 when the item was activated this frame. delta, when given, gets -1 for
 // left, +1 for right, else 0. value and description may be null.
 int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled, int32_t* delta,

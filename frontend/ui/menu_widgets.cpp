@@ -174,7 +174,7 @@ int32_t ui_word_wrap(const char* text, int32_t x, int32_t y, int32_t width, int3
     return y;
 }
 
-void menu_page_header(const char* title, const char* subtitle)
+void menu_page_header(const char* title, const char* subtitle, subtitle_kind kind)
 {
     menu_layout& l = fe.layout;
     const int32_t x0 = ui_units(40), y0 = ui_units(36);
@@ -195,8 +195,16 @@ void menu_page_header(const char* title, const char* subtitle)
     draw(title, x0, y0 + ui_units(30), ui_units(44), alpha | 0xFAF6F4, ui_align_left);
     ui_fill_rect(fe.renderer, x0, y0 + ui_units(86), ui_units(64), ui_units(4),
                  (ui_accent_colour() & 0xFFFFFF) | alpha);
-    if (subtitle && *subtitle)
-        draw(subtitle, x0 + ui_units(80), y0 + ui_units(78), ui_units(18), alpha | 0xAC9C96, ui_align_left);
+    if (subtitle && *subtitle) {
+        const int32_t x = x0 + ui_units(80), size = ui_units(18), room = fe.output_width - x - x0;
+        char shown[PATH_CAPACITY];
+        copy_text(shown, sizeof shown, subtitle);
+        if (kind == subtitle_kind::path)
+            ui_shorten_path(shown, sizeof shown, room, size);
+        else
+            ui_shorten_end(shown, room, size);
+        draw(shown, x, y0 + ui_units(78), size, alpha | 0xAC9C96, ui_align_left);
+    }
 
     l.item_count = 0;
     l.item_description[0] = 0;

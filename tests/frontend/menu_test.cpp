@@ -529,6 +529,22 @@ TEST_F(Menu, AccentColourByNameUnderPerProfile)
     }
 }
 
+TEST_F(Menu, LongSubtitleStopsAtTheRightMargin)
+{
+    std::string folder = "/home/player";
+    while (folder.size() < 400)
+        folder += "/a rather long folder name";
+    for (const subtitle_kind kind : {subtitle_kind::text, subtitle_kind::path}) {
+        menu_push(screen_display);
+        advance_ms(200);  // faded in
+        clear(0xFF000000);
+        menu_page_header("Title", folder.c_str(), kind);
+        EXPECT_GT(pixels_unlike(0xFF000000, 120, 110, 400, 30), 0);  // the subtitle is drawn
+        EXPECT_EQ(pixels_unlike(0xFF000000, 1240, 110, 40, 30), 0);  // and not past the 40-pixel margin
+        menu_pop();
+    }
+}
+
 TEST_F(Menu, HeaderFadesInOver160Milliseconds)
 {
     clear(0xFF000000);
