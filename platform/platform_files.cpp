@@ -1,9 +1,12 @@
 #include "platform/platform_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -12,8 +15,6 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/log.h"
 
 namespace {
 
@@ -125,6 +126,127 @@ void sync_folder_of(const char* path)
         fsync(fd);
         close(fd);
     }
+}
+
+// Temporary files are named "<target>.<pid>.<counter>.tmp": the pid keeps
+// two processes apart, the counter two writes of one process, and the pid
+// tells later whether the writer may still run. Earlier builds named them
+// "<target>.tmp"; those count as temporaries without a writer's pid.
+constexpr const char* TEMPORARY_SUFFIX = ".tmp";
+constexpr int TEMPORARY_NAME_TRIES = 64;
+
+// A temporary file younger than this is never taken for stale: a writer in
+// another pid namespace (a container sharing the folder) cannot be asked
+// about, and its file is never older than one write.
+constexpr time_t STALE_TEMPORARY_AGE_SECONDS = 60;
+
+std::atomic<unsigned> temporary_counter{0};
+
+// Creates a temporary file of this process beside path, exclusively and
+// never through a link, its name in temp; the descriptor, or -1 with errno.
+int create_temporary(const char* path, char* temp, size_t size)
+{
+    for (int i = 0; i < TEMPORARY_NAME_TRIES; ++i) {
+        const unsigned counter = temporary_counter.fetch_add(1);
+        const int n = std::snprintf(temp, size, "%s.%ld.%u%s", path, long(getpid()), counter, TEMPORARY_SUFFIX);
+        if (n < 0 || size_t(n) >= size) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+        // The name is taken by a file an earlier process of this pid left.
+    }
+    return -1;  // errno is EEXIST
+}
+
+// Whether name is a temporary file's: *pid is its writer's, or 0 for the
+// pid-less name of earlier builds.
+bool is_temporary_name(const char* name, long* pid)
+{
+    const std::string_view text(name);
+    const std::string_view suffix(TEMPORARY_SUFFIX);
+    if (text.size() <= suffix.size() || text.substr(text.size() - suffix.size()) != suffix)
+        return false;
+    std::string_view rest = text.substr(0, text.size() - suffix.size());
+    // Takes ".<digits>" off the end of rest; its value, or -1.
+    const auto number_behind = [&rest]() -> long {
+        const size_t dot = rest.rfind('.');
+        if (dot == std::string_view::npos || dot + 1 == rest.size() || rest.size() - dot - 1 > 9)
+            return -1;
+        long value = 0;
+        for (const char c : rest.substr(dot + 1)) {
+            if (c < '0' || c > '9')
+                return -1;
+            value = value * 10 + (c - '0');
+        }
+        rest = rest.substr(0, dot);
+        return value;
+    };
+    const std::string_view whole = rest;
+    const long counter = number_behind();
+    const long writer = counter >= 0 ? number_behind() : -1;
+    if (writer > 0 && !rest.empty()) {
+        *pid = writer;
+        return true;
+    }
+    rest = whole;
+    *pid = 0;
+    return !rest.empty();
+}
+
+// The wall-clock second at which process pid started, from /proc; false
+// when it cannot be told.
+bool process_start_time(long pid, time_t* started)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE* file = std::fopen(path, "re");
+    if (!file)
+        return false;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    // The command name, in parentheses, may hold blanks: fields count from
+    // its closing parenthesis, the start time being the 20th behind it.
+    const char* at = read ? std::strrchr(line, ')') : nullptr;
+    if (!at)
+        return false;
+    unsigned long long ticks = 0;
+    for (int field = 0; field < 20; ++field) {
+        at = std::strchr(at + 1, ' ');
+        if (!at)
+            return false;
+    }
+    if (std::sscanf(at + 1, "%llu", &ticks) != 1)
+        return false;
+    FILE* stat = std::fopen("/proc/stat", "re");
+    if (!stat)
+        return false;
+    unsigned long long boot = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, stat))
+        found = std::sscanf(line, "btime %llu", &boot) == 1;
+    std::fclose(stat);
+    const long hertz = sysconf(_SC_CLK_TCK);
+    if (!found || hertz <= 0)
+        return false;
+    *started = time_t(boot + ticks / (unsigned long long)hertz);
+    return true;
+}
+
+// Whether the process pid may be the one that last wrote a file at
+// modified: it runs and did not start after that (a pid taken again by a
+// later process is no writer of an older file). Unsure counts as may.
+bool may_be_writer(long pid, time_t modified)
+{
+    if (pid > INT_MAX || (kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+        return false;
+    time_t started = 0;
+    // Boot time and start ticks are whole seconds apart from the clock:
+    // a margin of two seconds keeps a writer that started just before.
+    return !process_start_time(pid, &started) || started <= modified + 2;
 }
 
 }  // namespace
@@ -311,39 +433,23 @@ char* read_whole_file(const char* path, size_t* size)
 int write_file_atomic(const char* path, const void* data, size_t length)
 {
     char temp[PATH_CAPACITY];
-    const int n = std::snprintf(temp, sizeof temp, "%s.tmp", path);
-    if (!path_fits(path) || n < 0 || size_t(n) >= sizeof temp) {
+    if (!path_fits(path)) {
         errno = ENAMETOOLONG;
         return 0;
     }
-    // Logging and cleaning up keep the errno of the step that failed.
-    int error = 0;
-    // A stale temporary file goes first; the new one is created afresh, never
-    // through a link left at its name.
-    if (unlink(temp) != 0 && errno != ENOENT && errno != EACCES && errno != EROFS) {
-        error = errno;
-        if (error == EISDIR)
-            log_printf("cannot write %s: a folder stands at %s", path, temp);
-        else
-            log_printf("cannot remove %s: %s", temp, std::strerror(error));
-        errno = error;
+    const int fd = create_temporary(path, temp, sizeof temp);
+    if (fd < 0)
         return 0;
-    }
-    const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = errno;
-        log_printf("cannot create %s: %s", temp, std::strerror(error));
-        errno = error;
-        return 0;
-    }
     FILE* file = fdopen(fd, "wb");
     if (!file) {
-        error = errno;
+        const int error = errno;
         close(fd);
-        std::remove(temp);
+        unlink(temp);
         errno = error;
         return 0;
     }
+    // Cleaning up keeps the errno of the step that failed.
+    int error = 0;
     const auto step = [&error](bool done) {
         if (!done && !error)
             error = errno ? errno : EIO;
@@ -356,12 +462,37 @@ int write_file_atomic(const char* path, const void* data, size_t length)
     ok = step(std::fclose(file) == 0) && ok;
     ok = ok && step(std::rename(temp, path) == 0);
     if (!ok) {
-        std::remove(temp);
+        unlink(temp);
         errno = error;
         return 0;
     }
     sync_folder_of(path);  // best effort: the new file is already in place
     return 1;
+}
+
+int remove_stale_temporaries(const char* folder, time_t now)
+{
+    if (!path_fits(folder))
+        return 0;
+    DIR* dir = opendir(*folder ? folder : ".");
+    if (!dir)
+        return 0;
+    const int fd = dirfd(dir);
+    int removed = 0;
+    while (const dirent* found = readdir(dir)) {
+        long pid = 0;
+        if (!is_temporary_name(found->d_name, &pid))
+            continue;
+        struct stat st;
+        if (fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (now - st.st_mtime < STALE_TEMPORARY_AGE_SECONDS || (pid > 0 && may_be_writer(pid, st.st_mtime)))
+            continue;
+        if (unlinkat(fd, found->d_name, 0) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
 }
 
 int home_dir(char* out, size_t size)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 inline constexpr size_t PATH_CAPACITY = 2048;
 
@@ -68,13 +69,22 @@ int make_dirs(const char* path);
 // out or the file cannot be read whole.
 char* read_whole_file(const char* path, size_t* size);
 
-// Replaces the file at path with the data: writes "<path>.tmp" beside it,
-// flushes and syncs it, then renames it over the target and syncs the folder.
-// A stale "<path>.tmp" is removed first and the new one created exclusively,
-// never through a symbolic link; one that cannot be made is logged by name.
-// On any failure the temporary file is removed, the target keeps its
-// previous contents and errno tells why; result 1 on success.
+// Replaces the file at path with the data: writes a temporary file of this
+// process beside it ("<path>.<pid>.<counter>.tmp", created exclusively, never
+// through a link), flushes and syncs it, then renames it over the target and
+// syncs the folder. Each call's temporary file is its own, so of two
+// processes writing one file at once the target ends as one of their two
+// whole files. On any failure the temporary file is removed, the target
+// keeps its previous contents and errno tells why; result 1 on success.
 int write_file_atomic(const char* path, const void* data, size_t length);
+
+// Removes the temporary files of write_file_atomic in the folder (not below
+// it) whose writer no longer runs: regular files at least a minute older
+// than now (the time of day, as time() gives it) whose pid names no running
+// process, or one that started after the file was last written; also the
+// pid-less "<name>.tmp" of earlier builds at that age. Returns how many were
+// removed.
+int remove_stale_temporaries(const char* folder, time_t now);
 
 // $HOME, else the password database's home folder. 0 (buffer untouched) when
 // there is none or it does not fit.

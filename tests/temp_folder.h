@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,17 @@ protected:
     }
 
     std::string at(const std::string& name) const { return root + "/" + name; }
+
+    // Every name under the folder ending in ".tmp": the atomic writer's
+    // temporary files, and anything else standing at such a name.
+    std::vector<std::string> temporary_files() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (entry.path().extension() == ".tmp")
+                found.push_back(entry.path().string());
+        return found;
+    }
 
     static void write_text(const std::string& path, const std::string& text)
     {

@@ -232,6 +232,7 @@ int fe_main(int argc, const char* const* argv)
     log_open(fe.log_path);
     fe_choose_last_edition(argc, argv);
     log_printf("%s starting; data folder %s", app_title(), fe.data_dir);
+    fe_remove_stale_temporaries();
     if (fe.set)
         log_printf("version: %s (%s)", fe.adapter->name, fe.adapter->id);
     if (!audio_ok)

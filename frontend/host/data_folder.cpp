@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <initializer_list>
 
+#include "frontend/base/frontend_state.h"
+#include "platform/log.h"
 #include "platform/platform_files.h"
 
 void fe_app_name(const char* title, char out[APP_NAME_CAPACITY])
@@ -57,4 +61,24 @@ void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, 
     } else {
         copy_path(out, base_dir);
     }
+}
+
+void fe_remove_stale_temporaries()
+{
+    const time_t now = time(nullptr);
+    int removed = 0;
+    // An empty path would name the working folder, which is not ours.
+    for (const char* folder : {fe.data_dir, fe.states_dir, fe.nvram_dir, fe.screenshots_dir})
+        if (*folder)
+            removed += remove_stale_temporaries(folder, now);
+    dir_entry* games = nullptr;
+    const int count = *fe.states_dir ? list_dir(fe.states_dir, &games) : -1;
+    for (int i = 0; i < count; i++) {
+        char folder[PATH_CAPACITY];
+        if (games[i].is_dir && path_join(folder, sizeof folder, fe.states_dir, games[i].name))
+            removed += remove_stale_temporaries(folder, now);
+    }
+    free(games);
+    if (removed > 0)
+        log_printf("removed %d temporary file%s left by writers that no longer run", removed, removed == 1 ? "" : "s");
 }

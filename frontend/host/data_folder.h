@@ -17,3 +17,8 @@ void fe_app_name(const char* title, char out[APP_NAME_CAPACITY]);
 // preference folder of "Quillbarrow" and the application name, or base_dir
 // when that cannot be had.
 void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, char* out);
+
+// Removes the temporary files that writers which no longer run left in the
+// data folder's folders (the folder itself for settings.ini, states/ and each
+// game's folder in it, nvram/, screenshots/), and logs how many went.
+void fe_remove_stale_temporaries();

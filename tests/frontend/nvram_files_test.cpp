@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "persist_fixture.h"
+#include "tests/no_free_descriptors.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ protected:
     }
     void block_writes(const std::string& path) const
     {
-        std::filesystem::create_directories(path + ".tmp/x");  // the atomic write cannot make its file
+        std::filesystem::remove(path);
+        std::filesystem::create_directories(path + "/x");  // the new file cannot take its name
     }
 };
 
@@ -154,11 +156,12 @@ TEST_F(NvramFiles, FailedWriteIsRetriedAtTheNextOccasion)
 {
     steps(120);
     test_adapter_touch_nvram();
-    block_writes(nvram_file());
-    steps(120);
+    {
+        no_free_descriptors cannot_open;
+        steps(120);
+    }
     EXPECT_TRUE(logged("NVRAM save failed: " + nvram_file()));
     EXPECT_EQ(read_text(nvram_file()), std::string("TNVR\0\0\0\0", 8));
-    std::filesystem::remove_all(nvram_file() + ".tmp");
     // The board took the failed save for done; the file is written all the same.
     steps(120);
     EXPECT_EQ(read_text(nvram_file()), std::string("TNVR\1\0\0\0", 8));

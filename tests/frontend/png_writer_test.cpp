@@ -40,7 +40,7 @@ TEST_F(PngWriter, DecodesToTheSourcePixels)
         EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_RGB);
         EXPECT_EQ(png.interlace, PNG_INTERLACE_NONE);
         EXPECT_EQ(png.rgb, rgb);
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        EXPECT_TRUE(temporary_files().empty());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "persist_fixture.h"
 #include "software_renderer.h"
+#include "tests/no_free_descriptors.h"
 
 namespace {
 
@@ -61,10 +62,11 @@ TEST_F(SaveSlots, UnwritableSlotIsToldAndTheOldFileStays)
     steps(2);
     slot_save(5);
     const std::vector<uint8_t> old = read_bytes(slot_file(5));
-    std::filesystem::create_directory(slot_file(5) + ".tmp");  // the atomic write cannot make its file
-    std::filesystem::create_directory(slot_file(5) + ".tmp/x");
     steps(2);
-    slot_save(5);
+    {
+        no_free_descriptors cannot_open;
+        slot_save(5);
+    }
     EXPECT_EQ(toast(), "Save failed: cannot write " + slot_file(5));
     EXPECT_EQ(read_bytes(slot_file(5)), old);
 }

@@ -113,8 +113,7 @@ TEST_F(Screenshot, MissingFolderReportsThePathAndLeavesNothing)
     EXPECT_EQ(toast.substr(toast.size() - 8), "-005.png");
     EXPECT_TRUE(logged(toast));
     EXPECT_FALSE(std::filesystem::exists(at("gone")));
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    EXPECT_TRUE(temporary_files().empty());
 }
 
 }  // namespace

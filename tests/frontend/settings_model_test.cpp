@@ -9,6 +9,7 @@
 #include "frontend/settings/settings_store.h"
 #include "frontend/ui/menu_system.h"
 #include "frontend_fixture.h"
+#include "tests/no_free_descriptors.h"
 
 namespace {
 
@@ -260,12 +261,13 @@ TEST_F(SettingsModelTest, WriteKeepsOtherKeysAndCarriesPathsAndTimes)
 TEST_F(SettingsModelTest, FailedWriteLogsAndLeavesTheOldFileWhole)
 {
     read_with("[ui]\nslot = 3\n");
-    std::filesystem::create_directory(at("settings.ini.tmp"));  // the temporary file cannot be made
     fe.settings.volume = 5;
-    settings_write_all();
+    {
+        no_free_descriptors cannot_open;
+        settings_write_all();
+    }
     EXPECT_EQ(read_text(at("settings.ini")), "[ui]\nslot = 3\n");
     EXPECT_TRUE(logged("could not write settings to " + at("settings.ini")));
-    std::filesystem::remove(at("settings.ini.tmp"));
     settings_write_all();
     EXPECT_NE(read_text(at("settings.ini")).find("volume = 5\n"), std::string::npos);
 }
@@ -283,13 +285,17 @@ TEST_F(SettingsModelTest, FailedWritesAreToldOncePerCause)
         ui_tell_settings_write();
         return std::string(fe.toast_text);
     };
-    std::filesystem::create_directory(path + ".tmp");
+    const auto folder_at_path = [&] {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path + "/x");  // the new file cannot take its name
+    };
+    folder_at_path();
     EXPECT_EQ(write(path), "Settings not saved: Is a directory");
     EXPECT_EQ(write(path), "");
     EXPECT_EQ(write(at("gone/settings.ini")), "Settings not saved: No such file or directory");
-    std::filesystem::remove(path + ".tmp");
+    std::filesystem::remove_all(path);
     EXPECT_EQ(write(path), "");
-    std::filesystem::create_directory(path + ".tmp");
+    folder_at_path();
     EXPECT_EQ(write(path), "Settings not saved: Is a directory");
     int logged_failures = 0;
     for (const std::string& m : log_messages())

@@ -168,7 +168,7 @@ TEST_F(SettingsStoreTest, SavesSectionsTogetherInOrderOfFirstAppearance)
                                         "\n[ui]\na = 1\nc = \n"
                                         "\n[display]\nb = 2\n"
                                         "\n[]\ntop = t\n");
-    EXPECT_FALSE(std::filesystem::exists(at("out.ini.tmp")));
+    EXPECT_TRUE(temporary_files().empty());
     store_guard back;
     ASSERT_EQ(settings_load(&back.store, at("out.ini").c_str()), 1);
     EXPECT_EQ(dump(back.store), "ui/a=1;ui/c=;display/b=2;/top=t;");

@@ -3,6 +3,11 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "frontend/files/festate.h"
 #include "host_fixture.h"
 
@@ -68,6 +73,43 @@ TEST_F(Startup, DataFolderHoldsItsFoldersAndNvramOnlyWithNvramSave)
     window_size_of({});
     EXPECT_TRUE(std::filesystem::is_directory(data_file("states")));
     EXPECT_FALSE(std::filesystem::exists(data_file("nvram")));
+}
+
+TEST_F(Startup, TemporariesThatWritersLeftAreRemovedOthersKept)
+{
+    const pid_t gone = fork();  // a writer killed while it wrote
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string of_gone = std::string(".").append(std::to_string(gone)).append(".0.tmp");
+    const std::vector<std::string> stale = {
+        "settings.ini" + of_gone,
+        "states/test_a-00000000/slot01.fest" + of_gone,
+        "states/test_a-00000000/autosave.fest.bak" + of_gone,
+        "nvram/test_a.nv" + of_gone,
+        "screenshots/test_a-shot-20000101-000000-005.png.tmp",  // named as earlier builds did
+    };
+    const std::vector<std::string> kept = {
+        "states/test_a-00000000/slot02.fest", "screenshots/notes.tmp.txt",
+        "movies/movie.femv" + of_gone,  // not a folder of the atomic writer's
+    };
+    const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+    for (const std::vector<std::string>* names : {&stale, &kept})
+        for (const std::string& name : *names) {
+            std::filesystem::create_directories(std::filesystem::path(data_file(name)).parent_path());
+            write_text(data_file(name), "x");
+            ASSERT_EQ(utimensat(AT_FDCWD, data_file(name).c_str(), old, 0), 0);
+        }
+    const std::string fresh = data_file("states/test_a-00000000/slot03.fest" + of_gone);  // a writer may be at it
+    write_text(fresh, "x");
+    window_size_of({});
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(data_file(name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(data_file(name))) << name;
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(host_logged("removed 5 temporary files left by writers that no longer run"));
 }
 
 TEST_F(Startup, NoRomOpensTheMainMenuWithTheReason)

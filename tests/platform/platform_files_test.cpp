@@ -5,12 +5,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <vector>
+
+#include <fcntl.h>
 
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -200,22 +204,32 @@ TEST_F(PlatformFiles, WritesFilesAtomically)
     const std::string text = "new contents";
     EXPECT_EQ(write_file_atomic(target.c_str(), text.data(), text.size()), 1);
     EXPECT_EQ(read_text(target), text);
-    EXPECT_FALSE(fs::exists(target + ".tmp"));
 
     EXPECT_EQ(write_file_atomic(at("fresh").c_str(), "", 0), 1);
     EXPECT_TRUE(fs::is_regular_file(at("fresh")));
 
-    // A stale temporary file is replaced; a link left at its name is
-    // removed, never written through.
-    write_text(target + ".tmp", "stale and longer than the new contents");
-    EXPECT_EQ(write_file_atomic(target.c_str(), text.data(), text.size()), 1);
-    EXPECT_EQ(read_text(target), text);
+    // Whatever stands at another writer's temporary name is left alone: the
+    // pid-less name of earlier builds, and links at this process's own
+    // names, which are never written through.
+    write_text(target + ".tmp", "another writer's");
     write_text(at("victim"), "untouched");
-    fs::create_symlink(at("victim"), target + ".tmp");
-    EXPECT_EQ(write_file_atomic(target.c_str(), "linked", 6), 1);
-    EXPECT_EQ(read_text(at("victim")), "untouched");
+    const int LINKS = 256;
+    for (int i = 0; i < LINKS; ++i)
+        fs::create_symlink(at("victim"), target + "." + std::to_string(getpid()) + "." + std::to_string(i) + ".tmp");
+    int tries = 1;
+    while (write_file_atomic(target.c_str(), "linked", 6) != 1 && tries < LINKS) {
+        EXPECT_EQ(errno, EEXIST);
+        ++tries;
+    }
     EXPECT_EQ(read_text(target), "linked");
-    EXPECT_FALSE(fs::exists(target + ".tmp"));
+    EXPECT_EQ(read_text(at("victim")), "untouched");
+    EXPECT_EQ(read_text(target + ".tmp"), "another writer's");
+    fs::remove(target + ".tmp");
+    int links = 0;
+    for (const std::string& name : temporary_files())
+        links += fs::is_symlink(name);
+    EXPECT_EQ(links, LINKS);
+    EXPECT_EQ(temporary_files().size(), size_t(LINKS)) << "only the links stay";
 }
 
 TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
@@ -223,25 +237,21 @@ TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
     const std::string payload(256 * 1024, 'n');
     const std::string target = at("slot01.fest");
 
-    // The folder does not exist. errno tells each failure's cause.
+    // The folder does not exist, or is a file. errno tells each failure's cause.
     EXPECT_EQ(write_file_atomic(at("missing/slot.fest").c_str(), "x", 1), 0);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(fs::exists(at("missing")));
+    write_text(at("plain"), "kept");
+    EXPECT_EQ(write_file_atomic(at("plain/settings.ini").c_str(), "x", 1), 0);
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_EQ(read_text(at("plain")), "kept");
 
     // The rename fails: a folder with contents holds the target's name.
     fs::create_directories(at("busy/inner"));
     EXPECT_EQ(write_file_atomic(at("busy").c_str(), "x", 1), 0);
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_TRUE(fs::is_directory(at("busy/inner")));
-    EXPECT_FALSE(fs::exists(at("busy.tmp")));
-
-    // A folder holds the temporary file's name: the failure names it.
-    fs::create_directories(at("blocked.tmp/inner"));
-    write_text(at("blocked"), "kept");
-    log_open(at("atomic.log").c_str());
-    EXPECT_EQ(write_file_atomic(at("blocked").c_str(), "x", 1), 0);
-    log_close();
-    EXPECT_EQ(read_text(at("blocked")), "kept");
-    EXPECT_NE(read_text(at("atomic.log")).find("a folder stands at " + at("blocked.tmp")), std::string::npos);
+    EXPECT_TRUE(temporary_files().empty());
 
     // A folder without write permission (root is never refused).
     if (geteuid() != 0) {
@@ -249,6 +259,7 @@ TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
         write_text(at("locked/slot.fest"), "kept");
         fs::permissions(at("locked"), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_EQ(write_file_atomic(at("locked/slot.fest").c_str(), "x", 1), 0);
+        EXPECT_EQ(errno, EACCES);
         EXPECT_EQ(read_text(at("locked/slot.fest")), "kept");
         fs::permissions(at("locked"), fs::perms::owner_all);
     }
@@ -268,11 +279,146 @@ TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(cause, EFBIG) << "the cause of the failed write, not of the clean-up";
     EXPECT_EQ(read_text(target), "previous");
-    EXPECT_FALSE(fs::exists(target + ".tmp"));
+    EXPECT_TRUE(temporary_files().empty());
 
-    // A target whose "<path>.tmp" would not fit a path buffer.
+    // A target whose temporary name would not fit a path buffer.
     const std::string long_target = at(std::string(PATH_CAPACITY - root.size() - 4, 'l'));
     EXPECT_EQ(write_file_atomic(long_target.c_str(), "x", 1), 0);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
+// Two processes replacing one file through the writer, as two instances of
+// the program on one data folder do. Each writer has its own contents, of
+// its own length, so a file that is neither is short or mixed.
+class TwoWriters : public temp_folder_test {
+protected:
+    void SetUp() override
+    {
+        temp_folder_test::SetUp();
+        target = at("slot05.fest");
+        contents[0] = std::string(96 * 1024, 'a');
+        contents[1] = std::string(64 * 1024, 'b');
+        ASSERT_EQ(write_file_atomic(target.c_str(), contents[0].data(), contents[0].size()), 1);
+    }
+    void TearDown() override
+    {
+        stop_writers();
+        temp_folder_test::TearDown();
+    }
+
+    void start_writers()
+    {
+        for (int w = 0; w < 2; ++w) {
+            writers[w] = fork();
+            ASSERT_GE(writers[w], 0);
+            if (writers[w] == 0) {
+                for (;;)
+                    write_file_atomic(target.c_str(), contents[w].data(), contents[w].size());
+            }
+        }
+    }
+    void stop_writers()
+    {
+        for (pid_t& writer : writers) {
+            if (writer > 0) {
+                kill(writer, SIGKILL);
+                waitpid(writer, nullptr, 0);
+            }
+            writer = 0;
+        }
+    }
+    bool whole() const
+    {
+        const std::string text = read_text(target);
+        return text == contents[0] || text == contents[1];
+    }
+
+    std::string target;
+    std::string contents[2];
+    pid_t writers[2] = {0, 0};
+};
+
+TEST_F(TwoWriters, KilledAtRandomMomentsLeaveOneWholeFile)
+{
+    std::mt19937 rng(42);
+    int broken = 0;
+    for (int round = 0; round < 1000; ++round) {
+        start_writers();
+        usleep(useconds_t(rng() % 1500));
+        stop_writers();
+        broken += !whole();
+    }
+    EXPECT_EQ(broken, 0) << "rounds that left a short or mixed file";
+}
+
+TEST_F(TwoWriters, AReaderNeverSeesAShortFile)
+{
+    start_writers();
+    int broken = 0;
+    for (int read = 0; read < 3000; ++read)
+        broken += !whole();
+    stop_writers();
+    EXPECT_EQ(broken, 0) << "reads of a short or mixed file";
+}
+
+TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
+{
+    const pid_t live = fork();  // a writer that runs on
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        pause();
+        _exit(0);
+    }
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+
+    const time_t now = time(nullptr);
+    const auto name = [](const char* target, pid_t pid) {
+        return std::string(target) + "." + std::to_string(pid) + ".3.tmp";
+    };
+    const struct {
+        std::string name;
+        time_t modified;
+        bool kept_at_first;  // judged 30 seconds on
+        bool kept_at_last;   // judged an hour on
+    } cases[] = {
+        {name("slot01.fest", live), now, true, true},
+        {name("slot02.fest", live), now - 7200, false, false},  // older than the process at that pid
+        {name("slot03.fest", getpid()), now - 7200, false, false},
+        {name("slot04.fest", dead), now, true, false},
+        {name("slot05.fest", dead), now - 7200, false, false},
+        {"shot.png.tmp", now, true, false},  // an earlier build's
+        {"settings.ini", now - 7200, true, true},
+        {"slot06.fest.bak", now - 7200, true, true},
+        {"notes.1.2.txt", now - 7200, true, true},
+        {".1.2.tmp", now - 7200, false, false},  // no target name: an earlier build's
+    };
+    for (const auto& c : cases) {
+        write_text(at(c.name), "x");
+        const timespec times[2] = {{c.modified, 0}, {c.modified, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, at(c.name).c_str(), times, 0), 0) << c.name;
+    }
+    // Only regular files go: not a folder or a link at such a name.
+    fs::create_directory(at(name("slot07.fest", dead)));
+    fs::create_symlink(at("settings.ini"), at(name("slot08.fest", dead)));
+    const timespec old[2] = {{now - 7200, 0}, {now - 7200, 0}};
+    utimensat(AT_FDCWD, at(name("slot08.fest", dead)).c_str(), old, AT_SYMLINK_NOFOLLOW);
+
+    EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 30), 4);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(at(c.name)), c.kept_at_first) << c.name;
+    EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 3600), 2);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(at(c.name)), c.kept_at_last) << c.name;
+    EXPECT_TRUE(fs::is_directory(at(name("slot07.fest", dead))));
+    EXPECT_TRUE(fs::is_symlink(at(name("slot08.fest", dead))));
+    EXPECT_EQ(remove_stale_temporaries(at("missing").c_str(), now), 0);
+
+    kill(live, SIGKILL);
+    waitpid(live, nullptr, 0);
 }
 
 TEST_F(PlatformFiles, ListsVisibleEntriesFoldersFirst)
