@@ -27,10 +27,7 @@ uint32_t* tile_row(pixel_bitmap& vram, int32_t t, int32_t r)
 
 // Tiles never written since video memory was made hold only zeros; the
 // others are looked at. Without a map every tile is looked at.
-bool may_be_written(const ep1c12_device& d, int32_t t)
-{
-    return d.written_tiles.empty() || d.written_tiles[size_t(t)];
-}
+bool may_be_written(const ep1c12_device& d, int32_t t) { return d.written_tiles.empty() || d.written_tiles[size_t(t)]; }
 
 bool tile_is_empty(pixel_bitmap& vram, int32_t t)
 {
@@ -71,6 +68,12 @@ void fixed_fields(Io& io, Device& d)
 }
 
 }  // namespace
+
+uint64_t ep1c12_state_full_max()
+{
+    const uLong raw_max = uLong(EP1C12_TILE_COUNT) * EP1C12_TILE_SIZE * EP1C12_TILE_SIZE * sizeof(uint32_t);
+    return EP1C12_STATE_FIXED_BYTES + MAP_BYTES + 2 * sizeof(uint64_t) + compressBound(raw_max);
+}
 
 bool ep1c12_state_write(ep1c12_device& d, state_stream& out, bool full)
 {

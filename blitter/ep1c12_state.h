@@ -7,11 +7,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "blitter/ep1c12_device.h"
 #include "core/state_stream.h"
 
 inline constexpr size_t EP1C12_STATE_FIXED_BYTES = 290476;
+
+// The largest section a full state can hold: the fixed fields, the map, both
+// sizes and every tile stored, at zlib's bound for the raw tiles.
+uint64_t ep1c12_state_full_max();
 
 // False when the video memory cannot be compressed; the stream then holds
 // no usable section and the save must fail.

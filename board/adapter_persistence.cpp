@@ -95,7 +95,7 @@ bool adapter_nvram_load(const uint8_t* data, size_t length)
 {
     board_state* b = loaded_board();
     if (!b || !nvram_blob_accepted(data, length)) {
-        errno = EINVAL;
+        errno = nvram_blob_marked(data, length) ? EINVAL : EILSEQ;
         return false;
     }
     std::vector<uint8_t> kept, eeprom, nand_changes;

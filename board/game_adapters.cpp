@@ -8,6 +8,7 @@
 
 #include "board/board_frame.h"
 #include "board/board_state.h"
+#include "board/save_state.h"
 #include "platform/log.h"
 
 board_state* adapter_board = nullptr;
@@ -151,6 +152,7 @@ game_adapter make_descriptor(int32_t index, const input_def* inputs)
     a.rewind_restore = adapter_rewind_restore;
     a.rewind_reset = adapter_rewind_reset;
     a.profile_id = e.id;
+    a.state_size_max = state_payload_max();
     return a;
 }
 

@@ -22,9 +22,14 @@ void nvram_build(const board_state& board, std::vector<uint8_t>& out)
     out.insert(out.end(), changes.begin(), changes.end());
 }
 
+bool nvram_blob_marked(const uint8_t* data, size_t length)
+{
+    return data && length >= sizeof NVRAM_MAGIC && std::memcmp(data, NVRAM_MAGIC, sizeof NVRAM_MAGIC) == 0;
+}
+
 bool nvram_blob_accepted(const uint8_t* data, size_t length)
 {
-    return data && length >= NVRAM_LIST_OFFSET && std::memcmp(data, NVRAM_MAGIC, sizeof NVRAM_MAGIC) == 0;
+    return length >= NVRAM_LIST_OFFSET && nvram_blob_marked(data, length);
 }
 
 void nvram_drop_nand_changes(std::vector<uint8_t>& blob)

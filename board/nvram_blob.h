@@ -16,6 +16,8 @@ inline constexpr size_t NVRAM_EMPTY_BLOB = 520;   // magic, EEPROM, n = 0
 
 // The blob of the board as it runs now.
 void nvram_build(const board_state& board, std::vector<uint8_t>& out);
+// Whether the block begins with the blob's magic.
+bool nvram_blob_marked(const uint8_t* data, size_t length);
 // Whether a block can be loaded: at least the magic and the EEPROM image.
 bool nvram_blob_accepted(const uint8_t* data, size_t length);
 // Cuts a blob to its EEPROM image and an empty change list.

@@ -19,15 +19,7 @@ constexpr uint32_t TILES_PER_ROW = EP1C12_VRAM_WIDTH / EP1C12_TILE_SIZE;
 constexpr uint32_t PAGE_WORDS = REWIND_PAGE_BYTES / 8;
 constexpr size_t VRAM_PIXELS = size_t(EP1C12_VRAM_WIDTH) * EP1C12_VRAM_HEIGHT;
 
-// Fixed records a payload holds besides what the bound below counts: the
-// CPU, the sound chip, the blitter's registers and configuration, and the
-// small records of the scheduler, execution state, timers, clock, NAND
-// fields and board fields, generously.
-constexpr uint64_t SMALL_RECORDS = 64 * 1024;
-constexpr uint64_t NAND_BLOCKS = 1024;
-constexpr uint64_t NAND_BLOCK_BYTES = 2112 << 6;
 constexpr uint64_t CACHE_PAGES = BOARD_RAM_SIZE / STATE_CACHE_PAGE_BYTES;
-constexpr uint64_t TRANSIENT_ENTRY = 4 + 33;
 
 uint32_t read_le32(const uint8_t* p)
 {
@@ -97,11 +89,11 @@ bool read_list(state_reader& r, uint32_t limit, uint32_t entry_bytes, std::vecto
 
 }  // namespace
 
-const uint64_t REWIND_MAX_RAW_SIZE = SMALL_RECORDS + SH3_STATE_SIZE + YMZ770_STATE_SIZE + EP1C12_STATE_FIXED_BYTES
-                                     + STATE_MAX_ACTIVE_TIMERS * TRANSIENT_ENTRY + NAND_BLOCKS * (4 + NAND_BLOCK_BYTES)
-                                     + CACHE_PAGES * (4 + STATE_CACHE_PAGE_BYTES) + 4
-                                     + REWIND_PAGES * (4 + uint64_t(REWIND_PAGE_BYTES)) + 4
-                                     + uint64_t(EP1C12_TILE_COUNT) * (4 + REWIND_TILE_BYTES);
+const uint64_t REWIND_MAX_RAW_SIZE =
+    STATE_SMALL_RECORDS_MAX + SH3_STATE_SIZE + YMZ770_STATE_SIZE + EP1C12_STATE_FIXED_BYTES
+    + STATE_MAX_ACTIVE_TIMERS * STATE_TRANSIENT_ENTRY_BYTES + STATE_NAND_BLOCKS_MAX * (4 + STATE_NAND_BLOCK_BYTES)
+    + CACHE_PAGES * (4 + STATE_CACHE_PAGE_BYTES) + 4 + REWIND_PAGES * (4 + uint64_t(REWIND_PAGE_BYTES)) + 4
+    + uint64_t(EP1C12_TILE_COUNT) * (4 + REWIND_TILE_BYTES);
 
 void rewind_take_base(board_state& board)
 {

@@ -537,6 +537,16 @@ bool state_write(board_state& board, state_stream& stream, bool partial)
     return write_sections(board, stream, partial ? ram_form::left_out : ram_form::compressed);
 }
 
+uint64_t state_payload_max()
+{
+    const uint64_t main_ram = 4 + compressBound(BOARD_RAM_SIZE);
+    const uint64_t cache_ram = 4 + uint64_t(CACHE_PAGES) * (4 + STATE_CACHE_PAGE_BYTES);
+    const uint64_t nand = STATE_NAND_BLOCKS_MAX * (4 + STATE_NAND_BLOCK_BYTES);
+    return STATE_HEADER_SIZE + STATE_SMALL_RECORDS_MAX + STATE_MAX_QUANTA * sizeof(quantum_entry)
+           + STATE_MAX_ACTIVE_TIMERS * STATE_TRANSIENT_ENTRY_BYTES + SH3_STATE_SIZE + YMZ770_STATE_SIZE + nand
+           + ep1c12_state_full_max() + main_ram + cache_ram;
+}
+
 bool state_save(board_state& board, state_stream& out)
 {
     state_stream fresh;

@@ -19,6 +19,14 @@ inline constexpr uint32_t STATE_BUILD_TAG = 0x2F21AD19;
 inline constexpr uint32_t STATE_MAX_QUANTA = 64;
 inline constexpr uint32_t STATE_MAX_ACTIVE_TIMERS = 4096;
 inline constexpr uint32_t STATE_CACHE_PAGE_BYTES = 65536;
+// What bounds a payload beside the sections of fixed size: the small records
+// (scheduler, execution state, timers, clock, NAND fields, board fields,
+// generously), the most NAND blocks a set has and a block's bytes, and one
+// entry of the active timer list that is transient.
+inline constexpr uint64_t STATE_SMALL_RECORDS_MAX = 64 * 1024;
+inline constexpr uint64_t STATE_NAND_BLOCKS_MAX = 1024;
+inline constexpr uint64_t STATE_NAND_BLOCK_BYTES = 2112 << 6;
+inline constexpr uint64_t STATE_TRANSIENT_ENTRY_BYTES = 4 + 33;
 // The only transient timers the board makes: an input line's queued events.
 inline constexpr int32_t STATE_INPUT_LINE_TIMER_ID = 1;
 
@@ -33,6 +41,9 @@ bool state_check_header(const board_state& board, const uint8_t* data, uint64_t 
 // compressed: the stream then holds no loadable state. Takes memory
 // (std::bad_alloc); changes nothing on the board.
 bool state_write(board_state& board, state_stream& stream, bool partial);
+// The largest full payload state_save can write: every NAND block dirty,
+// every cache page used, main RAM and video memory at zlib's bound.
+uint64_t state_payload_max();
 // A full payload in a fresh vector that replaces out; false as state_write.
 bool state_save(board_state& board, state_stream& out);
 // Writes the board's snapshot over the given one, in its buffers. False when

@@ -106,12 +106,12 @@ static void rom_at_start(const char* rom_option)
 static void load_state_at_start(const char* file)
 {
     size_t size = 0;
-    char* data = read_whole_file(file, &size);
+    char error[200] = "";
+    char* data = festate_file_read(file, &size, error, sizeof error);
     if (!data) {
-        log_printf("--state %s rejected: %s", file, "cannot read file");
+        log_printf("--state %s rejected: %s", file, error);
         return;
     }
-    char error[200] = "";
     size_t payload_size = 0;
     const uint8_t* payload =
         festate_read(reinterpret_cast<const uint8_t*>(data), size, nullptr, &payload_size, error, sizeof error);

@@ -101,7 +101,8 @@ struct game_adapter {
     const char* version;  // the adapter's version text
     size_t (*nvram_save)(uint8_t* out, size_t capacity);
     // False when the block is refused or cannot be taken; errno is ENOMEM
-    // when memory ran out (the game goes on with the NVRAM it had).
+    // when memory ran out (the game goes on with the NVRAM it had), EILSEQ
+    // when the block is no NVRAM block of this game at all.
     bool (*nvram_load)(const uint8_t* data, size_t length);
     bool (*nvram_dirty)();
     uint8_t* (*rewind_snapshot)(size_t* length);
@@ -111,6 +112,9 @@ struct game_adapter {
     const char* profile_id;    // name of the game profile file; may be empty
     const char* not_playable;  // when given, the reason it is never loaded
     const char* file_types;    // game-file endings, ";"-separated, or none
+    // The largest payload save_state can return; 0 when not told, and the
+    // frontend then takes any length its container can hold.
+    uint64_t state_size_max;
 };
 
 // The editions of one game, handed to run_frontend_editions.

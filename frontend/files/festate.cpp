@@ -10,6 +10,7 @@
 
 #include "frontend/base/frontend_state.h"
 #include "frontend/base/little_endian.h"
+#include "platform/file_read.h"
 
 namespace {
 
@@ -85,6 +86,17 @@ void make_thumbnail_texture(slot_info* slot, const uint8_t* pixels, int32_t w, i
 }
 
 }  // namespace
+
+uint64_t festate_size_max()
+{
+    const uint64_t payload_max = fe.adapter->state_size_max ? fe.adapter->state_size_max : UINT32_MAX;
+    return layout_v2.thumbnail + 2 * THUMBNAIL_SIDE_MAX * THUMBNAIL_SIDE_MAX + 4 + payload_max + 4;
+}
+
+char* festate_file_read(const char* path, size_t* length, char* reason, size_t reason_size)
+{
+    return read_file_within(path, festate_size_max(), length, reason, reason_size);
+}
 
 uint8_t* festate_write(size_t* length)
 {

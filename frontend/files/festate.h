@@ -23,6 +23,16 @@
 // reader would take (a side of 0 or above 1024).
 uint8_t* festate_write(size_t* length);
 
+// The largest container the reader takes from the working adapter: the
+// version 2 header, the largest thumbnail, the adapter's largest payload (or
+// any the length field can give, when the adapter does not tell) and the CRC.
+uint64_t festate_size_max();
+
+// A file that should hold a container, read whole when it is a regular file
+// of at most festate_size_max() bytes (platform/file_read.h): the malloc'd
+// bytes, or null with errno ENOENT when there is none, else with the reason.
+char* festate_file_read(const char* path, size_t* length, char* reason, size_t reason_size);
+
 // Checks a container held in memory against the working adapter; the
 // payload inside data and its length, or null with the reason in error.
 // Fills slot, when given, from the thumbnail check on (its texture when a

@@ -102,12 +102,16 @@ void movie_record_start()
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S.femv", &local);
     char name[128];
     std::snprintf(name, sizeof name, "movie-%s-%s", fe.adapter->id ? fe.adapter->id : "", stamp);
-    path_join(fe.movie_path, sizeof fe.movie_path, fe.movies_dir, name);
-    // Created exclusively: a recording never replaces another.
-    fe.movie_file = fopen_utf8(fe.movie_path, "wbx");
+    // Created exclusively: a recording never replaces another. A path cut
+    // short would name another file.
+    errno = ENAMETOOLONG;
+    fe.movie_file = path_join(fe.movie_path, sizeof fe.movie_path, fe.movies_dir, name)
+                        ? fopen_utf8(fe.movie_path, "wbx")
+                        : nullptr;
     if (!fe.movie_file) {
+        const int cause = errno;
         std::free(start);
-        ui_toast("Cannot write %s", fe.movie_path);
+        ui_toast("Cannot write %s: %s", fe.movie_path, std::strerror(cause));
         return;
     }
     uint8_t header[MOVIE_HEADER_SIZE];

@@ -1,5 +1,6 @@
 #include "frontend/files/movie_play.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "frontend/host/audio_output.h"
 #include "frontend/settings/input_bindings.h"
 #include "frontend/ui/menu_system.h"
+#include "platform/file_read.h"
 #include "platform/log.h"
 #include "platform/platform_files.h"
 
@@ -64,17 +66,51 @@ struct checked_movie {
     bool refused_by_state = false;  // festate_read's refusal: told by the message box
 };
 
+// The movie's head, read before the file is: a file that cannot be a movie
+// (no regular file, no magic, a start state longer than the file or than any
+// container) is refused without reading it whole. The notice, or null.
+const char* head_refusal(const char* path, checked_movie& m)
+{
+    FILE* file = fopen_read_regular(path);
+    if (!file) {
+        uint64_t size = 0;
+        char reason[FILE_REFUSAL_CAPACITY] = "";
+        if (check_file_within(path, UINT64_MAX, &size, reason, sizeof reason))
+            std::snprintf(reason, sizeof reason, "%s", std::strerror(errno ? errno : EIO));
+        std::snprintf(m.refusal, sizeof m.refusal, "Movie file cannot be read: %s", reason);
+        return m.refusal;
+    }
+    uint8_t head[MOVIE_HEADER_SIZE] = {};
+    uint64_t size = 0;
+    const size_t got = open_file_size(file, &size) ? std::fread(head, 1, sizeof head, file) : 0;
+    std::fclose(file);
+    uint32_t n = 0;
+    // movie_check reads only the head, given the whole length.
+    const char* refusal = movie_check(head, got < sizeof head ? got : size_t(size), &n);
+    return refusal ? refusal : n > festate_size_max() ? "Movie file is not valid" : nullptr;
+}
+
 bool check_movie(const char* path, checked_movie& m)
 {
-    m.data = reinterpret_cast<uint8_t*>(read_whole_file(path, &m.length));
-    const char* refusal = m.data ? movie_check(m.data, m.length, &m.state_length) : "Movie file is not valid";
+    const char* refusal = head_refusal(path, m);
+    char reason[FILE_REFUSAL_CAPACITY] = "";
+    if (!refusal) {
+        // The input words run to the end of the file: no bound but the reader's own.
+        m.data = reinterpret_cast<uint8_t*>(read_file_within(path, UINT64_MAX, &m.length, reason, sizeof reason));
+        if (!m.data) {
+            std::snprintf(m.refusal, sizeof m.refusal, "Movie file cannot be read: %s", reason);
+            refusal = m.refusal;
+        }
+    }
+    if (!refusal)
+        refusal = movie_check(m.data, m.length, &m.state_length);
     if (!refusal) {
         m.payload = festate_read(m.data + MOVIE_HEADER_SIZE, m.state_length, nullptr, &m.payload_length, m.refusal,
                                  sizeof m.refusal);
         if (m.payload)
             return true;
         m.refused_by_state = true;
-    } else {
+    } else if (refusal != m.refusal) {
         std::snprintf(m.refusal, sizeof m.refusal, "%s", refusal);
     }
     std::free(m.data);

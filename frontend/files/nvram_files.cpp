@@ -6,6 +6,7 @@
 
 #include "frontend/base/frontend_state.h"
 #include "frontend/ui/menu_system.h"
+#include "platform/file_read.h"
 #include "platform/log.h"
 
 namespace {
@@ -81,15 +82,17 @@ void nvram_file_restore()
     if (!a->nvram_load || !nvram_path(path))
         return;
     size_t length = 0;
-    errno = 0;
-    char* data = read_whole_file(path, &length);
+    char reason[FILE_REFUSAL_CAPACITY] = "";
+    // No block the board writes is larger than the buffer it writes into.
+    char* data = read_file_within(path, ADAPTER_NVRAM_CAPACITY, &length, reason, sizeof reason);
     if (!data) {
+        if (errno == ENOENT)
+            return;
+        log_printf("NVRAM file %s not restored: %s", path, reason);
         // A file that is there but could not be taken is kept aside before
         // the game's own NVRAM is saved in its place.
-        if (path_is_file(path)) {
-            log_printf("NVRAM file %s not restored: %s", path, errno == ENOMEM ? "out of memory" : "it cannot be read");
+        if (path_is_file(path))
             fe.nvram_rejected = 1;
-        }
         return;
     }
     errno = 0;
@@ -97,6 +100,9 @@ void nvram_file_restore()
         log_printf("NVRAM restored from %s", path);
     } else if (errno == ENOMEM) {
         log_printf("NVRAM file %s not restored: out of memory", path);
+        fe.nvram_rejected = 1;
+    } else if (errno == EILSEQ) {
+        log_printf("NVRAM file %s ignored: not an NVRAM file", path);
         fe.nvram_rejected = 1;
     } else {
         log_printf("NVRAM file %s ignored (unexpected size %zu)", path, length);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,32 @@ void destroy_thumbnail(slot_info& slot)
     slot.thumbnail = nullptr;
 }
 
+// Keeps the slot's file as "<file>.bak" before it is replaced, but only a
+// file that checks as a save state: junk never replaces a good backup.
+void back_up_slot(const char* path)
+{
+    char reason[LOAD_ERROR_CAPACITY] = "";
+    size_t length = 0;
+    char* old = festate_file_read(path, &length, reason, sizeof reason);
+    if (!old) {
+        if (errno != ENOENT)
+            log_printf("state backup skipped: %s: %s", path, reason);
+        return;
+    }
+    size_t payload_length = 0;
+    if (festate_read(reinterpret_cast<const uint8_t*>(old), length, nullptr, &payload_length, reason, sizeof reason)) {
+        char backup[PATH_CAPACITY];
+        if (std::snprintf(backup, sizeof backup, "%s.bak", path) >= int(sizeof backup)) {
+            log_printf("state backup failed: %s.bak: %s", path, std::strerror(ENAMETOOLONG));
+        } else if (!write_file_atomic(backup, old, length)) {
+            log_printf("state backup failed: %s: %s", backup, std::strerror(errno));
+        }
+    } else {
+        log_printf("state backup skipped: %s is no usable save state (%s)", path, reason);
+    }
+    std::free(old);
+}
+
 }  // namespace
 
 bool slot_path(int32_t slot, char* out)
@@ -52,7 +79,10 @@ bool slot_path(int32_t slot, char* out)
         std::snprintf(file, sizeof file, "autosave.fest");
     else
         std::snprintf(file, sizeof file, "slot%02d.fest", int(slot));
-    return path_join(out, PATH_CAPACITY, folder, file) == 1;
+    if (path_join(out, PATH_CAPACITY, folder, file))
+        return true;
+    out[0] = 0;
+    return false;
 }
 
 void slot_save(int32_t slot)
@@ -65,19 +95,15 @@ void slot_save(int32_t slot)
     }
     char path[PATH_CAPACITY];
     const bool formed = slot_path(slot, path);
-    size_t old_length = 0;
-    if (char* old = formed ? read_whole_file(path, &old_length) : nullptr) {
-        char backup[PATH_CAPACITY];
-        if (std::snprintf(backup, sizeof backup, "%s.bak", path) >= int(sizeof backup)
-            || !write_file_atomic(backup, old, old_length))
-            log_printf("state backup failed: %s.bak", path);
-        std::free(old);
-    }
+    if (formed)
+        back_up_slot(path);
+    errno = ENAMETOOLONG;
     const bool written = formed && write_file_atomic(path, container, length);
+    const int cause = errno ? errno : EIO;
     std::free(container);
     fe.slot_index_stale = 1;
     if (!written)
-        ui_toast("Save failed: cannot write %s", path);
+        ui_toast("Save failed: %s: %s", path, std::strerror(cause));
     else if (slot > 0)
         ui_toast("Saved to slot %d", int(slot));
     else
@@ -89,18 +115,23 @@ int32_t slot_load(int32_t slot)
     const game_adapter* a = fe.adapter;
     char path[PATH_CAPACITY];
     size_t length = 0;
-    char* data = slot_path(slot, path) ? read_whole_file(path, &length) : nullptr;
-    if (!data) {
+    char error[LOAD_ERROR_CAPACITY] = "";
+    char* data = nullptr;
+    if (slot_path(slot, path))
+        data = festate_file_read(path, &length, error, sizeof error);
+    else
+        std::snprintf(error, sizeof error, "%s", std::strerror(errno = ENAMETOOLONG));
+    if (!data && errno == ENOENT) {
         if (slot > 0)
             ui_toast("Slot %d is empty", int(slot));
         else
             ui_toast("No autosave yet");
         return 0;
     }
-    char error[LOAD_ERROR_CAPACITY] = "";
     size_t payload_length = 0;
-    const uint8_t* payload =
-        festate_read(reinterpret_cast<const uint8_t*>(data), length, nullptr, &payload_length, error, sizeof error);
+    const uint8_t* payload = data ? festate_read(reinterpret_cast<const uint8_t*>(data), length, nullptr,
+                                                 &payload_length, error, sizeof error)
+                                  : nullptr;
     if (!payload || !a->load_state(payload, payload_length, error, sizeof error)) {
         std::free(data);
         char number[12];
@@ -142,12 +173,15 @@ void slot_index_refresh()
         slot.message[0] = 0;
         char path[PATH_CAPACITY];
         size_t length = 0;
-        char* data = slot_path(i, path) ? read_whole_file(path, &length) : nullptr;
+        char* data = slot_path(i, path) ? festate_file_read(path, &length, slot.message, sizeof slot.message) : nullptr;
+        slot.exists = data || (path[0] && errno != ENOENT);
         if (!data) {
+            // A file that is there but cannot be taken is shown unusable, with why.
+            if (!slot.exists)
+                slot.message[0] = 0;
             destroy_thumbnail(slot);
             continue;
         }
-        slot.exists = 1;
         size_t payload_length = 0;
         slot.usable = festate_read(reinterpret_cast<const uint8_t*>(data), length, &slot, &payload_length, slot.message,
                                    sizeof slot.message)

@@ -1,6 +1,8 @@
 #include "frontend/files/screenshot.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 
@@ -33,10 +35,12 @@ void screenshot_save()
     std::snprintf(name, sizeof name, "%s-%s-%03u.png", fe.adapter->id, stamp, unsigned(fe.frames_played % 1000));
     char path[PATH_CAPACITY];
     // A path cut short would name another file: that counts as a failure.
+    errno = ENAMETOOLONG;
     const int result =
         path_join(path, sizeof path, fe.screenshots_dir, name) ? picture_save_png(path, fe.settings.rotation & 3) : 0;
+    const int cause = errno ? errno : EIO;
     if (result == 1)
         ui_toast("Screenshot saved: %s", name);
     else if (result == 0)
-        ui_toast("Screenshot failed: %s", path);
+        ui_toast("Screenshot failed: %s: %s", path, std::strerror(cause));
 }

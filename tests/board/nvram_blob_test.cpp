@@ -183,6 +183,7 @@ TEST_F(NvramSlots, BlobsTheLoadTakesOrRefuses)
         bytes blob;
         bool accepted;
         std::vector<uint32_t> blocks;
+        int error = 0;  // errno of a refusal: EILSEQ for no NVRAM block at all
     };
     const bytes whole = blob(0, {});
     // clang-format off
@@ -191,8 +192,9 @@ TEST_F(NvramSlots, BlobsTheLoadTakesOrRefuses)
         {"n = 3 with 2 whole entries", blob(3, {{4, 0x11}, {9, 0x22}}), true, {4, 9}},
         {"block 1,024 ends the list", blob(2, {{5, 0x33}, {1024, 0x44}}), true, {5}},
         {"a cut entry keeps the complete ones", blob(2, {{7, 0x55}, {8, 0x66}}, 1000), true, {7}},
-        {"bad magic", [&] { bytes b = whole; b[3] = 'X'; return b; }(), false, {2}},
-        {"515 bytes", bytes(whole.begin(), whole.begin() + 515), false, {2}},
+        {"bad magic", [&] { bytes b = whole; b[3] = 'X'; return b; }(), false, {2}, EILSEQ},
+        {"515 bytes", bytes(whole.begin(), whole.begin() + 515), false, {2}, EINVAL},
+        {"3 bytes", bytes(whole.begin(), whole.begin() + 3), false, {2}, EILSEQ},
     };
     // clang-format on
     for (const load_case& c : cases) {
@@ -201,7 +203,11 @@ TEST_F(NvramSlots, BlobsTheLoadTakesOrRefuses)
         program_block(2, 0x77);
         run(2);
         const bytes kept = adapter_nvram_image;
+        errno = 0;
         EXPECT_EQ(adapter_nvram_load(c.blob.data(), c.blob.size()), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(errno, c.error);
+        }
         EXPECT_EQ(dirty_blocks(), c.blocks);
         if (!c.accepted) {
             EXPECT_EQ(adapter_board->frame_count, 2u);  // not booted again

@@ -364,6 +364,39 @@ TEST_F(SavedBoard, NandAndCacheComeBackAsSaved)
     EXPECT_EQ(b.cache_ram[7 * 8192], 0u);
 }
 
+// The largest payload, with every store the board has full of bytes that do
+// not compress, stays within the bound the adapter states.
+TEST_F(SavedBoard, AFullPayloadStaysWithinTheStatedBound)
+{
+    auto board = running(false, 10);
+    board_state& b = *board;
+    ASSERT_LE(b.nand.dirty_blocks.size(), STATE_NAND_BLOCKS_MAX);
+    ASSERT_LE(nand_block_size(b.nand), STATE_NAND_BLOCK_BYTES);
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    const auto noise = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (uint32_t i = 0; i < BOARD_RAM_WORDS; ++i) {
+        b.ram[i] = noise();
+        b.cache_ram[i] = noise() | 1;
+    }
+    for (uint8_t& byte : b.nand.image)
+        byte = uint8_t(noise());
+    std::fill(b.nand.dirty_blocks.begin(), b.nand.dirty_blocks.end(), uint8_t(1));
+    std::fill(b.blitter.written_tiles.begin(), b.blitter.written_tiles.end(), uint8_t(1));
+    uint32_t* pixels = b.blitter.vram->pixels;
+    for (size_t i = 0; i < size_t(EP1C12_VRAM_WIDTH) * EP1C12_VRAM_HEIGHT; ++i)
+        pixels[i] = uint32_t(noise()) | 1;
+    const bytes full = save(b);
+    ASSERT_FALSE(full.empty());
+    EXPECT_LE(full.size(), state_payload_max());
+    for (int32_t i = 0; i < adapter_editions().count; ++i)
+        EXPECT_EQ(adapter_editions().adapters[i].state_size_max, state_payload_max());
+}
+
 int failing_compress(uint8_t*, unsigned long*, const uint8_t*, unsigned long) { return Z_MEM_ERROR; }
 
 class StateSlots : public SavedBoard {

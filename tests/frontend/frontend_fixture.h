@@ -77,4 +77,11 @@ protected:
                 return true;
         return false;
     }
+    bool logged_starting(const std::string& prefix) const
+    {
+        for (const std::string& m : log_messages())
+            if (m.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
 };

@@ -173,6 +173,31 @@ TEST_F(Movie, RefusedFilesLeaveNoMovieActive)
         EXPECT_EQ(toast(), c.notice);
         EXPECT_FALSE(movie_active());
     }
+    // Judged by the head before the file is read: a sparse file too large to
+    // be read whole is refused as no movie, and so is a start state longer
+    // than any container.
+    const uint64_t state_max = festate_size_max();
+    const struct {
+        const char* what;
+        std::vector<uint8_t> head;
+        uint64_t length;
+        const char* notice;
+    } heads[] = {
+        {"3 GiB without magic", {'x'}, 3ull << 30, "Movie file is not valid"},
+        {"a start state past any container",
+         {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1', uint8_t(state_max + 1), uint8_t((state_max + 1) >> 8),
+          uint8_t((state_max + 1) >> 16), uint8_t((state_max + 1) >> 24)},
+         state_max + 64,
+         "Movie file is not valid"},
+    };
+    for (const auto& c : heads) {
+        SCOPED_TRACE(c.what);
+        write_bytes(path, c.head);
+        ASSERT_EQ(truncate(path.c_str(), off_t(c.length)), 0);
+        movie_play_latest();
+        EXPECT_EQ(toast(), c.notice);
+        EXPECT_FALSE(movie_active());
+    }
     // A start state festate_read refuses: the message box, the game unchanged.
     write_bytes(path, {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1', 4, 0, 0, 0, 1, 2, 3, 4});
     movie_play_latest();
@@ -193,6 +218,9 @@ TEST_F(Movie, ARecordingNeverReplacesAnother)
     movie_record_start();
     EXPECT_FALSE(movie_active());
     EXPECT_EQ(toast().rfind("Cannot write " + at("movies/movie-test_a-"), 0), 0u);
+    const std::string cause = ".femv: File exists";
+    ASSERT_GE(toast().size(), cause.size());
+    EXPECT_EQ(toast().substr(toast().size() - cause.size()), cause);
     for (const std::string& path : taken)
         EXPECT_EQ(read_text(path), "first");
 }

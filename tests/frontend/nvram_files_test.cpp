@@ -90,7 +90,7 @@ TEST_F(NvramFiles, RefusedFileIsKeptAsideBeforeItIsReplaced)
     std::filesystem::create_directories(at("nvram"));
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round);
-        const std::string refused(100, char('a' + round));
+        const std::string refused = "TNVR" + std::string(96, char('a' + round));
         write_text(nvram_file(), refused);
         configure({});
         EXPECT_TRUE(logged("NVRAM file " + nvram_file() + " ignored (unexpected size 100)"));
@@ -99,6 +99,37 @@ TEST_F(NvramFiles, RefusedFileIsKeptAsideBeforeItIsReplaced)
         EXPECT_EQ(read_text(nvram_file() + ".rejected"), refused);
         EXPECT_TRUE(logged("NVRAM file " + nvram_file() + " kept as " + nvram_file() + ".rejected"));
         EXPECT_EQ(read_text(nvram_file()).size(), 8u);
+    }
+}
+
+// A file that is no regular file or too large for any NVRAM block is refused
+// before it is read, one without the magic is named as no NVRAM file; each
+// is kept aside, when it is a file, before the game's own NVRAM is saved.
+TEST_F(NvramFiles, OddFilesAreRefusedWithTheirReason)
+{
+    std::filesystem::create_directories(at("nvram"));
+    for (const odd_case& c : odd_cases) {
+        SCOPED_TRACE(c.name);
+        place_odd_file(c.kind, nvram_file(), ADAPTER_NVRAM_CAPACITY);
+        std::filesystem::remove(nvram_file() + ".rejected");
+        log_open(at("frontend.log").c_str());
+        test_adapter_clear_calls();
+        configure({});
+        if (c.reason) {
+            EXPECT_TRUE(logged_starting("NVRAM file " + nvram_file() + " not restored: " + c.reason));
+            const std::vector<std::string>& calls = test_adapter_calls();
+            EXPECT_EQ(std::find_if(calls.begin(), calls.end(),
+                                   [](const std::string& call) { return call.rfind("nvram_load", 0) == 0; }),
+                      calls.end());
+        } else {
+            EXPECT_TRUE(logged("NVRAM file " + nvram_file() + " ignored: not an NVRAM file"));
+        }
+        if (c.kind != odd_file::folder) {
+            steps(120);
+            EXPECT_TRUE(std::filesystem::is_symlink(nvram_file() + ".rejected")
+                        || std::filesystem::exists(nvram_file() + ".rejected"));
+            EXPECT_EQ(read_text(nvram_file()).size(), 8u);
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "frontend/files/rewind_ring.h"
 #include "frontend/files/save_slots.h"
 #include "frontend_fixture.h"
+#include "odd_files.h"
 #include "frontend/files/movie_play.h"
 
 class persist_test : public frontend_test {

@@ -67,8 +67,52 @@ TEST_F(SaveSlots, UnwritableSlotIsToldAndTheOldFileStays)
         no_free_descriptors cannot_open;
         slot_save(5);
     }
-    EXPECT_EQ(toast(), "Save failed: cannot write " + slot_file(5));
+    EXPECT_EQ(toast(), "Save failed: " + slot_file(5) + ": Too many open files");
     EXPECT_EQ(read_bytes(slot_file(5)), old);
+
+    // A folder at the slot's name: the cause is told.
+    std::filesystem::remove(slot_file(6));
+    std::filesystem::create_directories(slot_file(6) + "/inside");
+    slot_save(6);
+    EXPECT_EQ(toast(), "Save failed: " + slot_file(6) + ": Is a directory");
+}
+
+// Whatever stands at a slot's name, the index shows it unusable with why, a
+// load says why, and a save never takes it as the backup.
+TEST_F(SaveSlots, OddFilesAreUnusableWithTheirReasonAndNeverBecomeTheBackup)
+{
+    steps(2);
+    slot_save(1);
+    steps(2);
+    slot_save(1);  // slot01.fest.bak is now a good backup
+    const std::vector<uint8_t> good_backup = read_bytes(slot_file(1) + ".bak");
+    ASSERT_FALSE(good_backup.empty());
+    for (const odd_case& c : odd_cases) {
+        SCOPED_TRACE(c.name);
+        place_odd_file(c.kind, slot_file(1), festate_size_max());
+        slot_index_refresh();
+        EXPECT_EQ(fe.slots[1].exists, 1);
+        EXPECT_EQ(fe.slots[1].usable, 0);
+        EXPECT_NE(std::string(fe.slots[1].message), "");
+        if (c.reason) {
+            EXPECT_EQ(std::string(fe.slots[1].message).rfind(c.reason, 0), 0u) << fe.slots[1].message;
+        }
+
+        fe.toast_text[0] = 0;
+        fe.box_text[0] = 0;
+        EXPECT_EQ(slot_load(1), 0);
+        EXPECT_EQ(toast(), "");
+        EXPECT_EQ(std::string(fe.box_text).rfind("Slot 1 could not be loaded:\n" + std::string(fe.slots[1].message), 0),
+                  0u)
+            << fe.box_text;
+
+        slot_save(1);
+        EXPECT_EQ(read_bytes(slot_file(1) + ".bak"), good_backup);
+        if (c.kind == odd_file::folder)
+            EXPECT_EQ(toast(), "Save failed: " + slot_file(1) + ": Is a directory");
+        else
+            EXPECT_EQ(toast(), "Saved to slot 1");
+    }
 }
 
 TEST_F(SaveSlots, LoadingReturnsToTheSavedMomentWithItsNotice)

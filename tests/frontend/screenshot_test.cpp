@@ -110,7 +110,9 @@ TEST_F(Screenshot, MissingFolderReportsThePathAndLeavesNothing)
     const std::string toast = fe.toast_text;
     const std::string prefix = "Screenshot failed: " + at("gone") + "/test_a-shot-";
     EXPECT_EQ(toast.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(toast.substr(toast.size() - 8), "-005.png");
+    const std::string cause = "-005.png: No such file or directory";
+    ASSERT_GE(toast.size(), cause.size());
+    EXPECT_EQ(toast.substr(toast.size() - cause.size()), cause);
     EXPECT_TRUE(logged(toast));
     EXPECT_FALSE(std::filesystem::exists(at("gone")));
     EXPECT_TRUE(temporary_files().empty());

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "frontend/files/festate.h"
+#include "odd_files.h"
 #include "host_fixture.h"
 
 namespace {
@@ -139,8 +140,24 @@ TEST_F(Startup, StateFileIsIgnoredWithoutARomAndRejectedWithItsReason)
     EXPECT_TRUE(host_logged("--state " + at("a.state") + " rejected: "));
     EXPECT_TRUE(fe.running);  // "--no-menu" still starts the game
     window_size_of({"--rom", rom, "--state", at("missing.state")});
-    EXPECT_TRUE(host_logged("--state " + at("missing.state") + " rejected: cannot read file"));
+    EXPECT_TRUE(host_logged("--state " + at("missing.state") + " rejected: No such file or directory"));
     EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
+}
+
+// A "--state" file that is no regular file or larger than any container is
+// refused with why before it is read; a file of junk by the container's check.
+TEST_F(Startup, OddStateFilesAreRefusedWithTheirReason)
+{
+    const std::string path = at("odd.fest");
+    for (const odd_case& c : odd_cases) {
+        SCOPED_TRACE(c.name);
+        fe.adapter = &test_adapter_editions()[0];
+        place_odd_file(c.kind, path, festate_size_max());
+        window_size_of({"--rom", rom, "--state", path});
+        const std::string prefix = "--state " + path + " rejected: ";
+        EXPECT_TRUE(host_logged(prefix + (c.reason ? c.reason : "")));
+        EXPECT_FALSE(fe.running);
+    }
 }
 
 TEST_F(Startup, AGoodStateFileRunsWithoutAResetAndAnotherEditionsIsRefused)

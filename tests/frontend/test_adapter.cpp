@@ -271,8 +271,14 @@ bool nvram_load(const uint8_t* data, size_t length)
         errno = ENOMEM;
         return false;
     }
-    if (!loaded() || length != 8 || std::memcmp(data, nvram_magic, 4) != 0)
+    if (!loaded() || length < 4 || std::memcmp(data, nvram_magic, 4) != 0) {
+        errno = EILSEQ;
         return false;
+    }
+    if (length != 8) {
+        errno = EINVAL;
+        return false;
+    }
     std::memcpy(&game.nvram_counter, data + 4, 4);
     nvram_reference = game.nvram_counter;
     nvram_reference_valid = true;
@@ -382,6 +388,7 @@ void test_adapter_configure(const test_adapter_config& config)
         a.profile_id = t.id;
         a.not_playable = e == config.not_playable_edition ? "Not playable in tests" : nullptr;
         a.file_types = config.file_types;
+        a.state_size_max = sizeof(payload);
     }
     set = adapter_set{"testgame", "Test Game: Frontend", "A game for tests", editions, config.editions,
                       nullptr,    "Select Version"};

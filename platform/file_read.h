@@ -1,0 +1,24 @@
+// Reading a file whole that comes from outside, within a bound: whatever is
+// not a regular file, or is larger than the largest file of its kind, is
+// refused at once with the reason, before any byte of it is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Room for a refusal's text.
+inline constexpr size_t FILE_REFUSAL_CAPACITY = 160;
+
+// The regular file at path, of at most limit bytes, plus one NUL behind it,
+// in a malloc'd buffer the caller frees; *size is the length without the
+// NUL. Null with the reason in reason ("it is a folder", "it is not a regular
+// file", "it is too large (N bytes, at most M)" or the system's text) and
+// errno telling the cause: ENOENT when nothing is there, EISDIR for a folder,
+// ENODEV for anything else that is no regular file, EFBIG when
+// too large, ENOMEM when memory runs out. Files of 2 GiB and more are
+// refused as too large whatever the limit.
+char* read_file_within(const char* path, uint64_t limit, size_t* size, char* reason, size_t reason_size);
+
+// The same checks alone, with the file's size in *size when it passes: 1
+// when the file could be read within the limit, else 0 as above.
+int check_file_within(const char* path, uint64_t limit, uint64_t* size, char* reason, size_t reason_size);
