@@ -70,6 +70,8 @@ static window_size start_window_size(const fe_options& o)
         fe_window_size(fe.adapter->height, fe.adapter->aspect, fe.settings.window_scale, fe.settings.rotation);
     if (o.window_w >= 320 && o.window_h >= 240)
         size = {o.window_w, o.window_h};
+    else if (o.window_w || o.window_h)
+        log_printf("--window %dx%d ignored: smaller than 320x240", o.window_w, o.window_h);
     return size;
 }
 
@@ -80,8 +82,13 @@ static int fail_startup(const char* what)
     return 1;
 }
 
+// A path from the command line becomes the edition's ROM path (and so is
+// saved) only once its set loads; a refused one is for this run's message
+// alone, and the configured path stays.
 static void rom_at_start(const char* rom_option)
 {
+    char configured[PATH_CAPACITY];
+    memcpy(configured, fe.rom_path, sizeof configured);
     if (rom_option)
         path_full(rom_option, fe.rom_path, PATH_CAPACITY);
     const game_adapter* a = fe.adapter;
@@ -101,24 +108,28 @@ static void rom_at_start(const char* rom_option)
     else
         snprintf(fe.rom_message, sizeof fe.rom_message, "No ROM selected. Choose ROM Selection and pick %s.%s",
                  a->rom_hint, "");
+    if (rom_option && !fe.rom_loaded)
+        memcpy(fe.rom_path, configured, sizeof configured);
 }
 
-static void load_state_at_start(const char* file)
+// Loads the "--state" file into the loaded game and starts it there; false
+// with the reason in error (200 bytes) when the file is refused.
+static bool load_state_at_start(const char* file, char* error, size_t error_size)
 {
-    size_t size = 0;
-    char error[200] = "";
-    char* data = festate_file_read(file, &size, error, sizeof error);
-    if (!data) {
-        log_printf("--state %s rejected: %s", file, error);
-        return;
+    if (strlen(file) >= PATH_CAPACITY) {
+        snprintf(error, error_size, "the path is longer than %zu bytes", PATH_CAPACITY - 1);
+        return false;
     }
+    size_t size = 0;
+    char* data = festate_file_read(file, &size, error, error_size);
+    if (!data)
+        return false;
     size_t payload_size = 0;
     const uint8_t* payload =
-        festate_read(reinterpret_cast<const uint8_t*>(data), size, nullptr, &payload_size, error, sizeof error);
-    if (!payload || !fe.adapter->load_state(payload, payload_size, error, sizeof error)) {
-        log_printf("--state %s rejected: %s", file, error);
+        festate_read(reinterpret_cast<const uint8_t*>(data), size, nullptr, &payload_size, error, error_size);
+    if (!payload || !fe.adapter->load_state(payload, payload_size, error, error_size)) {
         free(data);
-        return;
+        return false;
     }
     fe.running = 1;
     // The ring is reset as after a slot load, so rewinding never crosses the loaded state.
@@ -126,6 +137,20 @@ static void load_state_at_start(const char* file)
     fe_fetch_frame();
     video_update_texture();
     free(data);
+    return true;
+}
+
+// A script's run ends on a refused state before its first frame; a player
+// is told and starts as if no state was given.
+static void state_at_start(const char* file)
+{
+    char error[200] = "";
+    if (load_state_at_start(file, error, sizeof error))
+        log_printf("--state %s loaded", file);
+    else if (fe.frames_limit != 0)
+        fe_fail_run("--state %s not loaded: %s", file, error);
+    else
+        ui_toast("--state %s rejected: %s", file, error);
 }
 
 // SDL falls back to a video driver without windows when it reaches no
@@ -153,6 +178,10 @@ static bool unasked_windowless_driver(const char* driver)
 // The picture as the game makes it; a file that cannot be written fails the run.
 static void write_exit_screenshot()
 {
+    if (!fe.screenshot_path[0]) {
+        fe_fail_run("--screenshot \"\" not written: %s", strerror(ENOENT));
+        return;
+    }
     errno = 0;
     const int result = picture_save_png(fe.screenshot_path, 0);
     if (result != 1)
@@ -160,9 +189,9 @@ static void write_exit_screenshot()
                     strerror(result < 0 || !errno ? ENOMEM : errno));
 }
 
-static void shutdown()
+static void shutdown(bool screenshot_asked)
 {
-    if (fe.screenshot_path[0])
+    if (screenshot_asked)
         write_exit_screenshot();
     log_printf("exit: %llu frames, %d audio underruns, %d drops", static_cast<unsigned long long>(fe.frames_played),
                fe.audio_underruns, fe.audio_drops);
@@ -192,7 +221,8 @@ static void shutdown()
 
 int fe_main(int argc, const char* const* argv)
 {
-    const fe_options o = fe_parse_command_line(argc, const_cast<char**>(argv), fe.set != nullptr);
+    char** args = const_cast<char**>(argv);
+    const fe_options o = fe_parse_command_line(argc, args, fe.set != nullptr);
     if (o.help) {
         const char* ids[ADAPTER_SET_MAX];
         const int count = fe.set ? fe.set->count : 0;
@@ -200,6 +230,12 @@ int fe_main(int argc, const char* const* argv)
             ids[i] = fe.set->adapters[i].id;
         fe_print_usage(stdout, argv[0], fe.adapter->rom_hint, fe.set ? ids : nullptr, count);
         return 0;
+    }
+    // A script's mistyped count would run without end.
+    if (o.frames_refused) {
+        const char* value = !o.frames_value ? "(missing)" : o.frames_value[0] ? o.frames_value : "\"\"";
+        fprintf(stderr, "--frames: not a frame count: %s\n", value);
+        return 2;
     }
 
     SDL_SetHint("SDL_VIDEO_ALLOW_SCREENSAVER", "0");
@@ -237,6 +273,8 @@ int fe_main(int argc, const char* const* argv)
         log_printf("version: %s (%s)", fe.adapter->name, fe.adapter->id);
     if (!audio_ok)
         log_printf("audio disabled: %s", audio_error);
+    fe_parse_command_line(argc, args, fe.set != nullptr, log_printf);  // again, to say what it passes over
+    fe_note_unknown_versions(argc, argv);
 
     profile_apply(checked_path_option("--profile", o.profile_file));
     if (!settings_read_all())
@@ -252,7 +290,8 @@ int fe_main(int argc, const char* const* argv)
     if (o.scale > 0)
         fe.settings.window_scale = o.scale;
     fe.frames_limit = o.frames;
-    if (const char* shot = checked_path_option("--screenshot", o.screenshot_path))
+    const char* shot = checked_path_option("--screenshot", o.screenshot_path);
+    if (shot)
         snprintf(fe.screenshot_path, sizeof fe.screenshot_path, "%s", shot);
     else if (o.screenshot_path)
         fe.exit_code = 1;  // the file asked for cannot be written: the run fails at its end
@@ -310,9 +349,9 @@ int fe_main(int argc, const char* const* argv)
     if (fe.rom_loaded)
         settings_write_all();
     video_update_texture();
-    if (const char* state = checked_path_option("--state", o.state_file); state && fe.rom_loaded)
-        load_state_at_start(state);
-    if (o.no_menu && fe.rom_loaded && !fe.running)
+    if (o.state_file && fe.rom_loaded)
+        state_at_start(o.state_file);
+    if (o.no_menu && fe.rom_loaded && !fe.running && !fe.quit)
         fe_start_game();
     if (!fe.running)
         menu_open(screen_main_menu);
@@ -324,6 +363,6 @@ int fe_main(int argc, const char* const* argv)
 
     fe.last_tick = fe.fps_window_start = fe_seams.counter();
     fe_main_loop();
-    shutdown();
+    shutdown(shot != nullptr);
     return fe.exit_code;
 }

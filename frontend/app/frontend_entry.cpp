@@ -1,10 +1,14 @@
 #include "frontend/app/frontend_entry.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "frontend/app/command_line.h"
 
 #include "frontend/base/frontend_state.h"
 #include "frontend/settings/settings_model.h"
 #include "frontend/settings/settings_store.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -87,5 +91,26 @@ void fe_choose_last_edition(int argc, const char* const* argv)
             if (edition_id && std::strcmp(edition_id, id) == 0)
                 take_edition(e);
         }
+    }
+}
+
+void fe_note_unknown_versions(int argc, const char* const* argv)
+{
+    if (!fe.set)
+        return;
+    for (int i = 1; i + 1 < argc; i++) {
+        if (std::strcmp(argv[i], version_option) != 0 || fe_is_option(argv[i + 1]))
+            continue;
+        const char* wanted = argv[++i];
+        char known[ADAPTER_SET_MAX * 64] = "";
+        bool found = false;
+        for (int32_t e = 0; e < fe.set->count; e++) {
+            const char* id = fe.set->adapters[e].id ? fe.set->adapters[e].id : "";
+            found = found || std::strcmp(id, wanted) == 0;
+            const size_t used = std::strlen(known);
+            std::snprintf(known + used, sizeof known - used, "%s%s", e ? ", " : "", id);
+        }
+        if (!found)
+            log_printf("unknown version '%s' (known: %s)", wanted, known);
     }
 }

@@ -12,3 +12,7 @@ int fe_main(int argc, const char* const* argv);
 // takes) and the working copy is made again.
 // fe_main calls it once the log is open.
 void fe_choose_last_edition(int argc, const char* const* argv);
+
+// Logs each "--version ID" whose id no edition of the set has, with the ids
+// there are; nothing when no set is hosted.
+void fe_note_unknown_versions(int argc, const char* const* argv);

@@ -37,7 +37,8 @@ int load_profile(game_profile* profile, const char* path);
 const char* profile_find(const char* game_id, const char* profile_id, const char* explicit_path, char* out);
 
 // Finds, loads, checks and applies the running game's profile to the working
-// adapter and resolves feature_enabled and feature_summary.
+// adapter and resolves feature_enabled and feature_summary. An explicit path
+// that names no file is logged, and the usual folders are searched.
 void profile_apply(const char* explicit_path);
 
 // "save_states" ... "widescreen"; "?" outside 0..7.

@@ -1,20 +1,69 @@
-// rq7k itself, run as a user's script runs it: a set it cannot use ends the
-// run with exit status 1 and the board's reason on stderr.
+// rq7k itself, run as a user's script runs it: a request it cannot carry out
+// (a set, a state, a frame count, a screenshot) ends the run with an exit
+// status other than 0 and a line on stderr saying why; what it passes over it
+// says, and a ROM path it could not use is never saved.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/board/board_fixture.h"
 #include "tests/frontend/x_session.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
-class RealProgram : public temp_folder_test {};
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class RealProgram : public temp_folder_test {
+protected:
+    std::vector<std::string> env() const
+    {
+        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root};
+    }
+    // The data folder: the set's title, as the program names it.
+    std::string data() const { return root + "/xdg/Quillbarrow/Korvastrel Velantrosque Recomp"; }
+
+    void SetUp() override
+    {
+        temp_folder_test::SetUp();
+        set = synthetic_set_zip();
+    }
+    // Runs the program to its end (a generous limit for a loaded machine)
+    // in the test's folder, so that the ROM search finds no set but one put
+    // there; its exit status, stderr in err.
+    int run(const std::vector<std::string>& args, std::string* err)
+    {
+        process p;
+        p.working_dir = root;
+        if (!p.start(RQ7K_PROGRAM, args, env(), "", at("stderr.txt")))
+            return -2;
+        const int status = p.wait(120);
+        *err = read_text(at("stderr.txt"));
+        return status;
+    }
+    // Waits until the log holds part; false after a minute.
+    bool log_shows(const std::string& part) const
+    {
+        for (int i = 0; i < 6000; i++) {
+            if (contains(read_text(data() + "/frontend.log"), part))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::string settings() const { return read_text(data() + "/settings.ini"); }
+
+    std::string set;
+};
 
 TEST_F(RealProgram, ScriptedRunOnASetItCannotUseFails)
 {
-    // A path that names nothing is searched for instead, so both sets exist.
     write_text(at("truncated.zip"), std::string("PK\x03\x04", 4) + std::string(200, 'x'));
     write_text(at("empty.zip"), "");
     const struct {
@@ -23,16 +72,171 @@ TEST_F(RealProgram, ScriptedRunOnASetItCannotUseFails)
         {at("truncated.zip"), "not a zip archive or damaged: " + at("truncated.zip")},
         {at("empty.zip"), "not a zip archive or damaged: " + at("empty.zip")},
     };
-    const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                          "XDG_DATA_HOME=" + root + "/xdg"};
     for (const auto& c : cases) {
-        process p;
-        ASSERT_TRUE(p.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "10", "--rom", c.set}, env, "", at("stderr.txt")));
-        EXPECT_EQ(p.wait(), 1) << c.set;
-        EXPECT_NE(read_text(at("stderr.txt")).find("] --frames 10: no game can start: " + c.reason + "\n"),
-                  std::string::npos)
-            << read_text(at("stderr.txt"));
+        std::string err;
+        EXPECT_EQ(run({"--no-menu", "--frames", "10", "--rom", c.set}, &err), 1) << c.set;
+        EXPECT_TRUE(contains(err, "] --frames 10: no game can start: " + c.reason + "\n")) << err;
     }
+}
+
+// A frame count that does not read ends the run before anything opens, so a
+// script never waits on a run without a limit.
+TEST_F(RealProgram, FrameCountThatDoesNotReadIsRefusedAtOnce)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"--frames", "abc"}, "abc"},
+        {{"--frames", "-5"}, "-5"},
+        {{"--frames", "99999999999999999999"}, "99999999999999999999"},
+        {{"--frames", "3abc"}, "3abc"},
+        {{"--frames", "0"}, "0"},
+        {{"--frames", ""}, "\"\""},
+        {{"--no-menu", "--frames"}, "(missing)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--no-menu", "--rom", "/no/such.zip"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string err;
+        EXPECT_EQ(run(args, &err), 2) << c.said;
+        EXPECT_EQ(err, "--frames: not a frame count: " + c.said + "\n");
+        EXPECT_FALSE(std::filesystem::exists(root + "/xdg")) << c.said;  // no data folder, log or window
+    }
+}
+
+// A state the program refuses ends a scripted run before its first frame;
+// one it loads is named in the log. A player is told and plays on.
+TEST_F(RealProgram, StateGivenToAScriptedRunLoadsOrFails)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    // A real state, the autosave the program writes when it is ended during a game.
+    {
+        process game;
+        game.working_dir = root;
+        ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")));
+        ASSERT_TRUE(log_shows("] ROM loaded: "));
+        kill(game.pid, SIGTERM);
+        ASSERT_EQ(game.wait(120), 0);
+    }
+    std::string good;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data() + "/states"))
+        if (entry.path().filename() == "autosave.fest")
+            good = entry.path().string();
+    ASSERT_FALSE(good.empty()) << read_text(at("stderr.txt"));
+    const std::string whole = read_text(good);
+    write_text(at("truncated.fest"), whole.substr(0, whole.size() / 2));
+    write_text(at("empty.fest"), "");
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); i++)
+        noise[i] = char(i * 2654435761u >> 13);
+    write_text(at("noise.fest"), noise);
+    std::filesystem::create_directory(at("folder.fest"));
+
+    const struct {
+        std::string state;
+        int exit_code;
+        std::string line;
+    } cases[] = {
+        {good, 0, "] --state " + good + " loaded\n"},
+        {at("truncated.fest"), 1, "] --state " + at("truncated.fest") + " not loaded: "},
+        {at("empty.fest"), 1, "] --state " + at("empty.fest") + " not loaded: "},
+        {at("noise.fest"), 1, "] --state " + at("noise.fest") + " not loaded: "},
+        {at("folder.fest"), 1, "] --state " + at("folder.fest") + " not loaded: "},
+        {at("missing.fest"), 1, "] --state " + at("missing.fest") + " not loaded: "},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        const int status =
+            run({"--no-menu", "--frames", "10", "--rom", set, "--state", c.state, "--screenshot", at("out.png")}, &err);
+        EXPECT_EQ(status, c.exit_code) << c.state;
+        EXPECT_TRUE(contains(err, c.line)) << err;
+        EXPECT_TRUE(contains(err, c.exit_code ? "] exit: 0 frames," : "] exit: 10 frames,")) << err;
+    }
+
+    // Without a frame count, the refused state is told and the game plays from power-on.
+    process game;
+    game.working_dir = root;
+    ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set, "--state", at("empty.fest")}, env(), "",
+                           at("stderr.txt")));
+    EXPECT_TRUE(log_shows("] --state " + at("empty.fest") + " rejected: "));
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(120), 0);
+    EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] autosaved to "));  // a game was running
+}
+
+TEST_F(RealProgram, EmptyScreenshotNameFailsTheRun)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    std::string err;
+    EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--screenshot", ""}, &err), 1);
+    EXPECT_TRUE(contains(err, "] --screenshot \"\" not written: No such file or directory\n")) << err;
+    EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--screenshot", at("shot.png")}, &err), 0) << err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(at("shot.png")));
+}
+
+// A path given on the command line is saved only once its set has loaded.
+TEST_F(RealProgram, RefusedRomPathLeavesTheConfiguredOne)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    std::filesystem::copy_file(set, at("kept.zip"));
+    std::string err;
+    ASSERT_EQ(run({"--no-menu", "--frames", "5", "--rom", at("kept.zip")}, &err), 0) << err;
+    const std::string configured = "rom_tormek = " + at("kept.zip") + "\n";
+    ASSERT_TRUE(contains(settings(), configured));
+
+    const struct {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string line;
+    } cases[] = {
+        {{"--rom", "/no/such.zip"}, 1, "] --frames 5: no game can start: cannot open /no/such.zip: "},
+        {{"/no/such.zip"}, 1, "] --frames 5: no game can start: cannot open /no/such.zip: "},
+        {{"--rom", at("truncated.zip")}, 1, "] --frames 5: no game can start: not a zip archive or damaged: "},
+        {{at("truncated.zip")}, 1, "] --frames 5: no game can start: not a zip archive or damaged: "},
+        // An option after --rom is no path: the configured set plays.
+        {{"--rom", "--no-menu"}, 0, "] --rom ignored: missing its value (--no-menu is an option)\n"},
+        {{}, 0, "] ROM loaded: " + at("kept.zip") + " "},
+    };
+    write_text(at("truncated.zip"), std::string("PK\x03\x04", 4) + std::string(200, 'x'));
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--no-menu", "--frames", "5"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run(args, &err), c.exit_code) << c.line;
+        EXPECT_TRUE(contains(err, c.line)) << err;
+        EXPECT_TRUE(contains(settings(), configured)) << c.line << "\n" << settings();
+    }
+}
+
+// What the program passes over it says, on stderr and in the log; the
+// options that set settings are still saved with them.
+TEST_F(RealProgram, PassedOverOptionsAreSaid)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    std::string err;
+    ASSERT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--bogus", "--scale", "abc", "--window", "abc",
+                   "--rotate", "abc", "--version", "foo", "--profile", at("none.json")},
+                  &err),
+              0)
+        << err;
+    const std::string log = read_text(data() + "/frontend.log");
+    for (const std::string& line :
+         {std::string("] ignored option --bogus\n"), std::string("] --scale abc ignored: not a number\n"),
+          std::string("] --window abc ignored: not a size (WxH)\n"),
+          std::string("] --rotate abc ignored: not a number\n"),
+          std::string("] unknown version 'foo' (known: tormek, tormek10, qemvo)\n"),
+          "] profile file " + at("none.json") + " not found\n"}) {
+        EXPECT_TRUE(contains(err, line)) << line << err;
+        EXPECT_TRUE(contains(log, line)) << line;
+    }
+
+    ASSERT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--scale", "2", "--rotate", "1", "--bogus"}, &err), 0);
+    EXPECT_TRUE(contains(settings(), "window_scale = 2\n")) << settings();
+    EXPECT_TRUE(contains(settings(), "rotation = 1\n")) << settings();
 }
 
 }  // namespace

@@ -2,13 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
+std::vector<std::string> notes;
+
+void collect_note(const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    notes.push_back(line);
+}
+
 fe_options parse(std::vector<std::string> args, bool hosting_set = true)
 {
+    notes.clear();
     static std::vector<std::string> keep;
     keep = std::move(args);
     keep.insert(keep.begin(), "prog");
@@ -16,7 +31,7 @@ fe_options parse(std::vector<std::string> args, bool hosting_set = true)
     argv.clear();
     for (std::string& a : keep)
         argv.push_back(a.data());
-    return fe_parse_command_line(int(argv.size()), argv.data(), hosting_set);
+    return fe_parse_command_line(int(argv.size()), argv.data(), hosting_set, collect_note);
 }
 
 std::string rom(const fe_options& o) { return o.rom_path ? o.rom_path : "(none)"; }
@@ -36,7 +51,11 @@ TEST(CommandLine, RomPathCases)
         {{"--version", "v2", "a.zip"}, true, "a.zip"},  // the id is consumed with a set
         {{"--version", "v2"}, false, "v2"},             // without a set it is a bare path
         {{"--state", "s.sav"}, true, "(none)"},
-        {{"--rom", "--help"}, true, "--help"},  // a value is taken as it stands
+        {{"--rom", "--no-menu"}, true, "(none)"},  // an option is no value
+        {{"--rom", "--no-menu", "a.zip"}, true, "a.zip"},
+        {{"--version", "--rom", "a.zip"}, true, "a.zip"},  // nor an edition's id
+        {{"--rom", "-5.zip"}, true, "-5.zip"},             // a negative number's look is a value
+        {{"--rom", ""}, true, ""},
     };
     for (const Case& c : cases) {
         const fe_options o = parse(c.args, c.set);
@@ -67,9 +86,6 @@ TEST(CommandLine, NumbersAreRangeChecked)
         {"--rotate", "7", 0, 0, 0, 3, 0},
         {"--rotate", "-1", 0, 0, 0, -1, 0},
         {"--frames", "120", 0, 0, 0, -1, 120},
-        {"--frames", "-5", 0, 0, 0, -1, 0},
-        {"--frames", "4294967296", 0, 0, 0, -1, 0},
-        {"--frames", "abc", 0, 0, 0, -1, 0},
     };
     for (const Case& c : cases) {
         const fe_options o = parse({c.option, c.value});
@@ -80,6 +96,79 @@ TEST(CommandLine, NumbersAreRangeChecked)
         EXPECT_EQ(o.rotation, c.rotation) << what;
         EXPECT_EQ(o.frames, c.frames) << what;
     }
+}
+
+// Anything but a whole decimal count from 1 to 2^31-1 is refused (fe_main
+// exits), so a script never runs without a limit from a mistyped one.
+TEST(CommandLine, FrameCountIsAWholeDecimalOrRefused)
+{
+    const struct {
+        std::vector<std::string> args;
+        int32_t frames;
+        bool refused;
+        std::string said;  // the value named when refused, "(missing)" for none
+    } cases[] = {
+        {{"--frames", "1"}, 1, false, ""},
+        {{"--frames", "2147483647"}, 2147483647, false, ""},
+        {{"--frames", "0600"}, 600, false, ""},
+        {{}, 0, false, ""},  // not given: no limit
+        {{"--frames", "0"}, 0, true, "0"},
+        {{"--frames", "2147483648"}, 0, true, "2147483648"},
+        {{"--frames", "99999999999999999999"}, 0, true, "99999999999999999999"},
+        {{"--frames", "-5"}, 0, true, "-5"},
+        {{"--frames", "+5"}, 0, true, "+5"},
+        {{"--frames", " 5"}, 0, true, " 5"},
+        {{"--frames", "3abc"}, 0, true, "3abc"},
+        {{"--frames", "abc"}, 0, true, "abc"},
+        {{"--frames", ""}, 0, true, ""},
+        {{"--frames"}, 0, true, "(missing)"},
+        {{"--frames", "--no-menu"}, 0, true, "--no-menu"},
+        {{"--frames", "abc", "--frames", "10"}, 10, true, "abc"},  // a later count does not excuse it
+    };
+    for (const auto& c : cases) {
+        const fe_options o = parse(c.args);
+        const std::string what = c.args.empty() ? "(none)" : c.args.back();
+        EXPECT_EQ(o.frames, c.frames) << what;
+        EXPECT_EQ(o.frames_refused, c.refused ? 1 : 0) << what;
+        if (c.refused) {
+            EXPECT_EQ(o.frames_value ? std::string(o.frames_value) : "(missing)", c.said) << what;
+        }
+        EXPECT_TRUE(notes.empty()) << what;  // fe_main says it, and ends the run
+    }
+    EXPECT_EQ(parse({"--frames", "--no-menu"}).no_menu, 1);
+}
+
+// Each argument passed over is said once; the options it concerns keep
+// what they had.
+TEST(CommandLine, PassedOverArgumentsAreSaid)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool set;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {{"--bogus", "-x", "-"}, true, {"ignored option --bogus", "ignored option -x", "ignored option -"}},
+        {{"--scale", "abc"}, true, {"--scale abc ignored: not a number"}},
+        {{"--scale", "0"}, true, {"--scale 0 ignored: not above 0"}},
+        {{"--window", "abc"}, true, {"--window abc ignored: not a size (WxH)"}},
+        {{"--rotate", "abc"}, true, {"--rotate abc ignored: not a number"}},
+        {{"--rotate", "-1"}, true, {"--rotate -1 ignored: below 0"}},
+        {{"--rom", "--no-menu"}, true, {"--rom ignored: missing its value (--no-menu is an option)"}},
+        {{"--state"}, true, {"--state ignored: missing its value"}},
+        {{"--version"}, true, {"--version ignored: missing its value"}},
+        {{"a.zip", "b.zip"}, true, {"ignored argument b.zip: a ROM path was given before it"}},
+        {{"--version", "v2"}, false, {}},  // without a set, v2 is the bare path
+        {{"--rom", "a.zip", "--scale", "2", "--window", "1280x800", "--rotate", "1", "--frames", "9"}, true, {}},
+    };
+    for (const auto& c : cases) {
+        parse(c.args, c.set);
+        EXPECT_EQ(notes, c.notes) << c.args[0];
+    }
+    const fe_options o = parse({"--rom", "a.zip", "--scale", "abc", "--rotate", "x", "--window", "1"});
+    EXPECT_STREQ(o.rom_path, "a.zip");
+    EXPECT_EQ(o.scale, 0);
+    EXPECT_EQ(o.rotation, -1);
+    EXPECT_EQ(o.window_w, 0);
 }
 
 TEST(CommandLine, FlagsAndPaths)

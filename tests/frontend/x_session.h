@@ -22,6 +22,7 @@ extern char** environ;
 
 struct process {
     pid_t pid = -1;
+    std::string working_dir;  // the program's working folder when not empty
     // Starts program with args and the extra environment; stdout to out_path
     // and stderr to err_path when given.
     bool start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
@@ -50,6 +51,8 @@ struct process {
             posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (!err_path.empty())
             posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!working_dir.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
         const bool ok = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
         return ok;
