@@ -1,5 +1,6 @@
 #include "platform/log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -28,19 +29,31 @@ void keep_previous(const char* path)
 
 }  // namespace
 
-void log_open(const char* path)
+int log_open(const char* path)
 {
     log_close();
-    if (!path)
-        return;
+    if (!path) {
+        errno = EINVAL;
+        return 0;
+    }
     keep_previous(path);
     // Created afresh: whatever stands at the name now is not ours to write through.
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
+    if (fd < 0) {
+        // What stands at the name is a folder, kept: say so rather than "exists".
+        struct stat st;
+        if (errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+            errno = EISDIR;
+        return 0;
+    }
     log_file = fdopen(fd, "w");
-    if (!log_file)
+    if (!log_file) {
+        const int cause = errno;
         close(fd);
+        errno = cause;
+        return 0;
+    }
+    return 1;
 }
 
 void log_close()

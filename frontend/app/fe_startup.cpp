@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "frontend/host/audio_output.h"
 #include "frontend/app/command_line.h"
@@ -44,10 +45,13 @@ static const char* checked_path_option(const char* option, const char* value)
     return value;
 }
 
-static void form_paths(bool portable)
+// The data folder and the paths inside it; all of them are "" when no
+// folder can be used, and notice says what the user is told.
+static void form_paths(bool portable, char* notice, size_t notice_size)
 {
-    fe_choose_data_dir(fe.base_path, portable, app_title(), fe.data_dir);
-    make_dirs(fe.data_dir);
+    fe_choose_data_dir(fe.base_path, portable, app_title(), fe.data_dir, notice, notice_size);
+    if (!fe.data_dir[0])
+        return;
     path_join(fe.settings_path, PATH_CAPACITY, fe.data_dir, "settings.ini");
     path_join(fe.states_dir, PATH_CAPACITY, fe.data_dir, "states");
     path_join(fe.nvram_dir, PATH_CAPACITY, fe.data_dir, "nvram");
@@ -264,10 +268,18 @@ int fe_main(int argc, const char* const* argv)
         snprintf(fe.base_path, sizeof fe.base_path, "%s", strlen(base) < PATH_CAPACITY ? base : "");
         SDL_free(base);
     }
-    form_paths(o.portable);
-    log_open(fe.log_path);
+    // What start-up tells of the data folder and the log: on stderr and in
+    // the log at once, by a toast once the window is up.
+    char data_notice[PATH_CAPACITY * 2 + 256];
+    form_paths(o.portable, data_notice, sizeof data_notice);
+    char log_notice[PATH_CAPACITY + 128] = "";
+    if (fe.data_dir[0] && !log_open(fe.log_path))
+        snprintf(log_notice, sizeof log_notice, "log %s not written: %s", fe.log_path, strerror(errno));
     fe_choose_last_edition(argc, argv);
-    log_printf("%s starting; data folder %s", app_title(), fe.data_dir);
+    log_printf("%s starting; data folder %s", app_title(), fe.data_dir[0] ? fe.data_dir : "none");
+    for (const char* notice : {data_notice, log_notice})
+        if (notice[0])
+            log_printf("%s", notice);
     fe_remove_stale_temporaries();
     if (fe.set)
         log_printf("version: %s (%s)", fe.adapter->name, fe.adapter->id);
@@ -361,6 +373,9 @@ int fe_main(int argc, const char* const* argv)
     if (fe.frames_limit != 0 && !fe.rom_loaded)
         fe_fail_run("--frames %d: no game can start: %s", fe.frames_limit, fe.rom_message);
 
+    for (const char* notice : {log_notice, data_notice})
+        if (notice[0])
+            ui_toast_logged(notice);
     fe.last_tick = fe.fps_window_start = fe_seams.counter();
     fe_main_loop();
     shutdown(shot != nullptr);

@@ -10,6 +10,7 @@
 #include "frontend/files/festate.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/base/little_endian.h"
+#include "frontend/host/data_folder.h"
 #include "frontend/ui/menu_system.h"
 #include "platform/log.h"
 
@@ -88,6 +89,10 @@ bool movie_active() { return fe.movie_data || fe.movie_file; }
 void movie_record_start()
 {
     movie_stop();
+    if (!fe.movies_dir[0]) {
+        ui_toast("Cannot record: %s", NO_DATA_FOLDER);
+        return;
+    }
     size_t n = 0;
     uint8_t* start = festate_write(&n);
     if (!start || n > UINT32_MAX) {

@@ -41,7 +41,8 @@ int game_movies(dir_entry** out)
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "movie-%s-", fe.adapter->id ? fe.adapter->id : "");
     dir_entry* entries = nullptr;
-    const int count = list_dir(fe.movies_dir, &entries);
+    // An empty folder would list the working folder, which is not ours.
+    const int count = fe.movies_dir[0] ? list_dir(fe.movies_dir, &entries) : -1;
     int kept = 0;
     for (int i = 0; i < count; i++)
         if (is_movie_of_game(entries[i], prefix))

@@ -30,7 +30,8 @@ bool nvram_path(char* out)
     char name[FILE_NAME_MAX + 1];
     std::snprintf(name, sizeof name, "%.*s-%08X.nv", FILE_NAME_MAX - FILE_NAME_TAIL, a->id ? a->id : "",
                   unsigned(a->rom_fingerprint ? a->rom_fingerprint() : 0));
-    return path_join(out, PATH_CAPACITY, fe.nvram_dir, name) == 1;
+    // No data folder: nothing is read or written (start-up told).
+    return fe.nvram_dir[0] && path_join(out, PATH_CAPACITY, fe.nvram_dir, name) == 1;
 }
 
 // Moves a file that nvram_load refused out of the way of the next save; one

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "frontend/host/audio_output.h"
+#include "frontend/host/data_folder.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/settings/input_bindings.h"
 #include "frontend/files/input_movie.h"
@@ -69,7 +70,7 @@ bool slot_path(int32_t slot, char* out)
     std::snprintf(name, sizeof name, "%.*s-%08X", FOLDER_NAME_MAX - 1 - FINGERPRINT_DIGITS, a->id ? a->id : "",
                   unsigned(fingerprint));
     char folder[PATH_CAPACITY];
-    if (!path_join(folder, sizeof folder, fe.states_dir, name)) {
+    if (!fe.states_dir[0] || !path_join(folder, sizeof folder, fe.states_dir, name)) {
         out[0] = 0;
         return false;
     }
@@ -102,7 +103,9 @@ void slot_save(int32_t slot)
     const int cause = errno ? errno : EIO;
     std::free(container);
     fe.slot_index_stale = 1;
-    if (!written)
+    if (!formed && !fe.states_dir[0])
+        ui_toast("Save failed: %s", NO_DATA_FOLDER);
+    else if (!written)
         ui_toast("Save failed: %s: %s", path, std::strerror(cause));
     else if (slot > 0)
         ui_toast("Saved to slot %d", int(slot));
@@ -120,7 +123,8 @@ int32_t slot_load(int32_t slot)
     if (slot_path(slot, path))
         data = festate_file_read(path, &length, error, sizeof error);
     else
-        std::snprintf(error, sizeof error, "%s", std::strerror(errno = ENAMETOOLONG));
+        std::snprintf(error, sizeof error, "%s",
+                      fe.states_dir[0] ? std::strerror(errno = ENAMETOOLONG) : NO_DATA_FOLDER);
     if (!data && errno == ENOENT) {
         if (slot > 0)
             ui_toast("Slot %d is empty", int(slot));

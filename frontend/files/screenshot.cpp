@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "frontend/base/frontend_state.h"
+#include "frontend/host/data_folder.h"
 #include "frontend/files/picture_rows.h"
 #include "frontend/files/png_writer.h"
 #include "frontend/ui/menu_system.h"
@@ -33,6 +34,10 @@ void screenshot_save()
         std::strftime(stamp, sizeof stamp, "shot-%Y%m%d-%H%M%S", &local);
     char name[128];
     std::snprintf(name, sizeof name, "%s-%s-%03u.png", fe.adapter->id, stamp, unsigned(fe.frames_played % 1000));
+    if (!fe.screenshots_dir[0]) {
+        ui_toast("Screenshot failed: %s", NO_DATA_FOLDER);
+        return;
+    }
     char path[PATH_CAPACITY];
     // A path cut short would name another file: that counts as a failure.
     errno = ENAMETOOLONG;

@@ -2,10 +2,16 @@
 
 #include <SDL.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "frontend/base/frontend_state.h"
 #include "platform/log.h"
@@ -32,35 +38,104 @@ void fe_app_name(const char* title, char out[APP_NAME_CAPACITY])
     out[n] = 0;
 }
 
-static void copy_path(char* out, const char* text)
+namespace {
+
+// The preference folder as the media library forms it, for naming it when
+// the library cannot make it.
+std::string expected_pref_path(const char* name)
 {
-    const size_t n = strlen(text);
-    if (n >= PATH_CAPACITY) {  // a cut folder name would point elsewhere
-        out[0] = 0;
-        return;
+    const char* xdg = getenv("XDG_DATA_HOME");
+    std::string root;
+    if (xdg && *xdg) {
+        root = xdg;
+    } else {
+        char home[PATH_CAPACITY];
+        if (!home_dir(home, sizeof home))
+            return "";
+        root = std::string(home) + "/.local/share";
     }
-    memcpy(out, text, n + 1);
+    if (root.back() != '/')
+        root += '/';
+    return root + "Quillbarrow/" + name + "/";
 }
 
-void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, char* out)
+// The folder the files belong in, and whether it is the program's own.
+std::string wanted_data_dir(const char* base_dir, bool portable, const char* title, bool* is_base)
 {
+    *is_base = false;
     if (base_dir[0] && !getenv("APPIMAGE")) {
         char marker[PATH_CAPACITY];
         const bool marked = path_join(marker, sizeof marker, base_dir, "portable.txt") && path_is_file(marker);
         if (portable || marked) {
-            copy_path(out, base_dir);
-            return;
+            *is_base = true;
+            return base_dir;
         }
     }
     char name[APP_NAME_CAPACITY];
     fe_app_name(title, name);
-    char* pref = SDL_GetPrefPath("Quillbarrow", name);
-    if (pref) {
-        copy_path(out, pref);
+    if (char* pref = SDL_GetPrefPath("Quillbarrow", name)) {
+        std::string path = pref;
         SDL_free(pref);
-    } else {
-        copy_path(out, base_dir);
+        return path;
     }
+    return expected_pref_path(name);
+}
+
+}  // namespace
+
+int fe_data_dir_usable(const char* path, char* reason, size_t reason_size)
+{
+    if (!path[0]) {
+        std::snprintf(reason, reason_size, "the folder is not known");
+        return 0;
+    }
+    if (strlen(path) >= PATH_CAPACITY - DATA_NAME_ROOM) {
+        std::snprintf(reason, reason_size, "the path is longer than %zu bytes", PATH_CAPACITY - DATA_NAME_ROOM - 1);
+        return 0;
+    }
+    if (!make_dirs(path)) {
+        // Named without its closing separators, which would make stat fail on a file.
+        std::string bare = path;
+        while (bare.size() > 1 && bare.back() == '/')
+            bare.pop_back();
+        struct stat st;
+        if (stat(bare.c_str(), &st) == 0)
+            std::snprintf(reason, reason_size, "%s stands in its place",
+                          S_ISREG(st.st_mode) ? "a regular file" : "something other than a folder");
+        else
+            std::snprintf(reason, reason_size, "%s", strerror(mkdir(bare.c_str(), 0777) == 0 ? EIO : errno));
+        return 0;
+    }
+    if (access(path, W_OK | X_OK) != 0) {
+        std::snprintf(reason, reason_size, "%s", strerror(errno));
+        return 0;
+    }
+    return 1;
+}
+
+void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, char* out, char* notice,
+                        size_t notice_size)
+{
+    out[0] = 0;
+    notice[0] = 0;
+    bool is_base = false;
+    const std::string wanted = wanted_data_dir(base_dir, portable, title, &is_base);
+    char reason[256];
+    if (fe_data_dir_usable(wanted.c_str(), reason, sizeof reason)) {
+        memcpy(out, wanted.c_str(), wanted.size() + 1);
+        return;
+    }
+    std::string told = "data folder " + wanted + " not usable: " + reason;
+    char fallback_reason[256];
+    if (!is_base && fe_data_dir_usable(base_dir, fallback_reason, sizeof fallback_reason)) {
+        memcpy(out, base_dir, strlen(base_dir) + 1);
+        told += std::string("; using ") + base_dir;
+    } else {
+        if (!is_base && base_dir[0])
+            told += std::string("; ") + base_dir + " not usable either: " + fallback_reason;
+        told += std::string("; ") + NO_DATA_FOLDER + ", nothing is saved";
+    }
+    std::snprintf(notice, notice_size, "%s", told.c_str());
 }
 
 void fe_remove_stale_temporaries()

@@ -11,12 +11,31 @@ inline constexpr size_t APP_NAME_CAPACITY = 128;
 // an underscore; never more than 126 bytes.
 void fe_app_name(const char* title, char out[APP_NAME_CAPACITY]);
 
-// Chooses the data folder into out (PATH_CAPACITY bytes). base_dir is the
-// program's folder ("" when unknown); portable is the "--portable" option.
-// Portable mode needs base_dir known and APPIMAGE unset; otherwise the
-// preference folder of "Quillbarrow" and the application name, or base_dir
-// when that cannot be had.
-void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, char* out);
+// Room kept in a path for the longest name the frontend puts below its data
+// folder (a slot's backup in its game's folder, with a writer's temporary
+// name behind it).
+inline constexpr size_t DATA_NAME_ROOM = 128;
+
+// What a file that belongs in the data folder is refused with when no
+// folder can be used.
+inline constexpr char NO_DATA_FOLDER[] = "no data folder can be used";
+
+// Whether the frontend can keep its files in the folder: it is made when
+// missing, must be a folder the program may write in, and leave room in a
+// path for the names below it. 1, or 0 with the reason.
+int fe_data_dir_usable(const char* path, char* reason, size_t reason_size);
+
+// Chooses and makes the data folder into out (PATH_CAPACITY bytes). base_dir
+// is the program's folder ("" when unknown); portable is the "--portable"
+// option. The wanted folder is the program's in portable mode (base_dir known
+// and APPIMAGE unset), else the preference folder of "Quillbarrow" and the
+// application name. When it cannot be used, the program's folder takes its
+// place if that can; when neither can, out is "" and nothing is to be
+// written. notice then says so ("data folder <path> not usable: <reason>;
+// using <path>"); it is "" when the wanted folder is used. The working folder
+// is never taken for either.
+void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, char* out, char* notice,
+                        size_t notice_size);
 
 // Removes the temporary files that writers which no longer run left in the
 // data folder's folders (the folder itself for settings.ini, states/ and each

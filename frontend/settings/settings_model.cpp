@@ -297,6 +297,8 @@ bool settings_load_file()
 {
     fe.settings_file_read = 0;
     settings_load_failure failure = settings_load_failure::unreadable;
+    if (!fe.settings_path[0])
+        return true;  // no data folder: the defaults
     if (settings_load(&fe.store, fe.settings_path, &failure)) {
         fe.settings_file_read = 1;
         return true;
@@ -428,6 +430,8 @@ void settings_write_all()
         log_printf("settings not written: %s was not read (out of memory)", fe.settings_path);
         return;
     }
+    if (!fe.settings_path[0])
+        return;  // no data folder: nothing is written, as start-up told
     const bool written = keep_unreadable_file() && settings_save(&fe.store, fe.settings_path);
     const int cause = errno;
     if (!written)

@@ -97,6 +97,12 @@ void ui_toast(const char* format, ...)
     log_printf("%s", fe.toast_text);
 }
 
+void ui_toast_logged(const char* text)
+{
+    std::snprintf(fe.toast_text, sizeof fe.toast_text, "%s", text);
+    fe.toast_until = fe_seams.counter() + 2 * fe_seams.counter_frequency();
+}
+
 void ui_toast_failure_once(int32_t* shown, int cause, const char* what)
 {
     if (cause != 0 && cause != *shown)

@@ -83,6 +83,9 @@ void ui_shorten_middle(char* text, size_t capacity, int32_t width, int32_t size)
 
 // A two-second notice at the bottom of the screen, also logged.
 void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same notice for a text that was logged when it happened (start-up's
+// notices, shown once the window is up).
+void ui_toast_logged(const char* text);
 // The toast of a file the frontend keeps writing (settings, NVRAM) when a
 // write fails: "<what> not saved: <the cause's text>", once for each cause in
 // a row (the same cause again is only logged by the caller). *shown holds

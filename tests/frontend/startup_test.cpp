@@ -144,6 +144,22 @@ TEST_F(Startup, StateFileIsIgnoredWithoutARomAndRejectedWithItsReason)
     EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
 }
 
+// A log that cannot be made is told on stderr and by a toast once the window is up.
+TEST_F(Startup, ALogThatCannotBeMadeIsTold)
+{
+    std::filesystem::create_directories(data_file("frontend.log/inside"));
+    std::string toast;
+    host.on_pass = [&] {
+        toast = fe.toast_text;
+        fe.quit = 1;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({}), 0);
+    const std::string told = "log " + data_file("frontend.log") + " not written: Is a directory";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("] " + told + "\n"), std::string::npos);
+    EXPECT_EQ(toast, told);
+}
+
 // A "--state" file that is no regular file or larger than any container is
 // refused with why before it is read; a file of junk by the container's check.
 TEST_F(Startup, OddStateFilesAreRefusedWithTheirReason)

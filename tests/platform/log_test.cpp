@@ -2,6 +2,7 @@
 
 #include "tests/temp_folder.h"
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 
@@ -42,7 +43,7 @@ TEST_F(Log, WritesStampedLinesToStderrAndTheEmptiedFile)
     const std::string path = at("frontend.log");
     write_text(path, "line from an earlier run\n");
 
-    log_open(path.c_str());
+    EXPECT_EQ(log_open(path.c_str()), 1);
     EXPECT_EQ(read_text(path), "");
 
     const std::time_t before = std::time(nullptr);
@@ -145,9 +146,16 @@ TEST_F(Log, NeverWritesThroughALinkAtItsName)
     }
 }
 
-TEST_F(Log, FailedOpenLogsToStderrOnly)
+TEST_F(Log, FailedOpenTellsWhyAndLogsToStderrOnly)
 {
-    log_open(at("missing/frontend.log").c_str());
+    std::filesystem::create_directories(at("folder.log/inside"));
+    errno = 0;
+    EXPECT_EQ(log_open(at("folder.log").c_str()), 0);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_TRUE(std::filesystem::is_directory(at("folder.log/inside")));
+    errno = 0;
+    EXPECT_EQ(log_open(at("missing/frontend.log").c_str()), 0);
+    EXPECT_EQ(errno, ENOENT);
     testing::internal::CaptureStderr();
     log_printf("still %s", "here");
     std::string stamp, message;
