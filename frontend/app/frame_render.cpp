@@ -151,17 +151,16 @@ void draw_menu()
     }
 }
 
-// A label's top edge: at y, or moved past the gadgets and the footer.
-int32_t clear_of_areas(const char* text, int32_t x, int32_t y, int32_t size, int32_t align, bool upward)
-{
-    const int32_t w = ui_text_width(text, size);
-    const int32_t left = align == ui_align_centre ? x - w / 2 : align == ui_align_right ? x - w : x;
-    return screen_area_clear_y(left, y, w, ui_line_height(size), upward, ui_units(GADGET_GAP_UNITS));
-}
-
+// A label moved past the gadgets and the footer (and the labels before it),
+// its top edge at y or as near as that allows; it takes its own area, which
+// the toast keeps clear of.
 void label(const char* text, int32_t x, int32_t y, int32_t size, uint32_t colour, int32_t align, bool upward)
 {
-    ui_draw_text(fe.renderer, text, x, clear_of_areas(text, x, y, size, align, upward), size, colour, align);
+    const int32_t w = ui_text_width(text, size), h = ui_line_height(size);
+    const int32_t left = align == ui_align_centre ? x - w / 2 : align == ui_align_right ? x - w : x;
+    const int32_t top = screen_area_clear_y(left, y, w, h, upward, ui_units(GADGET_GAP_UNITS));
+    ui_draw_text(fe.renderer, text, x, top, size, colour, align);
+    screen_area_take(left, top, w, h);
 }
 
 void draw_labels()

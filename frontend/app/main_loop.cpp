@@ -83,6 +83,15 @@ static void key_hotkey(int32_t scancode)
     }
 }
 
+static bool is_fullscreen_key(const SDL_Event& e)
+{
+    if (e.type != SDL_KEYDOWN || e.key.repeat)
+        return false;
+    const input_binding& b = fe.hotkey_bindings[hotkey_fullscreen];
+    const int32_t scancode = e.key.keysym.scancode;
+    return (b.key >= 0 && b.key == scancode) || (b.alt_key >= 0 && b.alt_key == scancode);
+}
+
 static void button_hotkey(int32_t button)
 {
     for (int32_t row : hotkey_order) {
@@ -127,9 +136,12 @@ static void handle_event(const SDL_Event& e)
     // With Alt held, Return only toggles full screen.
     const bool alt_return =
         e.type == SDL_KEYDOWN && e.key.keysym.scancode == SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
+    const bool capturing = fe.menu_active && fe.menu.depth > 0 && fe.menu.ids[fe.menu.depth - 1] == screen_capture;
     if (!alt_return) {
-        if (fe.menu_active && fe.menu.depth > 0 && fe.menu.ids[fe.menu.depth - 1] == screen_capture)
+        if (capturing)
             menu_capture_event(&e);
+        else if (fe.menu_active && is_fullscreen_key(e))
+            run_hotkey(hotkey_fullscreen);  // in the menus too, as Alt+Return; a key being bound is the capture's
         else if (fe.menu_active)
             menu_input_event(&e);
         else if (e.type == SDL_KEYDOWN && !e.key.repeat)

@@ -225,7 +225,11 @@ void menu_screen_audio()
             reopen_audio();
         }
     }
-    std::snprintf(text, sizeof text, "%d Hz -> %d Hz", int(fe.adapter->sample_rate + 0.5), int(fe.audio_spec.freq));
+    // Without an open device there is no output rate to tell.
+    if (fe.audio_device && fe.audio_spec.freq > 0)
+        std::snprintf(text, sizeof text, "%d Hz -> %d Hz", int(fe.adapter->sample_rate + 0.5), int(fe.audio_spec.freq));
+    else
+        std::snprintf(text, sizeof text, "no audio device");
     menu_item_enabled("Output Format", text, 0, nullptr,
                       "The game's sound chip runs at its native rate and is resampled to the device.");
     std::snprintf(text, sizeof text, "%d underruns, %d drops", int(fe.audio_underruns), int(fe.audio_drops));

@@ -236,7 +236,8 @@ void menu_screen_rom_browser()
     const char* shown = fe.browser_show_all                     ? "All files"
                         : adapter_text_given(target.file_types) ? "Game files"
                                                                 : "ZIP archives";
-    if (menu_item_value("Show", shown, nullptr, "Toggle between the game's file types and every file."))
+    int32_t step = 0;  // either way flips between the two choices
+    if (menu_item_value("Show", shown, &step, "Toggle between the game's file types and every file.") || step)
         fe.browser_show_all = !fe.browser_show_all;
 
     if (draw_entries(target)) {

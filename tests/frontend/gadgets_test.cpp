@@ -213,11 +213,33 @@ TEST_F(Gadgets, LabelsAndTheToastKeepClearOfGadgetsAndTheFooter)
         for (size_t i = 0; i < shown.size(); i++)
             changed += shown[i] != blank[i];
         EXPECT_GT(changed, 100u) << "drawn";
-        for (int32_t i = 0; i < fe.taken.count; i++)
-            EXPECT_TRUE(region(*this, fe.taken.area[i]) == without[size_t(i)]) << "area " << i << " untouched";
+        ASSERT_GE(size_t(fe.taken.count), without.size());  // a label takes its own area as well
+        for (size_t i = 0; i < without.size(); i++)
+            EXPECT_TRUE(region(*this, fe.taken.area[i]) == without[i]) << "area " << i << " untouched";
         c.hide();
     }
     fe.menu_active = 0;
+}
+
+// The movie's label and the input display at the bottom, and a toast wide
+// enough to reach over both: it stands above them, leaving them untouched.
+TEST_F(Gadgets, ToastKeepsClearOfTheMovieLabelAndTheInputDisplay)
+{
+    fe.menu_active = 0;
+    only(2, 5, 1);  // the input display, bottom centre
+    std::strcpy(fe.movie_label, "REC movie.femv");
+    pass();
+    ASSERT_EQ(fe.taken.count, 2);  // the gadget, then the label
+    const SDL_Rect gadget = fe.taken.area[0], label = fe.taken.area[1];
+    EXPECT_GT(label.x, 1000);
+    const std::vector<uint32_t> gadget_before = region(*this, gadget), label_before = region(*this, label);
+    ui_toast("Screenshot saved: /home/player/%s/screenshots/test_a-20261216-130000.png", std::string(40, 's').c_str());
+    ASSERT_GT(ui_text_width(fe.toast_text, 22), 1100);
+    pass();
+    EXPECT_TRUE(region(*this, gadget) == gadget_before);
+    EXPECT_TRUE(region(*this, label) == label_before);
+    EXPECT_GT(pixels_unlike(ARGB_BLACK, 16, 0, 1248, gadget.y), 1000);  // the toast, above them
+    fe.movie_label[0] = 0;
 }
 
 TEST_F(Gadgets, ToastWiderThanTheWindowKeepsItsStartAndEnd)

@@ -226,7 +226,7 @@ TEST_F(MainLoop, ResetAsksOverThePauseScreen)
     ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
 }
 
-TEST_F(MainLoop, FullScreenByHotkeyIsSavedAndByAltReturnIsNot)
+TEST_F(MainLoop, FullScreenByHotkeyIsSavedAndByAltReturnIsNotInGameAndMenus)
 {
     std::vector<int> flags;
     host.on_pass = [&] {
@@ -250,11 +250,21 @@ TEST_F(MainLoop, FullScreenByHotkeyIsSavedAndByAltReturnIsNot)
         if (host.pass == 6) {
             flags.push_back(fe.settings.fullscreen);
             EXPECT_TRUE(SDL_GetWindowFlags(fe.window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+            menu_open(screen_pause);
+            push_key(SDL_SCANCODE_F11);  // the hotkey works in the menus as Alt+Return does
+        }
+        if (host.pass == 7) {
+            EXPECT_TRUE(fe.menu_active);
+            flags.push_back(fe.settings.fullscreen);
+            push_key(SDL_SCANCODE_F11, true);  // held: once only
+        }
+        if (host.pass == 8) {
+            flags.push_back(fe.settings.fullscreen);
             fe.quit = 1;
         }
     };
     ASSERT_EQ(run({"--no-menu", "--rom", rom, "--rotate", "0"}), 0);
-    EXPECT_EQ(flags, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(flags, (std::vector<int>{1, 0, 1, 0, 0}));
 }
 
 TEST_F(MainLoop, QuitDuringAGameAutosavesOnlyWhenAskedAndSupported)

@@ -155,6 +155,24 @@ TEST_F(RomBrowser, ListsTheFolderWithItsArchiveAndNeverAFifo)
     EXPECT_EQ(test_adapter_calls()[0], "check_rom test_a " + at("sets"));
 }
 
+TEST_F(RomBrowser, ShowRowTakesLeftRightAsTheFooterSays)
+{
+    fs::create_directories(at("sets"));
+    std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at("sets").c_str());
+    open_browser();
+    pass();                                  // lists the folder, from its first row
+    fe.menu.cursor[screen_rom_browser] = 2;  // parent, "Use this folder", "Show"
+    const struct {
+        int scancode;
+        int show_all;
+    } steps[] = {{SDL_SCANCODE_RIGHT, 1}, {SDL_SCANCODE_RIGHT, 0}, {SDL_SCANCODE_LEFT, 1}, {SDL_SCANCODE_RETURN, 0}};
+    for (const auto& step : steps) {
+        push_key(step.scancode);
+        pass();
+        EXPECT_EQ(fe.browser_show_all, step.show_all) << step.scancode;
+    }
+}
+
 TEST_F(RomBrowser, ParentFolderLocationsAndPositionReset)
 {
     fs::create_directories(at("tree/a"));

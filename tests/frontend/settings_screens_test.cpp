@@ -479,6 +479,8 @@ TEST_F(SettingsScreens, AudioReadOnlyItemsAndReopeningPausedBehindTheMenu)
         EXPECT_FALSE(item(label).enabled) << label;
     EXPECT_EQ(value_of("Music / Effects Volume"), "Not exposed");
     EXPECT_EQ(value_of("Diagnostics"), "0 underruns, 0 drops");
+    ASSERT_EQ(fe.audio_device, 0u);
+    EXPECT_EQ(value_of("Output Format"), "no audio device");  // not a rate of 0 Hz
 
     press("Latency Target", KEY_ENTER);
     ASSERT_NE(fe.audio_device, 0u);
@@ -497,6 +499,8 @@ TEST_F(SettingsScreens, AudioReadOnlyItemsAndReopeningPausedBehindTheMenu)
     EXPECT_NE(fe.audio_device, 0u);
     EXPECT_EQ(SDL_GetAudioDeviceStatus(fe.audio_device), SDL_AUDIO_PAUSED);
     audio_close();
+    frame();
+    EXPECT_EQ(value_of("Output Format"), "no audio device");
 }
 
 }  // namespace
