@@ -68,13 +68,18 @@ struct menu_layout {
     int32_t item_count;  // items laid out so far this frame, visible or not
     int32_t list_x, list_width, list_top, list_bottom, row_pitch;
     int32_t visible_rows;
+    int32_t description_above;  // the footer's description stands on lines of its own above the key hint
     char item_description[256];
 };
 
 // The parts of the frame's output that the status labels and the toast keep
-// clear of: the gadgets' boxes and the menu's footer band (ui/screen_areas.h).
+// clear of: the gadgets' boxes, the labels and the menu's footer band; and
+// the panels a screen drew beside its list (ui/screen_areas.h).
 inline constexpr int32_t SCREEN_AREA_MAX = 16;
+inline constexpr int32_t SCREEN_PANEL_MAX = 4;
 struct screen_areas {
     SDL_Rect area[SCREEN_AREA_MAX];
     int32_t count;
+    SDL_Rect panel[SCREEN_PANEL_MAX];
+    int32_t panel_count;
 };

@@ -47,7 +47,7 @@ void draw_preview()
     const int32_t x = W * 52 / 100, y = ui_units(150);
     const int32_t w = W - W * 52 / 100 - ui_units(48);
     const int32_t h = H - ui_units(150) - ui_units(120);
-    if (w <= ui_units(200) || h <= 0)
+    if (w <= ui_units(200) || h <= 0 || !menu_side_panel(x, y, w, h))
         return;
     const SDL_Rect area{x, y, w, h};
     SDL_RenderSetViewport(fe.renderer, &area);

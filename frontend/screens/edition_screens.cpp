@@ -118,6 +118,8 @@ void draw_detail_panel(int32_t e)
     const int32_t w = W - W / 2 - ui_units(48), h = H - ui_units(150) - ui_units(110);
     const int32_t text_x = x + ui_units(32), text_w = w - ui_units(64);
     const uint32_t accent = panel_accent(p);
+    if (!menu_side_panel(x, y, w, h))
+        return;
 
     ui_fill_rounded_rect(fe.renderer, x, y, w, h, ui_units(14), PANEL_COLOUR);
     ui_fill_gradient(fe.renderer, x, y + ui_units(14), w, h / 2, darkened(accent), PANEL_COLOUR);

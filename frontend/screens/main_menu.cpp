@@ -99,9 +99,10 @@ void draw_ready_card(const SDL_Rect& box)
 
 void draw_right_half()
 {
-    const int32_t W = fe.output_width;
+    const int32_t W = fe.output_width, H = fe.output_height;
     SDL_Rect box;
-    if ((fe.rom_loaded || fe.running) && main_menu_preview_box(&box)) {
+    if ((fe.rom_loaded || fe.running) && main_menu_preview_box(&box)
+        && menu_side_panel(box.x - ui_units(6), box.y - ui_units(6), box.w + ui_units(12), box.h + ui_units(12))) {
         ui_fill_rounded_rect(fe.renderer, box.x - ui_units(6), box.y - ui_units(6), box.w + ui_units(12),
                              box.h + ui_units(12), ui_units(10), 0xFF2E221E);
         if (fe.running) {
@@ -112,7 +113,8 @@ void draw_right_half()
             draw_ready_card(box);
         }
     }
-    if (!fe.rom_loaded && fe.rom_message[0]) {
+    if (!fe.rom_loaded && fe.rom_message[0]
+        && menu_side_panel(W / 2, ui_units(150), W - W / 2 - ui_units(40), H - ui_units(150) - ui_units(110))) {
         draw(adapter_text_given(fe.adapter->not_playable) ? "In development" : "ROM not ready", W / 2, ui_units(150),
              ui_units(26), 0xFF78A0FF, ui_align_left);
         ui_word_wrap(fe.rom_message, W / 2, ui_units(190), W - W / 2 - ui_units(40), ui_units(18), ui_units(26),

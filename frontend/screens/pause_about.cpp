@@ -2,6 +2,7 @@
 // (screen 10).
 #include <SDL_version.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "frontend/ui/menu_system.h"
 #include "frontend/game/rom_status.h"
 #include "frontend/ui/ui_draw.h"
+#include "frontend/ui/utf8_decode.h"
 
 namespace {
 
@@ -53,22 +55,42 @@ void act(int32_t command)
     }
 }
 
+// An About line fitted to room: "Name: path" keeps its name and the end of
+// its path behind "..." (only the path's last 500 bytes are ever shown, as
+// shortening keeps), any other line is shortened at its end.
+void fit_about_line(char* line, bool named_path, int32_t room, int32_t size)
+{
+    const char* colon = named_path ? std::strstr(line, ": ") : nullptr;
+    if (!colon) {
+        ui_shorten_end(line, room, size);
+        return;
+    }
+    const size_t name = size_t(colon - line) + 2;
+    const char* path = line + name;
+    const size_t length = std::strlen(path);
+    if (length > 500) {
+        path += length - 500;
+        while (utf8_is_continuation(*path))
+            path++;
+    }
+    char shown[512];
+    const size_t kept = std::min(std::strlen(path), sizeof shown - 1);
+    std::memcpy(shown, path, kept);
+    shown[kept] = 0;
+    line[name] = 0;
+    ui_shorten_path(shown, sizeof shown, room - ui_text_width(line, size), size);
+    std::snprintf(line + name, ABOUT_LINE_CAPACITY - name, "%s", shown);
+}
+
 }  // namespace
 
 int32_t about_text_draw(const char* text, int32_t x, int32_t y)
 {
     if (!text)
         return y;
-    const char* p = text;
-    while (*p) {
-        const char* end = std::strchr(p, '\n');
-        const size_t len = end ? size_t(end - p) : std::strlen(p);
-        char line[256];
-        std::snprintf(line, sizeof line, "%.*s", int(len < 255 ? len : 255), p);
-        ui_draw_text(fe.renderer, line, x, y, ui_units(21), 0xFFDCD2CE, ui_align_left);
-        y += ui_units(30);
-        p = end ? end + 1 : p + len;
-    }
+    // Lines wider than the room left of the right margin are wrapped.
+    y = ui_word_wrap(text, x, y, fe.output_width - x - ui_units(40), ui_units(21), ui_units(30), 0xFFDCD2CE,
+                     ui_align_left);
     return y + ui_units(10);
 }
 
@@ -143,11 +165,23 @@ void menu_screen_about()
         y = about_text_draw(fe.set->about, x, y);
     y = about_text_draw(fe.adapter->about, x, y);
 
+    // The lines end at the right margin: a path (the data folder, the
+    // profile) is shortened at its start after its name, the feature line
+    // wrapped below.
+    const int32_t room = fe.output_width - x - ui_units(40);
     char line[ABOUT_LINE_CAPACITY];
     for (int32_t i = 0; i < ABOUT_LINE_COUNT; i++) {
         about_line(i, line, sizeof line);
-        ui_draw_text(fe.renderer, line, x, y + ui_units(16 + 28 * i), ui_units(i == 3 ? 16 : 18), 0xFFA0928C,
-                     ui_align_left);
+        const int32_t top = y + ui_units(16 + 28 * i);
+        if (i == 3) {
+            ui_word_wrap(line, x, top, room, std::max(ui_units(16), UI_TEXT_MIN_SIZE), ui_units(28), 0xFFA0928C,
+                         ui_align_left);
+            continue;
+        }
+        const int32_t size = ui_units(18);
+        if (ui_text_width(line, size) > room)
+            fit_about_line(line, i != 1, room, size);
+        ui_draw_text(fe.renderer, line, x, top, size, 0xFFA0928C, ui_align_left);
     }
 
     const menu_input_state& in = fe.menu_input;

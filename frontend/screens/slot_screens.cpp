@@ -1,5 +1,6 @@
 // The Save State (11) and Load State (12) screens: the slot list, each row
 // with its time or state, and the preview of the row under the cursor.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -50,6 +51,13 @@ void draw_preview(int32_t slot, const menu_row& row)
 {
     const slot_info& info = fe.slots[slot];
     const SDL_Rect box = slot_preview_box();
+    // The panel: the framed thumbnail and the line below it, which may reach
+    // on to the right margin.
+    const int32_t y = box.y + box.h + ui_units(20);
+    const int32_t left = box.x - ui_units(8), top = box.y - ui_units(8);
+    const int32_t reach = std::max(box.w + ui_units(16), fe.output_width - ui_units(40) - left);
+    if (!menu_side_panel(left, top, reach, y + ui_line_height(ui_units(20)) - top))
+        return;
     ui_fill_rounded_rect(fe.renderer, box.x - ui_units(8), box.y - ui_units(8), box.w + ui_units(16),
                          box.h + ui_units(16), ui_units(10), 0xFF2E221E);
     if (info.usable && info.thumbnail) {
@@ -59,13 +67,17 @@ void draw_preview(int32_t slot, const menu_row& row)
         draw(info.exists ? "Unusable" : "Empty", box.x + box.w / 2, box.y + box.h / 2 - ui_units(16), ui_units(28),
              0xFF8C7E78, ui_align_centre);
     }
-    const int32_t y = box.y + box.h + ui_units(20);
+    // The line below ends at the right margin.
+    const int32_t room = fe.output_width - ui_units(40) - box.x;
+    char line[SLOT_MESSAGE_CAPACITY + 4];
     if (info.usable) {
-        char line[96];
         std::snprintf(line, sizeof line, "%s   -   %u frames played", row.value, unsigned(info.frames));
+        ui_shorten_end(line, room, ui_units(20));
         draw(line, box.x, y, ui_units(20), 0xFFCEC2BE, ui_align_left);
     } else if (info.exists) {
-        draw(info.message, box.x, y, ui_units(18), 0xFF78A0FF, ui_align_left);
+        std::snprintf(line, sizeof line, "%s", info.message);
+        ui_shorten_end(line, room, ui_units(18));
+        draw(line, box.x, y, ui_units(18), 0xFF78A0FF, ui_align_left);
     }
 }
 

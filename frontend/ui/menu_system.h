@@ -51,8 +51,16 @@ int32_t menu_item_value(const char* label, const char* value, int32_t* delta, co
 // the screens through it.
 extern void (*menu_item_watch)(const char* label, const char* value, int32_t enabled);
 // Moves the cursor and scroll, draws the scroll bar, footer line, key hint
-// and the selected item's description.
+// and the selected item's description. A description too wide for its room
+// at its smallest size takes two lines; where the key hint leaves it too
+// little room beside it (a narrow window), it stands on lines of its own
+// above the hint, and the header keeps the list clear of them.
 void menu_footer();
+// A panel beside the list (a preview, a detail card) leaves every row's
+// label and value whole only where it stands right of the rows: true, and
+// the panel recorded for the frame, when x (its left edge, frame included)
+// does; a screen leaves the panel out otherwise.
+bool menu_side_panel(int32_t x, int32_t y, int32_t w, int32_t h);
 
 // Draws text broken into lines no wider than width (at a blank, "/" or "\",
 // else anywhere) and returns the y below the last line.

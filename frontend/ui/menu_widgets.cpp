@@ -38,6 +38,21 @@ bool is_break(char c) { return c == ' ' || c == '/' || c == '\\'; }
 
 void copy_text(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
+// The key hint's size, and the smallest size the footer's description
+// shrinks to before it takes a second line.
+int32_t hint_size() { return std::max(ui_units(18), UI_TEXT_MIN_SIZE); }
+int32_t description_min_size() { return std::max(ui_units(15), UI_TEXT_MIN_SIZE); }
+
+// The description's room beside the key hint.
+int32_t description_room_beside_hint()
+{
+    return fe.output_width - ui_units(40) - ui_text_width(key_hint, hint_size()) - ui_units(80);
+}
+
+// Where the hint leaves the description less than a third of the window
+// beside it, the description takes the window's width on two lines above.
+bool description_above_hint() { return description_room_beside_hint() < fe.output_width / 3; }
+
 // Bytes of the first character, what the shortest shortening keeps.
 size_t first_character_bytes(const char* text)
 {
@@ -51,7 +66,7 @@ size_t first_character_bytes(const char* text)
 
 void menu_fit_label(char* label, int32_t width, int32_t* size)
 {
-    const int32_t smallest = ui_units(17);
+    const int32_t smallest = std::max(ui_units(17), UI_TEXT_MIN_SIZE);
     while (ui_text_width(label, *size) > width && *size > smallest)
         --*size;
     const size_t n = std::strlen(label);
@@ -191,8 +206,14 @@ void menu_page_header(const char* title, const char* subtitle, subtitle_kind kin
                       fe.adapter->name ? fe.adapter->name : "");
     else
         copy_text(context, sizeof context, fe.adapter ? fe.adapter->name : "");
+    // Every line ends at the right margin, x0 from the window's edge.
+    const int32_t room = fe.output_width - 2 * x0;
+    ui_shorten_end(context, room, ui_units(22));
     draw(context, x0, y0, ui_units(22), alpha | 0xAC9C96, ui_align_left);
-    draw(title, x0, y0 + ui_units(30), ui_units(44), alpha | 0xFAF6F4, ui_align_left);
+    char title_text[200];
+    copy_text(title_text, sizeof title_text, title);
+    ui_shorten_end(title_text, room, ui_units(44));
+    draw(title_text, x0, y0 + ui_units(30), ui_units(44), alpha | 0xFAF6F4, ui_align_left);
     ui_fill_rect(fe.renderer, x0, y0 + ui_units(86), ui_units(64), ui_units(4),
                  (ui_accent_colour() & 0xFFFFFF) | alpha);
     if (subtitle && *subtitle) {
@@ -211,10 +232,67 @@ void menu_page_header(const char* title, const char* subtitle, subtitle_kind kin
     l.list_x = x0;
     l.list_top = y0 + ui_units(110);
     l.list_bottom = fe.output_height - ui_units(70);
+    l.description_above = description_above_hint() ? 1 : 0;
+    if (l.description_above)
+        l.list_bottom -= 2 * ui_line_height(description_min_size()) + ui_units(4);
     l.row_pitch = ui_units(48);
     l.visible_rows = std::max(3, l.row_pitch > 0 ? (l.list_bottom - l.list_top) / l.row_pitch : 3);
     const int32_t right = std::min(std::max(fe.output_width * 46 / 100, ui_units(520)), fe.output_width - ui_units(40));
     l.list_width = right - l.list_x;
+}
+
+namespace {
+
+// Shortened to room: a path (a text with "/" or "\") at its start, so that
+// its end stays, anything else at its end.
+void shorten_to(char* text, size_t capacity, bool path, int32_t room, int32_t size)
+{
+    if (path)
+        ui_shorten_path(text, capacity, room, size);
+    else
+        ui_shorten_end(text, room, size);
+}
+
+// The selected item's description in the footer: it shrinks towards its
+// smallest size, and when it does not fit there it is wrapped onto a second
+// line, which alone is shortened when the text is longer still. Beside the
+// hint its lines start at the hint's top edge; above it they end there.
+void draw_description(const char* description, int32_t yf, int32_t step, bool above)
+{
+    const int32_t W = fe.output_width;
+    const int32_t room = above ? W - 2 * ui_units(40) : description_room_beside_hint();
+    int32_t size = std::max(ui_units(19), UI_TEXT_MIN_SIZE);
+    char text[263];  // 259 bytes of description, room for the leading "..."
+    std::snprintf(text, 260, "%s", description);
+    const bool path = std::strpbrk(text, "/\\") != nullptr;
+    while (ui_text_width(text, size) > room && size > description_min_size())
+        size--;
+    if (ui_text_width(text, size) <= room || room <= 0) {
+        shorten_to(text, sizeof text, path, room, size);
+        draw(text, ui_units(40), above ? yf - step - ui_units(4) : yf, size, 0xFFBEB0AA, ui_align_left);
+        return;
+    }
+    char first[256];
+    const int32_t taken = ui_wrap_line(text, 255, room, size, first);
+    const char* rest = text + taken;
+    while (*rest == ' ' || *rest == '\n')
+        rest++;
+    char second[263];
+    std::snprintf(second, 260, "%s", rest);
+    shorten_to(second, sizeof second, path, room, size);
+    const int32_t y = above ? yf - 2 * step - ui_units(4) : yf;
+    draw(first, ui_units(40), y, size, 0xFFBEB0AA, ui_align_left);
+    draw(second, ui_units(40), y + step, size, 0xFFBEB0AA, ui_align_left);
+}
+
+}  // namespace
+
+bool menu_side_panel(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (x < fe.layout.list_x + fe.layout.list_width)
+        return false;
+    screen_panel_add(x, y, w, h);
+    return true;
 }
 
 void (*menu_item_watch)(const char* label, const char* value, int32_t enabled);
@@ -342,21 +420,11 @@ void menu_footer()
         ui_fill_rect(fe.renderer, x, l.list_top + scroll * track / n, ui_units(3), r * track / n, ui_accent_colour());
     }
     const int32_t yf = H - ui_units(52);
-    ui_fill_rect(fe.renderer, 0, yf - ui_units(10), W, 1, 0xFF382C28);
-    screen_area_take(0, yf - ui_units(10), W, H - (yf - ui_units(10)));
-    draw(key_hint, W - ui_units(40), yf, ui_units(18), 0xFF82746E, ui_align_right);
-
-    if (l.item_description[0]) {
-        const int32_t room = W - ui_units(40) - ui_text_width(key_hint, ui_units(18)) - ui_units(80);
-        int32_t size = ui_units(19);
-        char text[263];  // 259 bytes of description, room for the leading "..."
-        std::snprintf(text, 260, "%s", l.item_description);
-        while (ui_text_width(text, size) > room && size > ui_units(15))
-            size--;
-        if (std::strpbrk(text, "/\\"))
-            ui_shorten_path(text, sizeof text, room, size);
-        else
-            ui_shorten_end(text, room, size);
-        draw(text, ui_units(40), yf, size, 0xFFBEB0AA, ui_align_left);
-    }
+    const int32_t step = ui_line_height(description_min_size());
+    const int32_t band_top = (l.description_above ? yf - 2 * step - ui_units(4) : yf) - ui_units(10);
+    ui_fill_rect(fe.renderer, 0, band_top, W, 1, 0xFF382C28);
+    screen_area_take(0, band_top, W, H - band_top);
+    draw(key_hint, W - ui_units(40), yf, hint_size(), 0xFF82746E, ui_align_right);
+    if (l.item_description[0])
+        draw_description(l.item_description, yf, step, l.description_above != 0);
 }

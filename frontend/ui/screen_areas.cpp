@@ -2,7 +2,17 @@
 
 #include "frontend/base/frontend_state.h"
 
-void screen_areas_clear() { fe.taken.count = 0; }
+void screen_areas_clear()
+{
+    fe.taken.count = 0;
+    fe.taken.panel_count = 0;
+}
+
+void screen_panel_add(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (fe.taken.panel_count < SCREEN_PANEL_MAX && w > 0 && h > 0)
+        fe.taken.panel[fe.taken.panel_count++] = SDL_Rect{x, y, w, h};
+}
 
 void screen_area_take(int32_t x, int32_t y, int32_t w, int32_t h)
 {

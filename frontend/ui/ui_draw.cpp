@@ -86,6 +86,8 @@ int ui_text_width(const char* text, int size)
 
 int ui_line_height(int size) { return int(size / double(FONT_NATIVE_SIZE) * FONT_ROW_HEIGHT + 0.5); }
 
+void (*ui_text_watch)(const char* text, int x, int y, int w, int h, int size);
+
 int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size, uint32_t colour, int align)
 {
     const font_face face = font_face_for_size(size);
@@ -93,6 +95,8 @@ int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int siz
         return 0;
     const int width = ui_text_width(text, size);
     const int x0 = align == ui_align_centre ? x - width / 2 : align == ui_align_right ? x - width : x;
+    if (ui_text_watch)
+        ui_text_watch(text, x0, y, width, ui_line_height(size), size);
     SDL_SetTextureColorMod(face.texture, Uint8(colour), Uint8(colour >> 8), Uint8(colour >> 16));
     SDL_SetTextureAlphaMod(face.texture, Uint8(colour >> 24));
     // The pen moves by the main metrics; each glyph's cell is scaled from the

@@ -26,9 +26,17 @@ void ui_fill_gradient(SDL_Renderer* renderer, int x, int y, int w, int h, uint32
 int ui_text_width(const char* text, int size);
 int ui_line_height(int size);
 
+// The smallest text size the menus draw at, in pixels: below it the font
+// cannot be read (the menus at a 1x window, with candidate sizes side by
+// side, read at 7 pixels and not at 6). Text that shrinks to fit stops here.
+inline constexpr int UI_TEXT_MIN_SIZE = 7;
+
 enum ui_align { ui_align_left = 0, ui_align_centre = 1, ui_align_right = 2 };
 
 // Draws UTF-8 text with its top at y and its left edge, centre or right edge
 // (align 0, 1, 2; anything else is left) at x. Returns its width, or 0 when
 // nothing could be drawn (no atlas, null text).
 int ui_draw_text(SDL_Renderer* renderer, const char* text, int x, int y, int size, uint32_t colour, int align);
+// Called, when set, with every text ui_draw_text draws, its box (left and top
+// edge, width, line height) and size; tests check the layouts through it.
+extern void (*ui_text_watch)(const char* text, int x, int y, int w, int h, int size);

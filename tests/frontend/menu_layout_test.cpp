@@ -1,0 +1,181 @@
+// The menus' layouts at every window size: over the screens with side panels
+// and long texts, every text drawn stays inside the window, is no smaller
+// than the smallest legible size, and meets no panel it does not belong to.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame_render_fixture.h"
+#include "frontend/screens/rom_browser.h"
+#include "frontend/ui/screen_areas.h"
+
+namespace {
+
+struct text_box {
+    std::string text;
+    SDL_Rect box;
+    int size;
+    int32_t panels_before;  // panels recorded when it was drawn
+};
+
+std::vector<text_box> drawn;
+
+void watch_text(const char* text, int x, int y, int w, int h, int size)
+{
+    drawn.push_back({text, SDL_Rect{x, y, w, h}, size, fe.taken.panel_count});
+}
+
+bool inside(const SDL_Rect& inner, const SDL_Rect& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w
+           && inner.y + inner.h <= outer.y + outer.h;
+}
+
+constexpr const char* LONG_PATH =
+    "/home/player/Games/Arcade/Korvastrel Velantrosque/ROM sets/verified/2026-12/tormek.zip";
+
+class MenuLayout : public FrameRender {
+protected:
+    void SetUp() override
+    {
+        FrameRender::SetUp();
+        editions.assign(test_adapter_set()->adapters, test_adapter_set()->adapters + test_adapter_set()->count);
+        const char* const names[] = {"Velantrosque Ver 1.5", "Velantrosque Ver 1.0", "Velantrosque Vask Ormine"};
+        for (size_t e = 0; e < editions.size(); e++) {
+            editions[e].name = names[e % 3];
+            editions[e].subtitle = "Ostrel RQ7700-D - SH-3 program recompiled to native code";
+        }
+        set = *test_adapter_set();
+        set.adapters = editions.data();
+        set.about = "Korvastrel Velantrosque Ver 1.5, Ver 1.0 and Vask Ormine, by Ostrel,\n"
+                    "The game's SH-3 program is recompiled to native code as it runs, Tavu's SH-3 handlers\n"
+                    "compiled in memory by TinyCC; the EP1C12 blitter, YMZ770, NAND flash and RTC9701 follow Tavu.";
+        fe.set = &set;
+        fe.edition = 0;
+        fe.working_adapter = editions[0];
+        fe.adapter = &fe.working_adapter;
+        use_data_folder();
+        fe.settings.rotation = 3;  // the game's own: the previews stand upright
+        ui_text_watch = watch_text;
+    }
+    void TearDown() override
+    {
+        ui_text_watch = nullptr;
+        rom_browser_free();
+        FrameRender::TearDown();
+    }
+
+    // The canvas and the atlas again at another output size.
+    void resize(int w, int h)
+    {
+        font_atlas_free();
+        if (fe.picture_texture)
+            SDL_DestroyTexture(fe.picture_texture);
+        fe.picture_texture = nullptr;
+        close();
+        ASSERT_TRUE(open(w, h)) << SDL_GetError();
+        ASSERT_TRUE(font_atlas_init(renderer));
+        fe.renderer = renderer;
+    }
+
+    std::vector<game_adapter> editions;
+    adapter_set set;
+};
+
+TEST_F(MenuLayout, TextStaysInsideTheWindowLegibleAndClearOfPanelsAtEverySize)
+{
+    const std::string folder = at("Korvastrel Velantrosque ROM sets, verified against the published checksums");
+    std::filesystem::create_directories(folder);
+    write_text(folder + "/tormek - Korvastrel Velantrosque Ver 1.5 (Ostrel, RQ7700-D board), verified.zip", "x");
+
+    struct size_case {
+        const char* name;
+        int w, h;
+    } const sizes[] = {{"1x", 320, 320}, {"2x", 480, 640}, {"3x", 720, 960}, {"full screen", 1920, 1080}};
+    struct screen_case {
+        const char* name;
+        std::initializer_list<int32_t> stack;
+        int32_t cursor;
+        bool panel;  // drawn wherever the window leaves it room
+        std::function<void()> set_up;
+    } const screens[] = {
+        {"main menu, ROM ready", {screen_main_menu}, 0, true, [] { fe.rom_loaded = 1; }},
+        {"main menu, no ROM",
+         {screen_main_menu},
+         0,
+         true,
+         [] {
+             std::snprintf(fe.rom_message, sizeof fe.rom_message,
+                           "No ROM set was found. Choose ROM Configuration to pick the archive %s.", LONG_PATH);
+         }},
+        {"About",
+         {screen_main_menu, screen_about},
+         0,
+         false,
+         [] {
+             std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s/", LONG_PATH);
+             std::snprintf(fe.feature_summary, sizeof fe.feature_summary,
+                           "save_states: on, rewind: on, nvram: on, input_movies: on, gadgets: on, "
+                           "input_display: on, screenshots: on, widescreen: n/a");
+         }},
+        {"Load State",
+         {screen_main_menu, screen_load_state},
+         1,
+         true,
+         [] {
+             fe.slots[1].exists = 1;
+             std::snprintf(fe.slots[1].message, sizeof fe.slots[1].message,
+                           "This state was saved by another version of the game and cannot be loaded here.");
+         }},
+        {"Save State", {screen_pause, screen_save_state}, 0, true, [] { fe.running = 1; }},
+        {"Select Version", {screen_main_menu, screen_edition_choice}, 0, true, [] {}},
+        {"ROM Configuration", {screen_main_menu, screen_rom_config}, 0, false, [] {}},
+        {"ROM browser", {screen_main_menu, screen_rom_browser}, 4, false, [] {}},
+        {"Display in a game, Frame Pacing", {screen_pause, screen_display}, 6, true, [] { fe.running = 1; }},
+        {"Audio", {screen_main_menu, screen_audio}, 4, false, [] {}},
+    };
+    for (const size_case& size : sizes) {
+        resize(size.w, size.h);
+        for (const screen_case& screen : screens) {
+            SCOPED_TRACE(std::string(size.name) + ", " + screen.name);
+            fe.running = fe.rom_loaded = 0;
+            fe.rom_message[0] = 0;
+            std::snprintf(fe.rom_path, sizeof fe.rom_path, "%s", LONG_PATH);
+            fe.slots[1] = {};
+            fe.slot_index_stale = 0;
+            for (int32_t e = 0; e < set.count; e++) {
+                fe.edition_status[e] = rom_status_ready;
+                std::snprintf(fe.edition_rom_path[e], PATH_CAPACITY, "%s", LONG_PATH);
+            }
+            std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", folder.c_str());
+            screen.set_up();
+            if (fe.running)
+                make_picture(ARGB_GREEN);
+            show_menu(screen.stack);
+            pass();  // the ROM browser lists its folder, from the top
+            fe.menu.cursor[menu_top()] = screen.cursor;
+            drawn.clear();
+            pass();
+
+            const SDL_Rect window{0, 0, size.w, size.h};
+            ASSERT_FALSE(drawn.empty());
+            if (screen.panel && size.w >= 480) {
+                EXPECT_GE(fe.taken.panel_count, 1) << "the panel is drawn where it has room";
+            }
+            for (const text_box& t : drawn) {
+                SCOPED_TRACE(t.text);
+                EXPECT_TRUE(inside(t.box, window)) << t.box.x << "," << t.box.y << " " << t.box.w << "x" << t.box.h;
+                EXPECT_GE(t.size, UI_TEXT_MIN_SIZE);
+                for (int32_t p = 0; p < fe.taken.panel_count; p++) {
+                    const SDL_Rect& panel = fe.taken.panel[p];
+                    if (p < t.panels_before && inside(t.box, panel))
+                        continue;  // the panel's own text
+                    EXPECT_FALSE(SDL_HasIntersection(&t.box, &panel)) << "panel " << p;
+                }
+            }
+        }
+    }
+    fe.running = 0;
+}
+
+}  // namespace
