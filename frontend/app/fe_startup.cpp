@@ -93,7 +93,10 @@ static void rom_at_start(const char* rom_option)
 {
     char configured[PATH_CAPACITY];
     memcpy(configured, fe.rom_path, sizeof configured);
-    if (rom_option)
+    // A path too long to use is refused as a set that does not load, never
+    // passed over for the configured one.
+    const bool too_long = rom_option && strlen(rom_option) >= PATH_CAPACITY;
+    if (rom_option && !too_long)
         path_full(rom_option, fe.rom_path, PATH_CAPACITY);
     const game_adapter* a = fe.adapter;
     if (fe.set) {
@@ -104,6 +107,8 @@ static void rom_at_start(const char* rom_option)
     }
     if (a->not_playable && a->not_playable[0])
         snprintf(fe.rom_message, sizeof fe.rom_message, "%s", a->not_playable);
+    else if (too_long)
+        rom_load(rom_option);
     else if (fe.rom_path[0])
         rom_load(fe.rom_path);
     else if (fe.set)
@@ -357,7 +362,7 @@ int fe_main(int argc, const char* const* argv)
     input_open_controllers();
     audio_open();
 
-    rom_at_start(checked_path_option("--rom", o.rom_path));
+    rom_at_start(o.rom_path);
     if (fe.rom_loaded)
         settings_write_all();
     video_update_texture();

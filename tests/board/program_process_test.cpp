@@ -197,6 +197,9 @@ TEST_F(RealProgram, RefusedRomPathLeavesTheConfiguredOne)
         {{"/no/such.zip"}, 1, "] --frames 5: no game can start: cannot open /no/such.zip: "},
         {{"--rom", at("truncated.zip")}, 1, "] --frames 5: no game can start: not a zip archive or damaged: "},
         {{at("truncated.zip")}, 1, "] --frames 5: no game can start: not a zip archive or damaged: "},
+        {{"--rom", "/" + std::string(2100, 'r') + ".zip"},
+         1,
+         "] --frames 5: no game can start: The ROM path is too long.\n"},
         // An option after --rom is no path: the configured set plays.
         {{"--rom", "--no-menu"}, 0, "] --rom ignored: missing its value (--no-menu is an option)\n"},
         {{}, 0, "] ROM loaded: " + at("kept.zip") + " "},
