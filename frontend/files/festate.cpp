@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/base/little_endian.h"
 #include "platform/file_read.h"
+#include "platform/platform_files.h"
 
 namespace {
 
@@ -95,6 +97,23 @@ uint64_t festate_size_max()
 
 char* festate_file_read(const char* path, size_t* length, char* reason, size_t reason_size)
 {
+    uint64_t size = 0;
+    if (!check_file_within(path, festate_size_max(), &size, reason, reason_size))
+        return nullptr;
+    // A file long enough to be judged by its magic is, before it is read whole.
+    if (size >= SHORTEST_V1) {
+        char head[sizeof magic] = {};
+        FILE* file = fopen_read_regular(path);
+        const bool marked = file && std::fread(head, 1, sizeof head, file) == sizeof head
+                            && std::memcmp(head, magic, sizeof magic) == 0;
+        if (file)
+            std::fclose(file);
+        if (file && !marked) {
+            std::snprintf(reason, reason_size, "not a save state");
+            errno = EILSEQ;
+            return nullptr;
+        }
+    }
     return read_file_within(path, festate_size_max(), length, reason, reason_size);
 }
 

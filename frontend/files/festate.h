@@ -29,8 +29,10 @@ uint8_t* festate_write(size_t* length);
 uint64_t festate_size_max();
 
 // A file that should hold a container, read whole when it is a regular file
-// of at most festate_size_max() bytes (platform/file_read.h): the malloc'd
-// bytes, or null with errno ENOENT when there is none, else with the reason.
+// of at most festate_size_max() bytes (platform/file_read.h) that begins
+// with the magic: the malloc'd bytes, or null with errno ENOENT when there is
+// none, else with the reason ("not a save state" for another magic, as
+// festate_read would say).
 char* festate_file_read(const char* path, size_t* length, char* reason, size_t reason_size);
 
 // Checks a container held in memory against the working adapter; the
