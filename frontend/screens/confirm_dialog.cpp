@@ -2,6 +2,7 @@
 // actions its questions carry out when answered Yes.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frontend/host/audio_output.h"
@@ -155,11 +156,13 @@ void menu_screen_confirm()
     const int32_t W = fe.output_width, H = fe.output_height, M = W / 2;
     int32_t& selected = fe.menu.cursor[screen_confirm];
     ui_fill_rect(r, 0, 0, W, H, 0xA0000000);
-    const int32_t x0 = (W - ui_units(760)) / 2, y0 = (H - ui_units(250)) / 2;
-    ui_fill_rounded_rect(r, x0, y0, ui_units(760), ui_units(250), ui_units(16), 0xFC261B18);
-    ui_fill_rect(r, x0, y0, ui_units(760), ui_units(4), ui_accent_colour());
-    ui_word_wrap(fe.confirm_text, M, y0 + ui_units(40), ui_units(760) - ui_units(64), ui_units(22), ui_units(32),
-                 0xFFF0EAE8, ui_align_centre);
+    // Narrower than written only where the window is: its text stays inside.
+    const int32_t w = std::min(ui_units(760), W - 2 * ui_units(16));
+    const int32_t x0 = (W - w) / 2, y0 = (H - ui_units(250)) / 2;
+    ui_fill_rounded_rect(r, x0, y0, w, ui_units(250), ui_units(16), 0xFC261B18);
+    ui_fill_rect(r, x0, y0, w, ui_units(4), ui_accent_colour());
+    ui_word_wrap(fe.confirm_text, M, y0 + ui_units(40), w - ui_units(64), ui_units(22), ui_units(32), 0xFFF0EAE8,
+                 ui_align_centre);
     static const char* const labels[2] = {"Yes", "No"};
     for (int32_t i = 0; i < 2; i++) {
         const SDL_Rect b = confirm_button(i);

@@ -1,5 +1,6 @@
 // The message box (screen 15): the box_title and box_text of ui_error_box
 // over the screen below, dismissed by accept, back or a click anywhere.
+#include <algorithm>
 #include <cstring>
 
 #include "frontend/base/frontend_state.h"
@@ -12,7 +13,8 @@ void menu_screen_message_box()
     SDL_Renderer* r = fe.renderer;
     const int32_t W = fe.output_width, H = fe.output_height;
     ui_fill_rect(r, 0, 0, W, H, 0xAA000000);
-    const int32_t w = ui_units(900), h = ui_units(380);
+    // Narrower than written only where the window is: its text stays inside.
+    const int32_t w = std::min(ui_units(900), W - 2 * ui_units(16)), h = ui_units(380);
     const int32_t x0 = (W - w) / 2, y0 = (H - h) / 2;
     ui_fill_rounded_rect(r, x0, y0, w, h, ui_units(16), 0xFC261B18);
     ui_fill_rect(r, x0, y0, w, ui_units(4), 0xFF5878EC);

@@ -133,6 +133,25 @@ TEST_F(MenuLayout, TextStaysInsideTheWindowLegibleAndClearOfPanelsAtEverySize)
         {"ROM browser", {screen_main_menu, screen_rom_browser}, 4, false, [] {}},
         {"Display in a game, Frame Pacing", {screen_pause, screen_display}, 6, true, [] { fe.running = 1; }},
         {"Audio", {screen_main_menu, screen_audio}, 4, false, [] {}},
+        {"message box",
+         {screen_main_menu, screen_message_box},
+         0,
+         false,
+         [] {
+             std::snprintf(fe.box_title, sizeof fe.box_title, "ROM not usable");
+             std::snprintf(fe.box_text, sizeof fe.box_text,
+                           "tormek.zip\n\nThe archive holds no file named like the program ROM of this version, "
+                           "and no other file of its size.\n\nExpected: tormek.zip (Tavu set, unmodified).");
+         }},
+        {"confirmation",
+         {screen_pause, screen_confirm},
+         1,
+         false,
+         [] {
+             fe.running = 1;
+             std::snprintf(fe.confirm_text, sizeof fe.confirm_text,
+                           "Return to the main menu? Unsaved progress will be lost.");
+         }},
     };
     for (const size_case& size : sizes) {
         resize(size.w, size.h);
