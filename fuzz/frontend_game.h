@@ -9,6 +9,7 @@
 
 #include "frontend/base/frontend_state.h"
 #include "tests/frontend/test_adapter.h"
+#include "tests/scratch_paths.h"
 
 inline void fuzz_host_test_game()
 {
@@ -20,6 +21,7 @@ inline void fuzz_host_test_game()
         fe.working_adapter = fe.set->adapters[0];
         fe.adapter = &fe.working_adapter;
         const std::string rom = "/tmp/rq7k-fuzz-" + std::to_string(getpid()) + "-game.rom";
+        scratch_path_add(rom.c_str());
         char message[512];
         const bool loaded =
             test_adapter_write_rom(rom, fe.adapter->id) && fe.adapter->load_rom(rom.c_str(), message, sizeof message);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/rom_load.h"
+#include "tests/scratch_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const fs::path folder = [] {
         std::string name = (fs::temp_directory_path() / "rq7k-fuzz-set-XXXXXX").string();
         fuzz_require(mkdtemp(name.data()) != nullptr, "cannot make the temporary folder");
+        fuzz_require(scratch_path_add(name.c_str()), "cannot keep the temporary folder's name");
         return fs::path(name);
     }();
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz/rom_load.h"
+#include "tests/scratch_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int fd = mkstemp(name);
         fuzz_require(fd >= 0, "cannot make the temporary archive");
         close(fd);
+        fuzz_require(scratch_path_add(name), "cannot keep the temporary archive's name");
         return std::string(name);
     }();
     FILE* file = std::fopen(path.c_str(), "wb");

@@ -8,6 +8,7 @@
 
 #include "frontend/settings/settings_store.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/scratch_paths.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ bool same_entries(const settings_store& a, const settings_store& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input = scratch("in.ini"), output = scratch("out.ini");
+    static const bool kept = scratch_path_add(input.c_str()) && scratch_path_add(output.c_str());
+    fuzz_require(kept, "cannot keep the scratch files' names");
     FILE* file = std::fopen(input.c_str(), "wb");
     if (!file)
         return 0;

@@ -14,6 +14,7 @@
 #include "fuzz/frontend_game.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/platform_files.h"
+#include "tests/scratch_paths.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // In memory where the system offers it: every write is synced.
     static const std::string folder = path_is_dir("/dev/shm") ? "/dev/shm" : "/tmp";
     const std::string path = folder + "/rq7k-fuzz-" + std::to_string(getpid()) + "-settings.ini";
+    static const bool kept = scratch_path_add(path.c_str()) && scratch_path_add((path + ".bak").c_str());
+    fuzz_require(kept, "cannot keep the scratch files' names");
     std::snprintf(fe.settings_path, sizeof fe.settings_path, "%s", path.c_str());
     if (FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);

@@ -1,7 +1,8 @@
 // The test programs' temporary folder: a fresh folder under the system's
 // temporary folder for each test, removed with everything in it when the
-// test ends. Fixtures that need one derive from temp_folder_test (a derived
-// SetUp calls temp_folder_test::SetUp first).
+// test ends, pass or fail, and when the test program dies on the way
+// (tests/scratch_paths.h). Fixtures that need one derive from
+// temp_folder_test (a derived SetUp calls temp_folder_test::SetUp first).
 #pragma once
 
 #include <cstdlib>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/scratch_paths.h"
+
 class temp_folder_test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -19,11 +22,15 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "rq7k-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
+        EXPECT_TRUE(scratch_path_add(root.c_str()));  // removed also when the program dies
     }
     void TearDown() override
     {
-        if (!root.empty())
-            std::filesystem::remove_all(root);
+        if (root.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        scratch_path_remove(root.c_str());  // what remove_all left, such as read-only folders
     }
 
     std::string at(const std::string& name) const { return root + "/" + name; }

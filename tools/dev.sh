@@ -63,7 +63,7 @@ case "$cmd" in
     build "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRQ_SANITIZE=ON -DRQ_BUILD_TESTS=ON \
       -DRQ_BUILD_EXTRAS=OFF
     ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
       run_tests "$root/build/sanitize"
     ;;
   clang)

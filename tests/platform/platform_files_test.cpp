@@ -12,6 +12,7 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -312,6 +313,7 @@ protected:
             writers[w] = fork();
             ASSERT_GE(writers[w], 0);
             if (writers[w] == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
                 for (;;)
                     write_file_atomic(target.c_str(), contents[w].data(), contents[w].size());
             }
@@ -366,6 +368,7 @@ TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
     const pid_t live = fork();  // a writer that runs on
     ASSERT_GE(live, 0);
     if (live == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         pause();
         _exit(0);
     }

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "frontend/base/frontend_state.h"
+#include "frontend/host/audio_output.h"
 #include "frontend/host/host_seams.h"
 
 namespace {
@@ -23,6 +24,7 @@ bool real_time = false;
 int32_t asked_frequency = 0;
 std::atomic<int64_t> buffer_ns{0};  // one device buffer's length, once the device is asked for
 std::vector<queue_level> levels;
+std::vector<double> wakes;  // filled by the device thread, read once it has ended
 void (*earlier_pass_hook)() = nullptr;
 
 constexpr int64_t NS_PER_S = 1000000000;
@@ -77,6 +79,7 @@ extern "C" int nanosleep(const timespec* request, timespec* remaining)
         do
             error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
         while (error == EINTR);
+        wakes.push_back(double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()));
     } else {
         error = clock_nanosleep(CLOCK_MONOTONIC, 0, request, remaining);
     }
@@ -124,6 +127,26 @@ void disk_audio_watch_queue()
 
 const std::vector<queue_level>& disk_audio_queue_levels() { return levels; }
 
+const std::vector<double>& disk_audio_device_wakes() { return wakes; }
+
+bool disk_audio_write_wakes(const std::string& path, const std::vector<double>& all)
+{
+    std::ofstream out(path);
+    for (const double at_ms : all)
+        out << std::fixed << at_ms << '\n';
+    return bool(out);
+}
+
+std::vector<double> disk_audio_read_wakes(const std::string& path)
+{
+    std::vector<double> all;
+    std::ifstream in(path);
+    double at_ms = 0;
+    while (in >> at_ms)
+        all.push_back(at_ms);
+    return all;
+}
+
 bool disk_audio_write_levels(const std::string& path, const std::vector<queue_level>& all)
 {
     std::ofstream out(path);
@@ -163,25 +186,65 @@ tone_report analyse_tone(const std::string& raw_path, int channels, int rate)
     const double ms_per_frame = 1000.0 / rate;
     r.start_ms = double(first) * ms_per_frame;
     r.end_ms = double(last) * ms_per_frame;
-    size_t quiet = 0, crossings = 0, first_cross = 0, last_cross = 0;
-    double sum = 0;
+    // The stretches between holes: each one's crossings and span count
+    // towards the frequency, its samples towards the level. The fade-in
+    // that follows a hole (the frontend's, after the queue ran dry) counts
+    // towards neither.
+    size_t hole_frames = 1;  // the shortest quiet run longer than HOLE_MIN_MS
+    while (double(hole_frames) * ms_per_frame <= HOLE_MIN_MS)
+        hole_frames++;
+    const size_t fade_frames = size_t(AUDIO_FADE_MS) * size_t(rate) / 1000;
+    size_t quiet = 0, quiet_counted = 0, crossings = 0, sounding = 0, fading = 0;
+    size_t stretch_crossings = 0, stretch_first = 0, stretch_last = 0;
+    double sum = 0, quiet_sum = 0, crossing_span = 0;
+    const auto end_stretch = [&] {
+        if (stretch_crossings > 1) {
+            crossings += stretch_crossings - 1;
+            crossing_span += double(stretch_last - stretch_first);
+        }
+        stretch_crossings = 0;
+    };
     for (size_t i = first; i < last; i++) {
-        sum += double(v[i]) * v[i];
-        quiet = std::abs(v[i]) < HOLE_LEVEL ? quiet + 1 : 0;
-        const double run_ms = double(quiet) * ms_per_frame;
-        if (run_ms > HOLE_MIN_MS && double(quiet - 1) * ms_per_frame <= HOLE_MIN_MS)
+        const double square = double(v[i]) * v[i];
+        if (std::abs(v[i]) >= HOLE_LEVEL) {
+            if (quiet >= hole_frames)
+                fading = fade_frames;
+            quiet = 0;
+            quiet_counted = 0;
+            quiet_sum = 0;
+        } else if (++quiet == hole_frames) {  // a hole began quiet - 1 frames back
             r.holes++;
-        r.longest_hole_ms = std::max(r.longest_hole_ms, run_ms > HOLE_MIN_MS ? run_ms : 0.0);
+            r.hole_list.push_back({i + 1 - quiet, 0});
+            sum -= quiet_sum;  // its first frames were counted as sound
+            sounding -= quiet_counted;
+            end_stretch();
+        }
+        if (quiet >= hole_frames) {
+            r.hole_list.back().length_ms = double(quiet) * ms_per_frame;
+            r.longest_hole_ms = std::max(r.longest_hole_ms, r.hole_list.back().length_ms);
+            continue;
+        }
+        if (fading > 0) {
+            fading--;
+            continue;
+        }
+        if (quiet) {
+            quiet_sum += square;
+            quiet_counted++;
+        }
+        sum += square;
+        sounding++;
         if (i > first && (v[i - 1] < 0) != (v[i] < 0)) {
-            if (!crossings)
-                first_cross = i;
-            last_cross = i;
-            crossings++;
+            if (!stretch_crossings)
+                stretch_first = i;
+            stretch_last = i;
+            stretch_crossings++;
         }
     }
-    r.rms = std::sqrt(sum / double(last - first));
-    if (crossings > 1)
-        r.frequency = double(crossings - 1) / 2.0 / (double(last_cross - first_cross) / rate);
+    end_stretch();
+    r.rms = sounding ? std::sqrt(sum / double(sounding)) : 0;
+    if (crossing_span > 0)
+        r.frequency = double(crossings) / 2.0 / (crossing_span / rate);
     return r;
 }
 

@@ -30,16 +30,30 @@ const std::vector<queue_level>& disk_audio_queue_levels();
 bool disk_audio_write_levels(const std::string& path, const std::vector<queue_level>& levels);
 std::vector<queue_level> disk_audio_read_levels(const std::string& path);
 
+// In real-time mode, when the device thread woke from each sleep between
+// two buffers, in order, on the clock of the queue levels (milliseconds):
+// the device fills its buffer n + 1 just after wake-up n, buffer 0 before
+// the first sleep. As text, one time a line, and back.
+const std::vector<double>& disk_audio_device_wakes();
+bool disk_audio_write_wakes(const std::string& path, const std::vector<double>& wakes);
+std::vector<double> disk_audio_read_wakes(const std::string& path);
+
 // The tone in a recorded file: where sound starts and ends, the silent
 // stretches between (runs of values below HOLE_LEVEL longer than
-// HOLE_MIN_MS), its frequency from the zero crossings and its RMS level.
+// HOLE_MIN_MS), its frequency from the zero crossings and its RMS level,
+// both outside the holes.
 inline constexpr int HOLE_LEVEL = 300;
 inline constexpr double HOLE_MIN_MS = 1.0;
+struct tone_hole {
+    size_t first_frame;  // in the file
+    double length_ms;
+};
 struct tone_report {
     bool sound = false;  // anything louder than HOLE_LEVEL
     double start_ms = 0, end_ms = 0;
     int holes = 0;
     double longest_hole_ms = 0;
+    std::vector<tone_hole> hole_list;
     double frequency = 0;
     double rms = 0;
 };

@@ -3,13 +3,21 @@
 // at its pitch and level, at both device rates and across the latency
 // range. (The queue's peak is not judged here: seven runs side by side
 // delay the device threads' wake-ups, which a sound card does not have;
-// the level control's own test and bench_audio_queue show it.) The runs play side by side, since each takes as long as it sounds.
-// A run whose main loop the machine held up for longer than the queue's
-// cushion lasts, or than the four frames the pacing catches up after a
-// pass (time beyond them is dropped, and the sound with it, which the
-// queue then lacks until the rate correction has made it up), proves
-// nothing either way: a loaded machine can hold a process up for hundreds
-// of milliseconds. Such a run is reported and not judged.
+// the level control's own test and bench_audio_queue show it.) The runs
+// play side by side, since each takes as long as it sounds.
+//
+// A loaded machine holds a process up for hundreds of milliseconds: the
+// main loop then stops for longer than the queue's cushion lasts, the queue
+// runs dry and the device plays silence; and the queue stays low after such
+// a stall until the rate correction has made the time up. The level control
+// keeping the queue from running dry is judged by its own test, which no
+// load disturbs. Here each hole is placed in time (the device buffer it
+// starts in was filled at a recorded wake-up of the device thread) and set
+// against the queue level the main loop saw when its pass before began: a
+// hole where the device had taken more since then than the queue held may
+// be the queue running dry. Any other hole is silence inside the queued
+// sound, which no load makes, and fails the run on a quiet machine and a
+// busy one alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,15 +60,44 @@ protected:
         std::filesystem::create_directories(data);
         write_text(data + "/settings.ini", "[audio]\nvolume = " + std::to_string(c.volume)
                                                + "\nlatency_ms = " + std::to_string(c.latency_ms) + "\n");
-        ASSERT_TRUE(p->start(
-            FE_TEST_HOST, {"--no-menu", "--rom", at("game.rom"), "--frames", std::to_string(RUN_FRAMES)},
-            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + *folder + "/out.raw",
-             "XDG_DATA_HOME=" + *folder + "/xdg", "FE_TEST_DISK_REAL_TIME=1",
-             "FE_TEST_AUDIO_RATE=" + std::to_string(c.rate), "FE_TEST_QUEUE_LEVELS=" + *folder + "/levels.txt"}));
+        ASSERT_TRUE(
+            p->start(FE_TEST_HOST, {"--no-menu", "--rom", at("game.rom"), "--frames", std::to_string(RUN_FRAMES)},
+                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + *folder + "/out.raw",
+                      "XDG_DATA_HOME=" + *folder + "/xdg", "FE_TEST_DISK_REAL_TIME=1",
+                      "FE_TEST_AUDIO_RATE=" + std::to_string(c.rate), "FE_TEST_QUEUE_LEVELS=" + *folder + "/levels.txt",
+                      "FE_TEST_DEVICE_WAKES=" + *folder + "/wakes.txt"}));
         log_paths.push_back(data + "/frontend.log");
     }
     std::vector<std::string> log_paths;
 };
+
+// The holes that are not the queue running dry. The device takes a buffer
+// at each wake-up; a hole whose buffer was filled after more wake-ups since
+// the main loop's last pass began than the queue then held buffers may be
+// the queue running dry, should that pass's sound have come late (the
+// machine held it up). Any other hole is silence in sound that was queued.
+std::vector<tone_hole> holes_in_queued_sound(const tone_report& t, const std::vector<double>& wakes,
+                                             const std::vector<queue_level>& levels, size_t buffer_frames,
+                                             double buffer_ms)
+{
+    std::vector<tone_hole> left;
+    for (const tone_hole& h : t.hole_list) {
+        const size_t buffer = h.first_frame / buffer_frames;
+        const double filled_ms = buffer > 0 && buffer <= wakes.size() ? wakes[buffer - 1] : -1;
+        const auto after =
+            std::find_if(levels.begin(), levels.end(), [&](const queue_level& l) { return l.at_ms > filled_ms; });
+        if (filled_ms < 0 || after == levels.begin()) {
+            left.push_back(h);  // outside the recorded run: cannot be placed
+            continue;
+        }
+        const queue_level& pass = *std::prev(after);
+        const auto taken =
+            std::count_if(wakes.begin(), wakes.end(), [&](double w) { return w > pass.at_ms && w <= filled_ms; });
+        if (pass.queued_ms >= double(taken) * buffer_ms)
+            left.push_back(h);
+    }
+    return left;
+}
 
 TEST_F(DiskAudioRun, ToneHasNoHoleAtEitherRateAcrossTheLatencyRange)
 {
@@ -74,7 +111,6 @@ TEST_F(DiskAudioRun, ToneHasNoHoleAtEitherRateAcrossTheLatencyRange)
 
     const double full_rms = TEST_TONE_AMPLITUDE / std::sqrt(2.0);
     double rms_at_64[2] = {};  // volume 100, volume 50
-    size_t judged = 0;
     for (size_t i = 0; i < count; i++) {
         const run_case& c = cases[i];
         const std::string label =
@@ -83,24 +119,22 @@ TEST_F(DiskAudioRun, ToneHasNoHoleAtEitherRateAcrossTheLatencyRange)
         const std::string log = read_text(log_paths[i]);
         const size_t buffer_at = log.find(" ch, buffer ");
         ASSERT_NE(buffer_at, std::string::npos) << label;
-        const double buffer_ms = std::stod(log.substr(buffer_at + 12)) * 1000.0 / c.rate;
-        // A frame's sound finds the queue about a buffer below the target;
-        // just after the device took a buffer it is half a buffer lower
-        // again, and that is how long the main loop may stop.
-        const double frame_ms = 1000.0 / 60;
-        const double cushion_ms = std::min(c.latency_ms - 1.5 * buffer_ms, 4 * frame_ms);
-        const level_summary levels = summarise_levels(disk_audio_read_levels(folders[i] + "/levels.txt"), 0);
-        ASSERT_GT(levels.count, 0u) << label;
-        if (levels.longest_gap_ms > cushion_ms) {
-            std::printf("%s: not judged, the main loop was held up for %.1f ms\n", label.c_str(),
-                        levels.longest_gap_ms);
-            continue;
-        }
-        judged++;
-        EXPECT_NE(log.find("] exit: 180 frames, 0 audio underruns, "), std::string::npos) << label;
+        const size_t buffer_frames = std::stoul(log.substr(buffer_at + 12));
+        const double buffer_ms = double(buffer_frames) * 1000.0 / c.rate;
+        const std::vector<queue_level> levels = disk_audio_read_levels(folders[i] + "/levels.txt");
+        const std::vector<double> wakes = disk_audio_read_wakes(folders[i] + "/wakes.txt");
+        ASSERT_FALSE(levels.empty()) << label;
+        ASSERT_FALSE(wakes.empty()) << label;
         const tone_report t = analyse_tone(folders[i] + "/out.raw", 2, c.rate);
         ASSERT_TRUE(t.sound) << label;
-        EXPECT_EQ(t.holes, 0) << label << ": longest " << t.longest_hole_ms << " ms";
+        const std::vector<tone_hole> holes = holes_in_queued_sound(t, wakes, levels, buffer_frames, buffer_ms);
+        for (const tone_hole& h : holes)
+            ADD_FAILURE() << label << ": a hole of " << h.length_ms << " ms at "
+                          << double(h.first_frame) * 1000 / c.rate
+                          << " ms into the device's output, while the queue held sound";
+        if (t.holes > int(holes.size()))
+            std::printf("%s: the queue ran dry %d times (the machine held the run up)\n", label.c_str(),
+                        t.holes - int(holes.size()));
         EXPECT_GT(t.end_ms - t.start_ms, 2000) << label;
         EXPECT_NEAR(t.frequency, TEST_TONE_HZ, TEST_TONE_HZ * 0.01) << label;
         EXPECT_NEAR(t.rms, full_rms * c.volume / 100, full_rms * 0.01) << label;
@@ -110,8 +144,6 @@ TEST_F(DiskAudioRun, ToneHasNoHoleAtEitherRateAcrossTheLatencyRange)
     if (rms_at_64[0] > 0 && rms_at_64[1] > 0) {
         EXPECT_NEAR(rms_at_64[1] / rms_at_64[0], 0.5, 0.002);
     }
-    if (!judged)
-        GTEST_SKIP() << "the machine held up the main loop of every run";
 }
 
 }  // namespace
