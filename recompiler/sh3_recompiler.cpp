@@ -189,8 +189,12 @@ bool sh3_recompiler::start_job(const std::vector<uint32_t>& batch, std::string& 
     }
     try {
         compile_thread = std::thread(recomp_compile_thread, this, fresh.get());
-    } catch (const std::system_error&) {
-        error = "could not start the compile thread";
+    } catch (const std::system_error& e) {
+        // The system refuses a thread for want of memory for its stack or
+        // of threads; the log says which kind of failure it was.
+        const bool resources = e.code() == std::errc::resource_unavailable_try_again;
+        error = std::string("could not start the compile thread: ")
+                + (resources ? "not enough memory or threads" : e.code().message());
         return false;
     }
     job = fresh.release();
