@@ -13,6 +13,10 @@ namespace {
 
 FILE* log_file = nullptr;
 
+// How often an open that lost the name to another instance starting at the
+// same moment is tried again.
+constexpr int LOG_OPEN_TRIES = 64;
+
 // Moves a regular file at path to "<path>.1", replacing the older one; any
 // other entry but a folder (a link, a FIFO) is removed, never followed.
 void keep_previous(const char* path)
@@ -36,9 +40,16 @@ int log_open(const char* path)
         errno = EINVAL;
         return 0;
     }
-    keep_previous(path);
-    // Created afresh: whatever stands at the name now is not ours to write through.
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Created afresh: whatever stands at the name now is not ours to write
+    // through. A file made there between the two steps is another
+    // instance's new log, kept as the previous one on the next try.
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < LOG_OPEN_TRIES; ++tries) {
+        keep_previous(path);
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         // What stands at the name is a folder, kept: say so rather than "exists".
         struct stat st;

@@ -10,7 +10,8 @@ inline constexpr int LOG_MESSAGE_MAX = 2047;
 // Closes any open log file, keeps the previous run's file at path as
 // "<path>.1" (one generation), then creates a new, empty file at path. The
 // new file is made exclusively and never through a link standing at its
-// name. 1 when the file is open; 0 with errno telling why when it cannot be
+// name; a log another instance made there at the same moment becomes the
+// previous one. 1 when the file is open; 0 with errno telling why when it cannot be
 // made, and logging goes on to stderr only.
 int log_open(const char* path);
 void log_close();

@@ -164,4 +164,37 @@ TEST_F(Log, FailedOpenTellsWhyAndLogsToStderrOnly)
     EXPECT_FALSE(std::filesystem::exists(at("missing")));
 }
 
+// Two instances starting at once on one data folder: each keeps the other's
+// log as the previous one or finds its own made between the two steps, and
+// must still get a log of its own.
+TEST_F(Log, TwoProcessesOpeningOneLogAtOnceBothGetOne)
+{
+    const std::string path = at("frontend.log");
+    constexpr int OPENS = 400;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t opener[2];
+    for (pid_t& child : opener) {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            char go;
+            close(start[1]);
+            const bool started = read(start[0], &go, 1) == 0;  // both start when the pipe closes
+            int failed = 0;
+            for (int i = 0; started && i < OPENS; ++i)
+                failed += log_open(path.c_str()) ? 0 : 1;
+            log_close();
+            _exit(started ? (failed > 0 ? 1 : 0) : 2);
+        }
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t child : opener) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an open failed: " << status;
+    }
+}
+
 }  // namespace
