@@ -13,6 +13,7 @@
 #include "frontend/settings/settings_store.h"
 #include "fuzz/frontend_game.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/file_read.h"
 #include "platform/platform_files.h"
 #include "tests/scratch_paths.h"
 

@@ -101,3 +101,9 @@ char* read_file_within(const char* path, uint64_t limit, size_t* size, char* rea
     *size = size_t(length);
     return data;
 }
+
+char* read_whole_file(const char* path, size_t* size)
+{
+    char reason[FILE_REFUSAL_CAPACITY];
+    return read_file_within(path, UINT64_MAX, size, reason, sizeof reason);
+}

@@ -19,6 +19,12 @@ inline constexpr size_t FILE_REFUSAL_CAPACITY = 160;
 // refused as too large whatever the limit.
 char* read_file_within(const char* path, uint64_t limit, size_t* size, char* reason, size_t reason_size);
 
+// The whole regular file plus one NUL byte behind it, for a reader that
+// sets no bound of its own and words no reason: null for anything that is
+// not a regular file, for files of 2 GiB and more, when memory runs out or
+// the file cannot be read whole.
+char* read_whole_file(const char* path, size_t* size);
+
 // The same checks alone, with the file's size in *size when it passes: 1
 // when the file could be read within the limit, else 0 as above.
 int check_file_within(const char* path, uint64_t limit, uint64_t* size, char* reason, size_t reason_size);

@@ -408,28 +408,6 @@ int open_file_size(FILE* file, uint64_t* size)
     return 1;
 }
 
-char* read_whole_file(const char* path, size_t* size)
-{
-    FILE* file = fopen_read_regular(path);
-    if (!file)
-        return nullptr;
-    uint64_t file_size = 0;
-    char* data = nullptr;
-    if (open_file_size(file, &file_size) && file_size <= INT32_MAX) {
-        const size_t length = size_t(file_size);
-        data = static_cast<char*>(std::malloc(length + 1));
-        if (data && std::fread(data, 1, length, file) == length) {
-            data[length] = '\0';
-            *size = length;
-        } else {
-            std::free(data);
-            data = nullptr;
-        }
-    }
-    std::fclose(file);
-    return data;
-}
-
 int write_file_atomic(const char* path, const void* data, size_t length)
 {
     char temp[PATH_CAPACITY];

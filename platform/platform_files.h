@@ -1,5 +1,6 @@
-// The file-system layer: opening files by path, taking paths apart, whole-file
-// reads and atomic whole-file writes, folder and drive listings.
+// The file-system layer: opening files by path, taking paths apart, atomic
+// whole-file writes, folder and drive listings (whole-file reads are in
+// platform/file_read.h).
 //
 // Paths are UTF-8 byte strings of at most PATH_CAPACITY bytes including the
 // terminator; "/" is the separator written and recognised. A path that does
@@ -62,12 +63,6 @@ int path_full(const char* path, char* out, size_t size);
 // Creates the folder and every missing parent; 1 when the folder exists at
 // the end.
 int make_dirs(const char* path);
-
-// The whole regular file plus one NUL byte behind it, in a malloc'd buffer
-// the caller frees; *size is the length without the NUL. Null for anything
-// that is not a regular file, for files of 2 GiB and more, when memory runs
-// out or the file cannot be read whole.
-char* read_whole_file(const char* path, size_t* size);
 
 // Replaces the file at path with the data: writes a temporary file of this
 // process beside it ("<path>.<pid>.<counter>.tmp", created exclusively, never

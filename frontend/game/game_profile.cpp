@@ -10,6 +10,7 @@
 #include <locale.h>
 
 #include "frontend/base/frontend_state.h"
+#include "platform/file_read.h"
 #include "platform/log.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "persist_fixture.h"
 #include "software_renderer.h"
+#include "platform/file_read.h"
 #include "tests/no_free_descriptors.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include "platform/file_read.h"
 #include "platform/log.h"
 #include "platform/platform_files.h"
 
