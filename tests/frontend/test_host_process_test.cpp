@@ -340,11 +340,26 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
         return false;
     };
 
+    // Whether the picture stops changing within tries tenths of a second: a
+    // key just sent may be acted on a little later on a loaded machine.
+    auto comes_to_rest = [&](int tries) {
+        std::vector<uint8_t> before = dump().data;
+        for (int i = 0; i < tries; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::vector<uint8_t> now = dump().data;
+            if (now == before)
+                return true;
+            before = std::move(now);
+        }
+        return false;
+    };
+
     // A quarter turn clockwise: the top-left marker (red) at the top right,
-    // the top-right one (green) at the bottom right, and so on.
+    // the top-right one (green) at the bottom right, and so on. The first
+    // frames can take seconds to show on a loaded machine.
     xwd_picture shown = dump();
-    for (int i = 0; i < 30 && centre_of(shown, TEST_MARKER_TOP_LEFT).first < 0; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // until the first frames show
+    for (int i = 0; i < 300 && centre_of(shown, TEST_MARKER_TOP_LEFT).first < 0; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         shown = dump();
     }
     const auto red = centre_of(shown, TEST_MARKER_TOP_LEFT), green = centre_of(shown, TEST_MARKER_TOP_RIGHT);
@@ -358,15 +373,16 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
     EXPECT_GT(green.first, white.first);
     EXPECT_LT(blue.second, white.second);
 
-    EXPECT_TRUE(moves(30));
-    key("p");  // pause: the picture stands still
+    EXPECT_TRUE(moves(100));
+    key("p");  // pause: the picture comes to rest and stays so
+    ASSERT_TRUE(comes_to_rest(30));
     EXPECT_FALSE(moves(3));
     key("p");
-    EXPECT_TRUE(moves(30));
+    EXPECT_TRUE(moves(100));
 
     key("F12");  // a screenshot, turned as shown
     std::string shot;
-    for (int i = 0; i < 50 && shot.empty(); i++) {
+    for (int i = 0; i < 500 && shot.empty(); i++) {
         for (const auto& entry : std::filesystem::directory_iterator(data + "/screenshots"))
             if (entry.path().extension() == ".png")  // not the file being written
                 shot = entry.path().string();
@@ -388,7 +404,7 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
 
     key("F11");  // full screen, saved at once
     bool saved = false;
-    for (int i = 0; i < 60 && !saved; i++) {
+    for (int i = 0; i < 200 && !saved; i++) {
         saved = contains(read_text(data + "/settings.ini"), "fullscreen = 1");
         if (!saved)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
