@@ -53,39 +53,63 @@ int32_t description_room_beside_hint()
 // beside it, the description takes the window's width on two lines above.
 bool description_above_hint() { return description_room_beside_hint() < fe.output_width / 3; }
 
-// The longest start of text, up to its first line feed, that ends before a
-// blank and fits width; a text without such a blank is cut by bytes
-// (ui_wrap_line's rule). Copies it into line (256 bytes) and returns its
-// length. Unlike ui_wrap_line it never breaks at "/": "Y/Tab" stays whole.
-int32_t wrap_at_blank(const char* text, int32_t width, int32_t size, char* line)
+// The longest start of line (len bytes) that fits width and ends before a
+// run of at least run blanks; 0 when none does. Leaves it in line.
+int32_t fit_before_blanks(char* line, int32_t len, int32_t width, int32_t size, int32_t run)
 {
-    int32_t len = 0;
-    while (len < 255 && text[len] && text[len] != '\n')
-        len++;
-    std::memcpy(line, text, size_t(len));
-    line[len] = 0;
     int32_t at = len;
     while (ui_text_width(line, size) > width) {
-        while (at > 0 && line[at - 1] != ' ')
-            at--;
-        while (at > 0 && line[at - 1] == ' ')
-            at--;
+        int32_t blanks = 0;
+        do {
+            while (at > 0 && line[at - 1] != ' ')
+                at--;
+            for (blanks = 0; at > 0 && line[at - 1] == ' '; blanks++)
+                at--;
+        } while (at > 0 && blanks < run);
         if (at == 0)
-            return ui_wrap_line(text, len, width, size, line);
+            return 0;
         line[at] = 0;
     }
     return at;
 }
 
-// Text on two lines of width, broken at a blank; a rest longer than the
-// second line ends at its last whole word and "...". The y below them.
+// The longest start of text, up to its first line feed, that fits width and
+// ends before a run of at least run blanks; without one, the longest ending
+// before a single blank; without that, cut by bytes (ui_wrap_line's rule).
+// Unlike ui_wrap_line it never breaks at "/". Copies it into line (at least
+// 256 bytes) and returns its length.
+int32_t wrap_at_blank(const char* text, int32_t width, int32_t size, char* line, int32_t run = 1)
+{
+    int32_t len = 0;
+    while (len < 255 && text[len] && text[len] != '\n')
+        len++;
+    for (int32_t r = run; r >= 1; r--) {
+        std::memcpy(line, text, size_t(len));
+        line[len] = 0;
+        if (const int32_t at = fit_before_blanks(line, len, width, size, r))
+            return at;
+    }
+    return ui_wrap_line(text, len, width, size, line);
+}
+
+const char* skip_blanks(const char* text)
+{
+    while (*text == ' ' || *text == '\n')
+        text++;
+    return text;
+}
+
+// Text on two lines of width, broken at a blank: at the gap between two
+// groups ("controller   Del: clear") when the rest then fits the second
+// line, else at the last blank that fits. A rest longer than the second line
+// ends at its last whole word and "...". The y below the lines.
 int32_t draw_two_lines(const char* text, int32_t x, int32_t y, int32_t width, int32_t size, uint32_t colour)
 {
-    char line[256];
-    const char* rest = text + wrap_at_blank(text, width, size, line);
+    char line[256 + 3];  // a line and the "..." after it
+    const char* rest = skip_blanks(text + wrap_at_blank(text, width, size, line, 2));
+    if (ui_text_width(rest, size) > width)
+        rest = skip_blanks(text + wrap_at_blank(text, width, size, line));
     draw(line, x, y, size, colour, ui_align_left);
-    while (*rest == ' ' || *rest == '\n')
-        rest++;
     const int32_t step = ui_line_height(size);
     y += step;
     if (!*rest)
