@@ -69,6 +69,8 @@ struct menu_layout {
     int32_t list_x, list_width, list_top, list_bottom, row_pitch;
     int32_t visible_rows;
     int32_t description_above;  // the footer's description stands on lines of its own above the key hint
+    int32_t row_reach;          // the right edge a row may widen to when its value needs it
+    int32_t rows_right;         // the right edge of the widest row drawn this frame
     char item_description[256];
 };
 

@@ -29,6 +29,7 @@ void menu_screen_controls()
 {
     fe_settings& s = fe.settings;
     menu_page_header("Controls", "Enter: keyboard   Right: alternate key   Y/Tab: controller   Del: clear");
+    menu_list_alone();
     char text[32];
     int32_t d = 0;
 
@@ -63,6 +64,7 @@ void menu_screen_controls()
 void menu_screen_player_controllers()
 {
     menu_page_header("Player Controllers", nullptr);
+    menu_list_alone();
     char label[32], value[320];
     const int32_t players = adapter_player_count(*fe.adapter);
     for (int32_t p = 0; p < players; p++) {
@@ -94,6 +96,7 @@ void menu_screen_player_controllers()
 void menu_screen_hotkeys()
 {
     menu_page_header("Hotkeys", "Enter: key   Right: alternate key   Y/Tab: controller   Del: clear");
+    menu_list_alone();
     for (int32_t i = 0; i < hotkey_count; i++)
         binding_item(hotkey_table[i].label, fe.hotkey_bindings[i], i, true,
                      i == 0 ? "Esc is always available as a fallback for the menu." : nullptr);

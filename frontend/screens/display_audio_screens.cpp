@@ -199,6 +199,7 @@ void menu_screen_audio()
 {
     fe_settings& s = fe.settings;
     menu_page_header("Audio", nullptr);
+    menu_list_alone();
     char text[96];
     int32_t d = 0;
 

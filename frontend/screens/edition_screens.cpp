@@ -262,6 +262,7 @@ void menu_screen_rom_config()
                      adapter_text_given(fe.set->edition_noun)
                          ? "Each game needs its own game files; any configured game runs on its own"
                          : "Each version needs its own Tavu ROM set; any configured version runs on its own");
+    menu_list_alone();
     const int32_t count = edition_count();
     bool acted = false;
     for (int32_t e = 0; e < count && !acted; e++) {

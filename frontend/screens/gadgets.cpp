@@ -181,6 +181,7 @@ void gadgets_draw()
 void menu_screen_gadgets()
 {
     menu_page_header("Gadgets", "Enter: position and size");
+    menu_list_alone();
     const int32_t count = gadget_count();
     for (int32_t i = 0; i < count; i++) {
         gadget_setting& g = fe.settings.gadgets[i];

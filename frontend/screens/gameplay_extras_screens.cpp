@@ -45,6 +45,7 @@ void restore_dip_defaults()
 void menu_screen_gameplay()
 {
     menu_page_header("Gameplay", "Cabinet DIP switches - applied when the game is next started or restarted");
+    menu_list_alone();
     for (int32_t i = 0; i < dip_switch_count(); i++) {
         const dip_switch_def& def = fe.adapter->dip_switches[i];
         if (!dip_switch_usable(def))
@@ -83,6 +84,7 @@ void menu_screen_extras()
 {
     fe_settings& s = fe.settings;
     menu_page_header("Extras", nullptr);
+    menu_list_alone();
     char text[96];
     int32_t d = 0;
 
@@ -132,8 +134,8 @@ void menu_screen_extras()
     }
     if (menu_item_enabled("Take Screenshot", nullptr, fe.running, nullptr, fe.screenshots_dir))
         screenshot_save();
-    menu_item_enabled("Data Folder", fe.data_dir, 0, nullptr,
-                      "Settings, save states, screenshots, movies and the log live here.");
+    // The footer shows the whole path, which the row may have to shorten.
+    menu_item_path("Data Folder", fe.data_dir, 0, fe.data_dir);
     if (menu_item_value("Reset All Settings", nullptr, nullptr,
                         "Restores every setting and mapping. Save states are kept."))
         ui_confirm_open(CONFIRM_RESET_SETTINGS, 0,

@@ -93,8 +93,9 @@ void menu_screen_capture()
     ui_fill_rect(r, 0, 0, W, H, 0xAA000000);
     const char* prompt = fe.capture_column == 2 ? "Press a controller button or move a stick for" : "Press a key for";
     const int32_t cx = W / 2, cy = H / 2;
-    ui_fill_rounded_rect(r, cx - ui_units(360), cy - ui_units(110), ui_units(720), ui_units(220), ui_units(14),
-                         0xFA261B18);
+    // Narrower than written only where the window is, as the other boxes.
+    const int32_t w = std::min(ui_units(720), W - 2 * ui_units(16));
+    ui_fill_rounded_rect(r, (W - w) / 2, cy - ui_units(110), w, ui_units(220), ui_units(14), 0xFA261B18);
     ui_draw_text(r, prompt, cx, cy - ui_units(70), ui_units(24), 0xFFD6CCC8, ui_align_centre);
     ui_draw_text(r, captured_name(), cx, cy - ui_units(30), ui_units(36), ui_accent_colour(), ui_align_centre);
 

@@ -20,10 +20,23 @@ void draw(const char* text, int32_t x, int32_t y, int32_t size, uint32_t colour,
     ui_draw_text(fe.renderer, text, x, y, size, colour, align);
 }
 
+// A slot as the questions name it: "Autosave" or "Slot N", without the mark
+// its row may carry.
+struct slot_name {
+    char text[16];
+    explicit slot_name(int32_t slot)
+    {
+        if (slot == 0)
+            std::snprintf(text, sizeof text, "Autosave");
+        else
+            std::snprintf(text, sizeof text, "Slot %d", int(slot));
+    }
+};
+
 void save_into(int32_t slot, const menu_row& row)
 {
     if (fe.slots[slot].exists) {
-        ui_confirm_open(CONFIRM_OVERWRITE_SLOT, slot, "Overwrite slot %d (saved %s)?", int(slot), row.value);
+        ui_confirm_open(CONFIRM_OVERWRITE_SLOT, slot, "Overwrite %s (saved %s)?", slot_name(slot).text, row.value);
         return;
     }
     slot_save(slot);
@@ -34,10 +47,10 @@ void save_into(int32_t slot, const menu_row& row)
         fe_resume();
 }
 
-void load_from(int32_t slot, const menu_row& row)
+void load_from(int32_t slot)
 {
     if (fe.running) {
-        ui_confirm_open(CONFIRM_LOAD_SLOT, slot, "Load %s? Unsaved progress will be lost.", row.label);
+        ui_confirm_open(CONFIRM_LOAD_SLOT, slot, "Load %s? Unsaved progress will be lost.", slot_name(slot).text);
         return;
     }
     if (!slot_load(slot))
@@ -97,10 +110,8 @@ void slot_rows(int32_t save, menu_rows* rows)
     for (int32_t slot = save ? 1 : 0; slot < SLOT_COUNT; slot++) {
         const slot_info& info = fe.slots[slot];
         char label[32], value[96];
-        if (slot == 0)
-            std::snprintf(label, sizeof label, "Autosave");
-        else
-            std::snprintf(label, sizeof label, "Slot %d%s", int(slot), slot == fe.current_slot ? "  *" : "");
+        std::snprintf(label, sizeof label, "%s%s", slot_name(slot).text,
+                      slot != 0 && slot == fe.current_slot ? "  *" : "");
         if (!info.exists)
             std::snprintf(value, sizeof value, "Empty");
         else if (!info.usable)
@@ -142,7 +153,7 @@ void menu_screen_slots(int32_t save)
         if (save)
             save_into(row.command, row);
         else
-            load_from(row.command, row);
+            load_from(row.command);
     } else if (cursor >= 0 && cursor < rows.count && menu_top() == screen) {
         const int32_t slot = rows.row[cursor].command;
         if (fe.menu_input.secondary == 2 && fe.slots[slot].exists && slot != 0)

@@ -38,15 +38,24 @@ uint32_t ui_accent_row(int32_t accent);
 int32_t ui_accent_named(const char* name);
 
 // Widgets, in this order each frame: one header, the items, one footer.
-// A subtitle wider than the room left of the right margin is shortened: at
-// its end, or at its start when it is a path (whose end says the most).
+// A subtitle wider than the room left of the right margin takes a second
+// line, broken at a blank (the list moves down below it), and only a text
+// longer than two lines loses its last words; a path is shortened at its
+// start instead (its end says the most).
 enum class subtitle_kind { text, path };
 void menu_page_header(const char* title, const char* subtitle, subtitle_kind kind = subtitle_kind::text);
+// Called after the header by a screen that draws nothing beside its list: a
+// row whose value does not fit the list's width may widen up to the page's
+// right margin (the scroll bar stands right of the widest row).
+void menu_list_alone();
 // 1 when the item was activated this frame. delta, when given, gets -1 for
 // left, +1 for right, else 0. value and description may be null.
 int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled, int32_t* delta,
                           const char* description);
 int32_t menu_item_value(const char* label, const char* value, int32_t* delta, const char* description);
+// An item whose value is a path: too wide, it is shortened at its start, so
+// that its end (the folder or file's own name) stays.
+int32_t menu_item_path(const char* label, const char* path, int32_t enabled, const char* description);
 // Called, when set, with every item laid out (visible or not); tests read
 // the screens through it.
 extern void (*menu_item_watch)(const char* label, const char* value, int32_t enabled);

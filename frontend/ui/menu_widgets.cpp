@@ -53,6 +53,77 @@ int32_t description_room_beside_hint()
 // beside it, the description takes the window's width on two lines above.
 bool description_above_hint() { return description_room_beside_hint() < fe.output_width / 3; }
 
+// The longest start of line (len bytes) that fits width and ends before a
+// run of at least run blanks; 0 when none does. Leaves it in line.
+int32_t fit_before_blanks(char* line, int32_t len, int32_t width, int32_t size, int32_t run)
+{
+    int32_t at = len;
+    while (ui_text_width(line, size) > width) {
+        int32_t blanks = 0;
+        do {
+            while (at > 0 && line[at - 1] != ' ')
+                at--;
+            for (blanks = 0; at > 0 && line[at - 1] == ' '; blanks++)
+                at--;
+        } while (at > 0 && blanks < run);
+        if (at == 0)
+            return 0;
+        line[at] = 0;
+    }
+    return at;
+}
+
+// The longest start of text, up to its first line feed, that fits width and
+// ends before a run of at least run blanks; without one, the longest ending
+// before a single blank; without that, cut by bytes (ui_wrap_line's rule).
+// Unlike ui_wrap_line it never breaks at "/". Copies it into line (at least
+// 256 bytes) and returns its length.
+int32_t wrap_at_blank(const char* text, int32_t width, int32_t size, char* line, int32_t run = 1)
+{
+    int32_t len = 0;
+    while (len < 255 && text[len] && text[len] != '\n')
+        len++;
+    for (int32_t r = run; r >= 1; r--) {
+        std::memcpy(line, text, size_t(len));
+        line[len] = 0;
+        if (const int32_t at = fit_before_blanks(line, len, width, size, r))
+            return at;
+    }
+    return ui_wrap_line(text, len, width, size, line);
+}
+
+const char* skip_blanks(const char* text)
+{
+    while (*text == ' ' || *text == '\n')
+        text++;
+    return text;
+}
+
+// Text on two lines of width, broken at a blank: at the gap between two
+// groups ("controller   Del: clear") when the rest then fits the second
+// line, else at the last blank that fits. A rest longer than the second line
+// ends at its last whole word and "...". The y below the lines.
+int32_t draw_two_lines(const char* text, int32_t x, int32_t y, int32_t width, int32_t size, uint32_t colour)
+{
+    char line[256 + 3];  // a line and the "..." after it
+    const char* rest = skip_blanks(text + wrap_at_blank(text, width, size, line, 2));
+    if (ui_text_width(rest, size) > width)
+        rest = skip_blanks(text + wrap_at_blank(text, width, size, line));
+    draw(line, x, y, size, colour, ui_align_left);
+    const int32_t step = ui_line_height(size);
+    y += step;
+    if (!*rest)
+        return y;
+    if (ui_text_width(rest, size) <= width) {
+        copy_text(line, sizeof line, rest);
+    } else {
+        const int32_t len = wrap_at_blank(rest, width - ui_text_width("...", size), size, line);
+        std::memcpy(line + len, "...", 4);
+    }
+    draw(line, x, y, size, colour, ui_align_left);
+    return y + step;
+}
+
 // Bytes of the first character, what the shortest shortening keeps.
 size_t first_character_bytes(const char* text)
 {
@@ -216,21 +287,27 @@ void menu_page_header(const char* title, const char* subtitle, subtitle_kind kin
     draw(title_text, x0, y0 + ui_units(30), ui_units(44), alpha | 0xFAF6F4, ui_align_left);
     ui_fill_rect(fe.renderer, x0, y0 + ui_units(86), ui_units(64), ui_units(4),
                  (ui_accent_colour() & 0xFFFFFF) | alpha);
+    int32_t list_top = y0 + ui_units(110);
     if (subtitle && *subtitle) {
-        const int32_t x = x0 + ui_units(80), size = ui_units(18), room = fe.output_width - x - x0;
+        const int32_t x = x0 + ui_units(80), y = y0 + ui_units(78), size = ui_units(18);
+        const int32_t room = fe.output_width - x - x0;
+        const uint32_t colour = alpha | 0xAC9C96;
         char shown[PATH_CAPACITY];
         copy_text(shown, sizeof shown, subtitle);
         if (kind == subtitle_kind::path)
             ui_shorten_path(shown, sizeof shown, room, size);
-        else
-            ui_shorten_end(shown, room, size);
-        draw(shown, x, y0 + ui_units(78), size, alpha | 0xAC9C96, ui_align_left);
+        if (kind == subtitle_kind::path || ui_text_width(shown, size) <= room) {
+            draw(shown, x, y, size, colour, ui_align_left);
+        } else {
+            const int32_t bottom = draw_two_lines(shown, x, y, room, size, colour);
+            list_top = std::max(list_top, bottom + ui_units(10));
+        }
     }
 
     l.item_count = 0;
     l.item_description[0] = 0;
     l.list_x = x0;
-    l.list_top = y0 + ui_units(110);
+    l.list_top = list_top;
     l.list_bottom = fe.output_height - ui_units(70);
     l.description_above = description_above_hint() ? 1 : 0;
     if (l.description_above)
@@ -239,6 +316,14 @@ void menu_page_header(const char* title, const char* subtitle, subtitle_kind kin
     l.visible_rows = std::max(3, l.row_pitch > 0 ? (l.list_bottom - l.list_top) / l.row_pitch : 3);
     const int32_t right = std::min(std::max(fe.output_width * 46 / 100, ui_units(520)), fe.output_width - ui_units(40));
     l.list_width = right - l.list_x;
+    l.row_reach = l.rows_right = right;
+}
+
+void menu_list_alone()
+{
+    // The scroll bar's room (its gap and width) stays inside the margin.
+    menu_layout& l = fe.layout;
+    l.row_reach = std::max(l.list_x + l.list_width, fe.output_width - ui_units(40) - ui_units(11));
 }
 
 namespace {
@@ -269,7 +354,8 @@ void draw_description(const char* description, int32_t yf, int32_t step, bool ab
         size--;
     if (ui_text_width(text, size) <= room || room <= 0) {
         shorten_to(text, sizeof text, path, room, size);
-        draw(text, ui_units(40), above ? yf - step - ui_units(4) : yf, size, 0xFFBEB0AA, ui_align_left);
+        // Above the hint, a line larger than the smallest size ends there too.
+        draw(text, ui_units(40), above ? yf - ui_line_height(size) - ui_units(4) : yf, size, 0xFFBEB0AA, ui_align_left);
         return;
     }
     char first[256];
@@ -297,13 +383,23 @@ bool menu_side_panel(int32_t x, int32_t y, int32_t w, int32_t h)
 
 void (*menu_item_watch)(const char* label, const char* value, int32_t enabled);
 
-int32_t menu_item_value(const char* label, const char* value, int32_t* delta, const char* description)
+namespace {
+
+// The value as its row shows it: with the arrows of a left/right change.
+void value_shown(char* out, size_t size, const char* value, bool arrows)
 {
-    return menu_item_enabled(label, value, 1, delta, description);
+    if (arrows)
+        std::snprintf(out, size, "<  %s  >", value);
+    else
+        copy_text(out, size, value);
 }
 
-int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled, int32_t* delta,
-                          const char* description)
+// One list item. A path value is shortened at its start, any other at its
+// end. Where the screen lets its rows widen, a row whose value does not fit
+// is as wide as its label and value need (up to row_reach); the value as it
+// shows when selected decides, so the row keeps its width as the cursor moves.
+int32_t list_item(const char* label, const char* value, bool path, int32_t enabled, int32_t* delta,
+                  const char* description)
 {
     menu_layout& l = fe.layout;
     const menu_input_state& in = fe.menu_input;
@@ -319,8 +415,17 @@ int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled,
 
     const int32_t y = l.list_top + (i - sc) * l.row_pitch;
     const int32_t h = l.row_pitch - ui_units(6);
+    char value_text[300];
+    int32_t width = l.list_width;
+    if (value && l.row_reach > l.list_x + l.list_width) {
+        value_shown(value_text, sizeof value_text, value, enabled && delta);
+        const int32_t needed =
+            ui_text_width(value_text, ui_units(22)) + ui_units(48) + ui_text_width(label, ui_units(24));
+        width = std::clamp(needed, l.list_width, l.row_reach - l.list_x);
+    }
+    l.rows_right = std::max(l.rows_right, l.list_x + width);
     const bool on_row =
-        l.list_x <= in.pointer_x && in.pointer_x < l.list_x + l.list_width && y <= in.pointer_y && in.pointer_y < y + h;
+        l.list_x <= in.pointer_x && in.pointer_x < l.list_x + width && y <= in.pointer_y && in.pointer_y < y + h;
     if (on_row && in.pointer_moved)
         cursor = i;
     const bool selected = i == cursor;
@@ -335,7 +440,7 @@ int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled,
         const int32_t hy = int32_t(hl + 0.5f);
         const uint32_t r = (accent & 0xFF) / 5 + 20, g = (accent >> 8 & 0xFF) / 5 + 22,
                        b = (accent >> 16 & 0xFF) / 5 + 30;
-        ui_fill_rounded_rect(fe.renderer, l.list_x - ui_units(12), hy, l.list_width + ui_units(12), h, ui_units(8),
+        ui_fill_rounded_rect(fe.renderer, l.list_x - ui_units(12), hy, width + ui_units(12), h, ui_units(8),
                              235u << 24 | b << 16 | g << 8 | r);
         ui_fill_rect(fe.renderer, l.list_x - ui_units(12), hy + ui_units(8), ui_units(4), h - ui_units(16), accent);
         if (description)
@@ -347,28 +452,26 @@ int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled,
     const uint32_t value_colour = !enabled ? disabled : selected ? accent : 0xFFB6A6A0;
 
     int32_t value_space = 0;
-    char value_text[300];
     if (value) {
-        if (selected && enabled && delta)
-            std::snprintf(value_text, sizeof value_text, "<  %s  >", value);
+        value_shown(value_text, sizeof value_text, value, selected && enabled && delta);
+        const int32_t room = width - ui_units(48) - std::min(ui_text_width(label, ui_units(24)), width * 45 / 100);
+        if (path)
+            ui_shorten_path(value_text, sizeof value_text, room, ui_units(22));
         else
-            copy_text(value_text, sizeof value_text, value);
-        const int32_t room =
-            l.list_width - ui_units(48) - std::min(ui_text_width(label, ui_units(24)), l.list_width * 45 / 100);
-        ui_shorten_end(value_text, room, ui_units(22));
+            ui_shorten_end(value_text, room, ui_units(22));
         value_space = ui_text_width(value_text, ui_units(22)) + ui_units(32);
     }
 
     char label_text[300];
     copy_text(label_text, sizeof label_text, label);
     int32_t size = ui_units(24);
-    const int32_t label_room = l.list_width - ui_units(16) - value_space;
+    const int32_t label_room = width - ui_units(16) - value_space;
     menu_fit_label(label_text, label_room, &size);
 
     draw(label_text, l.list_x + ui_units(8), y + (h - ui_line_height(size)) / 2, size, label_colour, ui_align_left);
     if (value)
-        draw(value_text, l.list_x + l.list_width - ui_units(16), y + (h - ui_line_height(ui_units(24))) / 2,
-             ui_units(22), value_colour, ui_align_right);
+        draw(value_text, l.list_x + width - ui_units(16), y + (h - ui_line_height(ui_units(24))) / 2, ui_units(22),
+             value_colour, ui_align_right);
 
     if (!selected || !enabled || l.drawing_screen != menu_top())
         return 0;
@@ -379,6 +482,24 @@ int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled,
             *delta = 1;
     }
     return in.accept || (in.click && on_row) ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t menu_item_value(const char* label, const char* value, int32_t* delta, const char* description)
+{
+    return list_item(label, value, false, 1, delta, description);
+}
+
+int32_t menu_item_enabled(const char* label, const char* value, int32_t enabled, int32_t* delta,
+                          const char* description)
+{
+    return list_item(label, value, false, enabled, delta, description);
+}
+
+int32_t menu_item_path(const char* label, const char* path, int32_t enabled, const char* description)
+{
+    return list_item(label, path, true, enabled, nullptr, description);
 }
 
 void menu_footer()
@@ -415,7 +536,7 @@ void menu_footer()
     const int32_t W = fe.output_width, H = fe.output_height;
     if (n > r) {
         const int32_t track = l.list_bottom - l.list_top;
-        const int32_t x = l.list_x + l.list_width + ui_units(8);
+        const int32_t x = l.rows_right + ui_units(8);
         ui_fill_rect(fe.renderer, x, l.list_top, ui_units(3), track, 0xFF382C28);
         ui_fill_rect(fe.renderer, x, l.list_top + scroll * track / n, ui_units(3), r * track / n, ui_accent_colour());
     }

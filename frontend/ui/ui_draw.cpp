@@ -40,8 +40,12 @@ void ui_frame_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int t, ui
     ui_fill_rect(renderer, x + w - t, y + t, t, h - 2 * t, colour);
 }
 
+void (*ui_box_watch)(int x, int y, int w, int h);
+
 void ui_fill_rounded_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int radius, uint32_t colour)
 {
+    if (ui_box_watch)
+        ui_box_watch(x, y, w, h);
     int r = 2 * radius <= h ? radius : h / 2;
     if (w < 2 * r)
         r = w / 2;

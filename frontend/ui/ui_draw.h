@@ -17,6 +17,9 @@ void ui_frame_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int thick
 // Quarter-circle corners; the radius shrinks to half the height, then to half
 // the width, when the rectangle is too small for it.
 void ui_fill_rounded_rect(SDL_Renderer* renderer, int x, int y, int w, int h, int radius, uint32_t colour);
+// Called, when set, with every box ui_fill_rounded_rect fills (the menus'
+// panels, dialogs, highlights and buttons); tests check the layouts through it.
+extern void (*ui_box_watch)(int x, int y, int w, int h);
 // A vertical ramp in at most 64 horizontal bands that tile the rectangle; the
 // last band is one step short of the bottom colour.
 void ui_fill_gradient(SDL_Renderer* renderer, int x, int y, int w, int h, uint32_t top, uint32_t bottom);

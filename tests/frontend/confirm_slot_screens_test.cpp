@@ -479,8 +479,9 @@ TEST_F(Slots, SavingAsksOnlyOverAUsedSlot)
         EXPECT_EQ(fe.confirm_value, slot);
         char when[32];
         slot_time_text(fe.slots[4].saved_time, when, sizeof when);
+        // Slot 4 is the current slot: its row's mark stays out of the question.
         const std::string expected =
-            slot == 4 ? "Overwrite slot 4 (saved " + std::string(when) + ")?" : "Overwrite slot 6 (saved Unusable)?";
+            slot == 4 ? "Overwrite Slot 4 (saved " + std::string(when) + ")?" : "Overwrite Slot 6 (saved Unusable)?";
         EXPECT_EQ(std::string(fe.confirm_text), expected);
     }
 
@@ -513,7 +514,7 @@ TEST_F(Slots, LoadingAsksWhileAGameRuns)
     EXPECT_EQ(menu_top(), screen_confirm);
     EXPECT_EQ(fe.confirm_action, CONFIRM_LOAD_SLOT);
     EXPECT_EQ(fe.confirm_value, 3);
-    EXPECT_STREQ(fe.confirm_text, "Load Slot 3  *? Unsaved progress will be lost.");
+    EXPECT_STREQ(fe.confirm_text, "Load Slot 3? Unsaved progress will be lost.") << "without the current slot's mark";
 
     // Without a game: at once, and the autosave never becomes current.
     fe_end_game(0);

@@ -1,6 +1,8 @@
 // The menus' layouts at every window size: over the screens with side panels
-// and long texts, every text drawn stays inside the window, is no smaller
-// than the smallest legible size, and meets no panel it does not belong to.
+// and long texts, every text and box drawn stays inside the window, texts are
+// no smaller than the smallest legible size, meet neither each other nor a
+// panel they do not belong to, and the texts that must be read whole are.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,13 +18,45 @@ struct text_box {
     SDL_Rect box;
     int size;
     int32_t panels_before;  // panels recorded when it was drawn
+    size_t boxes_before;    // boxes filled before it
 };
 
 std::vector<text_box> drawn;
+std::vector<SDL_Rect> boxes;
 
 void watch_text(const char* text, int x, int y, int w, int h, int size)
 {
-    drawn.push_back({text, SDL_Rect{x, y, w, h}, size, fe.taken.panel_count});
+    drawn.push_back({text, SDL_Rect{x, y, w, h}, size, fe.taken.panel_count, boxes.size()});
+}
+
+void watch_box(int x, int y, int w, int h) { boxes.push_back(SDL_Rect{x, y, w, h}); }
+
+std::string without_blanks(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+// Whether the texts from the first'th on, read in the order drawn, hold the
+// text whole: on one line or wrapped onto the next (blanks aside).
+bool shown_whole(const std::string& text, size_t first = 0)
+{
+    std::string read;
+    for (size_t i = first; i < drawn.size(); i++)
+        read += without_blanks(drawn[i].text);
+    return read.find(without_blanks(text)) != std::string::npos;
+}
+
+// The index of the first text drawn that equals text, or drawn.size().
+size_t drawn_at(const std::string& text)
+{
+    size_t i = 0;
+    while (i < drawn.size() && drawn[i].text != text)
+        i++;
+    return i;
 }
 
 bool inside(const SDL_Rect& inner, const SDL_Rect& outer)
@@ -33,6 +67,8 @@ bool inside(const SDL_Rect& inner, const SDL_Rect& outer)
 
 constexpr const char* LONG_PATH =
     "/home/player/Games/Arcade/Korvastrel Velantrosque/ROM sets/verified/2026-12/tormek.zip";
+constexpr const char* DATA_FOLDER = "/home/player/.local/share/Quillbarrow/Korvastrel Velantrosque Recomp/";
+constexpr const char* KEY_HINT = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
 
 class MenuLayout : public FrameRender {
 protected:
@@ -57,10 +93,12 @@ protected:
         use_data_folder();
         fe.settings.rotation = 3;  // the game's own: the previews stand upright
         ui_text_watch = watch_text;
+        ui_box_watch = watch_box;
     }
     void TearDown() override
     {
         ui_text_watch = nullptr;
+        ui_box_watch = nullptr;
         rom_browser_free();
         FrameRender::TearDown();
     }
@@ -82,7 +120,7 @@ protected:
     adapter_set set;
 };
 
-TEST_F(MenuLayout, TextStaysInsideTheWindowLegibleAndClearOfPanelsAtEverySize)
+TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySize)
 {
     const std::string folder = at("Korvastrel Velantrosque ROM sets, verified against the published checksums");
     std::filesystem::create_directories(folder);
@@ -98,6 +136,9 @@ TEST_F(MenuLayout, TextStaysInsideTheWindowLegibleAndClearOfPanelsAtEverySize)
         int32_t cursor;
         bool panel;  // drawn wherever the window leaves it room
         std::function<void()> set_up;
+        std::vector<std::string> whole = {};  // read whole, on one line or two
+        bool overlay = false;                 // its texts stand inside its last box, over the screen below
+        std::function<void(const size_case&)> check = {};
     } const screens[] = {
         {"main menu, ROM ready", {screen_main_menu}, 0, true, [] { fe.rom_loaded = 1; }},
         {"main menu, no ROM",
@@ -129,7 +170,12 @@ TEST_F(MenuLayout, TextStaysInsideTheWindowLegibleAndClearOfPanelsAtEverySize)
          }},
         {"Save State", {screen_pause, screen_save_state}, 0, true, [] { fe.running = 1; }},
         {"Select Version", {screen_main_menu, screen_edition_choice}, 0, true, [] {}},
-        {"ROM Configuration", {screen_main_menu, screen_rom_config}, 0, false, [] {}},
+        {"ROM Configuration",
+         {screen_main_menu, screen_rom_config},
+         0,
+         false,
+         [] {},
+         {"Each version needs its own Tavu ROM set; any configured version runs on its own"}},
         {"ROM browser", {screen_main_menu, screen_rom_browser}, 4, false, [] {}},
         {"Display in a game, Frame Pacing", {screen_pause, screen_display}, 6, true, [] { fe.running = 1; }},
         {"Audio", {screen_main_menu, screen_audio}, 4, false, [] {}},
@@ -142,7 +188,9 @@ TEST_F(MenuLayout, TextStaysInsideTheWindowLegibleAndClearOfPanelsAtEverySize)
              std::snprintf(fe.box_text, sizeof fe.box_text,
                            "tormek.zip\n\nThe archive holds no file named like the program ROM of this version, "
                            "and no other file of its size.\n\nExpected: tormek.zip (Tavu set, unmodified).");
-         }},
+         },
+         {},
+         true},
         {"confirmation",
          {screen_pause, screen_confirm},
          1,
@@ -151,7 +199,60 @@ TEST_F(MenuLayout, TextStaysInsideTheWindowLegibleAndClearOfPanelsAtEverySize)
              fe.running = 1;
              std::snprintf(fe.confirm_text, sizeof fe.confirm_text,
                            "Return to the main menu? Unsaved progress will be lost.");
+         },
+         {"Return to the main menu? Unsaved progress will be lost."},
+         true},
+        {"Extras, Data Folder",
+         {screen_main_menu, screen_extras},
+         8,
+         false,
+         [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", DATA_FOLDER); },
+         {},
+         false,
+         [](const size_case& size) {
+             // The row keeps the path's end, and where the page has the room
+             // (beside no panel) the whole path; the footer shows it whole.
+             const size_t label = drawn_at("Data Folder");
+             ASSERT_LT(label + 1, drawn.size());
+             const std::string& value = drawn[label + 1].text;
+             const std::string end = "Korvastrel Velantrosque Recomp/";
+             EXPECT_EQ(value.substr(value.size() - std::min(value.size(), end.size())), end) << value;
+             if (size.w >= 480) {
+                 EXPECT_EQ(value, DATA_FOLDER);
+             }
+             EXPECT_TRUE(shown_whole(DATA_FOLDER, drawn_at(KEY_HINT))) << "in the footer";
          }},
+        {"Controls",
+         {screen_main_menu, screen_controls},
+         4,
+         false,
+         [] {},
+         {"Enter: keyboard   Right: alternate key   Y/Tab: controller   Del: clear"}},
+        {"Hotkeys",
+         {screen_main_menu, screen_controls, screen_hotkeys},
+         0,
+         false,
+         [] {},
+         {"Enter: key   Right: alternate key   Y/Tab: controller   Del: clear"}},
+        {"Gameplay in a game",
+         {screen_pause, screen_gameplay},
+         1,
+         false,
+         [] { fe.running = 1; },
+         {"Cabinet DIP switches - applied when the game is next started or restarted"}},
+        {"Gadgets", {screen_main_menu, screen_gadgets}, 2, false, [] {}, {"Enter: position and size"}},
+        {"key capture",
+         {screen_main_menu, screen_controls, screen_capture},
+         0,
+         false,
+         [] {
+             fe.capture_index = 0;
+             fe.capture_column = 2;
+             fe.capture_hotkey = 0;
+             fe.capture_started = menu_clock_us;
+         },
+         {"Press a controller button or move a stick for"},
+         true},
     };
     for (const size_case& size : sizes) {
         resize(size.w, size.h);
@@ -173,11 +274,37 @@ TEST_F(MenuLayout, TextStaysInsideTheWindowLegibleAndClearOfPanelsAtEverySize)
             show_menu(screen.stack);
             pass();  // the ROM browser lists its folder, from the top
             fe.menu.cursor[menu_top()] = screen.cursor;
+            pass();  // the list scrolled to the cursor
             drawn.clear();
+            boxes.clear();
             pass();
 
             const SDL_Rect window{0, 0, size.w, size.h};
             ASSERT_FALSE(drawn.empty());
+            for (const SDL_Rect& box : boxes)
+                EXPECT_TRUE(inside(box, window)) << "box " << box.x << "," << box.y << " " << box.w << "x" << box.h;
+            for (const std::string& text : screen.whole)
+                EXPECT_TRUE(shown_whole(text)) << text;
+            if (screen.check)
+                screen.check(size);
+            // The texts of one layer meet none of their layer: an overlay's
+            // stand inside its last box, where nothing of its own overlaps.
+            // The page title's line reaches below it by design: the subtitle
+            // stands there, right of the accent bar.
+            const size_t layer = screen.overlay ? boxes.size() - 1 : 0;
+            for (size_t i = 0; i < drawn.size(); i++) {
+                const text_box& t = drawn[i];
+                if ((t.boxes_before <= layer && screen.overlay) || t.size == ui_units(44))
+                    continue;
+                if (screen.overlay) {
+                    EXPECT_TRUE(inside(t.box, boxes[layer])) << t.text;
+                }
+                for (size_t j = i + 1; j < drawn.size(); j++) {
+                    SDL_Rect meet;
+                    EXPECT_FALSE(SDL_IntersectRect(&t.box, &drawn[j].box, &meet))
+                        << "\"" << t.text << "\" meets \"" << drawn[j].text << "\"";
+                }
+            }
             if (screen.panel && size.w >= 480) {
                 EXPECT_GE(fe.taken.panel_count, 1) << "the panel is drawn where it has room";
             }
