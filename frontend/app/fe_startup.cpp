@@ -10,6 +10,7 @@
 #include "frontend/host/audio_output.h"
 #include "frontend/app/command_line.h"
 #include "frontend/host/data_folder.h"
+#include "frontend/host/hangup_signal.h"
 #include "frontend/app/frontend_entry.h"
 #include "frontend/ui/font_atlas.h"
 #include "frontend/base/frontend_state.h"
@@ -255,6 +256,7 @@ int fe_main(int argc, const char* const* argv)
         fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
+    hangup_catch();  // beside SDL's own SIGINT and SIGTERM
     if (const char* driver = SDL_GetCurrentVideoDriver(); unasked_windowless_driver(driver)) {
         fprintf(stderr,
                 "no display to open a window on (SDL chose the \"%s\" video driver); "

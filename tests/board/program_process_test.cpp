@@ -1,15 +1,19 @@
 // rq7k itself, run as a user's script runs it: a request it cannot carry out
 // (a set, a state, a frame count, a screenshot) ends the run with an exit
 // status other than 0 and a line on stderr saying why; what it passes over it
-// says, and a ROM path it could not use is never saved.
+// says, and a ROM path it could not use is never saved. A hang-up ends a
+// game as a quit does.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/board/board_fixture.h"
@@ -50,12 +54,7 @@ protected:
     // Waits until the log holds part; false after a minute.
     bool log_shows(const std::string& part) const
     {
-        for (int i = 0; i < 6000; i++) {
-            if (contains(read_text(data() + "/frontend.log"), part))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return eventually([&] { return contains(read_text(data() + "/frontend.log"), part); }, 60);
     }
     std::string settings() const { return read_text(data() + "/settings.ini"); }
 
@@ -164,6 +163,33 @@ TEST_F(RealProgram, StateGivenToAScriptedRunLoadsOrFails)
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(120), 0);
     EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] autosaved to "));  // a game was running
+}
+
+// A hang-up (the terminal closed) ends a game as closing the window does:
+// the autosave, the settings and the exit line written, exit status 0.
+TEST_F(RealProgram, HangUpEndsTheGameAsAQuitDoes)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    process game;
+    game.working_dir = root;
+    ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")));
+    // The game has started once its last-played time is saved; the end has
+    // to write the settings again.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const std::string s = settings();
+            return contains(s, "\nlast_played_tormek = ") && !contains(s, "\nlast_played_tormek = 0\n");
+        },
+        60))
+        << read_text(at("stderr.txt"));
+    std::filesystem::remove(data() + "/settings.ini");
+    kill(game.pid, SIGHUP);
+    EXPECT_EQ(game.wait(120), 0);
+    const std::string err = read_text(at("stderr.txt"));
+    EXPECT_TRUE(contains(err, "] autosaved to " + data() + "/states/")) << err;
+    EXPECT_TRUE(contains(err, "] exit: ")) << err;
+    EXPECT_TRUE(contains(settings(), "\nlast_played_tormek = ")) << settings();
 }
 
 TEST_F(RealProgram, EmptyScreenshotNameFailsTheRun)

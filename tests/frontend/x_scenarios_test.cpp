@@ -8,13 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frontend/host/data_folder.h"
@@ -23,18 +20,6 @@
 #include "x_session.h"
 
 namespace {
-
-// Polls until done() holds or seconds have passed; whether it holds.
-bool eventually(const std::function<bool()>& done, int seconds = 15)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 class XScenarios : public temp_folder_test {
 protected:
