@@ -185,11 +185,17 @@ static bool unasked_windowless_driver(const char* driver)
     return true;
 }
 
-// The picture as the game makes it; a file that cannot be written fails the run.
+// The picture as the game makes it; a file that cannot be written fails the
+// run. Only a regular file is replaced: a link, FIFO, socket, folder or
+// device at the name stays as it is.
 static void write_exit_screenshot()
 {
     if (!fe.screenshot_path[0]) {
         fe_fail_run("--screenshot \"\" not written: %s", strerror(ENOENT));
+        return;
+    }
+    if (path_is_non_regular(fe.screenshot_path)) {
+        fe_fail_run("--screenshot %s not written: not a regular file", fe.screenshot_path);
         return;
     }
     errno = 0;
