@@ -10,6 +10,7 @@
 #include "frontend/host/audio_output.h"
 #include "frontend/app/command_line.h"
 #include "frontend/host/data_folder.h"
+#include "frontend/host/display_loss.h"
 #include "frontend/host/hangup_signal.h"
 #include "frontend/app/frontend_entry.h"
 #include "frontend/ui/font_atlas.h"
@@ -205,6 +206,17 @@ static void write_exit_screenshot()
                     strerror(result < 0 || !errno ? ENOMEM : errno));
 }
 
+// The display went away under the program: what a quit keeps is kept, in
+// files only, as the X library cannot go on; the process then ends with
+// status 1.
+static void keep_session_without_display()
+{
+    log_printf("display connection lost");
+    fe_keep_session(fe.settings.autosave_exit);
+    settings_write_all();
+    log_close();
+}
+
 static void shutdown(bool screenshot_asked)
 {
     if (screenshot_asked)
@@ -214,6 +226,7 @@ static void shutdown(bool screenshot_asked)
     settings_write_all();
     nvram_file_save();
     movie_stop();
+    display_loss_unwatch();  // all is kept; the window's end is the X library's
     rewind_ring_free();
     slot_info_clear();
     audio_close();
@@ -338,6 +351,7 @@ int fe_main(int argc, const char* const* argv)
         SDL_Quit();
         return 1;
     }
+    display_loss_watch(keep_session_without_display);
     SDL_SetWindowMinimumSize(fe.window, 320, 240);
     Uint32 renderer_flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
     if (fe.settings.vsync)
