@@ -10,6 +10,8 @@
 #include "frontend/host/audio_output.h"
 #include "frontend/app/command_line.h"
 #include "frontend/host/data_folder.h"
+#include "frontend/host/display_loss.h"
+#include "frontend/host/hangup_signal.h"
 #include "frontend/app/frontend_entry.h"
 #include "frontend/ui/font_atlas.h"
 #include "frontend/base/frontend_state.h"
@@ -184,11 +186,17 @@ static bool unasked_windowless_driver(const char* driver)
     return true;
 }
 
-// The picture as the game makes it; a file that cannot be written fails the run.
+// The picture as the game makes it; a file that cannot be written fails the
+// run. Only a regular file is replaced: a link, FIFO, socket, folder or
+// device at the name stays as it is.
 static void write_exit_screenshot()
 {
     if (!fe.screenshot_path[0]) {
         fe_fail_run("--screenshot \"\" not written: %s", strerror(ENOENT));
+        return;
+    }
+    if (path_is_non_regular(fe.screenshot_path)) {
+        fe_fail_run("--screenshot %s not written: not a regular file", fe.screenshot_path);
         return;
     }
     errno = 0;
@@ -196,6 +204,17 @@ static void write_exit_screenshot()
     if (result != 1)
         fe_fail_run("--screenshot %s not written: %s", fe.screenshot_path,
                     strerror(result < 0 || !errno ? ENOMEM : errno));
+}
+
+// The display went away under the program: what a quit keeps is kept, in
+// files only, as the X library cannot go on; the process then ends with
+// status 1.
+static void keep_session_without_display()
+{
+    log_printf("display connection lost");
+    fe_keep_session(fe.settings.autosave_exit);
+    settings_write_all();
+    log_close();
 }
 
 static void shutdown(bool screenshot_asked)
@@ -207,6 +226,7 @@ static void shutdown(bool screenshot_asked)
     settings_write_all();
     nvram_file_save();
     movie_stop();
+    display_loss_unwatch();  // all is kept; the window's end is the X library's
     rewind_ring_free();
     slot_info_clear();
     audio_close();
@@ -255,6 +275,7 @@ int fe_main(int argc, const char* const* argv)
         fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
+    hangup_catch();  // beside SDL's own SIGINT and SIGTERM
     if (const char* driver = SDL_GetCurrentVideoDriver(); unasked_windowless_driver(driver)) {
         fprintf(stderr,
                 "no display to open a window on (SDL chose the \"%s\" video driver); "
@@ -330,6 +351,7 @@ int fe_main(int argc, const char* const* argv)
         SDL_Quit();
         return 1;
     }
+    display_loss_watch(keep_session_without_display);
     SDL_SetWindowMinimumSize(fe.window, 320, 240);
     Uint32 renderer_flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
     if (fe.settings.vsync)

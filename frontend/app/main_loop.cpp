@@ -8,6 +8,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/game/game_life.h"
 #include "frontend/game/game_profile.h"
+#include "frontend/host/hangup_signal.h"
 #include "frontend/host/host_seams.h"
 #include "frontend/ui/menu_input.h"
 #include "frontend/ui/menu_system.h"
@@ -103,14 +104,18 @@ static void button_hotkey(int32_t button)
     }
 }
 
+// The window closed, or a signal to end (SIGINT, SIGTERM, SIGHUP).
+static void quit_asked()
+{
+    if (fe.running)
+        fe_end_game(fe.settings.autosave_exit);
+    fe.quit = 1;
+}
+
 static void handle_event(const SDL_Event& e)
 {
     switch (e.type) {
-    case SDL_QUIT:
-        if (fe.running)
-            fe_end_game(fe.settings.autosave_exit);
-        fe.quit = 1;
-        return;
+    case SDL_QUIT: quit_asked(); return;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
         input_open_controllers();
@@ -207,6 +212,8 @@ void fe_main_loop()
             fe_seams.pass_hook();
         const double period = pace_period_ms(fe.adapter->frame_rate);
         menu_input_begin_pass();
+        if (hangup_taken())
+            quit_asked();
         SDL_Event e;
         while (SDL_PollEvent(&e))
             handle_event(e);

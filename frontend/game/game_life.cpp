@@ -182,12 +182,17 @@ void fe_resume()
     audio_pause(false);
 }
 
-void fe_end_game(int32_t autosave)
+void fe_keep_session(int32_t autosave)
 {
     nvram_file_save();
     if (fe.running && autosave && fe.feature_enabled[feature_save_states])
         slot_save(0);
     movie_stop();
+}
+
+void fe_end_game(int32_t autosave)
+{
+    fe_keep_session(autosave);
     fe.running = 0;
     fe_input_clear();
     audio_clear();

@@ -17,7 +17,12 @@ void fe_start_game();
 void fe_frame_step();
 // Closes the menu and lets the game go on.
 void fe_resume();
-// Ends the running game; autosave asks for the autosave into slot 0.
+// What ending the game keeps, in files only (nothing that needs the display
+// or the sound): the NVRAM file, the autosave into slot 0 when autosave asks
+// for it and a game runs, and a movie being recorded.
+void fe_keep_session(int32_t autosave);
+// Ends the running game after keeping its session; autosave asks for the
+// autosave into slot 0.
 void fe_end_game(int32_t autosave);
 // Makes edition index of the set the current one (not started).
 void fe_switch_edition(int32_t index);

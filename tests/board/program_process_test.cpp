@@ -1,15 +1,19 @@
 // rq7k itself, run as a user's script runs it: a request it cannot carry out
 // (a set, a state, a frame count, a screenshot) ends the run with an exit
 // status other than 0 and a line on stderr saying why; what it passes over it
-// says, and a ROM path it could not use is never saved.
+// says, and a ROM path it could not use is never saved. A hang-up ends a
+// game as a quit does.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/board/board_fixture.h"
@@ -50,12 +54,7 @@ protected:
     // Waits until the log holds part; false after a minute.
     bool log_shows(const std::string& part) const
     {
-        for (int i = 0; i < 6000; i++) {
-            if (contains(read_text(data() + "/frontend.log"), part))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return eventually([&] { return contains(read_text(data() + "/frontend.log"), part); }, 60);
     }
     std::string settings() const { return read_text(data() + "/settings.ini"); }
 
@@ -164,6 +163,87 @@ TEST_F(RealProgram, StateGivenToAScriptedRunLoadsOrFails)
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(120), 0);
     EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] autosaved to "));  // a game was running
+}
+
+// A hang-up (the terminal closed) ends a game as closing the window does:
+// the autosave, the settings and the exit line written, exit status 0.
+TEST_F(RealProgram, HangUpEndsTheGameAsAQuitDoes)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    process game;
+    game.working_dir = root;
+    ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")));
+    // The game has started once its last-played time is saved; the end has
+    // to write the settings again.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const std::string s = settings();
+            return contains(s, "\nlast_played_tormek = ") && !contains(s, "\nlast_played_tormek = 0\n");
+        },
+        60))
+        << read_text(at("stderr.txt"));
+    std::filesystem::remove(data() + "/settings.ini");
+    kill(game.pid, SIGHUP);
+    EXPECT_EQ(game.wait(120), 0);
+    const std::string err = read_text(at("stderr.txt"));
+    EXPECT_TRUE(contains(err, "] autosaved to " + data() + "/states/")) << err;
+    EXPECT_TRUE(contains(err, "] exit: ")) << err;
+    EXPECT_TRUE(contains(settings(), "\nlast_played_tormek = ")) << settings();
+}
+
+// What stands at an exit screenshot's name and is no regular file (a link,
+// a FIFO, a socket, a folder, a device) is never replaced: the run fails
+// saying so and leaves it as it was. A regular file there is replaced.
+TEST_F(RealProgram, ScreenshotOverWhatIsNoRegularFileIsRefused)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    write_text(at("kept.txt"), "kept");
+    std::vector<std::string> targets = {at("fifo"),      at("socket"),      at("link"),
+                                        at("null-link"), at("broken-link"), at("folder")};
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", at("socket").c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(listener);
+    ASSERT_EQ(symlink(at("kept.txt").c_str(), at("link").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", at("null-link").c_str()), 0);
+    ASSERT_EQ(symlink(at("gone.png").c_str(), at("broken-link").c_str()), 0);
+    std::filesystem::create_directory(at("folder"));
+    // A device node of our own (a second null device), where we may make one.
+    if (mknod(at("device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        targets.push_back(at("device"));
+
+    const auto identity = [](const std::string& path) {
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        char link[256] = "";
+        const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+        return std::to_string(st.st_ino) + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_rdev) + " "
+               + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "."
+               + std::to_string(st.st_mtim.tv_nsec) + " " + std::string(link, n > 0 ? size_t(n) : 0);
+    };
+    for (const std::string& target : targets) {
+        const std::string before = identity(target);
+        std::string err;
+        EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--screenshot", target}, &err), 1) << target;
+        EXPECT_TRUE(contains(err, "] --screenshot " + target + " not written: not a regular file\n")) << err;
+        EXPECT_EQ(identity(target), before) << target;
+    }
+    EXPECT_EQ(read_text(at("kept.txt")), "kept");
+    EXPECT_FALSE(std::filesystem::exists(at("gone.png")));
+    struct stat null_device {};
+    EXPECT_EQ(lstat("/dev/null", &null_device), 0);
+    EXPECT_TRUE(S_ISCHR(null_device.st_mode) && null_device.st_rdev == makedev(1, 3));
+    EXPECT_TRUE(temporary_files().empty());
+
+    write_text(at("old.png"), "old");
+    std::string err;
+    EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--screenshot", at("old.png")}, &err), 0) << err;
+    EXPECT_EQ(read_text(at("old.png")).substr(0, 4), "\x89PNG");
 }
 
 TEST_F(RealProgram, EmptyScreenshotNameFailsTheRun)

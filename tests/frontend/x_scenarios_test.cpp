@@ -1,20 +1,20 @@
 // Whole scenarios in a real window under Xvfb, keys sent with xdotool to
 // fe_test_host: a save into slot 3 loaded back, a key rebound on the
 // Controls screen that still drives the game after a restart, the menu's
-// text after a change of the picture's scaling, and two gadgets at one
-// anchor, the window read back with xwd. The host's
+// text after a change of the picture's scaling, two gadgets at one anchor,
+// the window read back with xwd, and the X server ending under a running
+// game. The host's
 // event file shows the game's state around saves and loads and each new
 // input word; its pass count tells when a key has been taken in.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frontend/host/data_folder.h"
@@ -23,18 +23,6 @@
 #include "x_session.h"
 
 namespace {
-
-// Polls until done() holds or seconds have passed; whether it holds.
-bool eventually(const std::function<bool()>& done, int seconds = 15)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 class XScenarios : public temp_folder_test {
 protected:
@@ -264,6 +252,33 @@ TEST_F(XScenarios, TwoGadgetsAtOneAnchorStandOneBelowTheOther)
     EXPECT_EQ(bands, 2) << "rows " << text_rows.front() << " to " << text_rows.back();
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(), 0);
+}
+
+// The X server ending under a running game (a crashed desktop, a dropped
+// forwarded display) ends the program keeping what a quit keeps: the
+// autosave and the settings written, one line saying why, exit status 1.
+TEST_F(XScenarios, LostDisplayKeepsTheSession)
+{
+    std::filesystem::create_directories(data);
+    write_text(data + "/settings.ini", "[ui]\nautosave_exit = 1\n");
+    start_game();
+    // Written as the game started; the end has to write it again.
+    std::filesystem::remove(data + "/settings.ini");
+    kill(display.server.pid, SIGTERM);
+    display.server.wait();
+    EXPECT_EQ(game.wait(60), 1);
+
+    EXPECT_EQ(events("save_state ").size(), 1u);
+    bool autosaved = false;
+    for (const auto& folder : std::filesystem::directory_iterator(data + "/states"))
+        autosaved = autosaved || std::filesystem::exists(folder.path() / "autosave.fest");
+    EXPECT_TRUE(autosaved);
+    EXPECT_NE(settings().find("\nautosave_exit = 1\n"), std::string::npos) << settings();
+    const std::string log = read_text(data + "/frontend.log");
+    const std::string said = "] display connection lost\n";
+    const size_t at_line = log.find(said);
+    EXPECT_NE(at_line, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, at_line + 1), std::string::npos) << "said once: " << log;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Programs run from a test as processes of their own, an X server of the
-// test's own under Xvfb with the X tools run on it, and a window's picture
-// as xwd writes it.
+// test's own under Xvfb with the X tools run on it, a window's picture as
+// xwd writes it, and the poll that waits on what they do.
 #pragma once
 
 #include <fcntl.h>
@@ -13,12 +13,25 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 extern char** environ;
+
+// Polls until done() holds or seconds have passed; whether it holds.
+inline bool eventually(const std::function<bool()>& done, int seconds = 15)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 struct process {
     pid_t pid = -1;

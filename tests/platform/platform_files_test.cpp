@@ -117,20 +117,25 @@ TEST_F(PlatformFiles, TellsFilesFromFolders)
     write_text(at("file"), "x");
     fs::create_directory(at("dir"));
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    fs::create_symlink(at("file"), at("link"));
     const struct {
         const char* name;
         int is_file;
         int is_dir;
         int is_regular;
-    } cases[] = {{"file", 1, 0, 1}, {"dir", 0, 1, 0}, {"fifo", 1, 0, 0}, {"missing", 0, 0, 0}};
+        int is_non_regular;
+    } cases[] = {
+        {"file", 1, 0, 1, 0}, {"dir", 0, 1, 0, 1}, {"fifo", 1, 0, 0, 1}, {"link", 1, 0, 1, 1}, {"missing", 0, 0, 0, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(path_is_file(at(c.name).c_str()), c.is_file) << c.name;
         EXPECT_EQ(path_is_dir(at(c.name).c_str()), c.is_dir) << c.name;
         EXPECT_EQ(path_is_regular(at(c.name).c_str()), c.is_regular) << c.name;
+        EXPECT_EQ(path_is_non_regular(at(c.name).c_str()), c.is_non_regular) << c.name;
     }
     const std::string too_long(PATH_CAPACITY, 'a');
     EXPECT_EQ(path_is_file(too_long.c_str()), 0);
     EXPECT_EQ(path_is_regular(too_long.c_str()), 0);
+    EXPECT_EQ(path_is_non_regular(too_long.c_str()), 0);
     EXPECT_EQ(fopen_utf8(too_long.c_str(), "rb"), nullptr);
     EXPECT_EQ(fopen_utf8(at("file").c_str(), "rb+++++++"), nullptr);
 }
