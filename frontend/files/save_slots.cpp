@@ -39,6 +39,14 @@ void destroy_thumbnail(slot_info& slot)
 void back_up_slot(const char* path)
 {
     char reason[LOAD_ERROR_CAPACITY] = "";
+    // Judged by its head first: a file that is no save state is passed over
+    // without being read whole, however large it is.
+    const int judged = festate_file_check(path, nullptr, reason, sizeof reason);
+    if (judged <= 0) {
+        if (judged == 0)
+            log_printf("state backup skipped: %s is no usable save state (%s)", path, reason);
+        return;
+    }
     size_t length = 0;
     char* old = festate_file_read(path, &length, reason, sizeof reason);
     if (!old) {

@@ -242,7 +242,8 @@ TEST_F(SaveSlots, IndexTellsWhatEachSlotHolds)
 
 // The index is read from the files' heads: files as large as a container
 // may be cost no more than a few kB each, and a slot whose checksum fails is
-// listed by its head and refused by the load, which reads it whole.
+// listed by its head and refused by the load, which reads it whole. A save
+// over a file that is no state judges it by its head as well.
 TEST_F(SaveSlots, IndexReadsOnlyTheHeadsOfTheFiles)
 {
     steps(3);
@@ -266,6 +267,12 @@ TEST_F(SaveSlots, IndexReadsOnlyTheHeadsOfTheFiles)
     EXPECT_EQ(slot_load(2), 0);
     EXPECT_EQ(std::string(fe.box_text),
               "Slot 2 could not be loaded:\nfile is damaged (checksum mismatch)\n\nThe running game was not changed.");
+    // Saving over such a file keeps no backup of it, and does not read it whole either.
+    const uint64_t before_save = bytes_read_so_far();
+    slot_save(3);
+    EXPECT_EQ(toast(), "Saved to slot 3");
+    EXPECT_LT(bytes_read_so_far() - before_save, festate_size_max());
+    EXPECT_FALSE(std::filesystem::exists(slot_file(3) + ".bak"));
     for (int32_t slot = 0; slot < SLOT_COUNT; slot++)
         std::filesystem::remove(slot_file(slot));
 }
