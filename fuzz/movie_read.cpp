@@ -1,6 +1,8 @@
 // FEMOVIE1 files: any bytes are refused with a notice or give a start state
 // inside the file, which festate_read then checks; the played words follow
-// it.
+// it. The start state's head is checked in the open file first, and takes
+// every start state the whole read takes.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -26,5 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (payload)
         fuzz_require(payload >= start && payload + payload_length <= start + n,
                      "the payload lies outside the start state");
+    if (FILE* file = fmemopen(bytes.get(), size, "rb")) {
+        char head_error[200];
+        const bool usable = festate_file_head(file, MOVIE_HEADER_SIZE, n, nullptr, head_error, sizeof head_error);
+        std::fclose(file);
+        fuzz_require(usable || !payload, "the head check refuses a start state the whole read takes");
+    }
     return 0;
 }

@@ -154,9 +154,7 @@ struct frontend_state {
     FILE* movie_file;                // the recording's file, else none
     char movie_path[PATH_CAPACITY];  // the recording's path
     uint32_t movie_frames;           // words recorded
-    uint8_t* movie_data;             // the played movie file whole, else none
-    size_t movie_size;
-    size_t movie_pos;  // offset of the next played word
+    FILE* movie_input;               // the played movie, open at its next word, else none
 
     // NVRAM files.
     int32_t nvram_rejected;     // the file was refused at the ROM load; moved aside before a save

@@ -87,6 +87,91 @@ void make_thumbnail_texture(slot_info* slot, const uint8_t* pixels, int32_t w, i
         SDL_UpdateTexture(slot->thumbnail, nullptr, pixels, 2 * w);
 }
 
+// The payload's first bytes that the board's check is given when the
+// container is judged from its head: the check judges the block's header.
+constexpr size_t PAYLOAD_HEAD_SIZE = 4096;
+
+bool fail_with(char* error, size_t error_size, const char* reason)
+{
+    std::snprintf(error, error_size, "%s", reason);
+    return false;
+}
+
+// What the fixed fields say of a container, once they are found sound.
+struct container_fields {
+    const container_layout* at;
+    uint64_t width, height;
+    uint64_t thumbnail_end;  // where N stands
+};
+
+// Every check of the fixed fields but the checksum, on a container of length
+// bytes whose first min(length, FESTATE_HEAD_SIZE) bytes are at data: the
+// length, magic, version, game, ROM revision and thumbnail size.
+bool check_fields(const uint8_t* data, uint64_t length, container_fields* f, char* error, size_t error_size)
+{
+    if (length < SHORTEST_V1)
+        return fail_with(error, error_size, "file is truncated");
+    if (std::memcmp(data, magic, sizeof magic) != 0)
+        return fail_with(error, error_size, "not a save state");
+    const uint32_t version = get_le32(data + 8);
+    if (version != 1 && version != 2) {
+        std::snprintf(error, error_size, "unsupported container version %u", unsigned(version));
+        return false;
+    }
+    if (version == 2 && length < SHORTEST_V2)
+        return fail_with(error, error_size, "file is truncated");
+    const container_layout& at = version == 1 ? layout_v1 : layout_v2;
+
+    char stored_id[33] = "";
+    std::memcpy(stored_id, data + 12, at.id_size);
+    if (!same_game(stored_id, at.id_size)) {
+        std::snprintf(error, error_size, "state belongs to another game or version (%s)", edition_name_for(stored_id));
+        return false;
+    }
+    const game_adapter* a = fe.adapter;
+    if (a->rom_fingerprint && a->rom_fingerprint() != get_le32(data + at.fingerprint))
+        return fail_with(error, error_size, "state was made with a different ROM revision");
+
+    // Lengths in 64 bits: a forged N near 2^32 must not wrap.
+    const uint64_t w = get_le16(data + at.width), h = get_le16(data + at.height);
+    const uint64_t thumbnail_end = at.thumbnail + 2 * w * h;
+    if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX || length - 4 < thumbnail_end + 4)
+        return fail_with(error, error_size, "file is damaged (thumbnail)");
+    *f = {&at, w, h, thumbnail_end};
+    return true;
+}
+
+void fill_slot(slot_info* slot, const uint8_t* data, const container_fields& f)
+{
+    slot->saved_time = int64_t(get_le64(data + f.at->save_time));
+    slot->frames = get_le32(data + f.at->frames);
+    slot->thumb_width = int32_t(f.width);
+    slot->thumb_height = int32_t(f.height);
+}
+
+// The payload length N that the container's length must agree with.
+bool size_matches(const container_fields& f, uint64_t n, uint64_t length, char* error, size_t error_size)
+{
+    return length == f.thumbnail_end + 4 + n + 4 || fail_with(error, error_size, "file is damaged (size mismatch)");
+}
+
+// count bytes of the file at offset; false with the reason when they are not all there.
+bool read_at(FILE* file, uint64_t offset, uint8_t* out, size_t count, char* error, size_t error_size)
+{
+    errno = 0;
+    if (offset > uint64_t(INT64_MAX) || fseeko(file, off_t(offset), SEEK_SET) != 0) {
+        std::snprintf(error, error_size, "cannot read the file: %s", std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    if (count == 0 || std::fread(out, 1, count, file) == count)
+        return true;
+    if (std::ferror(file)) {
+        std::snprintf(error, error_size, "cannot read the file: %s", std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    return fail_with(error, error_size, "file is truncated");  // it shrank since its size was taken
+}
+
 }  // namespace
 
 uint64_t festate_size_max()
@@ -165,54 +250,82 @@ uint8_t* festate_write(size_t* length)
 const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot, size_t* payload_length, char* error,
                             size_t error_size)
 {
-    auto fail = [&](const char* reason) -> const uint8_t* {
-        std::snprintf(error, error_size, "%s", reason);
-        return nullptr;
-    };
-    if (length < SHORTEST_V1)
-        return fail("file is truncated");
-    if (std::memcmp(data, magic, sizeof magic) != 0)
-        return fail("not a save state");
-    if (get_le32(data + length - 4) != crc_of(data, length - 4))
-        return fail("file is damaged (checksum mismatch)");
-    const uint32_t version = get_le32(data + 8);
-    if (version != 1 && version != 2) {
-        std::snprintf(error, error_size, "unsupported container version %u", unsigned(version));
+    if (length < SHORTEST_V1) {
+        fail_with(error, error_size, "file is truncated");
         return nullptr;
     }
-    if (version == 2 && length < SHORTEST_V2)
-        return fail("file is truncated");
-    const container_layout& at = version == 1 ? layout_v1 : layout_v2;
-
-    char stored_id[33] = "";
-    std::memcpy(stored_id, data + 12, at.id_size);
-    if (!same_game(stored_id, at.id_size)) {
-        std::snprintf(error, error_size, "state belongs to another game or version (%s)", edition_name_for(stored_id));
+    if (std::memcmp(data, magic, sizeof magic) != 0) {
+        fail_with(error, error_size, "not a save state");
         return nullptr;
     }
-    const game_adapter* a = fe.adapter;
-    if (a->rom_fingerprint && a->rom_fingerprint() != get_le32(data + at.fingerprint))
-        return fail("state was made with a different ROM revision");
-
-    // Lengths in 64 bits: a forged N near 2^32 must not wrap.
-    const uint64_t w = get_le16(data + at.width), h = get_le16(data + at.height);
-    const uint64_t thumbnail_end = at.thumbnail + 2 * w * h;
-    if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX || uint64_t(length) - 4 < thumbnail_end + 4)
-        return fail("file is damaged (thumbnail)");
-    if (slot) {
-        slot->saved_time = int64_t(get_le64(data + at.save_time));
-        slot->frames = get_le32(data + at.frames);
-        slot->thumb_width = int32_t(w);
-        slot->thumb_height = int32_t(h);
+    if (get_le32(data + length - 4) != crc_of(data, length - 4)) {
+        fail_with(error, error_size, "file is damaged (checksum mismatch)");
+        return nullptr;
     }
-    const uint64_t n = get_le32(data + thumbnail_end);
-    if (uint64_t(length) != thumbnail_end + 4 + n + 4)
-        return fail("file is damaged (size mismatch)");
+    container_fields f;
+    if (!check_fields(data, length, &f, error, error_size))
+        return nullptr;
+    if (slot)
+        fill_slot(slot, data, f);
+    const uint64_t n = get_le32(data + f.thumbnail_end);
+    if (!size_matches(f, n, length, error, error_size))
+        return nullptr;
     if (slot && fe.renderer)
-        make_thumbnail_texture(slot, data + at.thumbnail, int32_t(w), int32_t(h));
-    const uint8_t* payload = data + thumbnail_end + 4;
+        make_thumbnail_texture(slot, data + f.at->thumbnail, int32_t(f.width), int32_t(f.height));
+    const uint8_t* payload = data + f.thumbnail_end + 4;
+    const game_adapter* a = fe.adapter;
     if (a->check_state && !a->check_state(payload, size_t(n), error, error_size))
         return nullptr;
     *payload_length = size_t(n);
     return payload;
+}
+
+bool festate_file_head(FILE* file, uint64_t offset, uint64_t length, slot_info* slot, char* error, size_t error_size)
+{
+    uint8_t head[FESTATE_HEAD_SIZE] = {};
+    container_fields f;
+    if (!read_at(file, offset, head, length < sizeof head ? size_t(length) : sizeof head, error, error_size)
+        || !check_fields(head, length, &f, error, error_size))
+        return false;
+    if (slot)
+        fill_slot(slot, head, f);
+    // The thumbnail when it is shown, N and the payload's head: at most 2 MiB and a few kB.
+    const uint64_t from = slot && fe.renderer ? f.at->thumbnail : f.thumbnail_end;
+    const uint64_t n_at = f.thumbnail_end - from;
+    const uint64_t available = length - 4 - from;  // the payload and N, never the CRC
+    const uint64_t want = n_at + 4 + PAYLOAD_HEAD_SIZE < available ? n_at + 4 + PAYLOAD_HEAD_SIZE : available;
+    uint8_t* block = static_cast<uint8_t*>(std::malloc(size_t(want)));
+    if (!block)
+        return fail_with(error, error_size, std::strerror(ENOMEM));
+    bool usable = read_at(file, offset + from, block, size_t(want), error, error_size);
+    const uint64_t n = usable ? get_le32(block + n_at) : 0;
+    usable = usable && size_matches(f, n, length, error, error_size);
+    if (usable && slot && fe.renderer)
+        make_thumbnail_texture(slot, block, int32_t(f.width), int32_t(f.height));
+    const game_adapter* a = fe.adapter;
+    const size_t head_length = size_t(want - n_at - 4);
+    if (usable && a->check_state && !a->check_state(block + n_at + 4, head_length, error, error_size))
+        usable = false;
+    std::free(block);
+    return usable;
+}
+
+int festate_file_check(const char* path, slot_info* slot, char* reason, size_t reason_size)
+{
+    uint64_t size = 0;
+    if (!check_file_within(path, festate_size_max(), &size, reason, reason_size))
+        return errno == ENOENT ? -1 : 0;
+    FILE* file = fopen_read_regular(path);
+    if (!file) {
+        const int cause = errno ? errno : ENODEV;
+        std::snprintf(reason, reason_size, "%s", std::strerror(cause));
+        return cause == ENOENT ? -1 : 0;
+    }
+    // Judged by the open file's size: the path may have been replaced since the check.
+    const bool sized = open_file_size(file, &size) && size <= festate_size_max();
+    if (!sized)
+        std::snprintf(reason, reason_size, "it changed while it was read");
+    const bool usable = sized && festate_file_head(file, 0, size, slot, reason, reason_size);
+    std::fclose(file);
+    return usable ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "frontend/base/file_types.h"
 
@@ -41,3 +42,20 @@ char* festate_file_read(const char* path, size_t* length, char* reason, size_t r
 // renderer exists).
 const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot, size_t* payload_length, char* error,
                             size_t error_size);
+
+// The fixed fields of either version: what is read of a container before
+// its thumbnail.
+inline constexpr size_t FESTATE_HEAD_SIZE = 96;
+
+// Checks the container of length bytes that begins at offset in an open
+// file from its head alone: every check of festate_read but the checksum,
+// which needs every byte, with the board's check given the payload's first
+// bytes (it judges the block's header). Reads the fixed fields, the
+// thumbnail when slot is given and a renderer exists, N and a few kB of the
+// payload, never the rest. Fills slot as festate_read does.
+bool festate_file_head(FILE* file, uint64_t offset, uint64_t length, slot_info* slot, char* error, size_t error_size);
+
+// A slot file judged from its head (festate_file_head) within the bound of
+// festate_file_read: 1 when usable, 0 when not, with the reason, -1 when
+// there is no file.
+int festate_file_check(const char* path, slot_info* slot, char* reason, size_t reason_size);

@@ -72,19 +72,18 @@ void movie_stop()
         else
             tell_failed_write(flushed ? errno : cause);
     }
-    if (fe.movie_data) {
-        std::free(fe.movie_data);
-        fe.movie_data = nullptr;
-        fe.movie_size = fe.movie_pos = 0;
+    if (fe.movie_input) {
+        std::fclose(fe.movie_input);
+        fe.movie_input = nullptr;
         ui_toast("Playback finished");
         log_printf("movie playback finished");
     }
     fe.movie_label[0] = 0;
 }
 
-bool movie_playing() { return fe.movie_data != nullptr; }
+bool movie_playing() { return fe.movie_input != nullptr; }
 
-bool movie_active() { return fe.movie_data || fe.movie_file; }
+bool movie_active() { return fe.movie_input || fe.movie_file; }
 
 void movie_record_start()
 {
@@ -137,14 +136,17 @@ void movie_record_start()
 
 bool movie_next_word(uint32_t* word)
 {
-    if (!fe.movie_data)
+    if (!fe.movie_input)
         return false;
-    if (fe.movie_size - fe.movie_pos < 4) {
+    // Read as played, through the stream's buffer: a movie of any length
+    // costs a few kB at a time. A short read is the end (or a read error,
+    // which ends it the same way).
+    uint8_t bytes[4];
+    if (std::fread(bytes, 1, sizeof bytes, fe.movie_input) != sizeof bytes) {
         movie_stop();
         return false;
     }
-    *word = get_le32(fe.movie_data + fe.movie_pos);
-    fe.movie_pos += 4;
+    *word = get_le32(bytes);
     return true;
 }
 

@@ -56,66 +56,85 @@ int game_movies(dir_entry** out)
     return kept;
 }
 
-// One movie file read and checked up to its start state.
+// One movie file checked up to its start state, which is read; the input
+// words behind it are read as they are played.
 struct checked_movie {
-    uint8_t* data = nullptr;  // the whole file, malloc'd; null when refused
-    size_t length = 0;
-    uint32_t state_length = 0;
-    const uint8_t* payload = nullptr;  // the start state's payload inside data
+    FILE* file = nullptr;              // open at the first input word; null when refused
+    uint8_t* state = nullptr;          // the start state, malloc'd
+    const uint8_t* payload = nullptr;  // its payload inside state
     size_t payload_length = 0;
     char refusal[PLAY_ERROR_CAPACITY] = "";
     bool refused_by_state = false;  // festate_read's refusal: told by the message box
+
+    void release()
+    {
+        if (file)
+            std::fclose(file);
+        std::free(state);
+        file = nullptr;
+        state = nullptr;
+    }
 };
 
-// The movie's head, read before the file is: a file that cannot be a movie
-// (no regular file, no magic, a start state longer than the file or than any
-// container) is refused without reading it whole. The notice, or null.
-const char* head_refusal(const char* path, checked_movie& m)
+const char* cannot_read(checked_movie& m, const char* reason)
 {
-    FILE* file = fopen_read_regular(path);
-    if (!file) {
+    std::snprintf(m.refusal, sizeof m.refusal, "Movie file cannot be read: %s", reason);
+    return m.refusal;
+}
+
+// Opens the movie and checks it from its head: the magic, a start state
+// that fits the file and a container, and that state's own head (game,
+// edition, ROM revision, sizes). Only then is the start state read; the
+// rest of the file is not. The notice, or null with m.file open behind
+// the start state.
+const char* open_refusal(const char* path, checked_movie& m)
+{
+    m.file = fopen_read_regular(path);
+    if (!m.file) {
         uint64_t size = 0;
         char reason[FILE_REFUSAL_CAPACITY] = "";
         if (check_file_within(path, UINT64_MAX, &size, reason, sizeof reason))
             std::snprintf(reason, sizeof reason, "%s", std::strerror(errno ? errno : EIO));
-        std::snprintf(m.refusal, sizeof m.refusal, "Movie file cannot be read: %s", reason);
-        return m.refusal;
+        return cannot_read(m, reason);
     }
     uint8_t head[MOVIE_HEADER_SIZE] = {};
     uint64_t size = 0;
-    const size_t got = open_file_size(file, &size) ? std::fread(head, 1, sizeof head, file) : 0;
-    std::fclose(file);
+    const size_t got = open_file_size(m.file, &size) ? std::fread(head, 1, sizeof head, m.file) : 0;
     uint32_t n = 0;
     // movie_check reads only the head, given the whole length.
     const char* refusal = movie_check(head, got < sizeof head ? got : size_t(size), &n);
-    return refusal ? refusal : n > festate_size_max() ? "Movie file is not valid" : nullptr;
+    if (!refusal && n > festate_size_max())
+        refusal = "Movie file is not valid";
+    if (refusal)
+        return refusal;
+    if (!festate_file_head(m.file, MOVIE_HEADER_SIZE, n, nullptr, m.refusal, sizeof m.refusal)) {
+        m.refused_by_state = true;
+        return m.refusal;
+    }
+    m.state = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+    if (!m.state)
+        return cannot_read(m, std::strerror(ENOMEM));
+    errno = 0;
+    if (std::fseek(m.file, long(MOVIE_HEADER_SIZE), SEEK_SET) != 0 || std::fread(m.state, 1, n, m.file) != n)
+        return cannot_read(m, (std::ferror(m.file) || errno) ? std::strerror(errno ? errno : EIO)
+                                                             : "it changed while it was read");
+    m.payload = festate_read(m.state, n, nullptr, &m.payload_length, m.refusal, sizeof m.refusal);
+    if (!m.payload) {
+        m.refused_by_state = true;
+        return m.refusal;
+    }
+    return nullptr;
 }
 
 bool check_movie(const char* path, checked_movie& m)
 {
-    const char* refusal = head_refusal(path, m);
-    char reason[FILE_REFUSAL_CAPACITY] = "";
-    if (!refusal) {
-        // The input words run to the end of the file: no bound but the reader's own.
-        m.data = reinterpret_cast<uint8_t*>(read_file_within(path, UINT64_MAX, &m.length, reason, sizeof reason));
-        if (!m.data) {
-            std::snprintf(m.refusal, sizeof m.refusal, "Movie file cannot be read: %s", reason);
-            refusal = m.refusal;
-        }
-    }
+    m = checked_movie{};
+    const char* refusal = open_refusal(path, m);
     if (!refusal)
-        refusal = movie_check(m.data, m.length, &m.state_length);
-    if (!refusal) {
-        m.payload = festate_read(m.data + MOVIE_HEADER_SIZE, m.state_length, nullptr, &m.payload_length, m.refusal,
-                                 sizeof m.refusal);
-        if (m.payload)
-            return true;
-        m.refused_by_state = true;
-    } else if (refusal != m.refusal) {
+        return true;
+    if (refusal != m.refusal)
         std::snprintf(m.refusal, sizeof m.refusal, "%s", refusal);
-    }
-    std::free(m.data);
-    m.data = nullptr;
+    m.release();
     return false;
 }
 
@@ -152,16 +171,17 @@ void movie_play_latest()
         return;
     }
     char error[PLAY_ERROR_CAPACITY] = "";
-    if (!fe.adapter->load_state(found.payload, found.payload_length, error, sizeof error)) {
-        std::free(found.data);
+    const bool loaded = fe.adapter->load_state(found.payload, found.payload_length, error, sizeof error);
+    std::free(found.state);
+    found.state = nullptr;
+    if (!loaded) {
+        found.release();
         ui_error_box("Cannot play movie", "%s", error);
         return;
     }
     if (fe.adapter->rewind_snapshot)
         rewind_ring_reset();
-    fe.movie_data = found.data;
-    fe.movie_size = found.length;
-    fe.movie_pos = MOVIE_HEADER_SIZE + found.state_length;
+    fe.movie_input = found.file;
     fe.running = 1;
     fe_input_clear();
     audio_clear();

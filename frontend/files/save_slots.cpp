@@ -39,6 +39,14 @@ void destroy_thumbnail(slot_info& slot)
 void back_up_slot(const char* path)
 {
     char reason[LOAD_ERROR_CAPACITY] = "";
+    // Judged by its head first: a file that is no save state is passed over
+    // without being read whole, however large it is.
+    const int judged = festate_file_check(path, nullptr, reason, sizeof reason);
+    if (judged <= 0) {
+        if (judged == 0)
+            log_printf("state backup skipped: %s is no usable save state (%s)", path, reason);
+        return;
+    }
     size_t length = 0;
     char* old = festate_file_read(path, &length, reason, sizeof reason);
     if (!old) {
@@ -170,29 +178,22 @@ int32_t slot_load(int32_t slot)
 
 void slot_index_refresh()
 {
+    // Judged from each file's head: the index shows what the screens need,
+    // and a load checks the whole file (its checksum) before the board sees it.
     for (int32_t i = 0; i < SLOT_COUNT; i++) {
         slot_info& slot = fe.slots[i];
         slot.exists = 0;
         slot.usable = 0;
         slot.message[0] = 0;
         char path[PATH_CAPACITY];
-        size_t length = 0;
-        char* data = slot_path(i, path) ? festate_file_read(path, &length, slot.message, sizeof slot.message) : nullptr;
-        slot.exists = data || (path[0] && errno != ENOENT);
-        if (!data) {
-            // A file that is there but cannot be taken is shown unusable, with why.
-            if (!slot.exists)
-                slot.message[0] = 0;
-            destroy_thumbnail(slot);
-            continue;
-        }
-        size_t payload_length = 0;
-        slot.usable = festate_read(reinterpret_cast<const uint8_t*>(data), length, &slot, &payload_length, slot.message,
-                                   sizeof slot.message)
-                      != nullptr;
-        if (slot.usable)
+        const int judged = slot_path(i, path) ? festate_file_check(path, &slot, slot.message, sizeof slot.message) : -1;
+        slot.exists = judged >= 0;
+        slot.usable = judged > 0;
+        // A file that is there but cannot be taken is shown unusable, with why.
+        if (!slot.exists || slot.usable)
             slot.message[0] = 0;
-        std::free(data);
+        if (!slot.exists)
+            destroy_thumbnail(slot);
     }
     fe.slot_index_stale = 0;
 }

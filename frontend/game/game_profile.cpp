@@ -1,6 +1,7 @@
 #include "frontend/game/game_profile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -462,10 +463,15 @@ int parse_profile(game_profile* profile, const char* data, size_t length)
 int load_profile(game_profile* profile, const char* path)
 {
     size_t size = 0;
-    char* text = read_whole_file(path, &size);
+    char reason[FILE_REFUSAL_CAPACITY] = "";
+    char* text = read_file_within(path, PROFILE_FILE_MAX, &size, reason, sizeof reason);
     if (!text) {
         clear_profile(profile);
-        std::snprintf(profile->error, sizeof profile->error, "cannot read %s", path);
+        // A file refused for its size says so; others are simply unreadable.
+        if (errno == EFBIG)
+            std::snprintf(profile->error, sizeof profile->error, "cannot read %s: %s", path, reason);
+        else
+            std::snprintf(profile->error, sizeof profile->error, "cannot read %s", path);
         return 0;
     }
     int loaded = parse_profile(profile, text, size);

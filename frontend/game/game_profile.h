@@ -27,8 +27,15 @@ void json_skip_value(json_cursor* cursor, int32_t depth);
 // profile->error.
 int parse_profile(game_profile* profile, const char* data, size_t length);
 
-// Reads the file whole and parses it; sets path on success. An unreadable
-// file clears the profile and gives "cannot read %s".
+// The largest profile file read. The fields a profile fills hold under 500
+// characters (under 3 kB even when every one is written as a \u escape), so
+// a quarter of a megabyte leaves room for any keys and notes a packager adds;
+// anything larger is no profile and is refused before it is read.
+inline constexpr uint64_t PROFILE_FILE_MAX = 256u << 10;
+
+// Reads the file whole, within PROFILE_FILE_MAX, and parses it; sets path on
+// success. A file that cannot be read clears the profile and gives
+// "cannot read %s", one too large "cannot read %s: it is too large (...)".
 int load_profile(game_profile* profile, const char* path);
 
 // The first existing profile file ("<profile id or game id>.json"): the

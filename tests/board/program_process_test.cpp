@@ -4,10 +4,12 @@
 // says, and a ROM path it could not use is never saved. A hang-up ends a
 // game as a quit does.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -244,6 +246,40 @@ TEST_F(RealProgram, ScreenshotOverWhatIsNoRegularFileIsRefused)
     std::string err;
     EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--screenshot", at("old.png")}, &err), 0) << err;
     EXPECT_EQ(read_text(at("old.png")).substr(0, 4), "\x89PNG");
+}
+
+// Slot files are judged from their heads when the game starts: ten sparse
+// files of 300,000,000 bytes that begin with the container's tag are not
+// read, so the program never holds one of them (its peak memory stays below
+// one file's size).
+TEST_F(RealProgram, LargeSlotFilesAreNotReadAtTheStart)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    constexpr off_t SLOT_FILE_SIZE = 300000000;
+    const std::string states = data() + "/states/tormek-8E447448";
+    std::filesystem::create_directories(states);
+    for (int slot = 1; slot <= 10; slot++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "slot%02d.fest", slot);
+        write_text(states + "/" + name, "FESTATE1");
+        ASSERT_EQ(truncate((states + "/" + name).c_str(), SLOT_FILE_SIZE), 0);
+    }
+    process game;
+    game.working_dir = root;
+    ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "5", "--rom", set}, env(), "", at("stderr.txt")));
+    int status = -1;
+    struct rusage usage {};
+    for (int i = 0; i < 12000 && game.pid > 0; i++) {  // two minutes at most
+        if (wait4(game.pid, &status, WNOHANG, &usage) == game.pid)
+            game.pid = -1;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(game.pid, -1) << "the run did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(at("stderr.txt"));
+    EXPECT_TRUE(contains(read_text(at("stderr.txt")), "] exit: 5 frames,")) << read_text(at("stderr.txt"));
+    EXPECT_LT(uint64_t(usage.ru_maxrss) * 1024, uint64_t(SLOT_FILE_SIZE));  // ru_maxrss counts kB
 }
 
 TEST_F(RealProgram, EmptyScreenshotNameFailsTheRun)

@@ -76,6 +76,17 @@ protected:
         EXPECT_LE(payload + n, bytes.data() + bytes.size());
         return "";
     }
+    // festate_file_head's refusal text on the same bytes as an open file, or "".
+    std::string head_refusal(const std::vector<uint8_t>& bytes)
+    {
+        FILE* file = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+        if (!file)
+            return "(no file)";
+        char error[200] = "";
+        const bool usable = festate_file_head(file, 0, bytes.size(), nullptr, error, sizeof error);
+        std::fclose(file);
+        return usable ? "" : error;
+    }
 };
 
 TEST_F(Festate, WriterLaysOutVersion2WithHalfSizeThumbnail)
@@ -198,8 +209,15 @@ TEST_F(Festate, EveryRefusalHasItsOwnReason)
     for (const case_& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(refusal(c.bytes), c.reason);
+        // The head alone tells every refusal but a changed byte's, which needs
+        // every byte; an appended one it tells by the size.
+        std::string head = c.reason;
+        if (c.reason == "file is damaged (checksum mismatch)")
+            head = c.bytes.size() == good.size() ? "" : "file is damaged (size mismatch)";
+        EXPECT_EQ(head_refusal(c.bytes), head);
     }
     EXPECT_EQ(refusal(good), "");
+    EXPECT_EQ(head_refusal(good), "");
 }
 
 TEST_F(Festate, Version2ShorterThanItsFixedFieldsIsTruncated)

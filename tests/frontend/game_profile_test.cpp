@@ -1,10 +1,13 @@
 #include "frontend/game/game_profile.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <random>
 
 #include "frontend_fixture.h"
+#include "tests/bytes_read.h"
 
 namespace {
 
@@ -284,6 +287,39 @@ TEST_F(ProfileApplyTest, RejectedAndForeignProfilesChangeNothing)
     EXPECT_EQ(p.loaded, 0);
     EXPECT_EQ(p.title[0], '\0');
     EXPECT_EQ(std::string(p.error), "cannot read " + at("missing.json"));
+}
+
+// A file larger than any profile is refused by its size, before it is read;
+// one of the largest size taken loads.
+TEST_F(ProfileApplyTest, FileLargerThanAnyProfileIsRefusedUnread)
+{
+    const std::string body = R"({"title": "Big"})";
+    const struct {
+        const char* what;
+        uint64_t length;
+        std::string error;
+    } cases[] = {
+        {"1.5 GB", 1500000000,
+         "cannot read " + at("big.json") + ": it is too large (1500000000 bytes, at most 262144)"},
+        {"one byte too many", PROFILE_FILE_MAX + 1,
+         "cannot read " + at("big.json") + ": it is too large (262145 bytes, at most 262144)"},
+        {"the largest taken", PROFILE_FILE_MAX, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text(at("big.json"), body);
+        ASSERT_EQ(truncate(at("big.json").c_str(), off_t(c.length)), 0);
+        if (c.error.empty()) {  // blanks behind the object, which the reader takes
+            std::string padded = body + std::string(c.length - body.size(), ' ');
+            write_text(at("big.json"), padded);
+        }
+        game_profile p;
+        const uint64_t before = bytes_read_so_far();
+        EXPECT_EQ(load_profile(&p, at("big.json").c_str()), c.error.empty() ? 1 : 0);
+        EXPECT_LE(bytes_read_so_far() - before, c.error.empty() ? c.length + 65536 : 65536);
+        EXPECT_EQ(std::string(p.error), c.error);
+    }
+    std::filesystem::remove(at("big.json"));
 }
 
 TEST_F(ProfileApplyTest, LooksUpTheExplicitFileThenDataProgramAndSharedFolders)

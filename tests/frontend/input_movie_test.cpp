@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <ctime>
 
 #include "persist_fixture.h"
+#include "tests/bytes_read.h"
 
 namespace {
 
@@ -205,6 +208,50 @@ TEST_F(Movie, RefusedFilesLeaveNoMovieActive)
     EXPECT_EQ(std::string(fe.box_text), "file is truncated");
     EXPECT_FALSE(movie_active());
     EXPECT_EQ(game_state(), running);
+}
+
+// A movie is judged from its head and its start state's head: another
+// edition's is passed over after a few kB, however large; a real movie of
+// 2,000,000,000 bytes starts without being read whole, its words read as
+// they are played.
+TEST_F(Movie, LargeMoviesAreNotReadWhole)
+{
+    record_600();
+    const std::vector<uint8_t> recorded = read_bytes(only_movie());
+    std::filesystem::remove(only_movie());
+    std::vector<uint8_t> foreign = recorded;
+    const uint32_t n = start_state_length(recorded);
+    std::memcpy(foreign.data() + MOVIE_HEADER_SIZE + 12, "test_b", 6);  // the start state's game id
+    const uLong crc = crc32(0, foreign.data() + MOVIE_HEADER_SIZE, uInt(n - 4));
+    for (int i = 0; i < 4; i++)
+        foreign[MOVIE_HEADER_SIZE + n - 4 + i] = uint8_t(crc >> (8 * i));
+    const uint64_t huge = 2000000000;
+    const std::string real = at("movies/movie-test_a-20260101-000000.femv");
+    write_bytes(real, recorded);
+    ASSERT_EQ(truncate(real.c_str(), off_t(huge)), 0);  // input 0 for the frames behind the recording
+    std::vector<std::string> foreign_paths;
+    for (int day = 2; day <= 6; day++) {
+        foreign_paths.push_back(at("movies/movie-test_a-2026010" + std::to_string(day) + "-000000.femv"));
+        write_bytes(foreign_paths.back(), foreign);
+        ASSERT_EQ(truncate(foreign_paths.back().c_str(), off_t(huge)), 0);
+    }
+
+    const uint64_t before = bytes_read_so_far();
+    movie_play_latest();
+    ASSERT_TRUE(movie_playing());
+    EXPECT_EQ(std::string(fe.movie_label), "PLAY movie-test_a-20260101-000000.femv");
+    EXPECT_EQ(toast(), "Playing movie-test_a-20260101-000000.femv: 5 newer movies did not check");
+    for (const std::string& path : foreign_paths)
+        EXPECT_TRUE(
+            logged("movie " + path + " passed over: state belongs to another game or version (Test Edition B)"));
+    for (uint32_t i = 0; i < 700; i++)
+        step(0);
+    EXPECT_TRUE(movie_playing());
+    EXPECT_LT(bytes_read_so_far() - before, uint64_t(64) << 20);
+    movie_stop();
+    for (const std::string& path : foreign_paths)
+        std::filesystem::remove(path);
+    std::filesystem::remove(real);
 }
 
 TEST_F(Movie, ARecordingNeverReplacesAnother)

@@ -10,6 +10,7 @@
 #include "persist_fixture.h"
 #include "software_renderer.h"
 #include "platform/file_read.h"
+#include "tests/bytes_read.h"
 #include "tests/no_free_descriptors.h"
 
 namespace {
@@ -237,6 +238,43 @@ TEST_F(SaveSlots, IndexTellsWhatEachSlotHolds)
     slot_info_clear();
     fe.renderer = nullptr;
     canvas.close();
+}
+
+// The index is read from the files' heads: files as large as a container
+// may be cost no more than a few kB each, and a slot whose checksum fails is
+// listed by its head and refused by the load, which reads it whole. A save
+// over a file that is no state judges it by its head as well.
+TEST_F(SaveSlots, IndexReadsOnlyTheHeadsOfTheFiles)
+{
+    steps(3);
+    slot_save(1);
+    slot_save(2);
+    corrupt(2);
+    for (int32_t slot : {0, 3, 4, 5, 6, 7, 8, 9, 10}) {
+        write_text(slot_file(slot), "FESTATE1");
+        ASSERT_EQ(truncate(slot_file(slot).c_str(), off_t(festate_size_max())), 0);
+    }
+    const uint64_t before = bytes_read_so_far();
+    slot_index_refresh();
+    EXPECT_LT(bytes_read_so_far() - before, festate_size_max());  // all eleven, less than one file
+    EXPECT_EQ(fe.slots[1].usable, 1);
+    EXPECT_EQ(fe.slots[2].usable, 1) << fe.slots[2].message;
+    for (int32_t slot : {0, 3, 10}) {
+        EXPECT_EQ(fe.slots[slot].exists, 1);
+        EXPECT_EQ(fe.slots[slot].usable, 0);
+        EXPECT_EQ(std::string(fe.slots[slot].message), "unsupported container version 0");
+    }
+    EXPECT_EQ(slot_load(2), 0);
+    EXPECT_EQ(std::string(fe.box_text),
+              "Slot 2 could not be loaded:\nfile is damaged (checksum mismatch)\n\nThe running game was not changed.");
+    // Saving over such a file keeps no backup of it, and does not read it whole either.
+    const uint64_t before_save = bytes_read_so_far();
+    slot_save(3);
+    EXPECT_EQ(toast(), "Saved to slot 3");
+    EXPECT_LT(bytes_read_so_far() - before_save, festate_size_max());
+    EXPECT_FALSE(std::filesystem::exists(slot_file(3) + ".bak"));
+    for (int32_t slot = 0; slot < SLOT_COUNT; slot++)
+        std::filesystem::remove(slot_file(slot));
 }
 
 TEST_F(SaveSlots, SaveKilledAtAnyMomentLeavesALoadableSlot)
