@@ -188,6 +188,8 @@ char* read_file_text(const char* path, settings_load_failure& why)
         std::free(std::exchange(text, nullptr));
     }
     std::fclose(file);
+    if (cause == ENOMEM)
+        why = settings_load_failure::out_of_memory;
     errno = cause;
     return text;
 }
