@@ -10,6 +10,7 @@
 #include "board/nvram_blob.h"
 #include "board/rewind.h"
 #include "board/save_state.h"
+#include "core/shared_memory.h"
 #include "platform/log.h"
 
 namespace {
@@ -90,7 +91,8 @@ size_t adapter_nvram_save(uint8_t* out, size_t capacity)
 
 // A boot that runs out of memory boots the board again with the NVRAM it
 // had, as load_rom or a reset would leave it, so the game goes on: false with
-// errno ENOMEM. Only when that fails too is the board dropped.
+// errno ENOMEM (or the resource the system refused, such as EMFILE). Only
+// when that fails too is the board dropped.
 bool adapter_nvram_load(const uint8_t* data, size_t length)
 {
     board_state* b = loaded_board();
@@ -110,11 +112,11 @@ bool adapter_nvram_load(const uint8_t* data, size_t length)
     try {
         board_boot(b, data + NVRAM_EEPROM_OFFSET, NVRAM_LIST_OFFSET - NVRAM_EEPROM_OFFSET, data + NVRAM_LIST_OFFSET,
                    length - NVRAM_LIST_OFFSET);
-    } catch (const std::bad_alloc&) {
-        log_printf("NVRAM not loaded: out of memory");
+    } catch (const std::bad_alloc& e) {
+        log_printf("NVRAM not loaded: %s", adapter_failure_text(e));
         adapter_boot_again(eeprom.data(), eeprom.size(), nand_changes.data(), nand_changes.size());
         adapter_empty_audio_queue();
-        errno = ENOMEM;
+        errno = allocation_failure_cause(e);
         return false;
     }
     adapter_nvram_image = std::move(kept);

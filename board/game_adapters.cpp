@@ -1,5 +1,6 @@
 #include "board/game_adapters.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "board/board_frame.h"
 #include "board/board_state.h"
 #include "board/save_state.h"
+#include "core/shared_memory.h"
 #include "platform/log.h"
 
 board_state* adapter_board = nullptr;
@@ -34,7 +36,6 @@ constexpr const char* set_about =
     "compiled in memory by TinyCC; the EP1C12 blitter, YMZ770, NAND flash and RTC9701 follow Tavu.\n"
     "Requires your own Tavu ROM sets; no game data is distributed.";
 constexpr const char* no_game = "No game is loaded.";
-constexpr const char* out_of_memory = "out of memory";
 
 // Pairs of opposite directions: up/down and left/right of both players.
 constexpr uint32_t opposite_pairs[4] = {0x003, 0x00C, 0x300, 0xC00};
@@ -191,13 +192,19 @@ void adapter_write_message(char* msg, size_t size, const char* text)
         std::snprintf(msg, size, "%s", text);
 }
 
+const char* adapter_failure_text(const std::bad_alloc& failure)
+{
+    const int cause = allocation_failure_cause(failure);
+    return cause == ENOMEM ? "out of memory" : std::strerror(cause);
+}
+
 bool adapter_boot_again(const uint8_t* eeprom, size_t eeprom_len, const uint8_t* nand_list, size_t nand_len)
 {
     try {
         board_boot(adapter_board, eeprom, eeprom_len, nand_list, nand_len);
         return true;
-    } catch (const std::bad_alloc&) {
-        log_printf("Board stopped: out of memory");
+    } catch (const std::bad_alloc& e) {
+        log_printf("Board stopped: %s", adapter_failure_text(e));
         adapter_free_board();
         adapter_loaded = false;
         return false;
@@ -265,9 +272,9 @@ bool adapter_load_edition(int32_t edition, const char* path, char* msg, size_t m
         }
         adapter_nvram_image.clear();
         adapter_empty_audio_queue();
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc& e) {
         adapter_free_board();
-        adapter_write_message(msg, msg_size, out_of_memory);
+        adapter_write_message(msg, msg_size, adapter_failure_text(e));
         return false;
     }
     adapter_edition = edition;
@@ -289,8 +296,8 @@ void adapter_reset()
     try {
         rtc9701_export_eeprom(adapter_board->rtc, eeprom);
         board_nand_changes(*adapter_board, nand_changes);
-    } catch (const std::bad_alloc&) {
-        log_printf("Board stopped: out of memory");
+    } catch (const std::bad_alloc& e) {
+        log_printf("Board stopped: %s", adapter_failure_text(e));
         adapter_free_board();
         adapter_loaded = false;
         return;
@@ -326,11 +333,11 @@ int adapter_run_frame(int16_t* samples, int32_t* sample_count, char* msg, size_t
         board_run_frame(&b);
         adapter_audio_queue.insert(adapter_audio_queue.end(), b.samples.begin(), b.samples.end());
         n = audio_handout_count(adapter_audio, adapter_audio_queue.size());
-    } catch (const std::bad_alloc&) {
-        log_printf("Board stopped: out of memory");
+    } catch (const std::bad_alloc& e) {
+        log_printf("Board stopped: %s", adapter_failure_text(e));
         adapter_free_board();
         adapter_loaded = false;
-        adapter_write_message(msg, msg_size, out_of_memory);
+        adapter_write_message(msg, msg_size, adapter_failure_text(e));
         return 1;
     }
     for (int32_t i = 0; i < n; ++i)

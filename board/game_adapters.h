@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "board/audio_handout.h"
@@ -45,6 +46,9 @@ void adapter_empty_audio_queue();
 void adapter_free_board();
 // The message of a slot, cut to the buffer; nothing without a buffer.
 void adapter_write_message(char* msg, size_t size, const char* text);
+// What stopped the board when an allocation failed: "out of memory", or the
+// system's cause when another resource was refused (file descriptors).
+const char* adapter_failure_text(const std::bad_alloc& failure);
 // Boots the loaded board again with these images. Running out of memory
 // drops the board (logged; the next run_frame stops the game): false.
 bool adapter_boot_again(const uint8_t* eeprom, size_t eeprom_len, const uint8_t* nand_list, size_t nand_len);

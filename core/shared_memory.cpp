@@ -9,7 +9,15 @@
 #include <cstring>
 #include <new>
 
+int allocation_failure_cause(const std::bad_alloc& failure) noexcept
+{
+    const auto* refused = dynamic_cast<const shared_memory_refused*>(&failure);
+    return refused && refused->cause() ? refused->cause() : ENOMEM;
+}
+
 namespace {
+
+[[noreturn]] void refuse() { throw shared_memory_refused(errno); }
 
 size_t page_bytes()
 {
@@ -21,7 +29,7 @@ uint8_t* map(size_t bytes, int flags, int fd)
 {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, fd, 0);
     if (p == MAP_FAILED)
-        throw std::bad_alloc();
+        refuse();
     return static_cast<uint8_t*>(p);
 }
 
@@ -46,10 +54,11 @@ int make_file(size_t bytes)
 {
     const int fd = memfd_create("rq7k-image", MFD_CLOEXEC);
     if (fd < 0)
-        throw std::bad_alloc();
+        refuse();
     if (ftruncate(fd, off_t(bytes)) != 0) {
+        const int cause = errno;
         close(fd);
-        throw std::bad_alloc();
+        throw shared_memory_refused(cause);
     }
     return fd;
 }
@@ -60,7 +69,7 @@ void map_uniform_units(uint8_t* data, size_t size, const uniform_units& u, int p
 {
     for (size_t i = 0; i < u.marks.size() && (i + 1) * u.unit <= size; ++i)
         if (u.marks[i] && mmap(data + i * u.unit, u.unit, protection, sharing | MAP_FIXED, u.fd, 0) == MAP_FAILED)
-            throw std::bad_alloc();
+            refuse();
 }
 
 }  // namespace
@@ -125,7 +134,7 @@ cow_view::cow_view(const shared_memory& source)
         return;
     const int fd = dup(source.fd_);
     if (fd < 0)
-        throw std::bad_alloc();
+        refuse();
     try {
         data_ = map(source.size_, MAP_PRIVATE, fd);
     } catch (...) {

@@ -15,8 +15,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+// What making a block or a view throws when the system refuses it: a
+// std::bad_alloc, so that every handler of running out of memory takes it,
+// that keeps the system's cause, which is not always memory (a process out
+// of file descriptors is refused its memory file with EMFILE).
+class shared_memory_refused : public std::bad_alloc {
+public:
+    explicit shared_memory_refused(int cause) noexcept : cause_(cause) {}
+    int cause() const noexcept { return cause_; }
+    const char* what() const noexcept override { return "shared memory refused"; }
+
+private:
+    int cause_;
+};
+
+// The errno behind an allocation failure: the refused call's, else ENOMEM.
+int allocation_failure_cause(const std::bad_alloc& failure) noexcept;
 
 // The unit the images share uniform runs in: a multiple of any page size.
 inline constexpr size_t SHARED_UNIT_BYTES = 256 * 1024;

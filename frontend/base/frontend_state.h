@@ -49,6 +49,10 @@ struct frontend_state {
     int32_t settings_out_of_memory;    // settings.ini could not be read for memory: never written over
     int32_t settings_write_outcome;    // errno of the last write, 0 when it succeeded
     int32_t settings_write_cause;      // errno of the last failed write told by a toast, 0 none
+    // Why settings.ini, there but not readable for a cause outside its
+    // content, is neither moved aside nor written this run; "" otherwise.
+    char settings_read_notice[160];  // as long as a toast
+    int32_t settings_read_told;      // the notice has had its toast
     // Values settings.ini carries for other parts.
     char browse_dir[PATH_CAPACITY];                // the ROM browser's folder
     int32_t current_slot;                          // save slot, 1 to 10

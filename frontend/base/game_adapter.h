@@ -101,8 +101,10 @@ struct game_adapter {
     const char* version;  // the adapter's version text
     size_t (*nvram_save)(uint8_t* out, size_t capacity);
     // False when the block is refused or cannot be taken; errno is ENOMEM
-    // when memory ran out (the game goes on with the NVRAM it had), EILSEQ
-    // when the block is no NVRAM block of this game at all.
+    // when memory ran out, or another errno when the system refused another
+    // resource (the game goes on with the NVRAM it had), EILSEQ when the
+    // block is no NVRAM block of this game at all, EINVAL (or 0) when it is
+    // of another size.
     bool (*nvram_load)(const uint8_t* data, size_t length);
     bool (*nvram_dirty)();
     uint8_t* (*rewind_snapshot)(size_t* length);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "frontend/base/frontend_state.h"
 #include "frontend/ui/menu_system.h"
@@ -99,14 +100,15 @@ void nvram_file_restore()
     errno = 0;
     if (a->nvram_load(reinterpret_cast<const uint8_t*>(data), length)) {
         log_printf("NVRAM restored from %s", path);
-    } else if (errno == ENOMEM) {
-        log_printf("NVRAM file %s not restored: out of memory", path);
-        fe.nvram_rejected = 1;
     } else if (errno == EILSEQ) {
         log_printf("NVRAM file %s ignored: not an NVRAM file", path);
         fe.nvram_rejected = 1;
-    } else {
+    } else if (errno == EINVAL || errno == 0) {
         log_printf("NVRAM file %s ignored (unexpected size %zu)", path, length);
+        fe.nvram_rejected = 1;
+    } else {
+        // The board could not boot with it: memory, or another resource.
+        log_printf("NVRAM file %s not restored: %s", path, errno == ENOMEM ? "out of memory" : std::strerror(errno));
         fe.nvram_rejected = 1;
     }
     std::free(data);

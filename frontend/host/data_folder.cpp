@@ -1,7 +1,5 @@
 #include "frontend/host/data_folder.h"
 
-#include <SDL.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,19 +38,28 @@ void fe_app_name(const char* title, char out[APP_NAME_CAPACITY])
 
 namespace {
 
-// The preference folder as the media library forms it, for naming it when
-// the library cannot make it.
-std::string expected_pref_path(const char* name)
+// The per-user folder by the XDG base-directory rule, where the media
+// library's preference folder stands in a usual environment:
+// "$XDG_DATA_HOME/Quillbarrow/<name>/", else "<home>/.local/share/...". An
+// empty or relative XDG_DATA_HOME is passed over as the rule says (it would
+// put the folder below the working folder, or at the root when empty), and
+// so is a home folder that is the root; "" when there is no home folder.
+std::string user_data_dir(const char* name)
 {
     const char* xdg = getenv("XDG_DATA_HOME");
     std::string root;
-    if (xdg && *xdg) {
+    if (xdg && xdg[0] == '/') {
         root = xdg;
     } else {
         char home[PATH_CAPACITY];
         if (!home_dir(home, sizeof home))
             return "";
-        root = std::string(home) + "/.local/share";
+        root = home;
+        while (!root.empty() && root.back() == '/')
+            root.pop_back();
+        if (root.empty())
+            return "";
+        root += "/.local/share";
     }
     if (root.back() != '/')
         root += '/';
@@ -73,12 +80,7 @@ std::string wanted_data_dir(const char* base_dir, bool portable, const char* tit
     }
     char name[APP_NAME_CAPACITY];
     fe_app_name(title, name);
-    if (char* pref = SDL_GetPrefPath("Quillbarrow", name)) {
-        std::string path = pref;
-        SDL_free(pref);
-        return path;
-    }
-    return expected_pref_path(name);
+    return user_data_dir(name);
 }
 
 }  // namespace
@@ -125,7 +127,8 @@ void fe_choose_data_dir(const char* base_dir, bool portable, const char* title, 
         memcpy(out, wanted.c_str(), wanted.size() + 1);
         return;
     }
-    std::string told = "data folder " + wanted + " not usable: " + reason;
+    std::string told = wanted.empty() ? std::string("no per-user data folder: ") + NO_HOME_FOLDER
+                                      : "data folder " + wanted + " not usable: " + reason;
     char fallback_reason[256];
     if (!is_base && fe_data_dir_usable(base_dir, fallback_reason, sizeof fallback_reason)) {
         memcpy(out, base_dir, strlen(base_dir) + 1);

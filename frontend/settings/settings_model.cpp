@@ -315,6 +315,13 @@ bool settings_load_file()
         log_printf("settings file %s not read: out of memory", fe.settings_path);
         fe.settings_out_of_memory = 1;
         return false;
+    case settings_load_failure::read_error: {
+        const int cause = errno;
+        std::snprintf(fe.settings_read_notice, sizeof fe.settings_read_notice,
+                      "settings not saved this run: %s could not be read: %s", path_basename(fe.settings_path),
+                      cause ? std::strerror(cause) : "it ended before its size");
+        break;  // logged by settings_read_all, after start-up's first lines
+    }
     }
     return true;
 }
@@ -327,6 +334,8 @@ bool settings_read_all()
         settings_load_file();
     const bool loaded = fe.settings_file_read == 1;
     fe.settings_file_read = 0;
+    if (fe.settings_read_notice[0])
+        log_printf("%s", fe.settings_read_notice);
     if (!loaded) {
         settings_read_dip_words();  // the defaults, with the log of unusable definitions
         return !fe.settings_out_of_memory;
@@ -430,6 +439,8 @@ void settings_write_all()
         log_printf("settings not written: %s was not read (out of memory)", fe.settings_path);
         return;
     }
+    if (fe.settings_read_notice[0])
+        return;  // the file may be good: kept as it is, as start-up told
     if (!fe.settings_path[0])
         return;  // no data folder: nothing is written, as start-up told
     const bool written = keep_unreadable_file() && settings_save(&fe.store, fe.settings_path);

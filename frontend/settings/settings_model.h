@@ -32,8 +32,10 @@ bool dip_switch_usable(const dip_switch_def& def);
 void settings_reset_defaults();
 // Reads settings.ini into the store ahead of settings_read_all, which then
 // takes what was read instead of reading the file again. A file refused as
-// too large is logged and counts as unreadable. False when memory ran out:
-// the store is unchanged and settings.ini is never written over in this run.
+// too large is logged and counts as unreadable. A file the system did not let
+// be read (a read error) is neither moved aside nor written over in this
+// run; settings_read_all logs why, once. False when memory ran out: the store
+// is unchanged and settings.ini is never written over in this run.
 bool settings_load_file();
 // Defaults, then settings.ini through the store, then clamping. False when
 // memory ran out reading the file (everything keeps its default; start-up

@@ -155,30 +155,42 @@ bool parse_text(settings_store* store, char* text)
     return true;
 }
 
-// The whole file as terminated text in a malloc'd buffer, or null with why.
+// The whole file as terminated text in a malloc'd buffer, or null with why
+// (and, for a read error, errno: 0 when the file ended early).
 char* read_file_text(const char* path, settings_load_failure& why)
 {
     why = settings_load_failure::unreadable;
     errno = 0;
     FILE* file = fopen_read_regular(path);
     if (!file) {
+        // errno stays 0 for something other than a regular file at the path.
         if (errno == ENOMEM)
             why = settings_load_failure::out_of_memory;
+        else if (errno != 0 && errno != ENOENT)
+            why = settings_load_failure::read_error;
         return nullptr;
     }
     uint64_t size = 0;
     char* text = nullptr;
-    if (open_file_size(file, &size)) {
-        if (size > SETTINGS_FILE_MAX)
-            why = settings_load_failure::too_large;
-        else if (!(text = static_cast<char*>(std::malloc(size_t(size) + 1))))
-            why = settings_load_failure::out_of_memory;
-        else if (std::fread(text, 1, size_t(size), file) == size_t(size))
-            text[size] = '\0';
-        else
-            std::free(std::exchange(text, nullptr));
+    int cause = 0;
+    if (!open_file_size(file, &size)) {
+        why = settings_load_failure::read_error;
+        cause = errno;
+    } else if (size > SETTINGS_FILE_MAX) {
+        why = settings_load_failure::too_large;
+    } else if (!(text = static_cast<char*>(std::malloc(size_t(size) + 1)))) {
+        why = settings_load_failure::out_of_memory;
+    } else if (std::fread(text, 1, size_t(size), file) == size_t(size)) {
+        text[size] = '\0';
+    } else {
+        why = settings_load_failure::read_error;
+        cause = std::ferror(file) ? errno : 0;
+        std::free(std::exchange(text, nullptr));
     }
     std::fclose(file);
+    if (cause == ENOMEM)
+        why = settings_load_failure::out_of_memory;
+    errno = cause;
     return text;
 }
 

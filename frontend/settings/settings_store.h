@@ -16,9 +16,12 @@ inline constexpr int32_t SETTINGS_ENTRY_MAX = 16384;
 inline constexpr uint64_t SETTINGS_FILE_MAX = 4u << 20;
 
 enum class settings_load_failure {
-    unreadable,     // missing, not a regular file, or a read error
+    unreadable,     // missing, or something other than a regular file at the path
     too_large,      // beyond SETTINGS_FILE_MAX bytes or SETTINGS_ENTRY_MAX entries
     out_of_memory,  // the file may be perfectly good
+    read_error,     // the file is there, but the system did not let it be read
+                    // (no free descriptors, an I/O error, no permission): it
+                    // may be perfectly good; errno says why
 };
 
 // Frees the array; the store is empty afterwards.
@@ -26,7 +29,8 @@ void settings_clear(settings_store* store);
 
 // Adds the file's entries over those present. 1 when the file was read, 0
 // when it was not: the store is then unchanged (also when memory ran out
-// part-way) and *failure, when given, says why.
+// part-way) and *failure, when given, says why; after a read_error errno
+// holds the system's cause (0 when the file ended before its size).
 int settings_load(settings_store* store, const char* path, settings_load_failure* failure = nullptr);
 
 // Writes every entry as a new file, sections in order of first appearance,

@@ -112,6 +112,12 @@ void ui_toast_failure_once(int32_t* shown, int cause, const char* what)
 
 void ui_tell_settings_write()
 {
+    // Once the notices of start-up have had their time.
+    if (fe.settings_read_notice[0] && !fe.settings_read_told
+        && (!fe.toast_text[0] || fe_seams.counter() > fe.toast_until)) {
+        ui_toast_logged(fe.settings_read_notice);
+        fe.settings_read_told = 1;
+    }
     ui_toast_failure_once(&fe.settings_write_cause, fe.settings_write_outcome, "Settings");
 }
 

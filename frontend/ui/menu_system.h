@@ -109,8 +109,9 @@ void ui_toast_logged(const char* text);
 // the cause last told; a cause of 0 (the write succeeded) clears it.
 void ui_toast_failure_once(int32_t* shown, int cause, const char* what);
 // The toast for the last settings.ini write, by ui_toast_failure_once
-// (settings/ keeps the outcome, having no toast of its own). Called as each
-// frame is drawn.
+// (settings/ keeps the outcome, having no toast of its own), and once the
+// notice that settings.ini could not be read and is not written this run.
+// Called as each frame is drawn.
 void ui_tell_settings_write();
 // The message box over the picture, also logged as "%s: %s".
 void ui_error_box(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -43,11 +43,13 @@ protected:
     // Runs the program to its end (a generous limit for a loaded machine)
     // in the test's folder, so that the ROM search finds no set but one put
     // there; its exit status, stderr in err.
-    int run(const std::vector<std::string>& args, std::string* err)
+    int run(const std::vector<std::string>& args, std::string* err) { return run_in(root, env(), args, err); }
+    int run_in(const std::string& folder, const std::vector<std::string>& environment,
+               const std::vector<std::string>& args, std::string* err)
     {
         process p;
-        p.working_dir = root;
-        if (!p.start(RQ7K_PROGRAM, args, env(), "", at("stderr.txt")))
+        p.working_dir = folder;
+        if (!p.start(RQ7K_PROGRAM, args, environment, "", at("stderr.txt")))
             return -2;
         const int status = p.wait(120);
         *err = read_text(at("stderr.txt"));
@@ -356,6 +358,42 @@ TEST_F(RealProgram, PassedOverOptionsAreSaid)
     ASSERT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--scale", "2", "--rotate", "1", "--bogus"}, &err), 0);
     EXPECT_TRUE(contains(settings(), "window_scale = 2\n")) << settings();
     EXPECT_TRUE(contains(settings(), "rotation = 1\n")) << settings();
+}
+
+// An empty or relative HOME or XDG_DATA_HOME names no folder of the user's:
+// the data folder is never made below the working folder (or at the root),
+// nor the ROM searched for there as if it were in the home folder.
+TEST_F(RealProgram, EmptyOrRelativeHomeIsNotTheUsersFolder)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    const std::string work = at("work");
+    std::filesystem::create_directories(work + "/rel/Downloads");
+    std::filesystem::copy_file(set, work + "/rel/Downloads/tormek.zip");
+    const std::string name = "Quillbarrow/Korvastrel Velantrosque Recomp/";
+    const struct {
+        std::string home, xdg, folder;
+    } cases[] = {
+        {root, "data", root + "/.local/share/" + name},
+        {root, "", root + "/.local/share/" + name},
+        {"rel", root + "/xdg", root + "/xdg/" + name},
+        {"", root + "/xdg", root + "/xdg/" + name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("HOME=" + c.home + " XDG_DATA_HOME=" + c.xdg);
+        std::string err;
+        EXPECT_EQ(run_in(work,
+                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + c.home, "XDG_DATA_HOME=" + c.xdg},
+                         {"--no-menu", "--frames", "5"}, &err),
+                  1);
+        EXPECT_TRUE(contains(err, "] Korvastrel Velantrosque Recomp starting; data folder " + c.folder + "\n")) << err;
+        EXPECT_TRUE(contains(err, "] --frames 5: no game can start: No ROM set for ")) << err;
+        EXPECT_TRUE(std::filesystem::is_regular_file(c.folder + "settings.ini"));
+        std::vector<std::string> made;
+        for (const auto& entry : std::filesystem::directory_iterator(work))
+            made.push_back(entry.path().filename().string());
+        EXPECT_EQ(made, std::vector<std::string>{"rel"});
+    }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // computes them. A failing back end leaves the board on the interpreter.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -220,6 +224,30 @@ TEST_F(AdapterRun, LoadLogsHowTheBoardRuns)
     EXPECT_EQ(adapter_board, nullptr);
     EXPECT_FALSE(adapter_loaded);
     EXPECT_FALSE(adapter_gadget_version(text, sizeof text));
+}
+
+// A set that loads but whose images the system refuses a file descriptor is
+// rejected with that cause, not as running out of memory.
+TEST_F(AdapterRun, SetRefusedForWantOfDescriptorsNamesTheCause)
+{
+    synthetic_set_zip();  // made before the limit
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest_free, 0);
+    close(lowest_free);
+    // The archive can be opened and read; its first image takes that
+    // descriptor back and holds it.
+    rlimit capped = saved;
+    capped.rlim_cur = rlim_t(lowest_free + 1);
+    char msg[512] = "";
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &capped), 0);
+    const bool loaded = adapter_load_edition(0, synthetic_set_zip().c_str(), msg, sizeof msg);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(loaded);
+    EXPECT_STREQ(msg, "Too many open files");
+    EXPECT_EQ(adapter_board, nullptr);
+    EXPECT_TRUE(load()) << "with descriptors to spare";
 }
 
 TEST_F(AdapterRun, CheckRomNeedsNoBoard)

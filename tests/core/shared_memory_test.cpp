@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "core/shared_memory.h"
+#include "tests/no_free_descriptors.h"
 #include "tests/support/failing_allocation.h"
 
 namespace {
@@ -131,6 +133,28 @@ TEST(SharedMemory, ARefusedFileOrMappingIsOutOfMemory)
             break;
     }
     EXPECT_EQ(refused, 3);  // the file, its mapping, the view's mapping
+}
+
+// A block or view refused for want of a file descriptor says so, where it
+// would otherwise pass for running out of memory; a plain bad_alloc is memory.
+TEST(SharedMemory, RefusalKeepsTheSystemsCause)
+{
+    const shared_memory block = patterned();
+    const auto cause_of = [](auto make) {
+        try {
+            make();
+        } catch (const std::bad_alloc& e) {
+            return allocation_failure_cause(e);
+        }
+        return 0;
+    };
+    {
+        no_free_descriptors cannot_open;
+        EXPECT_EQ(cause_of([] { shared_memory made(SIZE); }), EMFILE);
+        EXPECT_EQ(cause_of([&] { cow_view view(block); }), EMFILE);
+    }
+    EXPECT_EQ(cause_of([] { throw std::bad_alloc(); }), ENOMEM);
+    EXPECT_EQ(cause_of([&] { cow_view view(block); }), 0);
 }
 
 }  // namespace

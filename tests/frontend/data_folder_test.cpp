@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "platform/platform_files.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -114,6 +117,79 @@ TEST_F(DataFolderChoice, UnusableFoldersAreToldAndNeverTheWorkingFolder)
     EXPECT_EQ(std::string(notice), "data folder " + at("file")
                                        + " not usable: a regular file stands in its place; "
                                          "no data folder can be used, nothing is saved");
+}
+
+// The per-user folder follows the base-directory rule: an empty or relative
+// XDG_DATA_HOME or HOME is passed over, the account's home folder standing
+// in for HOME; without any home the unusable-folder path applies. Nothing is
+// made in the working folder or at the root.
+class DataFolderWithoutHome : public DataFolderChoice {
+protected:
+    void SetUp() override
+    {
+        DataFolderChoice::SetUp();
+        saved_home = getenv("HOME") ? getenv("HOME") : "";
+        saved_lookup = home_dir_account_lookup;
+        saved_cwd = std::filesystem::current_path();
+        std::filesystem::create_directories(at("cwd"));
+        std::filesystem::current_path(at("cwd"));
+        account = at("account");
+        home_dir_account_lookup = [](char* out, size_t size) {
+            return account.empty() ? 0 : std::snprintf(out, size, "%s", account.c_str()) < int(size);
+        };
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(saved_cwd);
+        home_dir_account_lookup = saved_lookup;
+        setenv("HOME", saved_home.c_str(), 1);
+        DataFolderChoice::TearDown();
+    }
+    static std::string account;
+    std::string saved_home;
+    account_home_lookup saved_lookup = nullptr;
+    std::filesystem::path saved_cwd;
+};
+std::string DataFolderWithoutHome::account;
+
+TEST_F(DataFolderWithoutHome, EmptyOrRelativeHomesGiveWayToTheAccountsHome)
+{
+    const std::string name = "Quillbarrow/Game - Two_/";
+    const struct {
+        const char *home, *xdg;
+        std::string account, wanted;
+    } cases[] = {
+        {"", nullptr, at("account"), at("account") + "/.local/share/" + name},
+        {"", "", at("account"), at("account") + "/.local/share/" + name},
+        {"rel", "data", at("account"), at("account") + "/.local/share/" + name},
+        {"rel", nullptr, "relative/account", ""},
+        {"", nullptr, "", ""},
+        {"/", nullptr, at("account"), ""},  // the root is no home folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("HOME=") + c.home + " XDG_DATA_HOME=" + (c.xdg ? c.xdg : "(unset)") + " account "
+                     + c.account);
+        setenv("HOME", c.home, 1);
+        if (c.xdg)
+            setenv("XDG_DATA_HOME", c.xdg, 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        account = c.account;
+        char out[2048] = "x";
+        fe_choose_data_dir("", false, "Game: Two?", out, notice, sizeof notice);
+        EXPECT_EQ(std::string(out), c.wanted);
+        if (c.wanted.empty())
+            EXPECT_EQ(std::string(notice), std::string("no per-user data folder: ") + NO_HOME_FOLDER
+                                               + "; no data folder can be used, nothing is saved");
+        else
+            EXPECT_STREQ(notice, "");
+        EXPECT_TRUE(std::filesystem::is_empty(at("cwd")));
+    }
+    // Without a per-user folder the program's folder is still taken.
+    setenv("HOME", "", 1);
+    account = "";
+    EXPECT_EQ(choose(false), base);
+    EXPECT_EQ(std::string(notice), std::string("no per-user data folder: ") + NO_HOME_FOLDER + "; using " + base);
 }
 
 }  // namespace

@@ -328,6 +328,36 @@ TEST_F(SettingsModelTest, UnreadableFileIsKeptAsBackupBeforeTheFirstWrite)
     EXPECT_FALSE(std::filesystem::exists(at("settings.ini.bak"))) << "only before the first write";
 }
 
+// A file the system did not let be read may be perfectly good: it is neither
+// moved aside nor written over in that run, which says so once, in the log
+// and by a toast; the next run reads it.
+TEST_F(SettingsModelTest, FileThatCouldNotBeReadIsKeptWholeAndNotWrittenThatRun)
+{
+    ASSERT_EQ(host_set(), 0);
+    const std::string saved = "[ui]\nslot = 4\nautosave_exit = 1\n[audio]\nmute = 1\n";
+    write_text(at("settings.ini"), saved);
+    {
+        no_free_descriptors cannot_open;
+        settings_read_all();
+    }
+    EXPECT_EQ(fe.settings.mute, 0) << "the defaults for this run";
+    const std::string notice = "settings not saved this run: settings.ini could not be read: Too many open files";
+    fe.toast_text[0] = '\0';
+    for (int i = 0; i < 3; i++) {
+        settings_write_all();
+        ui_tell_settings_write();
+        EXPECT_EQ(std::string(fe.toast_text), i == 0 ? notice : "");
+        fe.toast_text[0] = '\0';
+    }
+    EXPECT_EQ(read_text(at("settings.ini")), saved);
+    EXPECT_FALSE(std::filesystem::exists(at("settings.ini.bak")));
+    int told = 0;
+    for (const std::string& m : log_messages())
+        told += m == notice;
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(logged("could not write settings to " + at("settings.ini")));
+}
+
 TEST_F(SettingsModelTest, ResetsKeepWhatTheyDoNotCover)
 {
     read_with("[display]\nbrightness = 120\nscanlines = 40\n[audio]\nvolume = 10\n"

@@ -502,12 +502,38 @@ TEST(PlatformLocations, HomeFolderFromHomeElsePasswordDatabase)
 
     unsetenv("HOME");
     const passwd* pw = getpwuid(getuid());
-    if (pw && pw->pw_dir && *pw->pw_dir) {
+    if (pw && pw->pw_dir && *pw->pw_dir == '/') {
         EXPECT_EQ(home_dir(out, sizeof out), 1);
         EXPECT_STREQ(out, pw->pw_dir);
     }
+
+    // An empty or relative HOME would name a folder below the working folder:
+    // the account's home folder takes its place, and only an absolute one.
+    static const char* account = nullptr;
+    const account_home_lookup saved_lookup = home_dir_account_lookup;
+    home_dir_account_lookup = [](char* to, size_t size) {
+        return account ? std::snprintf(to, size, "%s", account) < int(size) : 0;
+    };
+    const struct {
+        const char* home;
+        const char* account;
+        const char* found;
+    } cases[] = {
+        {"", "/home/acct", "/home/acct"}, {"rel", "/home/acct", "/home/acct"}, {"./x", "/home/acct", "/home/acct"},
+        {"", "relative", nullptr},        {"rel", nullptr, nullptr},           {"/home/env", "/home/acct", "/home/env"},
+    };
+    for (const auto& c : cases) {
+        setenv("HOME", c.home, 1);
+        account = c.account;
+        std::snprintf(out, sizeof out, "untouched");
+        EXPECT_EQ(home_dir(out, sizeof out), c.found ? 1 : 0) << c.home;
+        EXPECT_STREQ(out, c.found ? c.found : "untouched") << c.home;
+    }
+    home_dir_account_lookup = saved_lookup;
     if (saved)
         setenv("HOME", saved_home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 }  // namespace
