@@ -509,7 +509,7 @@ void profile_apply(const char* explicit_path)
         if (load_profile(&fe.profile, found)) {
             log_printf("profile: %s", found);
         } else {
-            log_printf("profile %s rejected: %s (using adapter defaults)", found, fe.profile.error);
+            log_printf("profile %s rejected: %s (using adapter defaults)", message_path(found), fe.profile.error);
             clear_profile(&fe.profile);
         }
     } else {

@@ -73,7 +73,7 @@ void load_pending_rom()
         return;
     }
     settings_write_all();
-    ui_toast("ROM ready: %s", path_basename(fe.pending_rom_path));
+    ui_toast("ROM ready: %s", message_path(path_basename(fe.pending_rom_path)));
     main_menu_alone();
 }
 

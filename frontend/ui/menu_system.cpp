@@ -10,6 +10,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/settings/input_bindings.h"
 #include "frontend/host/host_seams.h"
+#include "frontend/ui/ui_draw.h"
 #include "platform/log.h"
 
 const char* const accent_names[ACCENT_CHOICE_COUNT] = {
@@ -87,20 +88,60 @@ int32_t ui_accent_named(const char* name)
     return 0;
 }
 
-void ui_toast(const char* format, ...)
+namespace {
+
+void show_toast(const message_target& shown)
 {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(fe.toast_text, sizeof fe.toast_text, format, args);
-    va_end(args);
+    fe.toast_path_at = shown.path_at;
+    fe.toast_path_length = shown.path_length;
     fe.toast_until = fe_seams.counter() + 2 * fe_seams.counter_frequency();
-    log_printf("%s", fe.toast_text);
 }
 
-void ui_toast_logged(const char* text)
+}  // namespace
+
+void ui_toast(const char* format, ...)
 {
-    std::snprintf(fe.toast_text, sizeof fe.toast_text, "%s", text);
-    fe.toast_until = fe_seams.counter() + 2 * fe_seams.counter_frequency();
+    // The log has the notice with its path whole (as far as a line holds).
+    char line[LOG_MESSAGE_MAX + 1];
+    message_target texts[2] = {{fe.toast_text, sizeof fe.toast_text}, {line, sizeof line}};
+    va_list args;
+    va_start(args, format);
+    message_vformat(texts, 2, format, args);
+    va_end(args);
+    show_toast(texts[0]);
+    log_printf("%s", line);
+}
+
+void ui_toast_logged(const char* format, ...)
+{
+    message_target shown{fe.toast_text, sizeof fe.toast_text};
+    va_list args;
+    va_start(args, format);
+    message_vformat(&shown, 1, format, args);
+    va_end(args);
+    show_toast(shown);
+}
+
+void ui_fit_notice(char* text, size_t capacity, int32_t path_at, int32_t path_length, int32_t width, int32_t size)
+{
+    if (ui_text_width(text, size) <= width)
+        return;
+    const size_t n = std::strlen(text);
+    char path[512], shown[512], candidate[3 * 512];
+    if (path_at >= 0 && path_length > 0 && size_t(path_at) + size_t(path_length) <= n
+        && size_t(path_length) < sizeof path) {
+        std::memcpy(path, text + path_at, size_t(path_length));
+        path[path_length] = 0;
+        const char* after = text + path_at + path_length;
+        for (size_t max = size_t(path_length); max-- > 0;) {
+            path_shorten_middle(shown, sizeof shown, path, max);
+            std::snprintf(candidate, sizeof candidate, "%.*s%s%s", int(path_at), text, shown, after);
+            if (ui_text_width(candidate, size) <= width || max == 0)
+                break;
+        }
+        std::snprintf(text, capacity, "%s", candidate);
+    }
+    ui_shorten_middle(text, capacity, width, size);
 }
 
 void ui_toast_failure_once(int32_t* shown, int cause, const char* what)
@@ -118,11 +159,15 @@ void ui_tell_settings_write()
 void ui_error_box(const char* title, const char* format, ...)
 {
     std::snprintf(fe.box_title, sizeof fe.box_title, "%s", title);
+    // The box keeps the text's own line breaks; the log line has them escaped.
+    char line[LOG_MESSAGE_MAX + 1];
+    const size_t title_length = std::strlen(fe.box_title) + 2;  // and ": "
+    message_target texts[2] = {{fe.box_text, sizeof fe.box_text, false}, {line, sizeof line - title_length}};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(fe.box_text, sizeof fe.box_text, format, args);
+    message_vformat(texts, 2, format, args);
     va_end(args);
-    log_printf("%s: %s", fe.box_title, fe.box_text);
+    log_printf("%s: %s", fe.box_title, line);
     if (fe.menu_active)
         menu_push(screen_message_box);
     else
@@ -131,9 +176,10 @@ void ui_error_box(const char* title, const char* format, ...)
 
 void ui_confirm_open(int32_t action, int32_t value, const char* format, ...)
 {
+    message_target question{fe.confirm_text, sizeof fe.confirm_text};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(fe.confirm_text, sizeof fe.confirm_text, format, args);
+    message_vformat(&question, 1, format, args);
     va_end(args);
     fe.confirm_action = action;
     fe.confirm_value = value;
