@@ -129,13 +129,14 @@ void check_message_path(const std::string& name, size_t max)
         if (whole.size() <= max) {
             fuzz_require(s == whole, "a path that fits was shortened");
         } else if (max >= 3) {
-            const size_t mark = s.find("...");
-            fuzz_require(mark != std::string::npos, "a shortened path without its mark");
-            fuzz_require(whole.compare(0, mark, s, 0, mark) == 0, "a shortened path that lost its start");
-            const std::string tail = s.substr(mark + 3);
-            fuzz_require(whole.size() >= tail.size()
-                             && whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0,
-                         "a shortened path that lost its end");
+            // The mark is one of the "..." in it (the path's own dots may stand beside it).
+            bool kept = false;
+            for (size_t mark = s.find("..."); !kept && mark != std::string::npos; mark = s.find("...", mark + 1)) {
+                const std::string tail = s.substr(mark + 3);
+                kept = whole.compare(0, mark, s, 0, mark) == 0 && whole.size() >= tail.size()
+                       && whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0;
+            }
+            fuzz_require(kept, "a shortened path that lost its start or its end");
         }
     }
     char line[160];
