@@ -122,26 +122,66 @@ void ui_toast_logged(const char* format, ...)
     show_toast(shown);
 }
 
-void ui_fit_notice(char* text, size_t capacity, int32_t path_at, int32_t path_length, int32_t width, int32_t size)
+void ui_fit_notice_by(char* text, size_t capacity, int32_t path_at, int32_t path_length,
+                      bool (*fits)(const char* text, const void* context), const void* context)
 {
-    if (ui_text_width(text, size) <= width)
+    if (fits(text, context))
         return;
     const size_t n = std::strlen(text);
-    char path[512], shown[512], candidate[3 * 512];
-    if (path_at >= 0 && path_length > 0 && size_t(path_at) + size_t(path_length) <= n
-        && size_t(path_length) < sizeof path) {
-        std::memcpy(path, text + path_at, size_t(path_length));
-        path[path_length] = 0;
-        const char* after = text + path_at + path_length;
-        for (size_t max = size_t(path_length); max-- > 0;) {
-            path_shorten_middle(shown, sizeof shown, path, max);
-            std::snprintf(candidate, sizeof candidate, "%.*s%s%s", int(path_at), text, shown, after);
-            if (ui_text_width(candidate, size) <= width || max == 0)
-                break;
-        }
-        std::snprintf(text, capacity, "%s", candidate);
+    if (path_at < 0 || path_length <= 0 || size_t(path_at) + size_t(path_length) > n
+        || size_t(path_length) >= NOTICE_FIT_MAX)
+        return;
+    char path[NOTICE_FIT_MAX], shown[NOTICE_FIT_MAX], candidate[3 * NOTICE_FIT_MAX];
+    std::memcpy(path, text + path_at, size_t(path_length));
+    path[path_length] = 0;
+    const char* after = text + path_at + path_length;
+    const auto shorten = [&](size_t max) {
+        path_shorten_middle(shown, sizeof shown, path, max);
+        std::snprintf(candidate, sizeof candidate, "%.*s%s%s", int(path_at), text, shown, after);
+        return fits(candidate, context);
+    };
+    // The most of the path that fits: a shorter path never takes more room,
+    // so the longest that fits is found by halving.
+    size_t low = 0, high = size_t(path_length) - 1;
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (shorten(mid))
+            low = mid;
+        else
+            high = mid - 1;
     }
+    shorten(low);
+    std::snprintf(text, capacity, "%s", candidate);
+}
+
+void ui_fit_notice(char* text, size_t capacity, int32_t path_at, int32_t path_length, int32_t width, int32_t size)
+{
+    struct room {
+        int32_t width, size;
+    } const r{width, size};
+    const auto fits = [](const char* t, const void* c) {
+        const room& r = *static_cast<const room*>(c);
+        return ui_text_width(t, r.size) <= r.width;
+    };
+    ui_fit_notice_by(text, capacity, path_at, path_length, fits, &r);
     ui_shorten_middle(text, capacity, width, size);
+}
+
+int32_t ui_wrapped_lines(const char* text, int32_t width, int32_t size)
+{
+    char line[256];
+    int32_t lines = 0;
+    for (const char* p = text; *p;) {
+        while (*p == ' ')
+            p++;
+        if (!*p)
+            break;
+        p += ui_wrap_line(p, sizeof line - 1, width, size, line);
+        lines++;
+        if (*p == '\n')
+            p++;
+    }
+    return lines;
 }
 
 void ui_toast_failure_once(int32_t* shown, int cause, const char* what)
@@ -167,6 +207,8 @@ void ui_error_box(const char* title, const char* format, ...)
     va_start(args, format);
     message_vformat(texts, 2, format, args);
     va_end(args);
+    fe.box_path_at = texts[0].path_at;
+    fe.box_path_length = texts[0].path_length;
     log_printf("%s: %s", fe.box_title, line);
     if (fe.menu_active)
         menu_push(screen_message_box);
@@ -181,6 +223,8 @@ void ui_confirm_open(int32_t action, int32_t value, const char* format, ...)
     va_start(args, format);
     message_vformat(&question, 1, format, args);
     va_end(args);
+    fe.confirm_path_at = question.path_at;
+    fe.confirm_path_length = question.path_length;
     fe.confirm_action = action;
     fe.confirm_value = value;
     fe.menu.cursor[screen_confirm] = 1;

@@ -102,10 +102,17 @@ void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same notice for one that was logged when it happened (start-up's
 // notices, shown once the window is up).
 void ui_toast_logged(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The toast's text fitted to a width: the path it names (at path_at, of
-// path_length bytes; none when path_at is -1) gives way in its middle first,
-// then the text as ui_shorten_middle shortens it (a text of at most 508 bytes).
+// A notice's text fitted to its box on screen: the path it names (at
+// path_at, of path_length bytes; none when path_at is -1) gives way in its
+// middle until fits says the text fits, or only "..." is left of it.
+inline constexpr size_t NOTICE_FIT_MAX = 704;  // the longest notice, terminator included
+void ui_fit_notice_by(char* text, size_t capacity, int32_t path_at, int32_t path_length,
+                      bool (*fits)(const char* text, const void* context), const void* context);
+// The toast's text fitted to a width: its path first, then the text as
+// ui_shorten_middle shortens it (a text of at most 508 bytes).
 void ui_fit_notice(char* text, size_t capacity, int32_t path_at, int32_t path_length, int32_t width, int32_t size);
+// The lines ui_word_wrap draws of text.
+int32_t ui_wrapped_lines(const char* text, int32_t width, int32_t size);
 // The toast of a file the frontend keeps writing (settings, NVRAM) when a
 // write fails: "<what> not saved: <the cause's text>", once for each cause in
 // a row (the same cause again is only logged by the caller). *shown holds
