@@ -150,8 +150,10 @@ void ui_fit_notice_by(char* text, size_t capacity, int32_t path_at, int32_t path
         else
             high = mid - 1;
     }
-    shorten(low);
-    std::snprintf(text, capacity, "%s", candidate);
+    // Where the rest alone does not fit, the path is not what overflows: the
+    // text stays as it is.
+    if (shorten(low))
+        std::snprintf(text, capacity, "%s", candidate);
 }
 
 void ui_fit_notice(char* text, size_t capacity, int32_t path_at, int32_t path_length, int32_t width, int32_t size)

@@ -104,7 +104,8 @@ void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ui_toast_logged(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A notice's text fitted to its box on screen: the path it names (at
 // path_at, of path_length bytes; none when path_at is -1) gives way in its
-// middle until fits says the text fits, or only "..." is left of it.
+// middle as far as fits needs; a text that would not fit even with nothing
+// left of the path stays as it is.
 inline constexpr size_t NOTICE_FIT_MAX = 704;  // the longest notice, terminator included
 void ui_fit_notice_by(char* text, size_t capacity, int32_t path_at, int32_t path_length,
                       bool (*fits)(const char* text, const void* context), const void* context);
