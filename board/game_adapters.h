@@ -43,8 +43,10 @@ extern audio_handout adapter_audio;
 void adapter_empty_audio_queue();
 // Destroys and frees the board (the pointer is nulled first).
 void adapter_free_board();
-// The message of a slot, cut to the buffer; nothing without a buffer.
-void adapter_write_message(char* msg, size_t size, const char* text);
+// The message of a slot, cut to the buffer; nothing without a buffer. The
+// path it names, when given, gives way in its middle for the rest of the
+// message (the reason) to fit.
+void adapter_write_message(char* msg, size_t size, const char* text, const char* path = nullptr);
 // Boots the loaded board again with these images. Running out of memory
 // drops the board (logged; the next run_frame stops the game): false.
 bool adapter_boot_again(const uint8_t* eeprom, size_t eeprom_len, const uint8_t* nand_list, size_t nand_len);

@@ -273,6 +273,16 @@ TEST_F(RealProgram, LongPathsKeepTheReasonAndAreRefusedAtTheCheck)
         EXPECT_EQ(told.rfind("] --state " + root + "/ddd", 0), 0u) << told;
         EXPECT_TRUE(contains(told, "ff.fest not loaded: the path is longer than 2047 bytes")) << told;
     }
+    // The set's own message names the path: it gives way there too.
+    {
+        const std::string rom = path_of_length(root, 2000, ".zip", false);
+        std::string err;
+        EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", rom}, &err), 1);
+        const size_t line = err.find("] --frames 5: no game can start: cannot open " + root + "/ddd");
+        ASSERT_NE(line, std::string::npos) << err;
+        const std::string told = err.substr(line, err.find('\n', line) - line);
+        EXPECT_TRUE(contains(told, "ff.zip: No such file or directory")) << told;
+    }
     for (const size_t length : {WRITABLE_PATH_MAX + 1, size_t(2036), size_t(2047)}) {
         const std::string shot = path_of_length(root, length, ".png", false);
         std::string err;
