@@ -77,14 +77,14 @@ size_t tail_within(const char* text, size_t n, size_t max)
 }
 
 // A marked path: the caller's text, and what the message being formatted
-// shows of it.
+// shows of it. Each thread marks its own.
 constexpr size_t SHOWN_CAPACITY = 2048;
 struct marked_path {
     const char* path;
     char shown[SHOWN_CAPACITY];
 };
-marked_path marks[MESSAGE_PATHS_MAX];
-int mark_count = 0;
+thread_local marked_path marks[MESSAGE_PATHS_MAX];
+thread_local int mark_count = 0;
 
 // A message formatted once, cut where a target could never hold it.
 constexpr size_t FORMATTED_CAPACITY = 4096;

@@ -7,7 +7,6 @@
 // - a path too long for its message gives way in its middle, its start and
 //   its last part (the file or folder name) kept, so that the rest of the
 //   message (what happened, and why) stays whole.
-// Main thread only.
 #pragma once
 
 #include <cstdarg>
@@ -30,7 +29,7 @@ size_t path_shorten_middle(char* out, size_t size, const char* path, size_t max)
 // message_vformat, and so by log_printf and the frontend's notices) writes
 // it escaped and, where the whole message would not fit, shortened as
 // path_shorten_middle does, so that the rest of the message stays whole.
-// The text it returns lasts until the next message is formatted: pass it
+// The text it returns lasts until the thread's next message is formatted: pass it
 // straight to the call, as in log_printf("cannot open %s: %s",
 // message_path(path), reason). At most MESSAGE_PATHS_MAX in one message; a
 // further one shows as "...".
