@@ -86,7 +86,7 @@ bool check_rom(int32_t edition, const char* path, char* msg, size_t size)
     std::string message;
     if (verify_rom_set(edition, path, message, nullptr))
         return true;
-    adapter_write_message(msg, size, message.c_str());
+    adapter_write_message(msg, size, message.c_str(), path);
     return false;
 }
 
@@ -186,10 +186,17 @@ adapter_tables& tables()
 
 const adapter_set& adapter_editions() { return tables().set; }
 
-void adapter_write_message(char* msg, size_t size, const char* text)
+void adapter_write_message(char* msg, size_t size, const char* text, const char* path)
 {
-    if (msg && size)
+    if (!msg || !size)
+        return;
+    const char* at = path && path[0] && std::strlen(text) >= size ? std::strstr(text, path) : nullptr;
+    if (!at) {
         std::snprintf(msg, size, "%s", text);
+        return;
+    }
+    message_target shown{msg, size, false};
+    message_format(&shown, 1, "%.*s%s%s", int(at - text), text, message_path(path), at + std::strlen(path));
 }
 
 const char* adapter_failure_text(const std::bad_alloc& failure)
@@ -257,7 +264,7 @@ bool adapter_load_edition(int32_t edition, const char* path, char* msg, size_t m
         b.use_recompiler = !adapter_interpreter;
         std::string message;
         if (!board_load_roms(&b, edition, path, message)) {
-            adapter_write_message(msg, msg_size, message.c_str());
+            adapter_write_message(msg, msg_size, message.c_str(), path);
             adapter_free_board();
             return false;
         }

@@ -44,8 +44,10 @@ extern audio_handout adapter_audio;
 void adapter_empty_audio_queue();
 // Destroys and frees the board (the pointer is nulled first).
 void adapter_free_board();
-// The message of a slot, cut to the buffer; nothing without a buffer.
-void adapter_write_message(char* msg, size_t size, const char* text);
+// The message of a slot, cut to the buffer; nothing without a buffer. The
+// path it names, when given, gives way in its middle for the rest of the
+// message (the reason) to fit.
+void adapter_write_message(char* msg, size_t size, const char* text, const char* path = nullptr);
 // What stopped the board when an allocation failed: "out of memory", or the
 // system's cause when another resource was refused (file descriptors).
 const char* adapter_failure_text(const std::bad_alloc& failure);

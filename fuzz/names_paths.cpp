@@ -2,7 +2,9 @@
 // UTF-8 decoding moves through every byte and never past the end; the
 // lexical full path is absolute, folded and a fixed point; the ROM browser
 // lists it with a terminated label or leaves it out; shortened to a width,
-// a notice or path keeps whole characters, its start or end, and fits.
+// a notice or path keeps whole characters, its start or end, and fits;
+// shortened to bytes in a message, a path keeps its start and end, leaves no
+// control character and the message's reason whole.
 #include <cstring>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "frontend/ui/utf8_decode.h"
 #include "fuzz/frontend_game.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/message_text.h"
 #include "platform/platform_files.h"
 
 namespace {
@@ -108,6 +111,44 @@ void check_shortening(const std::string& name, int32_t width)
     }
 }
 
+// Shortened to a number of bytes, a path keeps its start and its end, holds
+// no control character and fits; in a message, the rest of it stays whole.
+void check_message_path(const std::string& name, size_t max)
+{
+    char shown[PATH_CAPACITY];
+    const size_t n = path_shorten_middle(shown, sizeof shown, name.c_str(), max);
+    const std::string s = shown;
+    fuzz_require(n == s.size() && n <= max, "a shortened path longer than its room");
+    for (const char c : s)
+        fuzz_require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a control character left unescaped");
+    char escaped[4 * 512 + 1];
+    if (name.size() < 512) {
+        text_escape(escaped, sizeof escaped, name.c_str());
+        const std::string whole = escaped;
+        fuzz_require(whole.size() == text_escaped_length(name.c_str()), "an escaped length that is not the text's");
+        if (whole.size() <= max) {
+            fuzz_require(s == whole, "a path that fits was shortened");
+        } else if (max >= 3) {
+            // The mark is one of the "..." in it (the path's own dots may stand beside it).
+            bool kept = false;
+            for (size_t mark = s.find("..."); !kept && mark != std::string::npos; mark = s.find("...", mark + 1)) {
+                const std::string tail = s.substr(mark + 3);
+                kept = whole.compare(0, mark, s, 0, mark) == 0 && whole.size() >= tail.size()
+                       && whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0;
+            }
+            fuzz_require(kept, "a shortened path that lost its start or its end");
+        }
+    }
+    char line[160];
+    message_target target{line, sizeof line};
+    message_format(&target, 1, "Cannot open %s: %s", message_path(name.c_str()), "No such file or directory");
+    const std::string l = line;
+    fuzz_require(l.size() < sizeof line, "a message past its buffer");
+    fuzz_require(l.rfind("Cannot open ", 0) == 0, "a message that lost its start");
+    fuzz_require(l.size() >= 27 && l.compare(l.size() - 27, 27, ": No such file or directory") == 0,
+                 "a message that lost its reason");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -125,5 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check_full_path(name);
     check_browser_row(name, is_dir);
     check_shortening(name, width);
+    check_message_path(name, size_t(data[1]) * 8);
     return 0;
 }

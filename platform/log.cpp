@@ -78,9 +78,10 @@ void log_close()
 void log_printf(const char* format, ...)
 {
     char message[LOG_MESSAGE_MAX + 1];
+    message_target line{message, sizeof message};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    message_vformat(&line, 1, format, args);
     va_end(args);
 
     char stamp[32] = "";

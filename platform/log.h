@@ -4,7 +4,10 @@
 // Main thread only.
 #pragma once
 
-// Longest message kept; longer ones are cut to this many bytes.
+#include "platform/message_text.h"
+
+// Longest message kept; a longer one gives way first in its marked paths
+// (message_path), then at its end.
 inline constexpr int LOG_MESSAGE_MAX = 2047;
 
 // Closes any open log file, keeps the previous run's file at path as
@@ -16,6 +19,9 @@ inline constexpr int LOG_MESSAGE_MAX = 2047;
 int log_open(const char* path);
 void log_close();
 
-// Writes one line; the message is given without a line end. Outside text
-// (paths, messages) belongs in the arguments, never in the format.
+// Writes one line; the message is given without a line end, and any control
+// character in it is written escaped ("\n"), so that it stays one line.
+// Outside text (paths, messages) belongs in the arguments, never in the
+// format; a path among them is marked with message_path so that a long one
+// gives way in its middle rather than the reason behind it.
 void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

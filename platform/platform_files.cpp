@@ -418,7 +418,7 @@ int open_file_size(FILE* file, uint64_t* size)
 int write_file_atomic(const char* path, const void* data, size_t length)
 {
     char temp[PATH_CAPACITY];
-    if (!path_fits(path)) {
+    if (!path || strnlen(path, PATH_CAPACITY) > WRITABLE_PATH_MAX) {
         errno = ENAMETOOLONG;
         return 0;
     }

@@ -13,8 +13,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 inline constexpr size_t PATH_CAPACITY = 2048;
+
+// The longest path write_file_atomic writes: its temporary file's name, the
+// path and ".<pid>.<counter>.tmp", is a path too. Whoever checks a path that
+// is to be written checks it against this.
+inline constexpr size_t TEMPORARY_SUFFIX_MAX =
+    1 + std::numeric_limits<int>::digits10 + 1 + 1 + std::numeric_limits<unsigned>::digits10 + 1 + 4;
+inline constexpr size_t WRITABLE_PATH_MAX = PATH_CAPACITY - 1 - TEMPORARY_SUFFIX_MAX;
 
 // One entry of a listing. In a drive listing the name is the full path of
 // the location ("/" or a mounted folder).
@@ -70,7 +78,8 @@ int make_dirs(const char* path);
 // Replaces the file at path with the data: writes a temporary file of this
 // process beside it ("<path>.<pid>.<counter>.tmp", created exclusively, never
 // through a link), flushes and syncs it, then renames it over the target and
-// syncs the folder. Each call's temporary file is its own, so of two
+// syncs the folder. A path longer than WRITABLE_PATH_MAX is refused
+// (ENAMETOOLONG) before anything is made. Each call's temporary file is its own, so of two
 // processes writing one file at once the target ends as one of their two
 // whole files. On any failure the temporary file is removed, the target
 // keeps its previous contents and errno tells why; result 1 on success.

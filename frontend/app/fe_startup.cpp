@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "frontend/host/audio_output.h"
 #include "frontend/app/command_line.h"
@@ -37,11 +36,11 @@
 
 static const char* app_title() { return fe.set ? fe.set->title : fe.adapter->name; }
 
-// A path option that does not fit a path buffer is refused, never cut.
-static const char* checked_path_option(const char* option, const char* value)
+// A path option longer than its use takes is refused, never cut.
+static const char* checked_path_option(const char* option, const char* value, size_t longest = PATH_CAPACITY - 1)
 {
-    if (value && strlen(value) >= PATH_CAPACITY) {
-        log_printf("%s ignored: the path is longer than %zu bytes", option, PATH_CAPACITY - 1);
+    if (value && strlen(value) > longest) {
+        log_printf("%s ignored: the path is longer than %zu bytes", option, longest);
         return nullptr;
     }
     return value;
@@ -157,11 +156,11 @@ static void state_at_start(const char* file)
 {
     char error[200] = "";
     if (load_state_at_start(file, error, sizeof error))
-        log_printf("--state %s loaded", file);
+        log_printf("--state %s loaded", message_path(file));
     else if (fe.frames_limit != 0)
-        fe_fail_run("--state %s not loaded: %s", file, error);
+        fe_fail_run("--state %s not loaded: %s", message_path(file), error);
     else
-        ui_toast("--state %s rejected: %s", file, error);
+        ui_toast("--state %s rejected: %s", message_path(file), error);
 }
 
 // SDL falls back to a video driver without windows when it reaches no
@@ -202,7 +201,7 @@ static void write_exit_screenshot()
     errno = 0;
     const int result = picture_save_png(fe.screenshot_path, 0);
     if (result != 1)
-        fe_fail_run("--screenshot %s not written: %s", fe.screenshot_path,
+        fe_fail_run("--screenshot %s not written: %s", message_path(fe.screenshot_path),
                     strerror(result < 0 || !errno ? ENOMEM : errno));
 }
 
@@ -298,14 +297,13 @@ int fe_main(int argc, const char* const* argv)
     // the log at once, by a toast once the window is up.
     char data_notice[PATH_CAPACITY * 2 + 256];
     form_paths(o.portable, data_notice, sizeof data_notice);
-    char log_notice[PATH_CAPACITY + 128] = "";
-    if (fe.data_dir[0] && !log_open(fe.log_path))
-        snprintf(log_notice, sizeof log_notice, "log %s not written: %s", fe.log_path, strerror(errno));
+    const int log_cause = fe.data_dir[0] && !log_open(fe.log_path) ? errno : 0;
     fe_choose_last_edition(argc, argv);
-    log_printf("%s starting; data folder %s", app_title(), fe.data_dir[0] ? fe.data_dir : "none");
-    for (const char* notice : {data_notice, log_notice})
-        if (notice[0])
-            log_printf("%s", notice);
+    log_printf("%s starting; data folder %s", app_title(), fe.data_dir[0] ? message_path(fe.data_dir) : "none");
+    if (data_notice[0])
+        log_printf("%s", data_notice);
+    if (log_cause)
+        log_printf("log %s not written: %s", message_path(fe.log_path), strerror(log_cause));
     fe_remove_stale_temporaries();
     if (fe.set)
         log_printf("version: %s (%s)", fe.adapter->name, fe.adapter->id);
@@ -328,7 +326,7 @@ int fe_main(int argc, const char* const* argv)
     if (o.scale > 0)
         fe.settings.window_scale = o.scale;
     fe.frames_limit = o.frames;
-    const char* shot = checked_path_option("--screenshot", o.screenshot_path);
+    const char* shot = checked_path_option("--screenshot", o.screenshot_path, WRITABLE_PATH_MAX);
     if (shot)
         snprintf(fe.screenshot_path, sizeof fe.screenshot_path, "%s", shot);
     else if (o.screenshot_path)
@@ -400,9 +398,10 @@ int fe_main(int argc, const char* const* argv)
     if (fe.frames_limit != 0 && !fe.rom_loaded)
         fe_fail_run("--frames %d: no game can start: %s", fe.frames_limit, fe.rom_message);
 
-    for (const char* notice : {log_notice, data_notice})
-        if (notice[0])
-            ui_toast_logged(notice);
+    if (log_cause)
+        ui_toast_logged("log %s not written: %s", message_path(fe.log_path), strerror(log_cause));
+    if (data_notice[0])
+        ui_toast_logged("%s", data_notice);
     fe.last_tick = fe.fps_window_start = fe_seams.counter();
     fe_main_loop();
     shutdown(shot != nullptr);

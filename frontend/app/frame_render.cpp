@@ -175,7 +175,7 @@ void draw_labels()
 }
 
 // The toast above the footer and the gadgets, a text too wide for the window
-// shortened in its middle (the log has it whole).
+// shortened in its middle, in the path it names first (the log has it whole).
 void draw_toast()
 {
     ui_tell_settings_write();
@@ -185,7 +185,7 @@ void draw_toast()
     const int32_t W = fe.output_width, H = fe.output_height;
     char text[sizeof fe.toast_text + 3];
     std::snprintf(text, sizeof text, "%s", fe.toast_text);
-    ui_shorten_middle(text, sizeof text, W - 2 * ui_units(16) - ui_units(40), ts);
+    ui_fit_notice(text, sizeof text, fe.toast_path_at, fe.toast_path_length, W - 2 * ui_units(16) - ui_units(40), ts);
     const SDL_Point box = ui_notice_size(text, ts);
     ui_draw_notice(
         text, ts,

@@ -10,9 +10,10 @@ frontend_state fe;
 void fe_fail_run(const char* format, ...)
 {
     char reason[LOG_MESSAGE_MAX + 1];
+    message_target line{reason, sizeof reason};
     va_list args;
     va_start(args, format);
-    vsnprintf(reason, sizeof reason, format, args);
+    message_vformat(&line, 1, format, args);
     va_end(args);
     log_printf("%s", reason);
     fe.exit_code = 1;

@@ -88,12 +88,16 @@ struct frontend_state {
     int32_t output_width, output_height;  // the renderer's output, read every frame
     int32_t ui_scale;                     // percent, set every frame
     char toast_text[160];
-    uint64_t toast_until;  // counter until which the toast shows
+    uint64_t toast_until;       // counter until which the toast shows
+    int32_t toast_path_at;      // where the path it names stands in toast_text, -1 none
+    int32_t toast_path_length;  // and its length
     char box_title[64];
     char box_text[700];
+    int32_t box_path_at, box_path_length;  // the path it names, -1 none
     int32_t confirm_action;
     int32_t confirm_value;
     char confirm_text[256];
+    int32_t confirm_path_at, confirm_path_length;  // the path it names, -1 none
     // The key-capture request the bindings screens fill before pushing it.
     int32_t capture_index;      // into input_bindings, or hotkey_bindings
     int32_t capture_column;     // 0 key, 1 alternate key, 2 controller code

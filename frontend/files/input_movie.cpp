@@ -20,7 +20,7 @@ constexpr char magic[8] = {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1'};
 
 void tell_failed_write(int cause)
 {
-    ui_toast("Recording failed: cannot write %s: %s", fe.movie_path, std::strerror(cause ? cause : EIO));
+    ui_toast("Recording failed: cannot write %s: %s", message_path(fe.movie_path), std::strerror(cause ? cause : EIO));
 }
 
 // Ends a recording whose file could not be written: what reached the file
@@ -115,7 +115,7 @@ void movie_record_start()
     if (!fe.movie_file) {
         const int cause = errno;
         std::free(start);
-        ui_toast("Cannot write %s: %s", fe.movie_path, std::strerror(cause));
+        ui_toast("Cannot write %s: %s", message_path(fe.movie_path), std::strerror(cause));
         return;
     }
     uint8_t header[MOVIE_HEADER_SIZE];

@@ -159,7 +159,7 @@ void movie_play_latest()
         checked_movie& tried = index == 0 ? newest : m;
         if (check_movie(path, tried))
             break;
-        log_printf("movie %s passed over: %s", path, tried.refusal);
+        log_printf("movie %s passed over: %s", message_path(path), tried.refusal);
     }
     std::free(movies);
     checked_movie& found = index == 0 ? newest : m;
@@ -187,5 +187,6 @@ void movie_play_latest()
     audio_clear();
     std::snprintf(fe.movie_label, sizeof fe.movie_label, "PLAY %s", path_basename(path));
     if (index > 0)
-        ui_toast("Playing %s: %d newer movie%s did not check", path_basename(path), index, index == 1 ? "" : "s");
+        ui_toast("Playing %s: %d newer movie%s did not check", message_path(path_basename(path)), index,
+                 index == 1 ? "" : "s");
 }

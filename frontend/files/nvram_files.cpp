@@ -42,7 +42,7 @@ bool keep_rejected(const char* path)
     char aside[PATH_CAPACITY];
     if (std::snprintf(aside, sizeof aside, "%s.rejected", path) >= int(sizeof aside) || std::rename(path, aside) != 0)
         return false;
-    log_printf("NVRAM file %s kept as %s", path, aside);
+    log_printf("NVRAM file %s kept as %s", message_path(path), message_path(aside));
     fe.nvram_rejected = 0;
     return true;
 }
@@ -90,7 +90,7 @@ void nvram_file_restore()
     if (!data) {
         if (errno == ENOENT)
             return;
-        log_printf("NVRAM file %s not restored: %s", path, reason);
+        log_printf("NVRAM file %s not restored: %s", message_path(path), reason);
         // A file that is there but could not be taken is kept aside before
         // the game's own NVRAM is saved in its place.
         if (path_is_file(path))

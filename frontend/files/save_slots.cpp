@@ -51,19 +51,19 @@ void back_up_slot(const char* path)
     char* old = festate_file_read(path, &length, reason, sizeof reason);
     if (!old) {
         if (errno != ENOENT)
-            log_printf("state backup skipped: %s: %s", path, reason);
+            log_printf("state backup skipped: %s: %s", message_path(path), reason);
         return;
     }
     size_t payload_length = 0;
     if (festate_read(reinterpret_cast<const uint8_t*>(old), length, nullptr, &payload_length, reason, sizeof reason)) {
         char backup[PATH_CAPACITY];
         if (std::snprintf(backup, sizeof backup, "%s.bak", path) >= int(sizeof backup)) {
-            log_printf("state backup failed: %s.bak: %s", path, std::strerror(ENAMETOOLONG));
+            log_printf("state backup failed: %s.bak: %s", message_path(path), std::strerror(ENAMETOOLONG));
         } else if (!write_file_atomic(backup, old, length)) {
-            log_printf("state backup failed: %s: %s", backup, std::strerror(errno));
+            log_printf("state backup failed: %s: %s", message_path(backup), std::strerror(errno));
         }
     } else {
-        log_printf("state backup skipped: %s is no usable save state (%s)", path, reason);
+        log_printf("state backup skipped: %s is no usable save state (%s)", message_path(path), reason);
     }
     std::free(old);
 }
@@ -114,7 +114,7 @@ void slot_save(int32_t slot)
     if (!formed && !fe.states_dir[0])
         ui_toast("Save failed: %s", NO_DATA_FOLDER);
     else if (!written)
-        ui_toast("Save failed: %s: %s", path, std::strerror(cause));
+        ui_toast("Save failed: %s: %s", message_path(path), std::strerror(cause));
     else if (slot > 0)
         ui_toast("Saved to slot %d", int(slot));
     else

@@ -47,5 +47,5 @@ void screenshot_save()
     if (result == 1)
         ui_toast("Screenshot saved: %s", name);
     else if (result == 0)
-        ui_toast("Screenshot failed: %s: %s", path, std::strerror(cause));
+        ui_toast("Screenshot failed: %s: %s", message_path(path), std::strerror(cause));
 }

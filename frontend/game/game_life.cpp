@@ -59,7 +59,7 @@ int32_t rom_load(const char* path)
     fe_render_loading(a->name);
     if (!a->load_rom(rom, message, sizeof message)) {
         set_rom_message(message);
-        log_printf("ROM %s rejected: %s", rom, message);
+        log_printf("ROM %s rejected: %s", message_path(rom), message);
         return 0;
     }
     memcpy(fe.rom_path, rom, sizeof rom);
@@ -67,7 +67,7 @@ int32_t rom_load(const char* path)
     fe.rom_loaded = 1;
     nvram_file_restore();
     fe.slot_index_stale = 1;
-    log_printf("ROM loaded: %s (fingerprint %08X)", rom, a->rom_fingerprint ? a->rom_fingerprint() : 0u);
+    log_printf("ROM loaded: %s (fingerprint %08X)", message_path(rom), a->rom_fingerprint ? a->rom_fingerprint() : 0u);
     return 1;
 }
 
@@ -156,7 +156,7 @@ void fe_frame_step()
                      "%s\n\nThe native translation does not interpret instructions, so it stops "
                      "instead of guessing. Your autosave and slots are unaffected. The log has "
                      "details:\n%s",
-                     message, fe.log_path);
+                     message, message_path(fe.log_path));
         return;
     }
     // The buffer holds max_samples pairs: never take more than that.

@@ -510,12 +510,12 @@ void profile_apply(const char* explicit_path)
     const game_adapter& a = fe.working_adapter;
     char path[PATH_CAPACITY];
     if (explicit_path && !(explicit_path[0] && path_is_file(explicit_path)))
-        log_printf("profile file %s not found", explicit_path);  // the usual folders are searched instead
+        log_printf("profile file %s not found", message_path(explicit_path));  // the usual folders are searched instead
     if (const char* found = profile_find(a.id, a.profile_id, explicit_path, path)) {
         if (load_profile(&fe.profile, found)) {
             log_printf("profile: %s", found);
         } else {
-            log_printf("profile %s rejected: %s (using adapter defaults)", found, fe.profile.error);
+            log_printf("profile %s rejected: %s (using adapter defaults)", message_path(found), fe.profile.error);
             clear_profile(&fe.profile);
         }
     } else {

@@ -61,7 +61,7 @@ void rom_search(const char* name, char* path)
         char full[PATH_CAPACITY];
         path_full(found.paths[i], full, sizeof full);
         std::memcpy(path, full, PATH_CAPACITY);
-        log_printf("found %s at %s", name, path);
+        log_printf("found %s at %s", name, message_path(path));
         return;
     }
 }

@@ -73,7 +73,7 @@ void load_pending_rom()
         return;
     }
     settings_write_all();
-    ui_toast("ROM ready: %s", path_basename(fe.pending_rom_path));
+    ui_toast("ROM ready: %s", message_path(path_basename(fe.pending_rom_path)));
     main_menu_alone();
 }
 
@@ -161,7 +161,20 @@ void menu_screen_confirm()
     const int32_t x0 = (W - w) / 2, y0 = (H - ui_units(250)) / 2;
     ui_fill_rounded_rect(r, x0, y0, w, ui_units(250), ui_units(16), 0xFC261B18);
     ui_fill_rect(r, x0, y0, w, ui_units(4), ui_accent_colour());
-    ui_word_wrap(fe.confirm_text, M, y0 + ui_units(40), w - ui_units(64), ui_units(22), ui_units(32), 0xFFF0EAE8,
+    // Three lines stand above the buttons: a path in the question gives way to stay within them.
+    struct room {
+        int32_t width, size;
+    } const text_room{w - ui_units(64), ui_units(22)};
+    char question[sizeof fe.confirm_text];
+    std::snprintf(question, sizeof question, "%s", fe.confirm_text);
+    ui_fit_notice_by(
+        question, sizeof question, fe.confirm_path_at, fe.confirm_path_length,
+        [](const char* t, const void* c) {
+            const room& r = *static_cast<const room*>(c);
+            return ui_wrapped_lines(t, r.width, r.size) <= 3;
+        },
+        &text_room);
+    ui_word_wrap(question, M, y0 + ui_units(40), text_room.width, text_room.size, ui_units(32), 0xFFF0EAE8,
                  ui_align_centre);
     static const char* const labels[2] = {"Yes", "No"};
     for (int32_t i = 0; i < 2; i++) {

@@ -74,7 +74,7 @@ void show_folder(const char* folder)
         fe.browser_entries = entries;
         fe.browser_count = count;
     } else {
-        ui_toast("Cannot open %s", path);
+        ui_toast("Cannot open %s", message_path(path));
     }
     reset_position();
 }
@@ -131,7 +131,7 @@ void open_entry(const dir_entry& entry)
     const bool fits = fe.browser_drives ? std::snprintf(path, sizeof path, "%s", name) < int(sizeof path)
                                         : path_join(path, sizeof path, fe.browse_dir, name) != 0;
     if (!fits) {
-        ui_toast("Path too long: %s", name);
+        ui_toast("Path too long: %s", message_path(name));
         return;
     }
     if (folder)
@@ -264,7 +264,7 @@ void rom_open_file(const char* path)
     const char* name = path_basename(path);
     char message[512] = "";
     if (!target->check_rom(path, message, sizeof message)) {
-        ui_error_box("ROM not usable", "%s\n\n%s\n\nExpected: %s (Tavu set, unmodified).", name, message,
+        ui_error_box("ROM not usable", "%s\n\n%s\n\nExpected: %s (Tavu set, unmodified).", message_path(name), message,
                      target->rom_hint);
         return;
     }
@@ -273,7 +273,7 @@ void rom_open_file(const char* path)
             std::snprintf(fe.pending_rom_path, sizeof fe.pending_rom_path, "%s", path);
             if (!fe.menu_active)
                 menu_open(screen_rom_browser);
-            ui_confirm_open(CONFIRM_SWITCH_ROM, 0, "Switch to %s? The current game will end.", name);
+            ui_confirm_open(CONFIRM_SWITCH_ROM, 0, "Switch to %s? The current game will end.", message_path(name));
             return;
         }
         if (!rom_load(path)) {
@@ -282,12 +282,12 @@ void rom_open_file(const char* path)
         }
         settings_write_all();
         rom_status_update();  // ROM Configuration below shows the new set as ready
-        ui_toast("ROM ready: %s", name);
+        ui_toast("ROM ready: %s", message_path(name));
     } else {
         std::snprintf(fe.edition_rom_path[fe.rom_target_edition], PATH_CAPACITY, "%s", path);
         settings_write_all();
         rom_status_update();
-        ui_toast("%s: %s ready", target->name, name);
+        ui_toast("%s: %s ready", target->name, message_path(name));
     }
     rom_browser_free();
     menu_pop();

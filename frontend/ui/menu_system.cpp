@@ -10,6 +10,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/settings/input_bindings.h"
 #include "frontend/host/host_seams.h"
+#include "frontend/ui/ui_draw.h"
 #include "platform/log.h"
 
 const char* const accent_names[ACCENT_CHOICE_COUNT] = {
@@ -87,20 +88,102 @@ int32_t ui_accent_named(const char* name)
     return 0;
 }
 
-void ui_toast(const char* format, ...)
+namespace {
+
+void show_toast(const message_target& shown)
 {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(fe.toast_text, sizeof fe.toast_text, format, args);
-    va_end(args);
+    fe.toast_path_at = shown.path_at;
+    fe.toast_path_length = shown.path_length;
     fe.toast_until = fe_seams.counter() + 2 * fe_seams.counter_frequency();
-    log_printf("%s", fe.toast_text);
 }
 
-void ui_toast_logged(const char* text)
+}  // namespace
+
+void ui_toast(const char* format, ...)
 {
-    std::snprintf(fe.toast_text, sizeof fe.toast_text, "%s", text);
-    fe.toast_until = fe_seams.counter() + 2 * fe_seams.counter_frequency();
+    // The log has the notice with its path whole (as far as a line holds).
+    char line[LOG_MESSAGE_MAX + 1];
+    message_target texts[2] = {{fe.toast_text, sizeof fe.toast_text}, {line, sizeof line}};
+    va_list args;
+    va_start(args, format);
+    message_vformat(texts, 2, format, args);
+    va_end(args);
+    show_toast(texts[0]);
+    log_printf("%s", line);
+}
+
+void ui_toast_logged(const char* format, ...)
+{
+    message_target shown{fe.toast_text, sizeof fe.toast_text};
+    va_list args;
+    va_start(args, format);
+    message_vformat(&shown, 1, format, args);
+    va_end(args);
+    show_toast(shown);
+}
+
+void ui_fit_notice_by(char* text, size_t capacity, int32_t path_at, int32_t path_length,
+                      bool (*fits)(const char* text, const void* context), const void* context)
+{
+    if (fits(text, context))
+        return;
+    const size_t n = std::strlen(text);
+    if (path_at < 0 || path_length <= 0 || size_t(path_at) + size_t(path_length) > n
+        || size_t(path_length) >= NOTICE_FIT_MAX)
+        return;
+    char path[NOTICE_FIT_MAX], shown[NOTICE_FIT_MAX], candidate[3 * NOTICE_FIT_MAX];
+    std::memcpy(path, text + path_at, size_t(path_length));
+    path[path_length] = 0;
+    const char* after = text + path_at + path_length;
+    const auto shorten = [&](size_t max) {
+        path_shorten_middle(shown, sizeof shown, path, max);
+        std::snprintf(candidate, sizeof candidate, "%.*s%s%s", int(path_at), text, shown, after);
+        return fits(candidate, context);
+    };
+    // The most of the path that fits: a shorter path never takes more room,
+    // so the longest that fits is found by halving.
+    size_t low = 0, high = size_t(path_length) - 1;
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (shorten(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    // Where the rest alone does not fit, the path is not what overflows: the
+    // text stays as it is.
+    if (shorten(low))
+        std::snprintf(text, capacity, "%s", candidate);
+}
+
+void ui_fit_notice(char* text, size_t capacity, int32_t path_at, int32_t path_length, int32_t width, int32_t size)
+{
+    struct room {
+        int32_t width, size;
+    } const r{width, size};
+    const auto fits = [](const char* t, const void* c) {
+        const room& r = *static_cast<const room*>(c);
+        return ui_text_width(t, r.size) <= r.width;
+    };
+    ui_fit_notice_by(text, capacity, path_at, path_length, fits, &r);
+    ui_shorten_middle(text, capacity, width, size);
+}
+
+int32_t ui_wrapped_lines(const char* text, int32_t width, int32_t size)
+{
+    char line[256];
+    int32_t lines = 0;
+    for (const char* p = text; *p;) {
+        while (*p == ' ')
+            p++;
+        if (!*p)
+            break;
+        p += ui_wrap_line(p, sizeof line - 1, width, size, line);
+        lines++;
+        if (*p == '\n')
+            p++;
+    }
+    return lines;
 }
 
 void ui_toast_failure_once(int32_t* shown, int cause, const char* what)
@@ -115,7 +198,7 @@ void ui_tell_settings_write()
     // Once the notices of start-up have had their time.
     if (fe.settings_read_notice[0] && !fe.settings_read_told
         && (!fe.toast_text[0] || fe_seams.counter() > fe.toast_until)) {
-        ui_toast_logged(fe.settings_read_notice);
+        ui_toast_logged("%s", fe.settings_read_notice);
         fe.settings_read_told = 1;
     }
     ui_toast_failure_once(&fe.settings_write_cause, fe.settings_write_outcome, "Settings");
@@ -124,11 +207,17 @@ void ui_tell_settings_write()
 void ui_error_box(const char* title, const char* format, ...)
 {
     std::snprintf(fe.box_title, sizeof fe.box_title, "%s", title);
+    // The box keeps the text's own line breaks; the log line has them escaped.
+    char line[LOG_MESSAGE_MAX + 1];
+    const size_t title_length = std::strlen(fe.box_title) + 2;  // and ": "
+    message_target texts[2] = {{fe.box_text, sizeof fe.box_text, false}, {line, sizeof line - title_length}};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(fe.box_text, sizeof fe.box_text, format, args);
+    message_vformat(texts, 2, format, args);
     va_end(args);
-    log_printf("%s: %s", fe.box_title, fe.box_text);
+    fe.box_path_at = texts[0].path_at;
+    fe.box_path_length = texts[0].path_length;
+    log_printf("%s: %s", fe.box_title, line);
     if (fe.menu_active)
         menu_push(screen_message_box);
     else
@@ -137,10 +226,13 @@ void ui_error_box(const char* title, const char* format, ...)
 
 void ui_confirm_open(int32_t action, int32_t value, const char* format, ...)
 {
+    message_target question{fe.confirm_text, sizeof fe.confirm_text};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(fe.confirm_text, sizeof fe.confirm_text, format, args);
+    message_vformat(&question, 1, format, args);
     va_end(args);
+    fe.confirm_path_at = question.path_at;
+    fe.confirm_path_length = question.path_length;
     fe.confirm_action = action;
     fe.confirm_value = value;
     fe.menu.cursor[screen_confirm] = 1;

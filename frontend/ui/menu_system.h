@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "frontend/base/menu_types.h"
+#include "platform/message_text.h"
 
 // The screen on top (0 when the stack is empty).
 int32_t menu_top();
@@ -98,11 +99,30 @@ void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size);
 // UTF-8 character (cut at capacity; a text of at most 508 bytes).
 void ui_shorten_middle(char* text, size_t capacity, int32_t width, int32_t size);
 
-// A two-second notice at the bottom of the screen, also logged.
+// The notices below take outside text in their arguments, never in the
+// format. A path among them, marked with message_path (platform/log.h), is
+// written escaped and gives way in its middle, its start and its last part
+// kept, so that the notice fits its text whole; the log line has the path
+// whole (as far as a log line holds it). Control characters in the toast,
+// the question and the log line are written escaped.
+
+// A two-second notice at the bottom of the screen (159 bytes), also logged.
 void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The same notice for a text that was logged when it happened (start-up's
+// The same notice for one that was logged when it happened (start-up's
 // notices, shown once the window is up).
-void ui_toast_logged(const char* text);
+void ui_toast_logged(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A notice's text fitted to its box on screen: the path it names (at
+// path_at, of path_length bytes; none when path_at is -1) gives way in its
+// middle as far as fits needs; a text that would not fit even with nothing
+// left of the path stays as it is.
+inline constexpr size_t NOTICE_FIT_MAX = 704;  // the longest notice, terminator included
+void ui_fit_notice_by(char* text, size_t capacity, int32_t path_at, int32_t path_length,
+                      bool (*fits)(const char* text, const void* context), const void* context);
+// The toast's text fitted to a width: its path first, then the text as
+// ui_shorten_middle shortens it (a text of at most 508 bytes).
+void ui_fit_notice(char* text, size_t capacity, int32_t path_at, int32_t path_length, int32_t width, int32_t size);
+// The lines ui_word_wrap draws of text.
+int32_t ui_wrapped_lines(const char* text, int32_t width, int32_t size);
 // The toast of a file the frontend keeps writing (settings, NVRAM) when a
 // write fails: "<what> not saved: <the cause's text>", once for each cause in
 // a row (the same cause again is only logged by the caller). *shown holds
@@ -113,7 +133,8 @@ void ui_toast_failure_once(int32_t* shown, int cause, const char* what);
 // notice that settings.ini could not be read and is not written this run.
 // Called as each frame is drawn.
 void ui_tell_settings_write();
-// The message box over the picture, also logged as "%s: %s".
+// The message box over the picture (699 bytes; the format's line breaks
+// stand), also logged as "%s: %s".
 void ui_error_box(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Actions a confirmation carries out when answered Yes; the value travels
 // with the question.
@@ -131,6 +152,6 @@ inline constexpr int32_t CONFIRM_SWITCH_ROM = 10;      // ends the game, loads f
 inline constexpr int32_t CONFIRM_SWITCH_EDITION = 11;  // value: the edition index
 inline constexpr int32_t CONFIRM_PLAY_MOVIE_VALUE = 99;
 
-// A yes/no question, opened on "No"; the action is carried out when it is
+// A yes/no question (255 bytes), opened on "No"; the action is carried out when it is
 // answered Yes. It leaves menu_active alone.
 void ui_confirm_open(int32_t action, int32_t value, const char* format, ...) __attribute__((format(printf, 3, 4)));

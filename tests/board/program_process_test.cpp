@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_files.h"
 #include "tests/board/board_fixture.h"
 #include "tests/frontend/x_session.h"
 #include "tests/temp_folder.h"
@@ -393,6 +394,83 @@ TEST_F(RealProgram, EmptyOrRelativeHomeIsNotTheUsersFolder)
         for (const auto& entry : std::filesystem::directory_iterator(work))
             made.push_back(entry.path().filename().string());
         EXPECT_EQ(made, std::vector<std::string>{"rel"});
+    }
+}
+
+// A path of exactly n bytes under the test's folder, ending in name; its
+// folders made when asked.
+std::string path_of_length(const std::string& root, size_t n, const std::string& name, bool make_folders)
+{
+    std::string path = root;
+    while (path.size() + 1 + name.size() + 200 + 1 < n)
+        path.append(1, '/').append(199, 'd');
+    if (make_folders)
+        std::filesystem::create_directories(path);
+    const size_t filler = n - path.size() - 1 - name.size();
+    path.append(1, '/').append(filler, 'f').append(name);
+    return path;
+}
+
+// A path that would not fit a message line whole gives way in its middle,
+// so the line still says why; one too long to be written is refused when the
+// run starts, not at its end.
+TEST_F(RealProgram, LongPathsKeepTheReasonAndAreRefusedAtTheCheck)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    for (const size_t length : {size_t(2048), size_t(5000)}) {
+        const std::string state = path_of_length(root, length, ".fest", false);
+        std::string err;
+        EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--state", state}, &err), 1);
+        const size_t line = err.find("] --state ");
+        ASSERT_NE(line, std::string::npos) << err;
+        const std::string told = err.substr(line, err.find('\n', line) - line);
+        EXPECT_EQ(told.rfind("] --state " + root + "/ddd", 0), 0u) << told;
+        EXPECT_TRUE(contains(told, "ff.fest not loaded: the path is longer than 2047 bytes")) << told;
+    }
+    // The set's own message names the path: it gives way there too.
+    {
+        const std::string rom = path_of_length(root, 2000, ".zip", false);
+        std::string err;
+        EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", rom}, &err), 1);
+        const size_t line = err.find("] --frames 5: no game can start: cannot open " + root + "/ddd");
+        ASSERT_NE(line, std::string::npos) << err;
+        const std::string told = err.substr(line, err.find('\n', line) - line);
+        EXPECT_TRUE(contains(told, "ff.zip: No such file or directory")) << told;
+    }
+    for (const size_t length : {WRITABLE_PATH_MAX + 1, size_t(2036), size_t(2047)}) {
+        const std::string shot = path_of_length(root, length, ".png", false);
+        std::string err;
+        EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--screenshot", shot}, &err), 1) << length;
+        const size_t refused = err.find("] --screenshot ignored: the path is longer than "
+                                        + std::to_string(WRITABLE_PATH_MAX) + " bytes\n");
+        EXPECT_LT(refused, err.find("] ROM loaded: ")) << length << ": " << err;
+        EXPECT_FALSE(contains(err, "not written")) << length << ": " << err;
+    }
+    const std::string longest = path_of_length(root, WRITABLE_PATH_MAX, ".png", true);
+    std::string err;
+    EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--screenshot", longest}, &err), 0)
+        << err.substr(err.size() - 600);
+    EXPECT_TRUE(std::filesystem::is_regular_file(longest));
+}
+
+// A path holding control characters cannot write a line of its own: they
+// stand escaped on stderr and in the log.
+TEST_F(RealProgram, ControlCharactersInAPathAreWrittenEscaped)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    const std::string forged = "tormek.zip\\n[12:00:00] ROM loaded: injected.zip\\r\\x1b[2K";
+    const std::string rom = at("tormek.zip\n[12:00:00] ROM loaded: injected.zip\r\x1b[2K");
+    std::filesystem::copy_file(set, rom);
+    std::string err;
+    ASSERT_EQ(run({"--no-menu", "--frames", "5", "--rom", rom}, &err), 0) << err;
+    const std::string log = read_text(data() + "/frontend.log");
+    for (const std::string& text : {err, log}) {
+        EXPECT_TRUE(contains(text, "] ROM loaded: " + root + "/" + forged + " (fingerprint ")) << text;
+        EXPECT_FALSE(contains(text, "\n[12:00:00] ROM loaded: injected.zip"));
+        EXPECT_FALSE(contains(text, "\r")) << text;
+        EXPECT_FALSE(contains(text, "\x1b")) << text;
     }
 }
 

@@ -103,6 +103,63 @@ TEST_F(Dialog, ButtonsAndInputRules)
     EXPECT_TRUE(near(pixel(yes.x + 20, yes.y + 10), argb(0xFF3E302C), 8)) << std::hex << pixel(yes.x + 20, yes.y + 10);
 }
 
+struct drawn_text {
+    std::string text;
+    int bottom;
+};
+std::vector<drawn_text> drawn_texts;
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A question or message box naming a long path keeps all of its text in its
+// box: the path gives way in its middle, its start and its name kept.
+TEST_F(Dialog, LongPathGivesWayForTheWholeTextInItsBox)
+{
+    const std::string name = std::string(200, 'n') + "-tormek.zip";
+    const std::string path = "/home/player/" + std::string(300, 'f') + "/" + name;
+    ui_text_watch = [](const char* text, int, int y, int, int h, int) { drawn_texts.push_back({text, y + h}); };
+    const struct {
+        const char* what;
+        std::string path, last;
+        int bottom;  // of the text's room
+        void (*open)(const char* path);
+    } cases[] = {
+        {"question", name, "The current game will end.", confirm_button(0).y,
+         [](const char* p) {
+             ui_confirm_open(CONFIRM_SWITCH_ROM, 0, "Switch to %s? The current game will end.", message_path(p));
+         }},
+        {"message box", path, "Expected: test_a.rom (Tavu set, unmodified).", (760 + 380) / 2 - 52,
+         [](const char* p) {
+             ui_error_box("ROM not usable", "%s\n\n%s\n\nExpected: %s (Tavu set, unmodified).", message_path(p),
+                          "the archive's directory could not be read", "test_a.rom");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        show({screen_main_menu});
+        c.open(c.path.c_str());
+        drawn_texts.clear();
+        fe_render();
+        bool last_drawn = false, shortened = false;
+        for (const drawn_text& t : drawn_texts) {
+            shortened = shortened || t.text.find("...") != std::string::npos;
+            if (ends_with(t.text, c.last)) {
+                last_drawn = true;
+                EXPECT_LE(t.bottom, c.bottom) << t.text;
+            }
+        }
+        EXPECT_TRUE(last_drawn);
+        EXPECT_TRUE(shortened);
+        if (c.what[0] == 'm') {  // the log line has the path whole
+            EXPECT_TRUE(logged_starting("ROM not usable: " + path + "\\n\\nthe archive"));
+        }
+    }
+    ui_text_watch = nullptr;
+}
+
 TEST_F(Dialog, UnknownCodesAndOtherMovieValuesCloseWithoutEffect)
 {
     start_game();

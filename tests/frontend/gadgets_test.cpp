@@ -255,6 +255,37 @@ TEST_F(Gadgets, ToastWiderThanTheWindowKeepsItsStartAndEnd)
     EXPECT_GT(pixels_unlike(ARGB_BLACK, 16, 600, 1248, 160), 1000);
 }
 
+// A toast that names a path gives way in the path when it is too wide: what
+// happened, the file's name and the reason stay.
+TEST(FitNotice, ThePathGivesWayFirst)
+{
+    const std::string folder = "/home/player/" + std::string(60, 'd') + "/states";
+    const struct {
+        std::string before, path, after;
+        int32_t width;
+    } cases[] = {
+        {"Save failed: ", folder + "/slot03.fest", ": No space left on device", 700},
+        {"Cannot open ", folder + "/a-subfolder-that-was-removed-meanwhile", "", 700},
+        {"Cannot open ", "/short", "", 500},  // fits: unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string whole = c.before + c.path + c.after;
+        char text[200];
+        std::snprintf(text, sizeof text, "%s", whole.c_str());
+        ui_fit_notice(text, sizeof text, int32_t(c.before.size()), int32_t(c.path.size()), c.width, 22);
+        const std::string got = text;
+        EXPECT_LE(ui_text_width(text, 22), c.width) << got;
+        if (ui_text_width(whole.c_str(), 22) <= c.width) {
+            EXPECT_EQ(got, whole);
+            continue;
+        }
+        const std::string name = c.path.substr(c.path.rfind('/'));
+        EXPECT_EQ(got.rfind(c.before + "/home/", 0), 0u) << got;
+        EXPECT_EQ(got.substr(got.size() - name.size() - c.after.size() - 3), "..." + name + c.after) << got;
+    }
+}
+
 TEST(ShortenMiddle, KeepsTheStartAndTheEnd)
 {
     struct case_ {

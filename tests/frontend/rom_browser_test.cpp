@@ -303,6 +303,27 @@ TEST_F(RomBrowser, UnlistableFolderNotifiesOnce)
     EXPECT_EQ(std::string(fe.browse_dir), at("sets"));
 }
 
+// In a folder with a long path, the notice of a subfolder that went away
+// meanwhile keeps what happened and the subfolder's name, the folder's path
+// giving way in its middle; the log has the path whole.
+TEST_F(RomBrowser, NoticeOfALongPathKeepsTheFoldersName)
+{
+    const std::string folder = at("sets/" + std::string(130 - at("sets/").size(), 'A'));
+    ASSERT_EQ(folder.size(), 130u);
+    const std::string gone = folder + "/a-subfolder-that-was-removed-meanwhile";
+    fs::create_directories(gone);
+    std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", folder.c_str());
+    open_browser();
+    pass();
+    fs::remove(gone);
+    activate(3);
+    const std::string toast = fe.toast_text;
+    EXPECT_LE(toast.size(), sizeof fe.toast_text - 1);
+    EXPECT_EQ(toast.rfind("Cannot open " + at("sets/A"), 0), 0u) << toast;
+    EXPECT_EQ(toast.substr(toast.size() - 42), ".../a-subfolder-that-was-removed-meanwhile") << toast;
+    EXPECT_EQ(toasts("Cannot open " + gone), 1);
+}
+
 TEST_F(RomBrowser, PathTooLongIsNeitherOpenedNorStored)
 {
     // A listing under a folder name so long that joining the entry cuts it.

@@ -226,9 +226,10 @@ TEST_F(Startup, AGoodStateFileRunsWithoutAResetAndAnotherEditionsIsRefused)
 TEST_F(Startup, OverlongPathsAreRefusedNotCut)
 {
     const std::string path = root + "/" + std::string(2100, 'r') + ".rom";
-    window_size_of({"--rom", path, "--screenshot", path}, 1);  // no screenshot can be written
+    window_size_of({"--rom", path, "--screenshot", path}, 1);               // no screenshot can be written
     EXPECT_TRUE(host_logged("ROM path rejected: longer than 2047 bytes"));  // refused as a set that does not load
-    EXPECT_TRUE(host_logged("--screenshot ignored: the path is longer than 2047 bytes"));
+    EXPECT_TRUE(
+        host_logged("--screenshot ignored: the path is longer than " + std::to_string(WRITABLE_PATH_MAX) + " bytes"));
     EXPECT_TRUE(calls_starting("load_rom").empty());
 }
 

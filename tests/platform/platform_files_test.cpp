@@ -292,6 +292,23 @@ TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
     const std::string long_target = at(std::string(PATH_CAPACITY - root.size() - 4, 'l'));
     EXPECT_EQ(write_file_atomic(long_target.c_str(), "x", 1), 0);
     EXPECT_EQ(errno, ENAMETOOLONG);
+
+    // The longest path is the one whoever checks a path to be written checks
+    // against, whatever the pid and counter: one byte more is refused before
+    // anything is made, however short this process's temporary name would be.
+    std::string folder = root;
+    while (folder.size() + 201 + 40 < WRITABLE_PATH_MAX)
+        folder += "/" + std::string(199, 'd');
+    fs::create_directories(folder);
+    const std::string longest = folder + "/" + std::string(WRITABLE_PATH_MAX - folder.size() - 1, 'w');
+    ASSERT_EQ(longest.size(), WRITABLE_PATH_MAX);
+    EXPECT_EQ(write_file_atomic(longest.c_str(), "x", 1), 1);
+    EXPECT_EQ(read_text(longest), "x");
+    const std::string over = longest + "w";
+    EXPECT_EQ(write_file_atomic(over.c_str(), "x", 1), 0);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_FALSE(fs::exists(over));
+    EXPECT_TRUE(temporary_files().empty());
 }
 
 // Two processes replacing one file through the writer, as two instances of
