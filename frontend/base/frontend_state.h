@@ -167,6 +167,7 @@ struct frontend_state {
     // NVRAM files.
     int32_t nvram_rejected;     // the file was refused at the ROM load; moved aside before a save
     int32_t nvram_retry;        // the last write failed; write again at the next occasion
+    int32_t nvram_held;         // the file could not be read for a passing cause: not written this run
     int32_t nvram_write_cause;  // errno of the last failed write told by a toast, 0 none
 
     // Audio output.

@@ -8,6 +8,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/ui/menu_system.h"
 #include "platform/file_read.h"
+#include "platform/platform_files.h"
 #include "platform/log.h"
 
 namespace {
@@ -47,6 +48,19 @@ bool keep_rejected(const char* path)
     return true;
 }
 
+// Whether a refused read says the file is none of ours (a folder, no
+// regular file, too large), as against a passing cause (descriptors, memory,
+// an I/O error) that leaves the file as good as it was.
+bool refused_for_what_it_is(int cause) { return cause == EISDIR || cause == ENODEV || cause == EFBIG; }
+
+// A good file that could not be taken this run is neither kept aside nor
+// written over until the next load: the NVRAM it holds would be lost.
+void hold_file(const char* path, const char* reason)
+{
+    fe.nvram_held = 1;
+    ui_toast("NVRAM not saved this run: %s could not be read: %s", message_path(path_basename(path)), reason);
+}
+
 }  // namespace
 
 void nvram_file_save()
@@ -55,7 +69,7 @@ void nvram_file_save()
     if (!a->nvram_save || !fe.rom_loaded)
         return;
     char path[PATH_CAPACITY];
-    if (!nvram_path(path))
+    if (fe.nvram_held || !nvram_path(path))
         return;
     // An existing file is rewritten only when the NVRAM changed since the
     // last save, or when that save failed (the board then believes it saved).
@@ -80,6 +94,7 @@ void nvram_file_restore()
     const game_adapter* a = fe.adapter;
     fe.nvram_rejected = 0;
     fe.nvram_retry = 0;
+    fe.nvram_held = 0;
     char path[PATH_CAPACITY];
     if (!a->nvram_load || !nvram_path(path))
         return;
@@ -88,12 +103,16 @@ void nvram_file_restore()
     // No block the board writes is larger than the buffer it writes into.
     char* data = read_file_within(path, ADAPTER_NVRAM_CAPACITY, &length, reason, sizeof reason);
     if (!data) {
-        if (errno == ENOENT)
+        const int cause = errno;
+        if (cause == ENOENT)
             return;
         log_printf("NVRAM file %s not restored: %s", message_path(path), reason);
-        // A file that is there but could not be taken is kept aside before
-        // the game's own NVRAM is saved in its place.
-        if (path_is_file(path))
+        // What is no NVRAM file by its kind or size is kept aside before the
+        // game's own NVRAM is saved in its place; one the system did not let
+        // be read is the user's still, and stays as it is.
+        if (!refused_for_what_it_is(cause))
+            hold_file(path, reason);
+        else if (path_is_file(path))
             fe.nvram_rejected = 1;
         return;
     }
@@ -108,8 +127,9 @@ void nvram_file_restore()
         fe.nvram_rejected = 1;
     } else {
         // The board could not boot with it: memory, or another resource.
-        log_printf("NVRAM file %s not restored: %s", path, errno == ENOMEM ? "out of memory" : std::strerror(errno));
-        fe.nvram_rejected = 1;
+        const char* why = errno == ENOMEM ? "out of memory" : std::strerror(errno);
+        log_printf("NVRAM file %s not restored: %s", message_path(path), why);
+        hold_file(path, why);
     }
     std::free(data);
 }

@@ -8,5 +8,8 @@
 // changed since it was last saved, or when the last write failed.
 void nvram_file_save();
 // Restores the NVRAM file of a freshly loaded game, when one exists; a file
-// the board refuses is logged and moved aside before it would be replaced.
+// the board refuses is logged and moved aside before it would be replaced. A
+// file that could not be read or taken for a passing cause (descriptors,
+// memory, an I/O error) is told and left as it is: no NVRAM file is written
+// until the next load.
 void nvram_file_restore();

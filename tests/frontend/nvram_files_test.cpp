@@ -133,20 +133,46 @@ TEST_F(NvramFiles, OddFilesAreRefusedWithTheirReason)
     }
 }
 
-// A good file the board could not take for memory is named as such, and
-// kept aside before the game's own NVRAM replaces it.
-TEST_F(NvramFiles, FileNotTakenForMemorySaysSoAndIsKept)
+// A good file that could not be read or taken for a passing cause (no free
+// descriptor, memory) is told and left as it is: it is neither kept aside nor
+// written over that run, whatever the game does to its NVRAM, and the next
+// load takes it.
+TEST_F(NvramFiles, FileNotTakenForAPassingCauseIsToldAndLeftAsItIs)
 {
     std::filesystem::create_directories(at("nvram"));
     const std::string good("TNVR\5\0\0\0", 8);
-    write_text(nvram_file(), good);
-    test_adapter_config config;
-    config.nvram_load_out_of_memory = true;
-    configure(config);
-    EXPECT_TRUE(logged("NVRAM file " + nvram_file() + " not restored: out of memory"));
-    EXPECT_FALSE(logged("NVRAM file " + nvram_file() + " ignored (unexpected size 8)"));
-    steps(120);
-    EXPECT_EQ(read_text(nvram_file() + ".rejected"), good);
+    const struct {
+        const char* name;
+        bool out_of_memory;
+        const char* reason;
+    } cases[] = {
+        {"no free descriptor", false, "Too many open files"},
+        {"board out of memory", true, "out of memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(nvram_file(), good);
+        test_adapter_config config;
+        config.nvram_load_out_of_memory = c.out_of_memory;
+        configure(config);
+        if (!c.out_of_memory) {
+            no_free_descriptors cannot_open;
+            nvram_file_restore();
+        }
+        const file_identity before = identity(nvram_file());
+        EXPECT_TRUE(logged("NVRAM file " + nvram_file() + " not restored: " + c.reason));
+        EXPECT_STREQ(fe.toast_text, (std::string("NVRAM not saved this run: ") + path_basename(nvram_file().c_str())
+                                     + " could not be read: " + c.reason)
+                                        .c_str());
+        test_adapter_touch_nvram();
+        steps(240);
+        nvram_file_save();
+        EXPECT_EQ(identity(nvram_file()), before);
+        EXPECT_EQ(read_text(nvram_file()), good);
+        EXPECT_FALSE(std::filesystem::exists(nvram_file() + ".rejected"));
+    }
+    configure({});
+    EXPECT_TRUE(logged("NVRAM restored from " + nvram_file()));
 }
 
 // A failing write is logged each time and told once for each cause in a row.
