@@ -380,6 +380,12 @@ TEST_F(RealProgram, EmptyOrRelativeHomeIsNotTheUsersFolder)
         {"rel", root + "/xdg", root + "/xdg/" + name},
         {"", root + "/xdg", root + "/xdg/" + name},
     };
+    // A program that took the empty XDG_DATA_HOME as the root would write
+    // there: what it makes there is removed again, and fails the test.
+    const std::string at_root[] = {"/Quillbarrow", "/.local/share/Quillbarrow"};
+    bool stood_at_root[2];
+    for (int i = 0; i < 2; i++)
+        stood_at_root[i] = std::filesystem::exists(at_root[i]);
     for (const auto& c : cases) {
         SCOPED_TRACE("HOME=" + c.home + " XDG_DATA_HOME=" + c.xdg);
         std::string err;
@@ -394,6 +400,13 @@ TEST_F(RealProgram, EmptyOrRelativeHomeIsNotTheUsersFolder)
         for (const auto& entry : std::filesystem::directory_iterator(work))
             made.push_back(entry.path().filename().string());
         EXPECT_EQ(made, std::vector<std::string>{"rel"});
+        for (int i = 0; i < 2; i++) {
+            std::error_code ignored;
+            if (!stood_at_root[i] && std::filesystem::exists(at_root[i], ignored)) {
+                ADD_FAILURE() << "made " << at_root[i];
+                std::filesystem::remove_all(at_root[i], ignored);
+            }
+        }
     }
 }
 
