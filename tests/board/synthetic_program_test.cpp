@@ -22,6 +22,7 @@
 #include "platform/log.h"
 #include "recompiler/recomp_native_backend.h"
 #include "tests/support/failing_allocation.h"
+#include "tests/support/sanitized_build.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -230,6 +231,7 @@ TEST_F(AdapterRun, LoadLogsHowTheBoardRuns)
 // rejected with that cause, not as running out of memory.
 TEST_F(AdapterRun, SetRefusedForWantOfDescriptorsNamesTheCause)
 {
+    RQ_SKIP_WITHOUT_DESCRIPTORS_WHEN_SANITIZED();
     synthetic_set_zip();  // made before the limit
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

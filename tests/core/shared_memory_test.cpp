@@ -11,6 +11,7 @@
 #include "core/shared_memory.h"
 #include "tests/no_free_descriptors.h"
 #include "tests/support/failing_allocation.h"
+#include "tests/support/sanitized_build.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ TEST(SharedMemory, ARefusedFileOrMappingIsOutOfMemory)
 // would otherwise pass for running out of memory; a plain bad_alloc is memory.
 TEST(SharedMemory, RefusalKeepsTheSystemsCause)
 {
+    RQ_SKIP_WITHOUT_DESCRIPTORS_WHEN_SANITIZED();
     const shared_memory block = patterned();
     const auto cause_of = [](auto make) {
         try {

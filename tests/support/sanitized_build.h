@@ -8,3 +8,14 @@
 #define RQ_SANITIZED 1
 #endif
 #endif
+
+// The sanitizers' runtime checks a polymorphic object's type through a pipe
+// of its own: in a process whose descriptors are all used up it cannot, and
+// takes every such object for one of the wrong type. A test that runs such
+// code with no descriptor left skips in a sanitized build for this reason.
+#ifdef RQ_SANITIZED
+#define RQ_SKIP_WITHOUT_DESCRIPTORS_WHEN_SANITIZED() \
+    GTEST_SKIP() << "the sanitizer's type check needs a free descriptor"
+#else
+#define RQ_SKIP_WITHOUT_DESCRIPTORS_WHEN_SANITIZED() (void)0
+#endif
