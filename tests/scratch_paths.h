@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,13 @@ inline void scratch_remove_all()
     scratch_list& list = scratch_paths();
     if (list.owner != getpid())
         return;
+    // A test that ends with its descriptors used up (one that lowered its
+    // limit to see a refusal) could open no folder to empty it.
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < descriptors.rlim_max) {
+        descriptors.rlim_cur = descriptors.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
     for (int i = 0; i < SCRATCH_PATHS_MAX; i++)
         if (list.used[i]) {
             scratch_remove_at(AT_FDCWD, list.paths[i], 0);

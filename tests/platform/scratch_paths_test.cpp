@@ -7,6 +7,7 @@
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -38,12 +39,14 @@ TEST(ScratchPaths, GoWhenTheProgramEndsOrDies)
 {
     const struct {
         const char* ending;
-        int signal;  // 0: exit(0)
+        int signal;                 // 0: exit(0)
+        bool descriptors_used_up;  // as a test of refusals for want of them leaves its process
     } cases[] = {
-        {"exit", 0},
-        {"abort (a finding, a sanitizer's report)", SIGABRT},
-        {"a fault", SIGSEGV},
-        {"SIGTERM (a test run's time-out)", SIGTERM},
+        {"exit", 0, false},
+        {"abort (a finding, a sanitizer's report)", SIGABRT, false},
+        {"a fault", SIGSEGV, false},
+        {"SIGTERM (a test run's time-out)", SIGTERM, false},
+        {"abort with every descriptor used", SIGABRT, true},
     };
     for (const auto& c : cases) {
         int pipe_ends[2];
@@ -57,6 +60,12 @@ TEST(ScratchPaths, GoWhenTheProgramEndsOrDies)
             if (write(pipe_ends[1], folder.c_str(), folder.size()) != ssize_t(folder.size()))
                 _exit(92);
             close(pipe_ends[1]);
+            if (c.descriptors_used_up) {
+                rlimit none{};
+                getrlimit(RLIMIT_NOFILE, &none);
+                none.rlim_cur = 0;
+                setrlimit(RLIMIT_NOFILE, &none);
+            }
             if (c.signal == SIGSEGV) {  // a real fault, not a signal sent
                 void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
                 *static_cast<volatile int*>(page) = 1;
