@@ -39,7 +39,7 @@ TEST(ScratchPaths, GoWhenTheProgramEndsOrDies)
 {
     const struct {
         const char* ending;
-        int signal;                 // 0: exit(0)
+        int signal;                // 0: exit(0)
         bool descriptors_used_up;  // as a test of refusals for want of them leaves its process
     } cases[] = {
         {"exit", 0, false},
