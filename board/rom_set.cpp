@@ -46,6 +46,16 @@ void append_name(std::string& list, const char* name)
     list += name;
 }
 
+// The name under which the set's own source holds the file but could not
+// take it, with why; null when it holds nothing there.
+const rom_refused_file* refused_under_name(const rom_source& source, const rom_file_entry& file)
+{
+    for (const rom_refused_file& refused : source.refused)
+        if (equal_ignoring_ascii_case(refused.name, file.name))
+            return &refused;
+    return nullptr;
+}
+
 bool fits_region(const edition_catalog& catalog, const rom_file_entry& file)
 {
     return file.region >= 0 && file.region < rom_region_count
@@ -214,17 +224,21 @@ bool verify_rom_set(const edition_catalog& catalog, int32_t edition, const char*
         return false;
     }
     // Only a table that knows a file's checksum can find it of the wrong content.
-    std::string missing, wrong_size, wrong_crc;
+    // A file that stands in the set but cannot be taken is named with why.
+    std::string missing, wrong_size, wrong_crc, refused;
     for (const rom_file_entry* file = info.files; file->name; ++file) {
         const rom_entry_match match = find_rom_entry(sources, *file);
-        if (!match.entry)
+        const rom_refused_file* standing = match.entry ? nullptr : refused_under_name(*sources.front(), *file);
+        if (standing)
+            refused += (refused.empty() ? "" : "; ") + standing->name + ": " + standing->reason;
+        else if (!match.entry)
             append_name(missing, file->name);
         else if (match.entry->size != file->size)
             append_name(wrong_size, file->name);
         else if (!has_content_of(*match.source, *match.entry, *file))
             append_name(wrong_crc, file->name);
     }
-    if (missing.empty() && wrong_size.empty() && wrong_crc.empty())
+    if (missing.empty() && wrong_size.empty() && wrong_crc.empty() && refused.empty())
         return true;
     sources.clear();
 
@@ -242,6 +256,8 @@ bool verify_rom_set(const edition_catalog& catalog, int32_t edition, const char*
                                        std::pair{"wrong CRC: ", &wrong_crc}})
         if (!names->empty())
             lists += (lists.empty() ? "" : "; ") + std::string(label) + *names;
+    if (!refused.empty())
+        lists += (lists.empty() ? "" : "; ") + refused;
     message = std::string(info.title) + " (Tavu set '" + info.set_name + "'): " + lists;
     if (looks_like)
         message += std::string(" - this looks like the set for ") + looks_like->title;

@@ -40,7 +40,10 @@ rom_entry_match find_rom_entry(rom_source_list& sources, const rom_file_entry& f
 
 // True when the set at path holds every file of the edition with the right
 // size (and CRC-32 where known). Otherwise false with a one-line message and,
-// when detected is given, the other edition whose set the path holds.
+// when detected is given, the other edition whose set the path holds. The
+// message lists the missing files and those of the wrong size or CRC-32,
+// and names each file that stands in the set but cannot be taken with why
+// ("tormek_u4: not a regular file").
 bool verify_rom_set(const edition_catalog& catalog, int32_t edition, const char* path, std::string& message,
                     const edition_info** detected);
 bool verify_rom_set(int32_t edition, const char* path, std::string& message, const edition_info** detected);

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 #include <zip.h>
 #include <zlib.h>
@@ -44,16 +46,42 @@ FILE* open_regular(const char* path)
     return file;
 }
 
-// The regular file's size, or false when it is not one.
-bool regular_file_size(const char* path, uint64_t& size)
+constexpr const char* NOT_REGULAR = "not a regular file";
+
+std::string too_large(uint64_t size) { return "too large (" + std::to_string(size) + " bytes)"; }
+
+// Takes the folder's name as an entry, or as refused with why; a name that
+// has gone since the listing is left out.
+void take_folder_name(rom_source& source, const dir_entry& listed)
 {
-    FILE* file = open_regular(path);
-    if (!file)
-        return false;
-    size = 0;
-    const bool ok = open_file_size(file, &size);
+    const std::string full = folder_file_path(source, listed.name);
+    if (full.empty())
+        return;
+    if (listed.is_dir) {
+        source.refused.push_back({listed.name, NOT_REGULAR});
+        return;
+    }
+    FILE* file = open_regular(full.c_str());
+    if (!file) {
+        const int cause = errno;
+        if (cause == ENOENT && !path_is_non_regular(full.c_str()))
+            return;
+        source.refused.push_back({listed.name, cause == ENOENT ? "broken link"
+                                               : cause         ? std::strerror(cause)
+                                                               : NOT_REGULAR});
+        return;
+    }
+    uint64_t size = 0;
+    errno = 0;
+    const bool sized = open_file_size(file, &size);
+    const int cause = errno;
     std::fclose(file);
-    return ok;
+    if (!sized)
+        source.refused.push_back({listed.name, std::strerror(cause ? cause : EIO)});
+    else if (size > ROM_FILE_LIMIT)
+        source.refused.push_back({listed.name, too_large(size)});
+    else
+        source.entries.push_back({listed.name, uint32_t(size), 0, -1, 0});
 }
 
 void open_folder(rom_source& source, const char* path)
@@ -62,19 +90,12 @@ void open_folder(rom_source& source, const char* path)
     source.opened = 1;
     dir_entry* listing = nullptr;
     errno = 0;
-    const int count = list_dir(path, &listing);
+    const int count = list_dir_every_name(path, &listing);
     if (count < 0 && out_of_memory())
         throw std::bad_alloc();
-    for (int i = 0; i < count; ++i) {
-        if (listing[i].is_dir)
-            continue;
-        const std::string full = folder_file_path(source, listing[i].name);
-        uint64_t size = 0;
-        if (full.empty() || !regular_file_size(full.c_str(), size) || size > ROM_FOLDER_FILE_LIMIT)
-            continue;
-        source.entries.push_back({listing[i].name, uint32_t(size), 0, -1, 0});
-    }
-    std::free(listing);
+    const std::unique_ptr<dir_entry, decltype(&std::free)> owned(listing, &std::free);
+    for (int i = 0; i < count; ++i)
+        take_folder_name(source, listing[i]);
 }
 
 void open_zip(rom_source& source, const char* path)
@@ -113,16 +134,22 @@ void open_zip(rom_source& source, const char* path)
         const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC;
         if (zip_stat_index(source.zip, zip_uint64_t(i), 0, &st) != 0 || (st.valid & needed) != needed)
             continue;
-        const char* stored = st.name;
-        const size_t len = std::strlen(stored);
-        if (len == 0 || stored[len - 1] == '/')
-            continue;  // a folder record
-        const char* base = std::strrchr(stored, '/');
-        if (!base)
-            base = std::strrchr(stored, '\\');
-        base = base ? base + 1 : stored;
-        const uint32_t size = st.size > UINT32_MAX ? UINT32_MAX : uint32_t(st.size);
-        source.entries.push_back({base, size, st.crc, int32_t(i), 1});
+        std::string stored = st.name;
+        const bool folder = !stored.empty() && stored.back() == '/';
+        while (!stored.empty() && stored.back() == '/')
+            stored.pop_back();
+        size_t base = stored.rfind('/');
+        if (base == std::string::npos)
+            base = stored.rfind('\\');
+        const std::string name = stored.substr(base == std::string::npos ? 0 : base + 1);
+        if (name.empty())
+            continue;
+        if (folder)
+            source.refused.push_back({name, NOT_REGULAR});
+        else if (st.size > ROM_FILE_LIMIT)
+            source.refused.push_back({name, too_large(st.size)});
+        else
+            source.entries.push_back({name, uint32_t(st.size), st.crc, int32_t(i), 1});
     }
 }
 

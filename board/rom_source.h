@@ -12,8 +12,8 @@ struct zip;  // libzip's archive handle; only rom_source.cpp includes <zip.h>
 
 // Largest file read whole (a zip archive, or a folder file for its CRC-32).
 inline constexpr uint64_t ROM_READ_LIMIT = 0x20000000;
-// Largest folder file taken as an entry.
-inline constexpr uint64_t ROM_FOLDER_FILE_LIMIT = 0x10000000;
+// Largest file taken as an entry, a folder's file or an archive's member.
+inline constexpr uint64_t ROM_FILE_LIMIT = 0x10000000;
 
 struct rom_source_entry {
     std::string name;  // base name; only ever compared with table names
@@ -23,6 +23,15 @@ struct rom_source_entry {
     uint32_t crc32 = 0;
     int32_t zip_index = -1;  // -1 for a folder file
     uint8_t crc_known = 0;   // zip entries: from the directory; folder files: once computed
+};
+
+// A name in the source that is no file to take: a folder, a FIFO, a
+// device, a broken link, a file that cannot be opened or one over
+// ROM_FILE_LIMIT. The reason names it for what it is ("not a regular file",
+// "broken link", "too large (N bytes)" or the system's text).
+struct rom_refused_file {
+    std::string name;
+    std::string reason;
 };
 
 struct rom_source {
@@ -37,6 +46,7 @@ struct rom_source {
     std::vector<uint8_t> archive_data;      // zip sources: the whole archive
     struct zip* zip = nullptr;              // reader over archive_data
     std::vector<rom_source_entry> entries;  // directory or listing order
+    std::vector<rom_refused_file> refused;  // listing or directory order
     // Why the source did not open, as one line naming the path: "cannot open
     // <path>: <reason>" when the file cannot be read, "not a zip archive or
     // damaged: <path>" when it can but the zip reader refuses it.
@@ -52,10 +62,11 @@ bool rom_read_file(const char* path, std::vector<uint8_t>& out, std::string* why
 // when the path has none.
 std::string rom_parent_dir(const std::string& path);
 
-// Opens a folder (its regular files up to ROM_FOLDER_FILE_LIMIT, sub-folders
-// skipped) or a zip archive (its files, matched by base name). Failure shows
-// as opened 0 with the failure line (empty for a null or empty path). A
-// folder is opened even when it cannot be listed.
+// Opens a folder (its regular files up to ROM_FILE_LIMIT) or a zip archive
+// (its files up to that size, matched by base name); every other name goes
+// to the refused list. Failure shows as opened 0 with the failure line
+// (empty for a null or empty path). A folder is opened even when it cannot
+// be listed.
 void open_rom_source(rom_source& source, const char* path);
 
 // The entry's CRC-32, computed from the folder file on first use. A file that

@@ -219,6 +219,15 @@ std::vector<uint8_t> pattern(size_t size, uint32_t seed_value)
     return bytes;
 }
 
+// One file of the rom_folder target's input: name length, name, size, bytes.
+void add_folder_file(std::vector<uint8_t>& folder, const std::string& name, const std::vector<uint8_t>& data)
+{
+    folder.push_back(uint8_t(name.size()));
+    folder.insert(folder.end(), name.begin(), name.end());
+    folder.insert(folder.end(), {uint8_t(data.size() >> 8), uint8_t(data.size())});
+    folder.insert(folder.end(), data.begin(), data.end());
+}
+
 void rom_seeds()
 {
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> alpha = {
@@ -237,14 +246,29 @@ void rom_seeds()
             seed("rom_zip", make_zip(members));
         }
         std::vector<uint8_t> folder;
-        for (const auto& [name, data] : *set) {
-            folder.push_back(uint8_t(name.size()));
-            folder.insert(folder.end(), name.begin(), name.end());
-            folder.insert(folder.end(), {uint8_t(data.size() >> 8), uint8_t(data.size())});
-            folder.insert(folder.end(), data.begin(), data.end());
-        }
+        for (const auto& [name, data] : *set)
+            add_folder_file(folder, name, data);
         seed("rom_folder", folder);
     }
+    // Alpha's set with its program file's name taken by each other kind of
+    // thing: a folder, a FIFO, a broken link, a link loop, a huge sparse file.
+    for (uint8_t kind = 0; kind < 5; ++kind) {
+        const std::string taken = "a_u4";
+        std::vector<uint8_t> folder = {uint8_t(0x80 | taken.size())};
+        folder.insert(folder.end(), taken.begin(), taken.end());
+        folder.insert(folder.end(), {0, kind});
+        folder.insert(folder.end(), kind, 0);
+        for (const auto& [name, data] : alpha)
+            if (name != taken)
+                add_folder_file(folder, name, data);
+        seed("rom_folder", folder);
+    }
+    // The same name as a folder record of an archive.
+    std::vector<zip_member> members = {{"set/a_u4/", {}, false, {}, {}, {}}};
+    for (const auto& [name, data] : alpha)
+        if (name != "a_u4")
+            members.push_back({name, data, true, {}, {}, {}});
+    seed("rom_zip", make_zip(members));
 }
 
 void sh3_seeds(const fs::path& programs)

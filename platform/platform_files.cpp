@@ -59,9 +59,10 @@ struct entry_list {
     }
 };
 
-// The folder's visible files and sub-folders, unsorted; false when the folder
-// cannot be opened.
-bool gather_dir(const char* folder, entry_list& list)
+// The folder's visible files and sub-folders, unsorted; with every, also
+// whatever else stands at a visible name. False when the folder cannot be
+// opened.
+bool gather_dir(const char* folder, entry_list& list, bool every = false)
 {
     if (!path_fits(folder))
         return false;
@@ -73,11 +74,10 @@ bool gather_dir(const char* folder, entry_list& list)
         if (found->d_name[0] == '.')
             continue;  // hidden, and "." and ".."
         struct stat st;
-        if (fstatat(fd, found->d_name, &st, 0) != 0)
-            continue;  // broken link or vanished
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-            continue;  // sockets, FIFOs, devices
-        if (!list.add(found->d_name, S_ISDIR(st.st_mode) ? 1 : 0))
+        const bool seen = fstatat(fd, found->d_name, &st, 0) == 0;
+        if (!every && (!seen || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))))
+            continue;  // broken links, vanished names, sockets, FIFOs, devices
+        if (!list.add(found->d_name, seen && S_ISDIR(st.st_mode) ? 1 : 0))
             break;
     }
     closedir(dir);
@@ -88,6 +88,20 @@ void sort_entries(dir_entry* items, size_t count)
 {
     if (count > 1)
         std::qsort(items, count, sizeof(dir_entry), dir_entry_compare);
+}
+
+int sorted_listing(const char* folder, dir_entry** out, bool every)
+{
+    entry_list list;
+    if (!list.reserve(64))
+        return -1;
+    if (!gather_dir(folder, list, every)) {
+        std::free(list.items);
+        return -1;
+    }
+    sort_entries(list.items, list.count);
+    *out = list.items;
+    return int(list.count);
 }
 
 // Appends every sub-folder of base, as full paths, sorted.
@@ -520,19 +534,9 @@ int home_dir(char* out, size_t size)
     return home_dir_account_lookup(account, sizeof account) && account[0] == '/' && copy_fitting(account, out, size);
 }
 
-int list_dir(const char* folder, dir_entry** out)
-{
-    entry_list list;
-    if (!list.reserve(64))
-        return -1;
-    if (!gather_dir(folder, list)) {
-        std::free(list.items);
-        return -1;
-    }
-    sort_entries(list.items, list.count);
-    *out = list.items;
-    return int(list.count);
-}
+int list_dir(const char* folder, dir_entry** out) { return sorted_listing(folder, out, false); }
+
+int list_dir_every_name(const char* folder, dir_entry** out) { return sorted_listing(folder, out, true); }
 
 int list_drives(dir_entry** out)
 {

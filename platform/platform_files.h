@@ -113,6 +113,11 @@ extern account_home_lookup home_dir_account_lookup;
 // listing early.
 int list_dir(const char* folder, dir_entry** out);
 
+// The same listing with every visible name, whatever stands there: links
+// (broken ones too), sockets, FIFOs and devices besides files and folders.
+// is_dir is 1 for a folder (links followed).
+int list_dir_every_name(const char* folder, dir_entry** out);
+
 // The locations to browse from: "/" first, then the folders under
 // /media/$USER, /run/media/$USER and /mnt (each group sorted as list_dir
 // sorts), all marked as folders. Returns the count with a malloc'd array in

@@ -1,4 +1,5 @@
 #include "rom_set_fixture.h"
+#include "tests/ordinary_user.h"
 #include "tests/support/failing_allocation.h"
 
 #include <sys/stat.h>
@@ -70,7 +71,9 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
          },
          "", "cannot read u2"},
         {"zip64-size", 0, [&](auto& m) { member(m, "alpha_u2").stated_size = (uint64_t(1) << 32) + NAND_SIZE; },
-         "Alpha (Tavu set 'alpha'): wrong size: alpha_u2", ""},
+         "Alpha (Tavu set 'alpha'): alpha_u2: too large (" + std::to_string((uint64_t(1) << 32) + NAND_SIZE)
+             + " bytes)",
+         ""},
     };
     for (const damage& c : cases) {
         std::vector<zip_member> members = members_of(content[c.edition], true);
@@ -109,22 +112,74 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
     }
 }
 
-TEST_F(RomSet, SpecialAndHugeFilesAreLeftAlone)
+TEST_F(RomSet, SpecialAndHugeFilesAreNamedForWhatTheyAre)
 {
-    // In a folder: a FIFO, a device and a file over 256 MiB under needed
-    // names count as missing, without blocking or reading them.
-    std::map<std::string, bytes> set = content[0];
-    set.erase("alpha_u4");
-    set.erase("alpha_u2");
-    set.erase("u23");
-    const std::string dir = write_folder("alpha", set);
-    ASSERT_EQ(mkfifo((dir + "/alpha_u4").c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", dir + "/alpha_u2");
-    std::ofstream(dir + "/u23").close();
-    fs::resize_file(dir + "/u23", 300u << 20);  // sparse
+    // In a folder, each under a needed name in place of the file: never
+    // blocked on or read, and named with why it cannot be taken.
+    const std::string dir = write_folder("alpha", content[0]);
+    const std::string u4 = dir + "/alpha_u4";
+    const auto replace = [&](const std::string& name) {
+        fs::remove_all(dir + "/" + name);
+        return dir + "/" + name;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string told;
+    } members[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(replace("alpha_u4").c_str(), 0600), 0); }, "alpha_u4: not a regular file"},
+        {"a folder", [&] { fs::create_directory(replace("alpha_u4")); }, "alpha_u4: not a regular file"},
+        {"a device", [&] { fs::create_symlink("/dev/zero", replace("alpha_u4")); }, "alpha_u4: not a regular file"},
+        {"a link loop", [&] { fs::create_symlink("alpha_u4", replace("alpha_u4")); },
+         "alpha_u4: Too many levels of symbolic links"},
+        {"a broken link", [&] { fs::create_symlink("nowhere", replace("alpha_u4")); }, "alpha_u4: broken link"},
+        {"a sparse file of 100 GiB",
+         [&] {
+             std::ofstream(replace("alpha_u4")).close();
+             fs::resize_file(u4, uint64_t(100) << 30);
+         },
+         "alpha_u4: too large (107374182400 bytes)"},
+        {"another letter case",
+         [&] {
+             fs::remove(u4);
+             ASSERT_EQ(mkfifo(replace("ALPHA_U4").c_str(), 0600), 0);
+         },
+         "ALPHA_U4: not a regular file"},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.what);
+        m.make();
+        std::string message;
+        EXPECT_FALSE(verify_rom_set(catalog, 0, dir.c_str(), message, nullptr));
+        EXPECT_EQ(message, "Alpha (Tavu set 'alpha'): " + m.told);
+        rom_images images;
+        EXPECT_FALSE(load_rom_set(catalog, 0, dir.c_str(), images, message));
+        fs::remove_all(u4);
+        fs::remove_all(dir + "/ALPHA_U4");
+        write_file(u4, content[0]["alpha_u4"]);
+    }
+
+    // Beside files missing and of the wrong size, which keep their lists.
+    fs::remove(replace("u24"));
+    write_file(dir + "/u23", bytes(10));
+    ASSERT_EQ(mkfifo(replace("alpha_u4").c_str(), 0600), 0);
+    fs::create_directory(replace("alpha_u2"));
     std::string message;
     EXPECT_FALSE(verify_rom_set(catalog, 0, dir.c_str(), message, nullptr));
-    EXPECT_EQ(message, "Alpha (Tavu set 'alpha'): missing alpha_u4, alpha_u2, u23");
+    EXPECT_EQ(message, "Alpha (Tavu set 'alpha'): missing u24; wrong size: u23; alpha_u4: not a regular file; "
+                       "alpha_u2: not a regular file");
+
+    // In an archive: a folder record under a needed name, and a member far
+    // larger than any file of the set.
+    std::vector<zip_member> zipped = members_of(content[0], true);
+    zip_member& folder_record = member(zipped, "alpha_u4");
+    folder_record.name = "set/alpha_u4/";
+    folder_record.data.clear();
+    member(zipped, "u23").stated_size = uint64_t(100) << 30;
+    const std::string zip_path = at("alpha.zip");
+    write_file(zip_path, make_zip(zipped));
+    EXPECT_FALSE(verify_rom_set(catalog, 0, zip_path.c_str(), message, nullptr));
+    EXPECT_EQ(message, "Alpha (Tavu set 'alpha'): alpha_u4: not a regular file; u23: too large (107374182400 bytes)");
 
     // As the set itself: a FIFO, a device and an archive over 512 MiB.
     const std::string fifo = at("set.zip");
@@ -138,6 +193,24 @@ TEST_F(RomSet, SpecialAndHugeFilesAreLeftAlone)
         EXPECT_FALSE(verify_rom_set(catalog, 0, path.c_str(), message, nullptr));
         EXPECT_EQ(message, "cannot open " + path + ": " + reason);
     }
+}
+
+// A file the user may not read is named so; root is never refused one, so
+// the check runs as an ordinary user.
+TEST_F(RomSet, AnUnreadableFileIsNamedSo)
+{
+    const std::string dir = write_folder("alpha", content[0]);
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                              | fs::perms::others_exec);
+    fs::permissions(dir + "/alpha_u4", fs::perms::none);
+    const std::optional<std::string> message = as_ordinary_user([&] {
+        std::string told;
+        verify_rom_set(catalog, 0, dir.c_str(), told, nullptr);
+        return told;
+    });
+    if (!message)
+        GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_EQ(*message, "Alpha (Tavu set 'alpha'): alpha_u4: Permission denied");
 }
 
 }  // namespace

@@ -467,6 +467,13 @@ TEST_F(PlatformFiles, ListsVisibleEntriesFoldersFirst)
     EXPECT_EQ(names_of(entries, count), (std::vector<std::string>{"more/", "roms/", "Sub/", "_under", "A.zip", "b.zip",
                                                                   "c.ZIP", "link.zip", "Zed"}));
     std::free(entries);
+
+    // Every visible name, whatever stands there.
+    const int every = list_dir_every_name(root.c_str(), &entries);
+    ASSERT_GE(every, 0);
+    EXPECT_EQ(names_of(entries, every), (std::vector<std::string>{"more/", "roms/", "Sub/", "_under", "A.zip", "b.zip",
+                                                                  "c.ZIP", "dangling", "link.zip", "pipe", "Zed"}));
+    std::free(entries);
 }
 
 TEST_F(PlatformFiles, ListsLargeAndEmptyFolders)
