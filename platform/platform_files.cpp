@@ -398,26 +398,35 @@ int path_full(const char* path, char* out, size_t size)
 
 int make_dirs(const char* path)
 {
-    if (!path_fits(path))
+    if (!path_fits(path) || !*path) {
+        errno = path ? (*path ? ENAMETOOLONG : ENOENT) : EINVAL;
         return 0;
+    }
     char buf[PATH_CAPACITY];
     std::snprintf(buf, sizeof buf, "%s", path);
     size_t len = std::strlen(buf);
     while (len > 1 && buf[len - 1] == '/')
         buf[--len] = '\0';
-    for (size_t i = 1; i < len; ++i) {
-        if (buf[i] != '/')
+    // Each folder on the way, then the folder itself; the first that cannot
+    // be made or entered ends it with its own reason (those behind it would
+    // only fail for want of it).
+    for (size_t i = 1; i <= len; ++i) {
+        if (i < len && buf[i] != '/')
             continue;
         buf[i] = '\0';
-        if (!path_is_dir(buf))
-            mkdir(buf, 0777);  // a failure here shows in the final check
-        buf[i] = '/';
+        if (!path_is_dir(buf)) {
+            const int made = mkdir(buf, 0777) == 0 ? 0 : errno;
+            // Not mkdir's result: "already exists" may also mean a file sits
+            // there, and another process may have made the folder meanwhile.
+            if (!path_is_dir(buf)) {
+                errno = made == 0 || made == EEXIST ? ENOTDIR : made;
+                return 0;
+            }
+        }
+        if (i < len)
+            buf[i] = '/';
     }
-    if (path_is_dir(buf))
-        return 1;
-    mkdir(buf, 0777);
-    // Not mkdir's result: "already exists" may also mean a file sits there.
-    return path_is_dir(buf);
+    return 1;
 }
 
 int open_file_size(FILE* file, uint64_t* size)

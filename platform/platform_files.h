@@ -72,7 +72,9 @@ int path_is_non_regular(const char* path);
 int path_full(const char* path, char* out, size_t size);
 
 // Creates the folder and every missing parent; 1 when the folder exists at
-// the end.
+// the end. On failure errno tells why the first folder on the path that
+// could not be made or entered failed (ENOTDIR where something else stands
+// at its name).
 int make_dirs(const char* path);
 
 // Replaces the file at path with the data: writes a temporary file of this

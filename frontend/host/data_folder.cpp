@@ -96,6 +96,9 @@ int fe_data_dir_usable(const char* path, char* reason, size_t reason_size)
         return 0;
     }
     if (!make_dirs(path)) {
+        // The reason of the first folder on the way that could not be made
+        // or entered, unless the folder's own name is taken.
+        const int cause = errno;
         // Named without its closing separators, which would make stat fail on a file.
         std::string bare = path;
         while (bare.size() > 1 && bare.back() == '/')
@@ -105,7 +108,7 @@ int fe_data_dir_usable(const char* path, char* reason, size_t reason_size)
             std::snprintf(reason, reason_size, "%s stands in its place",
                           S_ISREG(st.st_mode) ? "a regular file" : "something other than a folder");
         else
-            std::snprintf(reason, reason_size, "%s", strerror(mkdir(bare.c_str(), 0777) == 0 ? EIO : errno));
+            std::snprintf(reason, reason_size, "%s", strerror(cause));
         return 0;
     }
     if (access(path, W_OK | X_OK) != 0) {

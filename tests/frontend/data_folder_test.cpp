@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/platform_files.h"
+#include "tests/ordinary_user.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -117,6 +119,26 @@ TEST_F(DataFolderChoice, UnusableFoldersAreToldAndNeverTheWorkingFolder)
     EXPECT_EQ(std::string(notice), "data folder " + at("file")
                                        + " not usable: a regular file stands in its place; "
                                          "no data folder can be used, nothing is saved");
+}
+
+// A home the user may not write in: the reason is that of the first folder
+// that could not be made, not of the last one tried below it. Root is never
+// refused, so the choice runs as an ordinary user.
+TEST_F(DataFolderChoice, TheFirstFolderThatCannotBeMadeGivesTheReason)
+{
+    namespace fs = std::filesystem;
+    const fs::perms open_to_all = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(root, open_to_all);
+    fs::permissions(base, fs::perms::all);
+    fs::create_directory(at("home"));
+    fs::permissions(at("home"),
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+    setenv("XDG_DATA_HOME", at("home").c_str(), 1);
+    const std::optional<std::string> told = as_ordinary_user([&] { return choose(false) + "|" + notice; });
+    if (!told)
+        GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_EQ(*told, base + "|data folder " + at("home")
+                         + "/Quillbarrow/Game - Two_/ not usable: " + std::strerror(EACCES) + "; using " + base);
 }
 
 // The per-user folder follows the base-directory rule: an empty or relative

@@ -2,6 +2,7 @@
 #include "platform/log.h"
 #include "platform/platform_files.h"
 
+#include "tests/ordinary_user.h"
 #include "tests/temp_folder.h"
 
 #include <cerrno>
@@ -147,12 +148,33 @@ TEST_F(PlatformFiles, MakesFolderChains)
     EXPECT_EQ(make_dirs(at("a/b").c_str()), 1);  // existing
 
     write_text(at("file"), "x");
-    EXPECT_EQ(make_dirs(at("file").c_str()), 0);  // a file is in the way
-    EXPECT_EQ(make_dirs(at("file/sub").c_str()), 0);
+    // A file in the way, at the folder's name or on the way to it.
+    for (const char* blocked : {"file", "file/sub", "file/sub/deeper"}) {
+        errno = 0;
+        EXPECT_EQ(make_dirs(at(blocked).c_str()), 0) << blocked;
+        EXPECT_EQ(errno, ENOTDIR) << blocked;
+    }
     EXPECT_EQ(make_dirs(""), 0);
 
     std::string too_long = at(std::string(PATH_CAPACITY, 'd'));
     EXPECT_EQ(make_dirs(too_long.c_str()), 0);
+
+    // The reason is that of the first folder that could not be made, not of
+    // the last one tried below it.
+    fs::create_directory(at("locked"));
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(at("locked"),
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string below = at("locked/a/b/c");
+    const std::optional<std::string> told = as_ordinary_user([&] {
+        errno = 0;
+        const int made = make_dirs(below.c_str());
+        return std::to_string(made) + " " + std::strerror(errno);
+    });
+    if (!told)
+        GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_EQ(*told, std::string("0 ") + std::strerror(EACCES));
+    EXPECT_FALSE(fs::exists(at("locked/a")));
 }
 
 TEST_F(PlatformFiles, ReadsRegularFilesWhole)
