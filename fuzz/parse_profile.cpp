@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_require(std::memchr(profile.error, '\0', sizeof profile.error) != nullptr, "unterminated error");
     if (loaded) {
         fuzz_require(uint32_t(profile.players) <= 8, "players outside 0 to 8");
-        fuzz_require(profile.aspect >= 0 && profile.aspect <= 4, "aspect outside 0 to 4");
+        fuzz_require(profile.aspect == 0
+                         || (profile.aspect >= PROFILE_ASPECT_MIN && profile.aspect <= PROFILE_ASPECT_MAX),
+                     "aspect neither 0 nor within 1:4 to 4:1");
         for (int32_t feature : profile.features)
             fuzz_require(feature >= -1 && feature <= 1, "feature switch outside -1 to 1");
     }

@@ -452,12 +452,17 @@ int parse_profile(game_profile* profile, const char* data, size_t length)
         std::snprintf(profile->error, sizeof profile->error, "players must be 1-8");
         return 0;
     }
-    if (profile->aspect < 0 || profile->aspect > 4) {
+    if (!profile_aspect_allowed(profile->aspect)) {
         std::snprintf(profile->error, sizeof profile->error, "display.aspect is out of range");
         return 0;
     }
     profile->loaded = 1;
     return 1;
+}
+
+bool profile_aspect_allowed(double aspect)
+{
+    return aspect == 0 || (aspect >= PROFILE_ASPECT_MIN && aspect <= PROFILE_ASPECT_MAX);
 }
 
 int load_profile(game_profile* profile, const char* path)

@@ -27,6 +27,15 @@ void json_skip_value(json_cursor* cursor, int32_t depth);
 // profile->error.
 int parse_profile(game_profile* profile, const char* data, size_t length);
 
+// The display aspects a profile may ask for: from 1:4 to 4:1, so that the
+// picture, turned or not, stands at least a quarter of the smallest
+// window's side (60 of its 240 pixels) in either direction.
+inline constexpr double PROFILE_ASPECT_MIN = 0.25;
+inline constexpr double PROFILE_ASPECT_MAX = 4;
+// Whether a profile's aspect passes: 0 (none asked for) or within the bounds;
+// anything else, NaN included, is "display.aspect is out of range".
+bool profile_aspect_allowed(double aspect);
+
 // The largest profile file read. The fields a profile fills hold under 500
 // characters (under 3 kB even when every one is written as a \u escape), so
 // a quarter of a megabyte leaves room for any keys and notes a packager adds;

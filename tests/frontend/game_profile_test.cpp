@@ -66,6 +66,13 @@ TEST_F(ProfileTest, RejectsWithTheFirstErrorAndItsLine)
         {"{\"players\": -1e300}", "players must be 1-8"},
         {"{\"display\": {\"aspect\": 5}}", "display.aspect is out of range"},
         {"{\"display\": {\"aspect\": -0.5}}", "display.aspect is out of range"},
+        {"{\"display\": {\"aspect\": \"1e300:1\"}}", "display.aspect is out of range"},
+        // Below the lower bound the picture would shrink to a sliver or vanish.
+        {"{\"display\": {\"aspect\": \"1:1000\"}}", "display.aspect is out of range"},
+        {"{\"display\": {\"aspect\": \"1:1e300\"}}", "display.aspect is out of range"},
+        {"{\"display\": {\"aspect\": \"1:4.001\"}}", "display.aspect is out of range"},
+        {"{\"display\": {\"aspect\": 1e-300}}", "display.aspect is out of range"},
+        {"{\"display\": {\"aspect\": 0.2499}}", "display.aspect is out of range"},
     };
     for (const auto& [text, error] : cases) {
         SCOPED_TRACE(text);
@@ -156,7 +163,8 @@ TEST_F(ProfileTest, StringsAreCutAndUnescaped)
 TEST_F(ProfileTest, AspectForms)
 {
     const std::pair<const char*, double> cases[] = {
-        {"\"16:9\"", 16.0 / 9.0}, {"\"4:3\"", 4.0 / 3.0}, {"1.25", 1.25}, {"0", 0}, {"4", 4}, {"\" 8:5\"", 1.6},
+        {"\"16:9\"", 16.0 / 9.0}, {"\"4:3\"", 4.0 / 3.0}, {"1.25", 1.25}, {"0", 0}, {"4", 4},
+        {"\" 8:5\"", 1.6},        {"\"1:4\"", 0.25},      {"0.25", 0.25},
     };
     for (const auto& [value, expected] : cases) {
         game_profile p = parsed(std::string("{\"display\": {\"aspect\": ") + value + "}}");
@@ -374,7 +382,7 @@ TEST_F(ProfileTest, SeededMutationsFindNothing)
         ASSERT_EQ(loaded == 1, p.error[0] == '\0') << text;
         if (loaded) {
             ASSERT_LE(uint32_t(p.players), 8u);
-            ASSERT_TRUE(p.aspect >= 0 && p.aspect <= 4);
+            ASSERT_TRUE(p.aspect == 0 || (p.aspect >= PROFILE_ASPECT_MIN && p.aspect <= PROFILE_ASPECT_MAX));
         }
     }
 }
