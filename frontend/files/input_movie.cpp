@@ -17,6 +17,8 @@
 namespace {
 
 constexpr char magic[8] = {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1'};
+// Names one second's recordings may take: the bare one and "_02" to "_99".
+constexpr int MOVIE_NAME_COPIES_MAX = 99;
 
 void tell_failed_write(int cause)
 {
@@ -103,15 +105,27 @@ void movie_record_start()
     const time_t now = std::time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S.femv", &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const char* id = fe.adapter->id ? fe.adapter->id : "";
     char name[128];
-    std::snprintf(name, sizeof name, "movie-%s-%s", fe.adapter->id ? fe.adapter->id : "", stamp);
-    // Created exclusively: a recording never replaces another. A path cut
-    // short would name another file.
-    errno = ENAMETOOLONG;
-    fe.movie_file = path_join(fe.movie_path, sizeof fe.movie_path, fe.movies_dir, name)
-                        ? fopen_utf8(fe.movie_path, "wbx")
-                        : nullptr;
+    // Created exclusively: a recording never replaces another, nor anything
+    // else at its name. When the second's name is taken (a second recording
+    // in the same second), a number behind the stamp makes a free one; "_02"
+    // to "_99" sort behind the bare name and in their order, so the newest
+    // recording keeps the greatest name. A path cut short would name another
+    // file.
+    for (int copy = 1; copy <= MOVIE_NAME_COPIES_MAX; ++copy) {
+        if (copy == 1)
+            std::snprintf(name, sizeof name, "movie-%s-%s.femv", id, stamp);
+        else
+            std::snprintf(name, sizeof name, "movie-%s-%s_%02d.femv", id, stamp, copy);
+        errno = ENAMETOOLONG;
+        fe.movie_file = path_join(fe.movie_path, sizeof fe.movie_path, fe.movies_dir, name)
+                            ? fopen_utf8(fe.movie_path, "wbx")
+                            : nullptr;
+        if (fe.movie_file || errno != EEXIST)
+            break;
+    }
     if (!fe.movie_file) {
         const int cause = errno;
         std::free(start);

@@ -3,8 +3,9 @@
 //   0 magic "FEMOVIE1", 8 N u32, 12 the start state (an N-byte FESTATE1
 //   container), then one u32 input word per frame to the end of the file;
 //   a remainder of fewer than four bytes is ignored.
-// Files are movies/"movie-<id>-%Y%m%d-%H%M%S.femv"; one movie is active at a
-// time. Main thread only.
+// Files are movies/"movie-<id>-%Y%m%d-%H%M%S.femv", or with "_02" to "_99"
+// behind the stamp for further recordings of the same second; one movie is
+// active at a time. Main thread only.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "persist_fixture.h"
@@ -254,22 +255,43 @@ TEST_F(Movie, LargeMoviesAreNotReadWhole)
     std::filesystem::remove(real);
 }
 
-TEST_F(Movie, ARecordingNeverReplacesAnother)
+// A recording whose second's name is taken (the second recording in one
+// second) takes a free name behind it, never replacing a file; the newest
+// recording keeps the greatest name.
+TEST_F(Movie, ARecordingInATakenSecondGetsAFreeName)
 {
     const time_t now = std::time(nullptr);
     std::vector<std::string> taken;
-    for (time_t t = now - 1; t <= now + 2; t++) {
-        taken.push_back(at("movies/" + movie_name("test_a", t)));
+    for (time_t t = now - 1; t <= now + 60; t++) {  // a minute of a loaded machine
+        const std::string bare = movie_name("test_a", t);
+        const std::string stem = bare.substr(0, bare.size() - std::strlen(".femv"));
+        taken.push_back(at("movies/" + bare));
         write_text(taken.back(), "first");
+        taken.push_back(at("movies/" + stem + "_02.femv"));  // also the first number
+        std::filesystem::create_directory(taken.back());
     }
     movie_record_start();
-    EXPECT_FALSE(movie_active());
-    EXPECT_EQ(toast().rfind("Cannot write " + at("movies/movie-test_a-"), 0), 0u);
-    const std::string cause = ".femv: File exists";
-    ASSERT_GE(toast().size(), cause.size());
-    EXPECT_EQ(toast().substr(toast().size() - cause.size()), cause);
-    for (const std::string& path : taken)
-        EXPECT_EQ(read_text(path), "first");
+    ASSERT_TRUE(movie_active()) << toast();
+    std::string made;
+    for (const auto& entry : std::filesystem::directory_iterator(at("movies")))
+        if (std::find(taken.begin(), taken.end(), entry.path().string()) == taken.end())
+            made = entry.path().filename().string();
+    EXPECT_EQ(toast(), "Recording inputs to " + made);
+    EXPECT_EQ(std::string(fe.movie_label), "REC " + made);
+    const std::string suffix = "_03.femv";
+    ASSERT_GT(made.size(), suffix.size());
+    EXPECT_EQ(made.substr(made.size() - suffix.size()), suffix);
+    const std::string bare = made.substr(0, made.size() - suffix.size()) + ".femv";
+    EXPECT_NE(std::find(taken.begin(), taken.end(), at("movies/" + bare)), taken.end()) << made;
+    EXPECT_GT(made, bare) << "sorts behind the second's own name";
+    EXPECT_GT(made, bare.substr(0, bare.size() - 5) + "_02.femv");
+    movie_stop();
+    for (const std::string& path : taken) {
+        if (std::filesystem::is_regular_file(path))
+            EXPECT_EQ(read_text(path), "first");
+        else
+            EXPECT_TRUE(std::filesystem::is_empty(path)) << path;
+    }
 }
 
 // A disk too full for the start state: no file is left, and the toast says why.
