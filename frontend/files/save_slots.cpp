@@ -128,12 +128,16 @@ int32_t slot_load(int32_t slot)
     size_t length = 0;
     char error[LOAD_ERROR_CAPACITY] = "";
     char* data = nullptr;
-    if (slot_path(slot, path))
+    // Only a file that is not there makes the slot empty: without a path
+    // for it, errno is whatever earlier calls left.
+    bool absent = false;
+    if (slot_path(slot, path)) {
         data = festate_file_read(path, &length, error, sizeof error);
-    else
-        std::snprintf(error, sizeof error, "%s",
-                      fe.states_dir[0] ? std::strerror(errno = ENAMETOOLONG) : NO_DATA_FOLDER);
-    if (!data && errno == ENOENT) {
+        absent = !data && errno == ENOENT;
+    } else {
+        std::snprintf(error, sizeof error, "%s", fe.states_dir[0] ? std::strerror(ENAMETOOLONG) : NO_DATA_FOLDER);
+    }
+    if (absent) {
         if (slot > 0)
             ui_toast("Slot %d is empty", int(slot));
         else

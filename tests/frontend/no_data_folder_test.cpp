@@ -2,6 +2,8 @@
 // working folder: each file the user asks for is refused with why.
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "frontend/files/screenshot.h"
 #include "frontend/host/data_folder.h"
 #include "frontend/settings/settings_model.h"
@@ -53,6 +55,28 @@ TEST_F(NoDataFolder, NothingIsWrittenAndEachRefusalSaysWhy)
     EXPECT_TRUE(std::filesystem::is_empty(at("work")));
     for (const char* name : {"settings.ini", "states", "nvram", "screenshots"})
         EXPECT_FALSE(std::filesystem::exists(at(name))) << name;
+}
+
+// Without a data folder a load says so, and never that the slot is empty,
+// whatever errno earlier calls left behind.
+TEST_F(NoDataFolder, ALoadSaysSoWhateverErrnoWasLeft)
+{
+    steps(2);
+    const struct {
+        int32_t slot;
+        const char* told;
+    } slots[] = {{3, "Slot 3 could not be loaded:\n"}, {0, "The autosave file could not be loaded:\n"}};
+    for (const auto& s : slots)
+        for (const int left : {0, ENOENT, EACCES}) {
+            SCOPED_TRACE(std::to_string(s.slot) + ", errno " + std::to_string(left));
+            fe.box_text[0] = 0;
+            errno = left;
+            EXPECT_EQ(slot_load(s.slot), 0);
+            EXPECT_EQ(std::string(fe.box_text),
+                      std::string(s.told) + NO_DATA_FOLDER + "\n\nThe running game was not changed.");
+        }
+    EXPECT_FALSE(logged("Slot 3 is empty"));
+    EXPECT_FALSE(logged("No autosave yet"));
 }
 
 }  // namespace
