@@ -17,9 +17,7 @@ inline constexpr uint64_t ROM_FILE_LIMIT = 0x10000000;
 
 struct rom_source_entry {
     std::string name;  // base name; only ever compared with table names
-    // Uncompressed size; a size beyond 32 bits reads as 0xFFFFFFFF so that it
-    // never passes for a table size.
-    uint32_t size = 0;
+    uint32_t size = 0;  // uncompressed; at most ROM_FILE_LIMIT (larger files are refused)
     uint32_t crc32 = 0;
     int32_t zip_index = -1;  // -1 for a folder file
     uint8_t crc_known = 0;   // zip entries: from the directory; folder files: once computed
