@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/standard_streams.h"
+
 namespace {
 
 FILE* log_file = nullptr;
@@ -90,7 +92,7 @@ void log_printf(const char* format, ...)
     if (localtime_r(&now, &local))
         std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
 
-    std::fprintf(stderr, "[%s] %s\n", stamp, message);
+    stderr_printf("[%s] %s\n", stamp, message);
     if (log_file) {
         std::fprintf(log_file, "[%s] %s\n", stamp, message);
         std::fflush(log_file);

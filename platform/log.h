@@ -1,6 +1,7 @@
 // The program's log: every line goes to stderr as "[HH:MM:SS] message" and,
 // once log_open has succeeded, to the log file as well, flushed after each
 // line so the file is complete up to the last line even if the process dies.
+// A stderr that fails a write is given up (stderr_printf); the file goes on.
 // Main thread only.
 #pragma once
 

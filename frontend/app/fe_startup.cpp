@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "frontend/host/audio_output.h"
 #include "frontend/app/command_line.h"
 #include "frontend/host/data_folder.h"
@@ -28,6 +30,7 @@
 #include "frontend/host/window_size.h"
 #include "platform/log.h"
 #include "platform/platform_files.h"
+#include "platform/standard_streams.h"
 #include "frontend/game/rom_search.h"
 #include "frontend/settings/settings_model.h"
 #include "frontend/settings/settings_store.h"
@@ -87,9 +90,18 @@ static int fail_startup(const char* what)
     return 1;
 }
 
+// Why a path from the command line names nothing (no such file, a dangling
+// link, a link loop, an empty name): the system's cause, else 0.
+static int named_nothing(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? 0 : errno;
+}
+
 // A path from the command line becomes the edition's ROM path (and so is
 // saved) only once its set loads; a refused one is for this run's message
-// alone, and the configured path stays.
+// alone, and the configured path stays. A path that names nothing is said,
+// never replaced by a set the search finds.
 static void rom_at_start(const char* rom_option)
 {
     char configured[PATH_CAPACITY];
@@ -97,6 +109,7 @@ static void rom_at_start(const char* rom_option)
     // A path too long to use is refused as a set that does not load, never
     // passed over for the configured one.
     const bool too_long = rom_option && strlen(rom_option) >= PATH_CAPACITY;
+    const int missing = rom_option && !too_long ? named_nothing(rom_option) : 0;
     if (rom_option && !too_long)
         path_full(rom_option, fe.rom_path, PATH_CAPACITY);
     const game_adapter* a = fe.adapter;
@@ -104,20 +117,28 @@ static void rom_at_start(const char* rom_option)
         for (int32_t i = 0; i < fe.set->count; i++)
             if (i != fe.edition)
                 rom_search(fe.set->adapters[i].rom_hint, fe.edition_rom_path[i]);
-        rom_search(a->rom_hint, fe.rom_path);
+        if (!missing)
+            rom_search(a->rom_hint, fe.rom_path);
     }
-    if (a->not_playable && a->not_playable[0])
+    if (a->not_playable && a->not_playable[0]) {
         snprintf(fe.rom_message, sizeof fe.rom_message, "%s", a->not_playable);
-    else if (too_long)
+    } else if (too_long) {
         rom_load(rom_option);
-    else if (fe.rom_path[0])
+    } else if (missing) {
+        char line[LOG_MESSAGE_MAX + 1];
+        message_target said[] = {{line, sizeof line}, {fe.rom_message, sizeof fe.rom_message}};
+        message_format(said, 2, "--rom %s not found: %s", rom_option[0] ? message_path(rom_option) : "\"\"",
+                       strerror(missing));
+        log_printf("%s", line);
+    } else if (fe.rom_path[0]) {
         rom_load(fe.rom_path);
-    else if (fe.set)
+    } else if (fe.set) {
         snprintf(fe.rom_message, sizeof fe.rom_message, "No ROM set for %s. Open ROM Configuration and pick %s.",
                  a->name, a->rom_hint);
-    else
+    } else {
         snprintf(fe.rom_message, sizeof fe.rom_message, "No ROM selected. Choose ROM Selection and pick %s.%s",
                  a->rom_hint, "");
+    }
     if (rom_option && !fe.rom_loaded)
         memcpy(fe.rom_path, configured, sizeof configured);
 }
@@ -211,7 +232,7 @@ static void write_exit_screenshot()
 static void keep_session_without_display()
 {
     log_printf("display connection lost");
-    fe_keep_session(fe.settings.autosave_exit);
+    fe_keep_session(fe_quit_autosave());
     settings_write_all();
     log_close();
 }
@@ -262,7 +283,7 @@ int fe_main(int argc, const char* const* argv)
     // A script's mistyped count would run without end.
     if (o.frames_refused) {
         const char* value = !o.frames_value ? "(missing)" : o.frames_value[0] ? o.frames_value : "\"\"";
-        fprintf(stderr, "--frames: not a frame count: %s\n", value);
+        stderr_printf("--frames: not a frame count: %s\n", value);
         return 2;
     }
 
@@ -271,15 +292,14 @@ int fe_main(int argc, const char* const* argv)
     SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "0");
     SDL_SetHint("SDL_APP_NAME", app_title());
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-        fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        stderr_printf("SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
     hangup_catch();  // beside SDL's own SIGINT and SIGTERM
     if (const char* driver = SDL_GetCurrentVideoDriver(); unasked_windowless_driver(driver)) {
-        fprintf(stderr,
-                "no display to open a window on (SDL chose the \"%s\" video driver); "
-                "set SDL_VIDEODRIVER=%s to run without a window\n",
-                driver, driver);
+        stderr_printf("no display to open a window on (SDL chose the \"%s\" video driver); "
+                      "set SDL_VIDEODRIVER=%s to run without a window\n",
+                      driver, driver);
         SDL_Quit();
         return 1;
     }

@@ -108,7 +108,7 @@ static void button_hotkey(int32_t button)
 static void quit_asked()
 {
     if (fe.running)
-        fe_end_game(fe.settings.autosave_exit);
+        fe_end_game(fe_quit_autosave());
     fe.quit = 1;
 }
 

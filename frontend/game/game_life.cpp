@@ -198,6 +198,8 @@ void fe_end_game(int32_t autosave)
     audio_clear();
 }
 
+int32_t fe_quit_autosave() { return fe.frames_limit == 0 ? fe.settings.autosave_exit : 0; }
+
 void fe_switch_edition(int32_t index)
 {
     settings_write_all();

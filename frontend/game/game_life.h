@@ -24,5 +24,10 @@ void fe_keep_session(int32_t autosave);
 // Ends the running game after keeping its session; autosave asks for the
 // autosave into slot 0.
 void fe_end_game(int32_t autosave);
+// What a quit that the user did not pick from the menu (the window closed, a
+// signal, the display lost) asks of the autosave: "Autosave on Exit", except
+// in a run with "--frames", an automated check, which never replaces the
+// player's autosave however it ends.
+int32_t fe_quit_autosave();
 // Makes edition index of the set the current one (not started).
 void fe_switch_edition(int32_t index);

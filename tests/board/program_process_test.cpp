@@ -3,6 +3,7 @@
 // status other than 0 and a line on stderr saying why; what it passes over it
 // says, and a ROM path it could not use is never saved. A hang-up ends a
 // game as a quit does.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -62,9 +63,49 @@ protected:
         return eventually([&] { return contains(read_text(data() + "/frontend.log"), part); }, 60);
     }
     std::string settings() const { return read_text(data() + "/settings.ini"); }
+    // Waits until the game has started: its last-played time is saved (so a
+    // test that removes settings.ini then sees whether the end writes it).
+    bool game_started() const
+    {
+        return eventually(
+            [&] {
+                const std::string s = settings();
+                return contains(s, "\nlast_played_tormek = ") && !contains(s, "\nlast_played_tormek = 0\n");
+            },
+            60);
+    }
+    // The autosave's path, empty while there is none.
+    std::string autosave() const
+    {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data() + "/states", ignored))
+            if (entry.path().filename() == "autosave.fest")
+                return entry.path().string();
+        return "";
+    }
+    // The program on an X display; the X and GL libraries keep allocations
+    // to the end of the process, which the leak checker would report.
+    std::vector<std::string> x_env(const std::string& display) const
+    {
+        const char* asan = getenv("ASAN_OPTIONS");
+        return {"SDL_VIDEODRIVER=x11",
+                "SDL_AUDIODRIVER=dummy",
+                "XDG_DATA_HOME=" + root + "/xdg",
+                "HOME=" + root,
+                "DISPLAY=" + display,
+                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+    }
 
     std::string set;
 };
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
 
 TEST_F(RealProgram, ScriptedRunOnASetItCannotUseFails)
 {
@@ -179,22 +220,195 @@ TEST_F(RealProgram, HangUpEndsTheGameAsAQuitDoes)
     process game;
     game.working_dir = root;
     ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")));
-    // The game has started once its last-played time is saved; the end has
-    // to write the settings again.
-    ASSERT_TRUE(eventually(
-        [&] {
-            const std::string s = settings();
-            return contains(s, "\nlast_played_tormek = ") && !contains(s, "\nlast_played_tormek = 0\n");
-        },
-        60))
-        << read_text(at("stderr.txt"));
-    std::filesystem::remove(data() + "/settings.ini");
+    ASSERT_TRUE(game_started()) << read_text(at("stderr.txt"));
+    std::filesystem::remove(data() + "/settings.ini");  // the end has to write it again
     kill(game.pid, SIGHUP);
     EXPECT_EQ(game.wait(120), 0);
     const std::string err = read_text(at("stderr.txt"));
     EXPECT_TRUE(contains(err, "] autosaved to " + data() + "/states/")) << err;
     EXPECT_TRUE(contains(err, "] exit: ")) << err;
     EXPECT_TRUE(contains(settings(), "\nlast_played_tormek = ")) << settings();
+}
+
+// Descriptors 0, 1 and 2 closed at the start (a launcher or a script that
+// closes them) are opened on the null device before anything else can take
+// their numbers, so no log file, socket or display connection is written to
+// as a stream; the run ends as with all three open.
+TEST_F(RealProgram, ClosedStandardStreamsAreOpenedOnTheNullDevice)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    const std::vector<int> cases[] = {{2}, {1, 2}, {0, 1, 2}, {0}, {1}};
+    for (const std::vector<int>& closed : cases) {
+        std::string names;
+        for (int fd : closed)
+            names.append(" ").append(std::to_string(fd));
+        SCOPED_TRACE("closed:" + names);
+        std::filesystem::remove(data() + "/frontend.log");  // the previous run's
+        process game;
+        game.working_dir = root;
+        game.closed = closed;
+        ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), at("stdout.txt"), at("stderr.txt")));
+        ASSERT_TRUE(log_shows("] ROM loaded: "));
+        for (int fd : closed) {
+            std::error_code gone;
+            const std::string fd_path = "/proc/" + std::to_string(game.pid) + "/fd/" + std::to_string(fd);
+            EXPECT_EQ(std::filesystem::read_symlink(fd_path, gone).string(), "/dev/null") << fd;
+        }
+        kill(game.pid, SIGTERM);
+        EXPECT_EQ(game.wait(120), 0);
+        // Each line once: the log file did not take stderr's number.
+        EXPECT_EQ(count(read_text(data() + "/frontend.log"), "] exit: "), 1u) << read_text(data() + "/frontend.log");
+    }
+}
+
+// Under X a closed stderr was taken by the display connection and the log's
+// lines were written into it: the run waited for the server for good. With
+// any of the streams closed it plays its frames, writes its picture and ends.
+TEST_F(RealProgram, ClosedStandardStreamsUnderXEndTheRun)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    if (!std::filesystem::exists("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "/usr/bin/Xvfb is missing";
+    xvfb_display display;
+    ASSERT_TRUE(display.start());
+    const std::vector<int> cases[] = {{2}, {1, 2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        SCOPED_TRACE("closed from " + std::to_string(3 - closed.size()) + " to 2");
+        std::filesystem::remove(at("shot.png"));
+        process game;
+        game.working_dir = root;
+        game.closed = closed;
+        ASSERT_TRUE(game.start(RQ7K_PROGRAM,
+                               {"--no-menu", "--frames", "60", "--rom", set, "--screenshot", at("shot.png")},
+                               x_env(display.name)));
+        EXPECT_EQ(game.wait(120), 0);  // a hung run is killed at the end of the wait
+        EXPECT_EQ(read_text(at("shot.png")).substr(0, 4), "\x89PNG");
+        EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] exit: 60 frames,"));
+    }
+}
+
+// A stderr whose reader has gone (a pager, or "| head -c 1", that ended)
+// fails the program's writes to it; they never end the program: the log file
+// goes on, and a run to its count and a signal both end as they do with a
+// stderr that reads, exit status 0.
+TEST_F(RealProgram, StderrWhoseReaderHasGoneEndsNothing)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    const auto start_without_reader = [&](process& game, const std::vector<std::string>& args) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        close(ends[0]);
+        game.working_dir = root;
+        game.err_fd = ends[1];
+        const bool started = game.start(RQ7K_PROGRAM, args, env());
+        close(ends[1]);
+        return started;
+    };
+    {
+        process game;
+        ASSERT_TRUE(
+            start_without_reader(game, {"--no-menu", "--frames", "30", "--rom", set, "--screenshot", at("s.png")}));
+        EXPECT_EQ(game.wait(120), 0);
+        EXPECT_EQ(read_text(at("s.png")).substr(0, 4), "\x89PNG");
+        EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] exit: 30 frames,"));
+    }
+    std::filesystem::remove(data() + "/settings.ini");  // game_started waits for a new one
+    process game;
+    ASSERT_TRUE(start_without_reader(game, {"--no-menu", "--rom", set}));
+    ASSERT_TRUE(game_started());
+    std::filesystem::remove(data() + "/settings.ini");
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(120), 0);
+    const std::string log = read_text(data() + "/frontend.log");
+    EXPECT_TRUE(contains(log, "] autosaved to ")) << log;
+    EXPECT_TRUE(contains(log, "] exit: ")) << log;
+    EXPECT_TRUE(contains(settings(), "\nlast_played_tormek = ")) << settings();
+}
+
+// A run with --frames is an automated check: a signal that ends it before
+// its count writes the settings as any end does, but no autosave over the
+// player's (nor its .bak).
+TEST_F(RealProgram, ScriptedRunEndedBySignalLeavesThePlayersAutosave)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    // The player's autosave: a game ended with "Autosave on Exit" on (the default).
+    {
+        process game;
+        game.working_dir = root;
+        ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")));
+        ASSERT_TRUE(game_started());
+        kill(game.pid, SIGTERM);
+        ASSERT_EQ(game.wait(120), 0);
+    }
+    const std::string players_file = autosave();
+    ASSERT_FALSE(players_file.empty()) << read_text(at("stderr.txt"));
+    const std::string players = read_text(players_file);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        std::filesystem::remove(data() + "/settings.ini");
+        process game;
+        game.working_dir = root;
+        ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "100000000", "--rom", set}, env(), "",
+                               at("stderr.txt")));
+        ASSERT_TRUE(game_started());
+        std::filesystem::remove(data() + "/settings.ini");
+        kill(game.pid, signal);
+        EXPECT_EQ(game.wait(120), 0);
+        const std::string err = read_text(at("stderr.txt"));
+        EXPECT_TRUE(contains(err, "] exit: ")) << err;
+        EXPECT_FALSE(contains(err, "] autosaved to ")) << err;
+        EXPECT_TRUE(read_text(players_file) == players);
+        EXPECT_FALSE(std::filesystem::exists(players_file + ".bak"));
+        EXPECT_TRUE(contains(settings(), "\nlast_played_tormek = ")) << settings();
+    }
+}
+
+// A ROM path given on the command line that names nothing is refused, said
+// with its reason, and never replaced by a set the search finds (here the
+// one in the data folder); the configured set stays. For a configured path
+// that names nothing the search still runs.
+TEST_F(RealProgram, RomPathThatNamesNothingIsNotReplacedByTheSearch)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    std::filesystem::copy_file(set, at("kept.zip"));
+    std::string err;
+    ASSERT_EQ(run({"--no-menu", "--frames", "5", "--rom", at("kept.zip")}, &err), 0) << err;
+    const std::string configured = "rom_tormek = " + at("kept.zip") + "\n";
+    ASSERT_TRUE(contains(settings(), configured));
+    std::filesystem::copy_file(set, data() + "/tormek.zip");
+    ASSERT_EQ(symlink(at("nowhere.zip").c_str(), at("dangling.zip").c_str()), 0);
+    ASSERT_EQ(symlink(at("loop.zip").c_str(), at("loop.zip").c_str()), 0);
+    const std::string none = "No such file or directory";
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--rom", "typo.zip"}, "--rom typo.zip not found: " + none},
+        {{at("typo.zip")}, "--rom " + at("typo.zip") + " not found: " + none},
+        {{"--rom", at("dangling.zip")}, "--rom " + at("dangling.zip") + " not found: " + none},
+        {{"--rom", at("loop.zip")}, "--rom " + at("loop.zip") + " not found: Too many levels of symbolic links"},
+        {{"--rom", ""}, "--rom \"\" not found: " + none},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--no-menu", "--frames", "5", "--screenshot", at("s.png")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run(args, &err), 1) << c.line;
+        EXPECT_TRUE(contains(err, "] " + c.line + "\n")) << err;
+        EXPECT_TRUE(contains(err, "] --frames 5: no game can start: " + c.line + "\n")) << err;
+        EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] " + c.line + "\n"));
+        EXPECT_FALSE(contains(err, "] found tormek.zip")) << err;
+        EXPECT_FALSE(contains(err, "] ROM loaded: ")) << err;
+        EXPECT_TRUE(contains(settings(), configured)) << c.line << "\n" << settings();
+    }
+    std::filesystem::remove(at("kept.zip"));
+    EXPECT_EQ(run({"--no-menu", "--frames", "5"}, &err), 0) << err;
+    EXPECT_TRUE(contains(err, "] found tormek.zip at " + data() + "/tormek.zip\n")) << err;
 }
 
 // What stands at an exit screenshot's name and is no regular file (a link,
@@ -312,8 +526,12 @@ TEST_F(RealProgram, RefusedRomPathLeavesTheConfiguredOne)
         int exit_code;
         std::string line;
     } cases[] = {
-        {{"--rom", "/no/such.zip"}, 1, "] --frames 5: no game can start: cannot open /no/such.zip: "},
-        {{"/no/such.zip"}, 1, "] --frames 5: no game can start: cannot open /no/such.zip: "},
+        {{"--rom", "/no/such.zip"},
+         1,
+         "] --frames 5: no game can start: --rom /no/such.zip not found: No such file or directory\n"},
+        {{"/no/such.zip"},
+         1,
+         "] --frames 5: no game can start: --rom /no/such.zip not found: No such file or directory\n"},
         {{"--rom", at("truncated.zip")}, 1, "] --frames 5: no game can start: not a zip archive or damaged: "},
         {{at("truncated.zip")}, 1, "] --frames 5: no game can start: not a zip archive or damaged: "},
         {{"--rom", "/" + std::string(2100, 'r') + ".zip"},
@@ -441,15 +659,26 @@ TEST_F(RealProgram, LongPathsKeepTheReasonAndAreRefusedAtTheCheck)
         EXPECT_EQ(told.rfind("] --state " + root + "/ddd", 0), 0u) << told;
         EXPECT_TRUE(contains(told, "ff.fest not loaded: the path is longer than 2047 bytes")) << told;
     }
-    // The set's own message names the path: it gives way there too.
-    {
-        const std::string rom = path_of_length(root, 2000, ".zip", false);
+    // The messages of a set that names nothing and of the set's own refusal
+    // (a FIFO is no set) name the path: it gives way there too.
+    const struct {
+        bool fifo;
+        std::string said, reason;
+    } rom_cases[] = {
+        {false, "--rom ", "ff.zip not found: No such file or directory"},
+        {true, "cannot open ", "ff.zip: not a regular file"},
+    };
+    for (const auto& c : rom_cases) {
+        const std::string rom = path_of_length(root, 2000, ".zip", c.fifo);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(rom.c_str(), 0600), 0);
+        }
         std::string err;
         EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", rom}, &err), 1);
-        const size_t line = err.find("] --frames 5: no game can start: cannot open " + root + "/ddd");
+        const size_t line = err.find("] --frames 5: no game can start: " + c.said + root + "/ddd");
         ASSERT_NE(line, std::string::npos) << err;
         const std::string told = err.substr(line, err.find('\n', line) - line);
-        EXPECT_TRUE(contains(told, "ff.zip: No such file or directory")) << told;
+        EXPECT_TRUE(contains(told, c.reason)) << told;
     }
     for (const size_t length : {WRITABLE_PATH_MAX + 1, size_t(2036), size_t(2047)}) {
         const std::string shot = path_of_length(root, length, ".png", false);

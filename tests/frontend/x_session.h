@@ -36,6 +36,8 @@ inline bool eventually(const std::function<bool()>& done, int seconds = 15)
 struct process {
     pid_t pid = -1;
     std::string working_dir;  // the program's working folder when not empty
+    int err_fd = -1;          // when not -1, the program's stderr (in place of err_path)
+    std::vector<int> closed;  // descriptors the program starts without
     // Starts program with args and the extra environment; stdout to out_path
     // and stderr to err_path when given.
     bool start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
@@ -64,6 +66,10 @@ struct process {
             posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (!err_path.empty())
             posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err_fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+        for (int fd : closed)
+            posix_spawn_file_actions_addclose(&actions, fd);
         if (!working_dir.empty())
             posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
         const bool ok = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
