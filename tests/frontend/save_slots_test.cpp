@@ -80,18 +80,21 @@ TEST_F(SaveSlots, UnwritableSlotIsToldAndTheOldFileStays)
 }
 
 // Whatever stands at a slot's name, the index shows it unusable with why, a
-// load says why, and a save never takes it as the backup.
-TEST_F(SaveSlots, OddFilesAreUnusableWithTheirReasonAndNeverBecomeTheBackup)
+// load says why, and a save takes it as the backup only when its head names
+// it a state (a larger one than this build takes may be another build's).
+TEST_F(SaveSlots, OddFilesAreUnusableWithTheirReasonAndOnlyAStateBecomesTheBackup)
 {
     steps(2);
     slot_save(1);
     steps(2);
     slot_save(1);  // slot01.fest.bak is now a good backup
-    const std::vector<uint8_t> good_backup = read_bytes(slot_file(1) + ".bak");
+    std::vector<uint8_t> good_backup = read_bytes(slot_file(1) + ".bak");
     ASSERT_FALSE(good_backup.empty());
     for (const odd_case& c : odd_cases) {
         SCOPED_TRACE(c.name);
         place_odd_file(c.kind, slot_file(1), festate_size_max());
+        if (c.kind == odd_file::oversized)
+            good_backup = read_bytes(slot_file(1));
         slot_index_refresh();
         EXPECT_EQ(fe.slots[1].exists, 1);
         EXPECT_EQ(fe.slots[1].usable, 0);
@@ -267,12 +270,17 @@ TEST_F(SaveSlots, IndexReadsOnlyTheHeadsOfTheFiles)
     EXPECT_EQ(slot_load(2), 0);
     EXPECT_EQ(std::string(fe.box_text),
               "Slot 2 could not be loaded:\nfile is damaged (checksum mismatch)\n\nThe running game was not changed.");
-    // Saving over such a file keeps no backup of it, and does not read it whole either.
+    // Saving over such a file keeps it as the backup (its head names it a
+    // state of some version) without reading it whole.
+    struct stat old_file {};
+    ASSERT_EQ(stat(slot_file(3).c_str(), &old_file), 0);
     const uint64_t before_save = bytes_read_so_far();
     slot_save(3);
     EXPECT_EQ(toast(), "Saved to slot 3");
     EXPECT_LT(bytes_read_so_far() - before_save, festate_size_max());
-    EXPECT_FALSE(std::filesystem::exists(slot_file(3) + ".bak"));
+    struct stat backup {};
+    ASSERT_EQ(stat((slot_file(3) + ".bak").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_ino, old_file.st_ino);
     for (int32_t slot = 0; slot < SLOT_COUNT; slot++)
         std::filesystem::remove(slot_file(slot));
 }
