@@ -85,6 +85,7 @@ size_t adapter_nvram_save(uint8_t* out, size_t capacity)
         adapter_nvram_image = std::move(blob);
         return adapter_nvram_image.size();
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
         return 0;
     }
 }

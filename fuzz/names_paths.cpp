@@ -4,7 +4,8 @@
 // lists it with a terminated label or leaves it out; shortened to a width,
 // a notice or path keeps whole characters, its start or end, and fits;
 // shortened to bytes in a message, a path keeps its start and end, leaves no
-// control character and the message's reason whole.
+// control character and the message's reason whole; the clean-up takes it
+// for a temporary file only when the atomic writer forms such names.
 #include <cstring>
 #include <string>
 
@@ -151,6 +152,24 @@ void check_message_path(const std::string& name, size_t max)
 
 }  // namespace
 
+// A name the start-up clean-up takes for a temporary file is one the atomic
+// writer forms, with a writer's pid; every name the writer forms is taken.
+void check_temporary_name(const std::string& name)
+{
+    long pid = 0;
+    if (temporary_name_writer(name.c_str(), &pid)) {
+        fuzz_require(pid > 0, "a temporary name taken without a writer");
+        fuzz_require(name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0,
+                     "a temporary name taken without its ending");
+    }
+    char formed[PATH_CAPACITY];
+    if (name.find('/') != std::string::npos || !temporary_name(formed, sizeof formed, name.c_str(), 4242, 7))
+        return;
+    long writer = 0;
+    fuzz_require(name.empty() == !temporary_name_writer(formed, &writer), "a name the writer forms is not taken");
+    fuzz_require(name.empty() || writer == 4242, "a name the writer forms is taken with another pid");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
@@ -167,5 +186,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check_browser_row(name, is_dir);
     check_shortening(name, width);
     check_message_path(name, size_t(data[1]) * 8);
+    check_temporary_name(name);
     return 0;
 }

@@ -143,10 +143,9 @@ void sync_folder_of(const char* path)
     }
 }
 
-// Temporary files are named "<target>.<pid>.<counter>.tmp": the pid keeps
-// two processes apart, the counter two writes of one process, and the pid
-// tells later whether the writer may still run. Earlier builds named them
-// "<target>.tmp"; those count as temporaries without a writer's pid.
+// Temporary files are named "<target>.<pid>.<counter>.tmp" (temporary_name):
+// the pid keeps two processes apart, the counter two writes of one process,
+// and the pid tells later whether the writer may still run.
 constexpr const char* TEMPORARY_SUFFIX = ".tmp";
 constexpr int TEMPORARY_NAME_TRIES = 64;
 
@@ -157,58 +156,88 @@ constexpr time_t STALE_TEMPORARY_AGE_SECONDS = 60;
 
 std::atomic<unsigned> temporary_counter{0};
 
-// Creates a temporary file of this process beside path, exclusively and
-// never through a link, its name in temp; the descriptor, or -1 with errno.
-int create_temporary(const char* path, char* temp, size_t size)
+// Makes a new entry of this process beside target, exclusively, by make
+// (given the name; -1 with errno on failure), its name in temp; make's
+// result, or -1 with errno.
+template <typename maker>
+int make_temporary(const char* target, char* temp, size_t size, maker make)
 {
     for (int i = 0; i < TEMPORARY_NAME_TRIES; ++i) {
-        const unsigned counter = temporary_counter.fetch_add(1);
-        const int n = std::snprintf(temp, size, "%s.%ld.%u%s", path, long(getpid()), counter, TEMPORARY_SUFFIX);
-        if (n < 0 || size_t(n) >= size) {
+        if (!temporary_name(temp, size, target, long(getpid()), temporary_counter.fetch_add(1))) {
             errno = ENAMETOOLONG;
             return -1;
         }
-        const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        const int made = make(temp);
+        if (made >= 0 || errno != EEXIST)
+            return made;
         // The name is taken by a file an earlier process of this pid left.
     }
     return -1;  // errno is EEXIST
 }
 
-// Whether name is a temporary file's: *pid is its writer's, or 0 for the
-// pid-less name of earlier builds.
-bool is_temporary_name(const char* name, long* pid)
+// Creates a temporary file of this process beside path, exclusively and
+// never through a link, its name in temp; the descriptor, or -1 with errno.
+int create_temporary(const char* path, char* temp, size_t size)
 {
-    const std::string_view text(name);
-    const std::string_view suffix(TEMPORARY_SUFFIX);
-    if (text.size() <= suffix.size() || text.substr(text.size() - suffix.size()) != suffix)
+    return make_temporary(path, temp, size, [](const char* name) {
+        return open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
+}
+
+// Writes the data whole into a new temporary file beside path, synced and
+// closed, its name in temp; false with errno (the file removed) on failure.
+bool write_temporary(const char* path, const void* data, size_t length, char* temp, size_t size)
+{
+    const int fd = create_temporary(path, temp, size);
+    if (fd < 0)
         return false;
-    std::string_view rest = text.substr(0, text.size() - suffix.size());
-    // Takes ".<digits>" off the end of rest; its value, or -1.
-    const auto number_behind = [&rest]() -> long {
-        const size_t dot = rest.rfind('.');
-        if (dot == std::string_view::npos || dot + 1 == rest.size() || rest.size() - dot - 1 > 9)
-            return -1;
-        long value = 0;
-        for (const char c : rest.substr(dot + 1)) {
-            if (c < '0' || c > '9')
-                return -1;
-            value = value * 10 + (c - '0');
-        }
-        rest = rest.substr(0, dot);
-        return value;
-    };
-    const std::string_view whole = rest;
-    const long counter = number_behind();
-    const long writer = counter >= 0 ? number_behind() : -1;
-    if (writer > 0 && !rest.empty()) {
-        *pid = writer;
-        return true;
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        unlink(temp);
+        errno = error;
+        return false;
     }
-    rest = whole;
-    *pid = 0;
-    return !rest.empty();
+    // Cleaning up keeps the errno of the step that failed.
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && !error)
+            error = errno ? errno : EIO;
+        return done;
+    };
+    errno = 0;
+    bool ok = step(std::fwrite(data, 1, length, file) == length);
+    ok = step(std::fflush(file) == 0) && ok;
+    ok = ok && step(fsync(fileno(file)) == 0);
+    ok = step(std::fclose(file) == 0) && ok;
+    if (!ok) {
+        unlink(temp);
+        errno = error;
+    }
+    return ok;
+}
+
+// Whether a failed link says the file system makes no hard links (as
+// against the file's own state, such as its being gone).
+bool links_unsupported(int cause)
+{
+    return cause == EPERM || cause == EOPNOTSUPP || cause == ENOSYS || cause == EMLINK;
+}
+
+// The decimal number of at most max that text holds, digits only.
+bool digits_value(std::string_view text, unsigned long max, unsigned long* value)
+{
+    if (text.empty() || text.size() > size_t(std::numeric_limits<unsigned long>::digits10))
+        return false;
+    unsigned long n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + unsigned(c - '0');
+    }
+    *value = n;
+    return n <= max;
 }
 
 // The wall-clock second at which process pid started, from /proc; false
@@ -440,42 +469,94 @@ int open_file_size(FILE* file, uint64_t* size)
 
 int write_file_atomic(const char* path, const void* data, size_t length)
 {
+    return write_file_atomic_keeping(path, data, length, nullptr, nullptr);
+}
+
+int write_file_atomic_keeping(const char* path, const void* data, size_t length, const char* backup, int* backup_error)
+{
+    int kept_error = 0;
+    if (backup && strnlen(backup, PATH_CAPACITY) > WRITABLE_PATH_MAX) {
+        kept_error = ENAMETOOLONG;
+        backup = nullptr;
+    }
+    if (backup_error)
+        *backup_error = kept_error;
     char temp[PATH_CAPACITY];
     if (!path || strnlen(path, PATH_CAPACITY) > WRITABLE_PATH_MAX) {
         errno = ENAMETOOLONG;
         return 0;
     }
-    const int fd = create_temporary(path, temp, sizeof temp);
-    if (fd < 0)
+    if (!write_temporary(path, data, length, temp, sizeof temp))
         return 0;
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
+    // The old file's second name beside the backup, until the new file is
+    // in place. Only a regular file is kept: a link or folder is not the file.
+    char linked[PATH_CAPACITY] = "";
+    bool moved_aside = false;
+    struct stat old_file;
+    if (backup && (lstat(path, &old_file) != 0 || !S_ISREG(old_file.st_mode)))
+        backup = nullptr;
+    if (backup
+        && make_temporary(backup, linked, sizeof linked, [path](const char* name) { return link(path, name); }) != 0) {
+        linked[0] = '\0';
+        kept_error = errno == ENOENT ? 0 : errno;  // ENOENT: no old file to keep
+        if (links_unsupported(kept_error)) {
+            moved_aside = std::rename(path, backup) == 0;
+            kept_error = moved_aside || errno == ENOENT ? 0 : errno;
+        }
+    }
+    if (std::rename(temp, path) != 0) {
         const int error = errno;
-        close(fd);
+        if (moved_aside)
+            std::rename(backup, path);
         unlink(temp);
+        if (linked[0])
+            unlink(linked);
         errno = error;
         return 0;
     }
-    // Cleaning up keeps the errno of the step that failed.
-    int error = 0;
-    const auto step = [&error](bool done) {
-        if (!done && !error)
-            error = errno ? errno : EIO;
-        return done;
-    };
-    errno = 0;
-    bool ok = step(std::fwrite(data, 1, length, file) == length);
-    ok = step(std::fflush(file) == 0) && ok;
-    ok = ok && step(fsync(fileno(file)) == 0);
-    ok = step(std::fclose(file) == 0) && ok;
-    ok = ok && step(std::rename(temp, path) == 0);
-    if (!ok) {
-        unlink(temp);
-        errno = error;
-        return 0;
+    if (linked[0] && std::rename(linked, backup) != 0) {
+        kept_error = errno;
+        unlink(linked);
     }
     sync_folder_of(path);  // best effort: the new file is already in place
+    if (backup_error)
+        *backup_error = kept_error;
     return 1;
+}
+
+int temporary_name(char* out, size_t size, const char* target, long pid, unsigned counter)
+{
+    const int n = std::snprintf(out, size, "%s.%ld.%u%s", target, pid, counter, TEMPORARY_SUFFIX);
+    return n >= 0 && size_t(n) < size ? 1 : 0;
+}
+
+bool temporary_name_writer(const char* name, long* pid)
+{
+    // Taken apart from its end (".tmp", the counter, the pid, each behind a
+    // dot), then formed again: only temporary_name's own form counts.
+    std::string_view rest(name);
+    const std::string_view suffix(TEMPORARY_SUFFIX);
+    if (rest.size() <= suffix.size() || rest.substr(rest.size() - suffix.size()) != suffix)
+        return false;
+    rest.remove_suffix(suffix.size());
+    const auto number_behind = [&rest](unsigned long max, unsigned long* value) {
+        const size_t dot = rest.rfind('.');
+        if (dot == std::string_view::npos || !digits_value(rest.substr(dot + 1), max, value))
+            return false;
+        rest = rest.substr(0, dot);
+        return true;
+    };
+    unsigned long counter = 0, writer = 0;
+    if (!number_behind(std::numeric_limits<unsigned>::max(), &counter)
+        || !number_behind(std::numeric_limits<int>::max(), &writer) || writer == 0 || rest.empty())
+        return false;
+    char formed[PATH_CAPACITY];
+    const std::string target(rest);
+    if (!temporary_name(formed, sizeof formed, target.c_str(), long(writer), unsigned(counter))
+        || std::strcmp(formed, name) != 0)
+        return false;
+    *pid = long(writer);
+    return true;
 }
 
 int remove_stale_temporaries(const char* folder, time_t now)
@@ -489,12 +570,12 @@ int remove_stale_temporaries(const char* folder, time_t now)
     int removed = 0;
     while (const dirent* found = readdir(dir)) {
         long pid = 0;
-        if (!is_temporary_name(found->d_name, &pid))
+        if (!temporary_name_writer(found->d_name, &pid))
             continue;
         struct stat st;
         if (fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (now - st.st_mtime < STALE_TEMPORARY_AGE_SECONDS || (pid > 0 && may_be_writer(pid, st.st_mtime)))
+        if (now - st.st_mtime < STALE_TEMPORARY_AGE_SECONDS || may_be_writer(pid, st.st_mtime))
             continue;
         if (unlinkat(fd, found->d_name, 0) == 0)
             ++removed;

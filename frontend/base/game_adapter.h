@@ -99,6 +99,8 @@ struct game_adapter {
     bool (*load_state)(const uint8_t* data, size_t length, char* msg, size_t msg_size);
     uint32_t (*rom_fingerprint)();
     const char* version;  // the adapter's version text
+    // The length of the block written into out, 0 for none; 0 with errno
+    // ENOMEM when memory for it ran out.
     size_t (*nvram_save)(uint8_t* out, size_t capacity);
     // False when the block is refused or cannot be taken; errno is ENOMEM
     // when memory ran out, or another errno when the system refused another

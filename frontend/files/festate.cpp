@@ -172,6 +172,13 @@ bool read_at(FILE* file, uint64_t offset, uint8_t* out, size_t count, char* erro
     return fail_with(error, error_size, "file is truncated");  // it shrank since its size was taken
 }
 
+// Whether the open file's first bytes are the magic.
+bool begins_with_magic(FILE* file)
+{
+    char head[sizeof magic] = {};
+    return std::fread(head, 1, sizeof head, file) == sizeof head && std::memcmp(head, magic, sizeof magic) == 0;
+}
+
 }  // namespace
 
 uint64_t festate_size_max()
@@ -187,10 +194,8 @@ char* festate_file_read(const char* path, size_t* length, char* reason, size_t r
         return nullptr;
     // A file long enough to be judged by its magic is, before it is read whole.
     if (size >= SHORTEST_V1) {
-        char head[sizeof magic] = {};
         FILE* file = fopen_read_regular(path);
-        const bool marked = file && std::fread(head, 1, sizeof head, file) == sizeof head
-                            && std::memcmp(head, magic, sizeof magic) == 0;
+        const bool marked = file && begins_with_magic(file);
         if (file)
             std::fclose(file);
         if (file && !marked) {
@@ -200,6 +205,26 @@ char* festate_file_read(const char* path, size_t* length, char* reason, size_t r
         }
     }
     return read_file_within(path, festate_size_max(), length, reason, reason_size);
+}
+
+int festate_file_marked(const char* path, char* reason, size_t reason_size)
+{
+    if (path_is_non_regular(path)) {
+        std::snprintf(reason, reason_size, "not a regular file");
+        return 0;
+    }
+    errno = 0;
+    FILE* file = fopen_read_regular(path);
+    if (!file) {
+        const int cause = errno ? errno : ENODEV;
+        std::snprintf(reason, reason_size, "%s", std::strerror(cause));
+        return cause == ENOENT ? -1 : 0;
+    }
+    const bool marked = begins_with_magic(file);
+    std::fclose(file);
+    if (!marked)
+        std::snprintf(reason, reason_size, "not a save state");
+    return marked ? 1 : 0;
 }
 
 uint8_t* festate_write(size_t* length)

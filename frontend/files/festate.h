@@ -36,6 +36,12 @@ uint64_t festate_size_max();
 // festate_read would say).
 char* festate_file_read(const char* path, size_t* length, char* reason, size_t reason_size);
 
+// Whether the regular file at the path itself (no link followed) begins
+// with the container's magic: a state of whichever build or version, whether
+// this one would load it or not. 1 when so; 0 with the reason when something
+// else stands there or it cannot be read; -1 when nothing does.
+int festate_file_marked(const char* path, char* reason, size_t reason_size);
+
 // Checks a container held in memory against the working adapter; the
 // payload inside data and its length, or null with the reason in error.
 // Fills slot, when given, from the thumbnail check on (its texture when a

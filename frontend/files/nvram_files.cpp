@@ -18,11 +18,14 @@ namespace {
 constexpr int FILE_NAME_MAX = 63;
 constexpr int FILE_NAME_TAIL = 12;  // "-%08X.nv"
 
-// Where nvram_save writes: one block for the whole run, as large as the
-// largest blob. Its pages are only touched as far as a blob reaches.
+// Where nvram_save writes: one block for the rest of the run once it could
+// be had, as large as the largest blob (asked for again at each save until
+// then). Its pages are only touched as far as a blob reaches.
 uint8_t* nvram_buffer()
 {
-    static uint8_t* buffer = static_cast<uint8_t*>(std::calloc(1, ADAPTER_NVRAM_CAPACITY));
+    static uint8_t* buffer = nullptr;
+    if (!buffer)
+        buffer = static_cast<uint8_t*>(std::calloc(1, ADAPTER_NVRAM_CAPACITY));
     return buffer;
 }
 
@@ -76,13 +79,17 @@ void nvram_file_save()
     if (path_is_file(path) && !fe.nvram_rejected && !fe.nvram_retry && !(a->nvram_dirty && a->nvram_dirty()))
         return;
     uint8_t* buffer = nvram_buffer();
+    errno = 0;
     const size_t length = buffer ? a->nvram_save(buffer, ADAPTER_NVRAM_CAPACITY) : 0;
-    if (length == 0)
+    // Without the memory for the blob (this buffer or the board's own) the
+    // save failed as a write does, and is tried again at the next occasion.
+    const bool no_memory = !buffer || (length == 0 && errno == ENOMEM);
+    if (length == 0 && !no_memory)
         return;
     make_dirs(fe.nvram_dir);
-    const bool written =
-        (!fe.nvram_rejected || !path_is_file(path) || keep_rejected(path)) && write_file_atomic(path, buffer, length);
-    const int cause = errno;
+    const bool written = !no_memory && (!fe.nvram_rejected || !path_is_file(path) || keep_rejected(path))
+                         && write_file_atomic(path, buffer, length);
+    const int cause = no_memory ? ENOMEM : errno;
     fe.nvram_retry = !written;
     if (!written)
         log_printf("NVRAM save failed: %s", path);

@@ -34,38 +34,21 @@ void destroy_thumbnail(slot_info& slot)
     slot.thumbnail = nullptr;
 }
 
-// Keeps the slot's file as "<file>.bak" before it is replaced, but only a
-// file that checks as a save state: junk never replaces a good backup.
-void back_up_slot(const char* path)
+// The backup's name for the slot file, "<file>.bak", when the file there
+// is to be kept: a save state of whichever build or version, whether this
+// one would load it or not. Junk never replaces a good backup.
+bool backup_for(const char* path, char* backup)
 {
     char reason[LOAD_ERROR_CAPACITY] = "";
-    // Judged by its head first: a file that is no save state is passed over
-    // without being read whole, however large it is.
-    const int judged = festate_file_check(path, nullptr, reason, sizeof reason);
-    if (judged <= 0) {
-        if (judged == 0)
-            log_printf("state backup skipped: %s is no usable save state (%s)", path, reason);
-        return;
-    }
-    size_t length = 0;
-    char* old = festate_file_read(path, &length, reason, sizeof reason);
-    if (!old) {
-        if (errno != ENOENT)
-            log_printf("state backup skipped: %s: %s", message_path(path), reason);
-        return;
-    }
-    size_t payload_length = 0;
-    if (festate_read(reinterpret_cast<const uint8_t*>(old), length, nullptr, &payload_length, reason, sizeof reason)) {
-        char backup[PATH_CAPACITY];
-        if (std::snprintf(backup, sizeof backup, "%s.bak", path) >= int(sizeof backup)) {
-            log_printf("state backup failed: %s.bak: %s", message_path(path), std::strerror(ENAMETOOLONG));
-        } else if (!write_file_atomic(backup, old, length)) {
-            log_printf("state backup failed: %s: %s", message_path(backup), std::strerror(errno));
-        }
-    } else {
-        log_printf("state backup skipped: %s is no usable save state (%s)", message_path(path), reason);
-    }
-    std::free(old);
+    const int marked = festate_file_marked(path, reason, sizeof reason);
+    if (marked == 0)
+        log_printf("state backup skipped: %s: %s", message_path(path), reason);
+    if (marked <= 0)
+        return false;
+    if (std::snprintf(backup, PATH_CAPACITY, "%s.bak", path) < int(PATH_CAPACITY))
+        return true;
+    log_printf("state backup failed: %s.bak: %s", message_path(path), std::strerror(ENAMETOOLONG));
+    return false;
 }
 
 }  // namespace
@@ -103,13 +86,19 @@ void slot_save(int32_t slot)
         return;
     }
     char path[PATH_CAPACITY];
+    char backup[PATH_CAPACITY];
     const bool formed = slot_path(slot, path);
-    if (formed)
-        back_up_slot(path);
+    const bool keep = formed && backup_for(path, backup);
+    // The old file becomes the backup only once the new one is whole: a
+    // save that does not fit leaves the slot and its backup as they were.
+    int backup_error = 0;
     errno = ENAMETOOLONG;
-    const bool written = formed && write_file_atomic(path, container, length);
+    const bool written =
+        formed && write_file_atomic_keeping(path, container, length, keep ? backup : nullptr, &backup_error);
     const int cause = errno ? errno : EIO;
     std::free(container);
+    if (written && backup_error)
+        log_printf("state backup failed: %s: %s", message_path(backup), std::strerror(backup_error));
     fe.slot_index_stale = 1;
     if (!formed && !fe.states_dir[0])
         ui_toast("Save failed: %s", NO_DATA_FOLDER);

@@ -264,6 +264,37 @@ TEST_F(NvramSlots, LoadThatRunsOutOfMemoryKeepsTheGameAndItsNvram)
     EXPECT_NE(log_text().find("NVRAM not loaded: out of memory"), std::string::npos);
 }
 
+// A save that runs out of memory for the blob says so (0 with ENOMEM), so
+// that the frontend tells it and tries again; the next save gives the blob.
+TEST_F(NvramSlots, SaveThatRunsOutOfMemorySaysSo)
+{
+    write_eeprom_word(0x010, 0x1234);
+    program_block(6, 0x42);
+    const bytes wanted = save();
+    int refused = 0;
+    for (int64_t nth = 0;; nth++) {
+        SCOPED_TRACE(nth);
+        size_t n = 0;
+        bool fired = false;
+        errno = 0;
+        {
+            failing_allocation fail(nth);
+            n = adapter_nvram_save(buffer.data(), buffer.size());
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(bytes(buffer.begin(), buffer.begin() + long(n)), wanted);
+            break;
+        }
+        if (n == 0) {
+            ++refused;
+            EXPECT_EQ(errno, ENOMEM);
+            EXPECT_EQ(save(), wanted);
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST_F(NvramSlots, ChangesTooLargeForTheBufferKeepTheEeprom)
 {
     write_eeprom_word(0x000, 0xBEEF);

@@ -2,9 +2,12 @@
 // leave the game alone, the index with its thumbnails, and saves killed
 // midway.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <zlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <random>
 
 #include "persist_fixture.h"
@@ -46,10 +49,15 @@ TEST_F(SaveSlots, SavingOverASlotKeepsThePreviousFileAsBackup)
     EXPECT_FALSE(std::filesystem::exists(slot_file(3) + ".bak"));
     EXPECT_EQ(std::filesystem::path(slot_file(3)).filename(), "slot03.fest");
     const std::vector<uint8_t> first = read_bytes(slot_file(3));
+    struct stat first_file {};
+    ASSERT_EQ(stat(slot_file(3).c_str(), &first_file), 0);
     steps(5);
     slot_save(3);
     EXPECT_EQ(read_bytes(slot_file(3) + ".bak"), first);
     EXPECT_NE(read_bytes(slot_file(3)), first);
+    struct stat backup {};
+    ASSERT_EQ(stat((slot_file(3) + ".bak").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_ino, first_file.st_ino) << "the old file by its new name, not a copy";
     EXPECT_EQ(fe.slot_index_stale, 1);
 
     fe.toast_text[0] = 0;
@@ -57,6 +65,50 @@ TEST_F(SaveSlots, SavingOverASlotKeepsThePreviousFileAsBackup)
     EXPECT_EQ(toast(), "");
     EXPECT_TRUE(logged("autosaved to " + slot_file(0)));
     EXPECT_EQ(std::filesystem::path(slot_file(0)).filename(), "autosave.fest");
+}
+
+// A state this build would not load (another build's, game's, ROM
+// revision's or container version's, or a damaged one) is the player's all
+// the same: a save over it keeps it as the backup.
+TEST_F(SaveSlots, SaveOverAStateThisBuildRefusesKeepsItAsTheBackup)
+{
+    steps(2);
+    slot_save(4);
+    const std::vector<uint8_t> good = read_bytes(slot_file(4));
+    // The container with the bytes at offset replaced, its checksum made right again.
+    const auto changed = [&good](size_t offset, const std::string& bytes) {
+        std::vector<uint8_t> out = good;
+        std::memcpy(out.data() + offset, bytes.data(), bytes.size());
+        const uint32_t crc = uint32_t(crc32(0, out.data(), uInt(out.size() - 4)));
+        std::memcpy(out.data() + out.size() - 4, &crc, 4);
+        return out;
+    };
+    std::vector<uint8_t> damaged = good;
+    damaged[damaged.size() / 2] ^= 1;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"another game", changed(12, std::string("other_game\0", 11))},
+        {"another ROM revision", changed(76, "\x01\x02\x03\x04")},
+        {"another container version", changed(8, std::string("\x03\0\0\0", 4))},
+        {"damaged", damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(slot_file(4), c.bytes);
+        slot_save(4);
+        EXPECT_EQ(toast(), "Saved to slot 4");
+        EXPECT_EQ(read_bytes(slot_file(4) + ".bak"), c.bytes);
+    }
+    // One that the board's check refuses (another build's payload).
+    write_refused(4);
+    const std::vector<uint8_t> refused = read_bytes(slot_file(4));
+    slot_index_refresh();
+    ASSERT_EQ(fe.slots[4].usable, 0);
+    steps(1);
+    slot_save(4);
+    EXPECT_EQ(read_bytes(slot_file(4) + ".bak"), refused);
 }
 
 TEST_F(SaveSlots, UnwritableSlotIsToldAndTheOldFileStays)
@@ -80,18 +132,21 @@ TEST_F(SaveSlots, UnwritableSlotIsToldAndTheOldFileStays)
 }
 
 // Whatever stands at a slot's name, the index shows it unusable with why, a
-// load says why, and a save never takes it as the backup.
-TEST_F(SaveSlots, OddFilesAreUnusableWithTheirReasonAndNeverBecomeTheBackup)
+// load says why, and a save takes it as the backup only when its head names
+// it a state (a larger one than this build takes may be another build's).
+TEST_F(SaveSlots, OddFilesAreUnusableWithTheirReasonAndOnlyAStateBecomesTheBackup)
 {
     steps(2);
     slot_save(1);
     steps(2);
     slot_save(1);  // slot01.fest.bak is now a good backup
-    const std::vector<uint8_t> good_backup = read_bytes(slot_file(1) + ".bak");
+    std::vector<uint8_t> good_backup = read_bytes(slot_file(1) + ".bak");
     ASSERT_FALSE(good_backup.empty());
     for (const odd_case& c : odd_cases) {
         SCOPED_TRACE(c.name);
         place_odd_file(c.kind, slot_file(1), festate_size_max());
+        if (c.kind == odd_file::oversized)
+            good_backup = read_bytes(slot_file(1));
         slot_index_refresh();
         EXPECT_EQ(fe.slots[1].exists, 1);
         EXPECT_EQ(fe.slots[1].usable, 0);
@@ -267,12 +322,17 @@ TEST_F(SaveSlots, IndexReadsOnlyTheHeadsOfTheFiles)
     EXPECT_EQ(slot_load(2), 0);
     EXPECT_EQ(std::string(fe.box_text),
               "Slot 2 could not be loaded:\nfile is damaged (checksum mismatch)\n\nThe running game was not changed.");
-    // Saving over such a file keeps no backup of it, and does not read it whole either.
+    // Saving over such a file keeps it as the backup (its head names it a
+    // state of some version) without reading it whole.
+    struct stat old_file {};
+    ASSERT_EQ(stat(slot_file(3).c_str(), &old_file), 0);
     const uint64_t before_save = bytes_read_so_far();
     slot_save(3);
     EXPECT_EQ(toast(), "Saved to slot 3");
     EXPECT_LT(bytes_read_so_far() - before_save, festate_size_max());
-    EXPECT_FALSE(std::filesystem::exists(slot_file(3) + ".bak"));
+    struct stat backup {};
+    ASSERT_EQ(stat((slot_file(3) + ".bak").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_ino, old_file.st_ino);
     for (int32_t slot = 0; slot < SLOT_COUNT; slot++)
         std::filesystem::remove(slot_file(slot));
 }

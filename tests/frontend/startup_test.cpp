@@ -89,11 +89,13 @@ TEST_F(Startup, TemporariesThatWritersLeftAreRemovedOthersKept)
         "states/test_a-00000000/slot01.fest" + of_gone,
         "states/test_a-00000000/autosave.fest.bak" + of_gone,
         "nvram/test_a.nv" + of_gone,
-        "screenshots/test_a-shot-20000101-000000-005.png.tmp",  // named as earlier builds did
     };
     const std::vector<std::string> kept = {
         "states/test_a-00000000/slot02.fest", "screenshots/notes.tmp.txt",
         "movies/movie.femv" + of_gone,  // not a folder of the atomic writer's
+        // Named as earlier builds named theirs, as any file of the user's
+        // may be: no name the writer makes.
+        "screenshots/test_a-shot-20000101-000000-005.png.tmp", "screenshots/my-notes.tmp",
     };
     const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
     for (const std::vector<std::string>* names : {&stale, &kept})
@@ -110,7 +112,7 @@ TEST_F(Startup, TemporariesThatWritersLeftAreRemovedOthersKept)
     for (const std::string& name : kept)
         EXPECT_TRUE(std::filesystem::exists(data_file(name))) << name;
     EXPECT_TRUE(std::filesystem::exists(fresh));
-    EXPECT_TRUE(host_logged("removed 5 temporary files left by writers that no longer run"));
+    EXPECT_TRUE(host_logged("removed 4 temporary files left by writers that no longer run"));
 }
 
 TEST_F(Startup, NoRomOpensTheMainMenuWithTheReason)

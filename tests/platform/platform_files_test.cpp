@@ -427,6 +427,7 @@ TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
     const auto name = [](const char* target, pid_t pid) {
         return std::string(target) + "." + std::to_string(pid) + ".3.tmp";
     };
+    const std::string dead_pid = std::to_string(dead);
     const struct {
         std::string name;
         time_t modified;
@@ -438,11 +439,21 @@ TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
         {name("slot03.fest", getpid()), now - 7200, false, false},
         {name("slot04.fest", dead), now, true, false},
         {name("slot05.fest", dead), now - 7200, false, false},
-        {"shot.png.tmp", now, true, false},  // an earlier build's
+        {"slot09.fest." + dead_pid + ".4294967295.tmp", now - 7200, false, false},
         {"settings.ini", now - 7200, true, true},
         {"slot06.fest.bak", now - 7200, true, true},
         {"notes.1.2.txt", now - 7200, true, true},
-        {".1.2.tmp", now - 7200, false, false},  // no target name: an earlier build's
+        // The user's own files, whatever they end in: no name the writer makes.
+        {"my-notes.tmp", now - 7200, true, true},
+        {"shot.png.tmp", now - 7200, true, true},
+        {"draft.1.tmp", now - 7200, true, true},
+        {".1.2.tmp", now - 7200, true, true},
+        {"notes.0" + dead_pid + ".3.tmp", now - 7200, true, true},
+        {"notes." + dead_pid + ".03.tmp", now - 7200, true, true},
+        {"notes.+" + dead_pid + ".3.tmp", now - 7200, true, true},
+        {"notes.0.3.tmp", now - 7200, true, true},
+        {"notes." + dead_pid + ".4294967296.tmp", now - 7200, true, true},
+        {"notes." + dead_pid + ".3.TMP", now - 7200, true, true},
     };
     for (const auto& c : cases) {
         write_text(at(c.name), "x");
@@ -458,7 +469,7 @@ TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
     EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 30), 4);
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(at(c.name)), c.kept_at_first) << c.name;
-    EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 3600), 2);
+    EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 3600), 1);
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(at(c.name)), c.kept_at_last) << c.name;
     EXPECT_TRUE(fs::is_directory(at(name("slot07.fest", dead))));
@@ -467,6 +478,29 @@ TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
 
     kill(live, SIGKILL);
     waitpid(live, nullptr, 0);
+}
+
+// The clean-up knows the writer's temporary names by the writer's own rule:
+// each name it forms, for any target, is taken with its pid.
+TEST(TemporaryNames, EveryNameTheWriterFormsIsKnownAsOne)
+{
+    const struct {
+        const char* target;
+        long pid;
+        unsigned counter;
+    } cases[] = {
+        {"slot01.fest", 1, 0}, {"settings.ini", 4194304, 4294967295u}, {"a.1.2", 77, 12}, {"x.tmp", 2147483647, 9},
+        {".fest", 5, 5},
+    };
+    for (const auto& c : cases) {
+        char name[PATH_CAPACITY];
+        ASSERT_EQ(temporary_name(name, sizeof name, c.target, c.pid, c.counter), 1);
+        long pid = 0;
+        EXPECT_TRUE(temporary_name_writer(name, &pid)) << name;
+        EXPECT_EQ(pid, c.pid) << name;
+    }
+    char small[16];
+    EXPECT_EQ(temporary_name(small, sizeof small, "settings.ini", 1, 0), 0);
 }
 
 TEST_F(PlatformFiles, ListsVisibleEntriesFoldersFirst)

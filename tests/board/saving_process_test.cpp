@@ -1,0 +1,174 @@
+// rq7k as a player runs it, saving where room is short and over states of
+// other builds: a save needs room for the new state only and never loses the
+// file it replaces; the start-up clean-up removes the program's own leftover
+// temporary files and nothing else.
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/board/board_fixture.h"
+#include "tests/frontend/x_session.h"
+#include "tests/small_tmpfs.h"
+#include "tests/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class SavingProgram : public temp_folder_test {
+protected:
+    void SetUp() override
+    {
+        temp_folder_test::SetUp();
+        set = synthetic_set_zip();
+        if (set.empty())
+            GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+        fs::create_directories(data());
+    }
+    std::vector<std::string> env() const
+    {
+        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root};
+    }
+    std::string data() const { return root + "/xdg/Quillbarrow/Korvastrel Velantrosque Recomp"; }
+    std::string autosave() const { return data() + "/states/tormek-8E447448/autosave.fest"; }
+
+    // Plays the set until the game runs, then ends it as a quit does
+    // (SIGTERM: the autosave is written); its exit status, stderr in err.
+    int play_and_quit(std::string* err)
+    {
+        process game;
+        game.working_dir = root;
+        if (!game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")))
+            return -2;
+        const bool started = eventually([&] { return contains(read_text(at("stderr.txt")), "] ROM loaded: "); }, 60);
+        kill(game.pid, SIGTERM);
+        const int status = game.wait(120);
+        *err = read_text(at("stderr.txt"));
+        return started ? status : -3;
+    }
+
+    std::string set;
+};
+
+// With room for one state more but not two, an autosave over one without a
+// .bak fits, and the old one becomes the .bak; with room for less than one,
+// the save fails, says so on stderr, and the autosave and its .bak stay.
+TEST_F(SavingProgram, SaveNeedsRoomForTheNewStateOnly)
+{
+    small_tmpfs disk(data(), 8 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs of the test's own: " << disk.refusal();
+    std::string err;
+    ASSERT_EQ(play_and_quit(&err), 0) << err;
+    const std::string first = read_text(autosave());
+    ASSERT_FALSE(first.empty()) << err;
+    ASSERT_FALSE(fs::exists(autosave() + ".bak"));
+
+    const uint64_t state = first.size();
+    // Leaves room for one state and a half, then for less than one.
+    const auto fill_to = [&](const std::string& name, uint64_t room) {
+        const uint64_t free = disk.free_bytes();
+        if (free > room)
+            write_text(data() + "/" + name, std::string(free - room, 'f'));
+        ASSERT_LE(disk.free_bytes(), room);
+    };
+    fill_to("filler-1", state + state / 2);
+    ASSERT_EQ(play_and_quit(&err), 0) << err;
+    EXPECT_TRUE(contains(err, "] autosaved to " + autosave() + "\n")) << err;
+    const std::string second = read_text(autosave());
+    EXPECT_TRUE(read_text(autosave() + ".bak") == first) << "the first autosave is the .bak";
+    EXPECT_TRUE(second != first);
+    EXPECT_EQ(second.size(), state);
+
+    fill_to("filler-2", state / 2);
+    ASSERT_EQ(play_and_quit(&err), 0) << err;
+    EXPECT_TRUE(contains(err, "] Save failed: " + autosave() + ": No space left on device\n")) << err;
+    EXPECT_TRUE(read_text(autosave()) == second) << "the autosave is as it was";
+    EXPECT_TRUE(read_text(autosave() + ".bak") == first) << "the first autosave is the .bak";
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+// An autosave that another build wrote (its payload carries another build
+// tag; this build refuses it) is kept as the .bak when the quit saves.
+TEST_F(SavingProgram, SaveOverAnotherBuildsStateKeepsIt)
+{
+    std::string err;
+    ASSERT_EQ(play_and_quit(&err), 0) << err;
+    std::string other = read_text(autosave());
+    ASSERT_GT(other.size(), 200u) << err;
+    // The payload follows the header, the thumbnail and its length; its build
+    // tag stands 8 bytes in. The checksum is made right again.
+    uint16_t w = 0, h = 0;
+    std::memcpy(&w, other.data() + 92, 2);
+    std::memcpy(&h, other.data() + 94, 2);
+    const size_t tag = 96 + 2 * size_t(w) * size_t(h) + 4 + 8;
+    ASSERT_LT(tag + 4, other.size());
+    other[tag] ^= 1;
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(other.data()), uInt(other.size() - 4)));
+    std::memcpy(other.data() + other.size() - 4, &crc, 4);
+    write_text(autosave(), other);
+
+    ASSERT_EQ(play_and_quit(&err), 0) << err;
+    EXPECT_TRUE(contains(err, "] autosaved to " + autosave() + "\n")) << err;
+    EXPECT_TRUE(read_text(autosave() + ".bak") == other) << "the other build's state is the .bak";
+    EXPECT_TRUE(read_text(autosave()) != other);
+}
+
+// The start-up clean-up takes only the names the program's writer gives its
+// temporary files, of writers that no longer run, in the data folder and
+// its subfolders; the user's own files there stay, whatever they end in.
+TEST_F(SavingProgram, StartUpRemovesOnlyTheProgramsOwnTemporaries)
+{
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string writer = std::to_string(dead);
+    const std::string states = "states/tormek-8E447448/";
+    for (const char* folder : {"screenshots", "nvram", "states/tormek-8E447448"})
+        fs::create_directories(data() + "/" + folder);
+    const struct {
+        std::string name;
+        bool kept;
+    } cases[] = {
+        {"screenshots/my-notes.tmp", true},
+        {"notes.tmp", true},
+        {states + "draft.1.tmp", true},
+        {"nvram/notes.0" + writer + ".3.tmp", true},
+        {"screenshots/a.b.c.tmp", true},
+        {"settings.ini." + writer + ".3.tmp", false},
+        {"screenshots/shot.png." + writer + ".0.tmp", false},
+        {states + "autosave.fest.bak." + writer + ".7.tmp", false},
+        {"nvram/tormek-8E447448.nv." + writer + ".2.tmp", false},
+    };
+    const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+    for (const auto& c : cases) {
+        write_text(data() + "/" + c.name, "the user's");
+        ASSERT_EQ(utimensat(AT_FDCWD, (data() + "/" + c.name).c_str(), old, 0), 0) << c.name;
+    }
+    process game;
+    game.working_dir = root;
+    ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "5", "--rom", set}, env(), "", at("stderr.txt")));
+    ASSERT_EQ(game.wait(120), 0) << read_text(at("stderr.txt"));
+    EXPECT_TRUE(
+        contains(read_text(at("stderr.txt")), "] removed 4 temporary files left by writers that no longer run\n"))
+        << read_text(at("stderr.txt"));
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(data() + "/" + c.name), c.kept) << c.name;
+}
+
+}  // namespace
