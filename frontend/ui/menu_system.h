@@ -111,6 +111,14 @@ void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same notice for one that was logged when it happened (start-up's
 // notices, shown once the window is up).
 void ui_toast_logged(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A notice that must be seen, such as a movie's end, which the step that
+// ends it (a state load, another movie) follows with a notice of its own: a
+// toast given while it is still shown takes the screen, and this one comes
+// back after that one, for its full two seconds.
+void ui_toast_lasting(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Shows the toast that waits behind the one shown once that one's time is
+// up. Called as each frame is drawn.
+void ui_toast_advance();
 // A notice's text fitted to its box on screen: the path it names (at
 // path_at, of path_length bytes; none when path_at is -1) gives way in its
 // middle as far as fits needs; a text that would not fit even with nothing
