@@ -149,7 +149,7 @@ struct frontend_state {
     // ROM browser.
     dir_entry* browser_entries;  // the listing shown; none while the screen is closed
     int32_t browser_count;
-    int32_t browser_listed;    // a listing (maybe empty, after a failure) is shown
+    int32_t browser_listed;    // a listing is shown (an empty folder's holds no entries)
     int32_t browser_drives;    // the listing holds the locations
     int32_t browser_show_all;  // every file, not only the game's
 
