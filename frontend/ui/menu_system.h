@@ -94,6 +94,15 @@ void menu_fit_label(char* label, int32_t width, int32_t* size);
 // A text that fits, and a value of 4 bytes or fewer, stay as they are.
 void ui_shorten_end(char* text, int32_t width, int32_t size);
 void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size);
+// A path laid on at most max_lines lines, the first first_width wide (the
+// room after a label), the others width: a line ends after a "/", "\" or
+// blank where the rest then fits the lines left, else holds as much as fits,
+// breaking inside a name. Only a path the lines cannot hold is shortened, in
+// its middle (its start and last part kept) and no more than it must be.
+// Writes the lines, whole characters each, and returns how many it used.
+inline constexpr size_t PATH_LINE_SIZE = 512;
+int32_t ui_path_lines(const char* path, int32_t first_width, int32_t width, int32_t size, char (*lines)[PATH_LINE_SIZE],
+                      int32_t max_lines);
 // A notice that names a path keeps its start (what happened) and its end
 // (the file): bytes from the middle give way to "...", never splitting a
 // UTF-8 character (cut at capacity; a text of at most 508 bytes).

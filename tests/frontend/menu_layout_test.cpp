@@ -68,7 +68,29 @@ bool inside(const SDL_Rect& inner, const SDL_Rect& outer)
 constexpr const char* LONG_PATH =
     "/home/player/Games/Arcade/Korvastrel Velantrosque/ROM sets/verified/2026-12/tormek.zip";
 constexpr const char* DATA_FOLDER = "/home/player/.local/share/Quillbarrow/Korvastrel Velantrosque Recomp/";
+// A data folder of 166 characters whose second folder's name is too long
+// for a line: its lines break inside that name.
+const std::string LONG_DATA_FOLDER =
+    "/tmp/rq7k-run.Xw2aMq/Velantrosque_saved_games_settings_and_recordings_of_the_arcade_board_kept_for_player_one_"
+    "on_this_pc/Quillbarrow/Korvastrel Velantrosque Recomp/";
 constexpr const char* KEY_HINT = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
+
+// A path on two lines: whole (at least where the window is wide enough),
+// else its start and its last folder around "..."; either way the first line is
+// filled, not ended at the "/" before a name too long for it.
+void expect_path_lines(const std::string& first, const std::string& second, const std::string& path, bool whole)
+{
+    const std::string shown = first + second;
+    EXPECT_GT(first.size(), 40u) << first;
+    const size_t mark = shown.find("...");
+    if (whole || mark == std::string::npos) {
+        EXPECT_EQ(shown, path);
+        return;
+    }
+    EXPECT_EQ(path.rfind(shown.substr(0, mark), 0), 0u) << shown;
+    const std::string end = "/Korvastrel Velantrosque Recomp/";
+    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), end.size())), end) << shown;
+}
 
 class MenuLayout : public FrameRender {
 protected:
@@ -221,6 +243,32 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
                  EXPECT_EQ(value, DATA_FOLDER);
              }
              EXPECT_TRUE(shown_whole(DATA_FOLDER, drawn_at(KEY_HINT))) << "in the footer";
+         }},
+        {"Extras, a long Data Folder",
+         {screen_main_menu, screen_extras},
+         8,
+         false,
+         [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", LONG_DATA_FOLDER.c_str()); },
+         {},
+         false,
+         [](const size_case& size) {
+             const size_t hint = drawn_at(KEY_HINT);
+             ASSERT_LT(hint + 2, drawn.size());
+             expect_path_lines(drawn[hint + 1].text, drawn[hint + 2].text, LONG_DATA_FOLDER, size.w >= 720);
+         }},
+        {"About, a long data folder",
+         {screen_main_menu, screen_about},
+         0,
+         false,
+         [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", LONG_DATA_FOLDER.c_str()); },
+         {},
+         false,
+         [](const size_case& size) {
+             size_t first = 0;
+             while (first < drawn.size() && drawn[first].text.rfind("Data folder: ", 0) != 0)
+                 first++;
+             ASSERT_LT(first + 1, drawn.size());
+             expect_path_lines(drawn[first].text.substr(13), drawn[first + 1].text, LONG_DATA_FOLDER, size.w >= 720);
          }},
         {"Controls",
          {screen_main_menu, screen_controls},
