@@ -147,6 +147,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
     const std::string folder = at("Korvastrel Velantrosque ROM sets, verified against the published checksums");
     std::filesystem::create_directories(folder);
     write_text(folder + "/tormek - Korvastrel Velantrosque Ver 1.5 (Ostrel, RQ7700-D board), verified.zip", "x");
+    const std::string subfolder = folder + "/A subfolder removed after the listing";
 
     struct size_case {
         const char* name;
@@ -161,6 +162,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
         std::vector<std::string> whole = {};  // read whole, on one line or two
         bool overlay = false;                 // its texts stand inside its last box, over the screen below
         std::function<void(const size_case&)> check = {};
+        std::function<void()> act = {};  // once the screen is drawn, before the frame checked
     } const screens[] = {
         {"main menu, ROM ready", {screen_main_menu}, 0, true, [] { fe.rom_loaded = 1; }},
         {"main menu, no ROM",
@@ -199,6 +201,30 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] {},
          {"Each version needs its own Tavu ROM set; any configured version runs on its own"}},
         {"ROM browser", {screen_main_menu, screen_rom_browser}, 4, false, [] {}},
+        {"ROM browser, a subfolder gone",
+         {screen_main_menu, screen_rom_browser},
+         3,
+         false,
+         [&] {
+             std::filesystem::create_directories(subfolder);
+             rom_browser_free();  // listed anew
+         },
+         {},
+         false,
+         [&](const size_case&) {
+             // The folder it was in, listed afresh, under the notice.
+             EXPECT_EQ(std::string(fe.browse_dir), folder);
+             EXPECT_EQ(fe.browser_count, 1);
+             size_t notice = 0;
+             while (notice < drawn.size() && drawn[notice].text.rfind("Cannot open ", 0) != 0)
+                 notice++;
+             EXPECT_LT(notice, drawn.size());
+         },
+         [&] {
+             std::filesystem::remove(subfolder);
+             push_key(SDL_SCANCODE_RETURN);
+             pass();
+         }},
         {"Display in a game, Frame Pacing", {screen_pause, screen_display}, 6, true, [] { fe.running = 1; }},
         {"Audio", {screen_main_menu, screen_audio}, 4, false, [] {}},
         {"message box",
@@ -308,6 +334,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
             SCOPED_TRACE(std::string(size.name) + ", " + screen.name);
             fe.running = fe.rom_loaded = 0;
             fe.rom_message[0] = 0;
+            fe.toast_text[0] = 0;
             std::snprintf(fe.rom_path, sizeof fe.rom_path, "%s", LONG_PATH);
             fe.slots[1] = {};
             fe.slot_index_stale = 0;
@@ -323,6 +350,8 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
             pass();  // the ROM browser lists its folder, from the top
             fe.menu.cursor[menu_top()] = screen.cursor;
             pass();  // the list scrolled to the cursor
+            if (screen.act)
+                screen.act();
             drawn.clear();
             boxes.clear();
             pass();
