@@ -221,7 +221,7 @@ namespace {
 // (at least its first character; at most a line's room).
 size_t fitting_start(const char* text, int32_t width, int32_t size)
 {
-    const size_t n = std::min(std::strlen(text), PATH_LINE_SIZE - 1);
+    const size_t length = std::strlen(text), n = std::min(length, PATH_LINE_SIZE - 1);
     if (n == 0)
         return 0;
     char line[PATH_LINE_SIZE];
@@ -239,7 +239,7 @@ size_t fitting_start(const char* text, int32_t width, int32_t size)
         else
             high = mid - 1;
     }
-    while (low > 0 && low < n && utf8_is_continuation(text[low]))
+    while (low > 0 && low < length && utf8_is_continuation(text[low]))
         low--;
     return low > 0 ? low : std::min(n, first_character_bytes(text));
 }

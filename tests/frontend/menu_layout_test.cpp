@@ -72,7 +72,7 @@ constexpr const char* DATA_FOLDER = "/home/player/.local/share/Quillbarrow/Korva
 // for a line: its lines break inside that name.
 const std::string LONG_DATA_FOLDER =
     "/tmp/rq7k-run.Xw2aMq/Velantrosque_saved_games_settings_and_recordings_of_the_arcade_board_kept_for_player_one_"
-    "on_this_pc/Quillbarrow/Korvastrel Velantrosque Recomp/";
+    "on_this_comp/Quillbarrow/Korvastrel Velantrosque Recomp/";
 constexpr const char* KEY_HINT = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
 
 // A path on two lines: whole (at least where the window is wide enough),
