@@ -178,6 +178,7 @@ void draw_labels()
 // shortened in its middle, in the path it names first (the log has it whole).
 void draw_toast()
 {
+    ui_toast_advance();
     ui_tell_settings_write();
     if (!fe.toast_text[0] || fe_seams.counter() > fe.toast_until)
         return;

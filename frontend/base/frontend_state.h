@@ -87,10 +87,12 @@ struct frontend_state {
     screen_areas taken;                   // this frame's gadgets and footer
     int32_t output_width, output_height;  // the renderer's output, read every frame
     int32_t ui_scale;                     // percent, set every frame
-    char toast_text[160];
+    char toast_text[TOAST_CAPACITY];
     uint64_t toast_until;       // counter until which the toast shows
     int32_t toast_path_at;      // where the path it names stands in toast_text, -1 none
     int32_t toast_path_length;  // and its length
+    int32_t toast_lasting;      // the toast shown is one a later toast must not displace unseen
+    toast_notice toast_next;    // such a toast displaced, shown when the one shown has had its time
     char box_title[64];
     char box_text[700];
     int32_t box_path_at, box_path_length;  // the path it names, -1 none
@@ -147,7 +149,7 @@ struct frontend_state {
     // ROM browser.
     dir_entry* browser_entries;  // the listing shown; none while the screen is closed
     int32_t browser_count;
-    int32_t browser_listed;    // a listing (maybe empty, after a failure) is shown
+    int32_t browser_listed;    // a listing is shown (an empty folder's holds no entries)
     int32_t browser_drives;    // the listing holds the locations
     int32_t browser_show_all;  // every file, not only the game's
 

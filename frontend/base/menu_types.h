@@ -5,6 +5,7 @@
 
 #include <SDL_rect.h>
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int MENU_STACK_MAX = 16;
@@ -72,6 +73,13 @@ struct menu_layout {
     int32_t row_reach;          // the right edge a row may widen to when its value needs it
     int32_t rows_right;         // the right edge of the widest row drawn this frame
     char item_description[256];
+};
+
+// A toast kept for later: its text and the path it names (-1 none).
+inline constexpr size_t TOAST_CAPACITY = 160;
+struct toast_notice {
+    char text[TOAST_CAPACITY];
+    int32_t path_at, path_length;
 };
 
 // The parts of the frame's output that the status labels and the toast keep

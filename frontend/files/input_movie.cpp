@@ -20,9 +20,12 @@ constexpr char magic[8] = {'F', 'E', 'M', 'O', 'V', 'I', 'E', '1'};
 // Names one second's recordings may take: the bare one and "_02" to "_99".
 constexpr int MOVIE_NAME_COPIES_MAX = 99;
 
+// A movie's end is told by a lasting toast: the step that ended it may
+// give a notice of its own at once.
 void tell_failed_write(int cause)
 {
-    ui_toast("Recording failed: cannot write %s: %s", message_path(fe.movie_path), std::strerror(cause ? cause : EIO));
+    ui_toast_lasting("Recording failed: cannot write %s: %s", message_path(fe.movie_path),
+                     std::strerror(cause ? cause : EIO));
 }
 
 // Ends a recording whose file could not be written: what reached the file
@@ -70,14 +73,14 @@ void movie_stop()
         const bool closed = std::fclose(fe.movie_file) == 0;
         fe.movie_file = nullptr;
         if (flushed && closed)
-            ui_toast("Recording saved");
+            ui_toast_lasting("Recording saved");
         else
             tell_failed_write(flushed ? errno : cause);
     }
     if (fe.movie_input) {
         std::fclose(fe.movie_input);
         fe.movie_input = nullptr;
-        ui_toast("Playback finished");
+        ui_toast_lasting("Playback finished");
         log_printf("movie playback finished");
     }
     fe.movie_label[0] = 0;

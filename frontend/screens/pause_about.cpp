@@ -13,7 +13,6 @@
 #include "frontend/ui/menu_system.h"
 #include "frontend/game/rom_status.h"
 #include "frontend/ui/ui_draw.h"
-#include "frontend/ui/utf8_decode.h"
 
 namespace {
 
@@ -53,33 +52,6 @@ void act(int32_t command)
         break;
     default: break;
     }
-}
-
-// An About line fitted to room: "Name: path" keeps its name and the end of
-// its path behind "..." (only the path's last 500 bytes are ever shown, as
-// shortening keeps), any other line is shortened at its end.
-void fit_about_line(char* line, bool named_path, int32_t room, int32_t size)
-{
-    const char* colon = named_path ? std::strstr(line, ": ") : nullptr;
-    if (!colon) {
-        ui_shorten_end(line, room, size);
-        return;
-    }
-    const size_t name = size_t(colon - line) + 2;
-    const char* path = line + name;
-    const size_t length = std::strlen(path);
-    if (length > 500) {
-        path += length - 500;
-        while (utf8_is_continuation(*path))
-            path++;
-    }
-    char shown[512];
-    const size_t kept = std::min(std::strlen(path), sizeof shown - 1);
-    std::memcpy(shown, path, kept);
-    shown[kept] = 0;
-    line[name] = 0;
-    ui_shorten_path(shown, sizeof shown, room - ui_text_width(line, size), size);
-    std::snprintf(line + name, ABOUT_LINE_CAPACITY - name, "%s", shown);
 }
 
 }  // namespace
@@ -166,22 +138,34 @@ void menu_screen_about()
     y = about_text_draw(fe.adapter->about, x, y);
 
     // The lines end at the right margin: a path (the data folder, the
-    // profile) is shortened at its start after its name, the feature line
-    // wrapped below.
+    // profile) takes a second line after its name where it needs one, the
+    // feature line is wrapped below; the lines after them move down.
     const int32_t room = fe.output_width - x - ui_units(40);
+    const int32_t size = ui_units(18), step = ui_units(28);
+    int32_t top = y + ui_units(16);
     char line[ABOUT_LINE_CAPACITY];
     for (int32_t i = 0; i < ABOUT_LINE_COUNT; i++) {
         about_line(i, line, sizeof line);
-        const int32_t top = y + ui_units(16 + 28 * i);
         if (i == 3) {
-            ui_word_wrap(line, x, top, room, std::max(ui_units(16), UI_TEXT_MIN_SIZE), ui_units(28), 0xFFA0928C,
-                         ui_align_left);
+            ui_word_wrap(line, x, top, room, std::max(ui_units(16), UI_TEXT_MIN_SIZE), step, 0xFFA0928C, ui_align_left);
             continue;
         }
-        const int32_t size = ui_units(18);
-        if (ui_text_width(line, size) > room)
-            fit_about_line(line, i != 1, room, size);
-        ui_draw_text(fe.renderer, line, x, top, size, 0xFFA0928C, ui_align_left);
+        const char* name_end = i != 1 ? std::strstr(line, ": ") : nullptr;
+        if (ui_text_width(line, size) <= room || !name_end) {
+            ui_shorten_end(line, room, size);
+            ui_draw_text(fe.renderer, line, x, top, size, 0xFFA0928C, ui_align_left);
+            top += step;
+            continue;
+        }
+        const int32_t name_length = int32_t(name_end - line) + 2;
+        char name[32];  // "Data folder: ", "Profile: "
+        std::snprintf(name, sizeof name, "%.*s", name_length, line);
+        char lines[2][PATH_LINE_SIZE];
+        const int32_t used = ui_path_lines(line + name_length, room - ui_text_width(name, size), room, size, lines, 2);
+        char first[sizeof name + PATH_LINE_SIZE];
+        std::snprintf(first, sizeof first, "%s%s", name, lines[0]);
+        for (int32_t k = 0; k < used; k++, top += step)
+            ui_draw_text(fe.renderer, k == 0 ? first : lines[k], x, top, size, 0xFFA0928C, ui_align_left);
     }
 
     const menu_input_state& in = fe.menu_input;

@@ -59,24 +59,22 @@ void reset_position()
     fe.menu.scroll[screen_rom_browser] = 0;
 }
 
-// Replaces the listing by the folder's (an empty one when it cannot be
-// listed, with one notice) and makes it the browser's folder.
-void show_folder(const char* folder)
+// Replaces the listing by the folder's and makes it the browser's folder;
+// false, with nothing changed, when it cannot be listed.
+bool list_folder(const char* folder)
 {
+    dir_entry* entries = nullptr;
+    const int count = list_dir(folder, &entries);
+    if (count < 0)
+        return false;
     char path[PATH_CAPACITY];
     std::snprintf(path, sizeof path, "%s", folder);  // folder may be browse_dir itself
     rom_browser_free();
     std::memcpy(fe.browse_dir, path, sizeof path);
-    dir_entry* entries = nullptr;
-    const int count = list_dir(path, &entries);
+    fe.browser_entries = entries;
+    fe.browser_count = count;
     fe.browser_listed = 1;
-    if (count >= 0) {
-        fe.browser_entries = entries;
-        fe.browser_count = count;
-    } else {
-        ui_toast("Cannot open %s", message_path(path));
-    }
-    reset_position();
+    return true;
 }
 
 void show_locations()
@@ -91,6 +89,36 @@ void show_locations()
         fe.browser_count = count;
     }
     reset_position();
+}
+
+// Shows the folder from the top. One that cannot be listed (gone, or not
+// readable) is told once, and the browser shows the nearest folder above it
+// that can be, listed afresh: for a subfolder, the folder it was in, where
+// it stays at its row. Without one it shows the locations, so it never
+// stands in (and offers) a folder it cannot show.
+void show_folder(const char* folder)
+{
+    if (list_folder(folder)) {
+        reset_position();
+        return;
+    }
+    ui_toast("Cannot open %s", message_path(folder));
+    char was_in[PATH_CAPACITY], above[PATH_CAPACITY], parent[PATH_CAPACITY];
+    std::snprintf(was_in, sizeof was_in, "%s", fe.browser_drives ? "" : fe.browse_dir);
+    std::snprintf(above, sizeof above, "%s", folder);
+    for (;;) {
+        path_dirname(above, parent, sizeof parent);
+        if (!parent[0] || std::strcmp(parent, above) == 0) {
+            show_locations();
+            return;
+        }
+        if (list_folder(parent)) {
+            if (std::strcmp(parent, was_in) != 0)
+                reset_position();
+            return;
+        }
+        std::memcpy(above, parent, sizeof above);
+    }
 }
 
 // browse_dir when it is a folder, else the current ROM's folder, else the

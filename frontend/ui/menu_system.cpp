@@ -90,36 +90,77 @@ int32_t ui_accent_named(const char* name)
 
 namespace {
 
-void show_toast(const message_target& shown)
+// The toast in toast_text shown from now on for two seconds.
+void show_toast(int32_t path_at, int32_t path_length, bool lasting)
 {
-    fe.toast_path_at = shown.path_at;
-    fe.toast_path_length = shown.path_length;
+    fe.toast_path_at = path_at;
+    fe.toast_path_length = path_length;
     fe.toast_until = fe_seams.counter() + 2 * fe_seams.counter_frequency();
+    fe.toast_lasting = lasting ? 1 : 0;
+}
+
+bool toast_shown() { return fe.toast_text[0] && fe_seams.counter() <= fe.toast_until; }
+
+// A lasting toast still shown waits behind the toast that takes its place.
+void keep_lasting_toast()
+{
+    if (!fe.toast_lasting || !toast_shown())
+        return;
+    toast_notice& next = fe.toast_next;
+    std::memcpy(next.text, fe.toast_text, sizeof next.text);
+    next.path_at = fe.toast_path_at;
+    next.path_length = fe.toast_path_length;
+}
+
+void toast(bool lasting, const char* format, va_list args)
+{
+    keep_lasting_toast();
+    // The log has the notice with its path whole (as far as a line holds).
+    char line[LOG_MESSAGE_MAX + 1];
+    message_target texts[2] = {{fe.toast_text, sizeof fe.toast_text}, {line, sizeof line}};
+    message_vformat(texts, 2, format, args);
+    show_toast(texts[0].path_at, texts[0].path_length, lasting);
+    log_printf("%s", line);
 }
 
 }  // namespace
 
 void ui_toast(const char* format, ...)
 {
-    // The log has the notice with its path whole (as far as a line holds).
-    char line[LOG_MESSAGE_MAX + 1];
-    message_target texts[2] = {{fe.toast_text, sizeof fe.toast_text}, {line, sizeof line}};
     va_list args;
     va_start(args, format);
-    message_vformat(texts, 2, format, args);
+    toast(false, format, args);
     va_end(args);
-    show_toast(texts[0]);
-    log_printf("%s", line);
+}
+
+void ui_toast_lasting(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    toast(true, format, args);
+    va_end(args);
 }
 
 void ui_toast_logged(const char* format, ...)
 {
+    keep_lasting_toast();
     message_target shown{fe.toast_text, sizeof fe.toast_text};
     va_list args;
     va_start(args, format);
     message_vformat(&shown, 1, format, args);
     va_end(args);
-    show_toast(shown);
+    show_toast(shown.path_at, shown.path_length, false);
+}
+
+void ui_toast_advance()
+{
+    toast_notice& next = fe.toast_next;
+    if (!next.text[0] || toast_shown())
+        return;
+    std::memcpy(fe.toast_text, next.text, sizeof fe.toast_text);
+    next.text[0] = 0;
+    // Still lasting: a toast given before it has had its time brings it back once more.
+    show_toast(next.path_at, next.path_length, true);
 }
 
 void ui_fit_notice_by(char* text, size_t capacity, int32_t path_at, int32_t path_length,

@@ -94,6 +94,15 @@ void menu_fit_label(char* label, int32_t width, int32_t* size);
 // A text that fits, and a value of 4 bytes or fewer, stay as they are.
 void ui_shorten_end(char* text, int32_t width, int32_t size);
 void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size);
+// A path laid on at most max_lines lines, the first first_width wide (the
+// room after a label), the others width: a line ends after a "/", "\" or
+// blank where the rest then fits the lines left, else holds as much as fits,
+// breaking inside a name. Only a path the lines cannot hold is shortened, in
+// its middle (its start and last part kept) and no more than it must be.
+// Writes the lines, whole characters each, and returns how many it used.
+inline constexpr size_t PATH_LINE_SIZE = 512;
+int32_t ui_path_lines(const char* path, int32_t first_width, int32_t width, int32_t size, char (*lines)[PATH_LINE_SIZE],
+                      int32_t max_lines);
 // A notice that names a path keeps its start (what happened) and its end
 // (the file): bytes from the middle give way to "...", never splitting a
 // UTF-8 character (cut at capacity; a text of at most 508 bytes).
@@ -111,6 +120,14 @@ void ui_toast(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same notice for one that was logged when it happened (start-up's
 // notices, shown once the window is up).
 void ui_toast_logged(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A notice that must be seen, such as a movie's end, which the step that
+// ends it (a state load, another movie) follows with a notice of its own: a
+// toast given while it is still shown takes the screen, and this one comes
+// back after that one, for its full two seconds.
+void ui_toast_lasting(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Shows the toast that waits behind the one shown once that one's time is
+// up. Called as each frame is drawn.
+void ui_toast_advance();
 // A notice's text fitted to its box on screen: the path it names (at
 // path_at, of path_length bytes; none when path_at is -1) gives way in its
 // middle as far as fits needs; a text that would not fit even with nothing

@@ -215,6 +215,100 @@ void ui_shorten_middle(char* text, size_t capacity, int32_t width, int32_t size)
     std::snprintf(text, capacity, "%s", candidate);
 }
 
+namespace {
+
+// The longest start of text that fits width, in bytes of whole characters
+// (at least its first character; at most a line's room).
+size_t fitting_start(const char* text, int32_t width, int32_t size)
+{
+    const size_t length = std::strlen(text), n = std::min(length, PATH_LINE_SIZE - 1);
+    if (n == 0)
+        return 0;
+    char line[PATH_LINE_SIZE];
+    const auto fits = [&](size_t k) {
+        std::memcpy(line, text, k);
+        line[k] = 0;
+        return ui_text_width(line, size) <= width;
+    };
+    // The width grows with the length: the longest that fits, by halving.
+    size_t low = 0, high = n;
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    while (low > 0 && low < length && utf8_is_continuation(text[low]))
+        low--;
+    return low > 0 ? low : std::min(n, first_character_bytes(text));
+}
+
+struct path_room {
+    int32_t first_width, width, size, max_lines;
+    char (*lines)[PATH_LINE_SIZE];
+};
+
+// Lays text from the line'th line on: the number of lines used, 0 when the
+// lines left cannot hold it.
+int32_t lay_path(const path_room& room, const char* text, int32_t line)
+{
+    const size_t fit = fitting_start(text, line == 0 ? room.first_width : room.width, room.size);
+    const auto keep = [&](size_t bytes) {
+        std::memcpy(room.lines[line], text, bytes);
+        room.lines[line][bytes] = 0;
+    };
+    if (!text[fit]) {
+        keep(fit);
+        return line + 1;
+    }
+    if (line + 1 >= room.max_lines)
+        return 0;
+    size_t at = fit;  // after the last separator that fits
+    while (at > 0 && !is_break(text[at - 1]))
+        at--;
+    const auto break_at = [&](size_t end) {
+        const int32_t used = lay_path(room, text + end, line + 1);
+        if (used)
+            keep(end);
+        return used;
+    };
+    if (at > 0 && at < fit)
+        if (const int32_t used = break_at(at))
+            return used;
+    return break_at(fit);
+}
+
+}  // namespace
+
+int32_t ui_path_lines(const char* path, int32_t first_width, int32_t width, int32_t size, char (*lines)[PATH_LINE_SIZE],
+                      int32_t max_lines)
+{
+    const path_room room{first_width, width, size, std::max(1, max_lines), lines};
+    if (const int32_t used = lay_path(room, path, 0))
+        return used;
+    // Shortened in its middle, to the most of it that the lines hold.
+    char shown[PATH_CAPACITY];
+    const auto lay_within = [&](size_t max) {
+        return path_shorten_middle(shown, sizeof shown, path, max) > 0 ? lay_path(room, shown, 0) : 0;
+    };
+    size_t low = 0, high = std::min(std::strlen(path), sizeof shown - 1);
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (lay_within(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    if (const int32_t used = lay_within(low))
+        return used;
+    // Lines too narrow for anything: the path's start, cut.
+    const size_t fit = fitting_start(path, first_width, size);
+    std::memcpy(lines[0], path, fit);
+    lines[0][fit] = 0;
+    return 1;
+}
+
 int32_t ui_wrap_line(const char* text, int32_t max_bytes, int32_t width, int32_t size, char* line)
 {
     int32_t len = 0;
@@ -339,9 +433,10 @@ void shorten_to(char* text, size_t capacity, bool path, int32_t room, int32_t si
 }
 
 // The selected item's description in the footer: it shrinks towards its
-// smallest size, and when it does not fit there it is wrapped onto a second
-// line, which alone is shortened when the text is longer still. Beside the
-// hint its lines start at the hint's top edge; above it they end there.
+// smallest size, and when it does not fit there it takes a second line. A
+// text is wrapped at a blank, its second line alone shortened when it is
+// longer still; a path fills both lines (ui_path_lines). Beside the hint its
+// lines start at the hint's top edge; above it they end there.
 void draw_description(const char* description, int32_t yf, int32_t step, bool above)
 {
     const int32_t W = fe.output_width;
@@ -358,17 +453,21 @@ void draw_description(const char* description, int32_t yf, int32_t step, bool ab
         draw(text, ui_units(40), above ? yf - ui_line_height(size) - ui_units(4) : yf, size, 0xFFBEB0AA, ui_align_left);
         return;
     }
-    char first[256];
-    const int32_t taken = ui_wrap_line(text, 255, room, size, first);
-    const char* rest = text + taken;
-    while (*rest == ' ' || *rest == '\n')
-        rest++;
-    char second[263];
-    std::snprintf(second, 260, "%s", rest);
-    shorten_to(second, sizeof second, path, room, size);
+    char lines[2][PATH_LINE_SIZE];
+    if (path) {
+        if (ui_path_lines(text, room, room, size, lines, 2) < 2)
+            lines[1][0] = 0;
+    } else {
+        const int32_t taken = ui_wrap_line(text, 255, room, size, lines[0]);
+        const char* rest = text + taken;
+        while (*rest == ' ' || *rest == '\n')
+            rest++;
+        std::snprintf(lines[1], 260, "%s", rest);
+        ui_shorten_end(lines[1], room, size);
+    }
     const int32_t y = above ? yf - 2 * step - ui_units(4) : yf;
-    draw(first, ui_units(40), y, size, 0xFFBEB0AA, ui_align_left);
-    draw(second, ui_units(40), y + step, size, 0xFFBEB0AA, ui_align_left);
+    draw(lines[0], ui_units(40), y, size, 0xFFBEB0AA, ui_align_left);
+    draw(lines[1], ui_units(40), y + step, size, 0xFFBEB0AA, ui_align_left);
 }
 
 }  // namespace
@@ -392,6 +491,18 @@ void value_shown(char* out, size_t size, const char* value, bool arrows)
         std::snprintf(out, size, "<  %s  >", value);
     else
         copy_text(out, size, value);
+}
+
+// The selected item's description for the footer: a path too long for
+// the field gives way in its middle, so that its end stays.
+void keep_description(const char* description)
+{
+    char* kept = fe.layout.item_description;
+    const size_t capacity = sizeof fe.layout.item_description;
+    if (std::strlen(description) >= capacity && std::strpbrk(description, "/\\"))
+        path_shorten_middle(kept, capacity, description, capacity - 1);
+    else
+        copy_text(kept, capacity, description);
 }
 
 // One list item. A path value is shortened at its start, any other at its
@@ -444,7 +555,7 @@ int32_t list_item(const char* label, const char* value, bool path, int32_t enabl
                              235u << 24 | b << 16 | g << 8 | r);
         ui_fill_rect(fe.renderer, l.list_x - ui_units(12), hy + ui_units(8), ui_units(4), h - ui_units(16), accent);
         if (description)
-            copy_text(l.item_description, sizeof l.item_description, description);
+            keep_description(description);
     }
 
     const uint32_t disabled = 0xFF706460;

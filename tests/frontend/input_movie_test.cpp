@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include "persist_fixture.h"
 #include "tests/bytes_read.h"
@@ -99,6 +100,68 @@ TEST_F(Movie, RecordingWhilePlayingStopsThePlaybackFirst)
     EXPECT_FALSE(movie_playing());
     EXPECT_TRUE(logged("Playback finished"));
     EXPECT_EQ(std::string(fe.movie_label).rfind("REC ", 0), 0u);
+}
+
+// A step that ends a movie and gives a notice of its own (F9 while
+// recording) shows that notice first and the movie's end after it; a plain
+// notice still replaces another at once, with nothing behind it.
+TEST_F(Movie, AMoviesEndIsToldAfterTheNoticeOfTheStepThatEndedIt)
+{
+    static uint64_t clock_us;
+    clock_us = 1'000'000;
+    fe_seams.counter = [] { return clock_us; };
+    fe_seams.counter_frequency = [] { return uint64_t(1'000'000); };
+    record_600();
+    std::filesystem::rename(only_movie(), at("movies/movie-test_a-20000101-000000.femv"));  // frees this second's name
+    slot_save(3);
+    ASSERT_EQ(toast(), "Saved to slot 3");
+    enum class movie { none, recording, playing };
+    struct case_ {
+        const char* what;
+        movie before;
+        std::function<void()> step;
+        const char* notice;  // the step's own, as far as it is known
+        const char* after;   // the movie's end, shown next ("" none)
+    } const cases[] = {
+        {"a slot load while recording", movie::recording, [] { slot_load(3); }, "Loaded slot 3", "Recording saved"},
+        {"the autosave while playing", movie::playing, [] { slot_load(0); }, "No autosave yet", ""},
+        {"a slot load while playing", movie::playing, [] { slot_load(3); }, "Loaded slot 3", "Playback finished"},
+        {"a recording started while playing", movie::playing, [] { movie_record_start(); }, "Recording inputs to ",
+         "Playback finished"},
+        {"a slot load with no movie", movie::none, [] { slot_load(3); }, "Loaded slot 3", ""},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before == movie::recording)
+            movie_record_start();
+        if (c.before == movie::playing)
+            movie_play_latest();
+        ASSERT_EQ(movie_active(), c.before != movie::none);
+        ui_toast("Slot 3");  // a notice of before, which the step replaces
+        clock_us += 100'000;
+        c.step();
+        EXPECT_EQ(toast().rfind(c.notice, 0), 0u) << toast();
+        clock_us += 1'900'000;  // the step's notice has not had its time yet
+        ui_toast_advance();
+        EXPECT_EQ(toast().rfind(c.notice, 0), 0u) << toast();
+        clock_us += 100'001;
+        ui_toast_advance();
+        if (*c.after) {
+            EXPECT_EQ(toast(), c.after);
+            EXPECT_LE(clock_us + 1'999'999, fe.toast_until) << "shown for its two seconds";
+        } else {
+            EXPECT_LT(fe.toast_until, clock_us) << toast() << ": nothing follows";
+        }
+        clock_us += 2'000'001;
+        ui_toast_advance();
+        EXPECT_LT(fe.toast_until, clock_us) << toast() << ": nothing follows";
+        movie_stop();
+        clock_us += 2'000'001;
+        ui_toast_advance();
+        for (const auto& entry : std::filesystem::directory_iterator(at("movies")))
+            if (entry.path().filename() != "movie-test_a-20000101-000000.femv")
+                std::filesystem::remove(entry.path());
+    }
 }
 
 TEST_F(Movie, TheGreatestNameOfTheGameWins)

@@ -68,7 +68,29 @@ bool inside(const SDL_Rect& inner, const SDL_Rect& outer)
 constexpr const char* LONG_PATH =
     "/home/player/Games/Arcade/Korvastrel Velantrosque/ROM sets/verified/2026-12/tormek.zip";
 constexpr const char* DATA_FOLDER = "/home/player/.local/share/Quillbarrow/Korvastrel Velantrosque Recomp/";
+// A data folder of 166 characters whose second folder's name is too long
+// for a line: its lines break inside that name.
+const std::string LONG_DATA_FOLDER =
+    "/tmp/rq7k-run.Xw2aMq/Velantrosque_saved_games_settings_and_recordings_of_the_arcade_board_kept_for_player_one_"
+    "on_this_comp/Quillbarrow/Korvastrel Velantrosque Recomp/";
 constexpr const char* KEY_HINT = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
+
+// A path on two lines: whole (at least where the window is wide enough),
+// else its start and its last folder around "..."; either way the first line is
+// filled, not ended at the "/" before a name too long for it.
+void expect_path_lines(const std::string& first, const std::string& second, const std::string& path, bool whole)
+{
+    const std::string shown = first + second;
+    EXPECT_GT(first.size(), 40u) << first;
+    const size_t mark = shown.find("...");
+    if (whole || mark == std::string::npos) {
+        EXPECT_EQ(shown, path);
+        return;
+    }
+    EXPECT_EQ(path.rfind(shown.substr(0, mark), 0), 0u) << shown;
+    const std::string end = "/Korvastrel Velantrosque Recomp/";
+    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), end.size())), end) << shown;
+}
 
 class MenuLayout : public FrameRender {
 protected:
@@ -125,6 +147,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
     const std::string folder = at("Korvastrel Velantrosque ROM sets, verified against the published checksums");
     std::filesystem::create_directories(folder);
     write_text(folder + "/tormek - Korvastrel Velantrosque Ver 1.5 (Ostrel, RQ7700-D board), verified.zip", "x");
+    const std::string subfolder = folder + "/A subfolder removed after the listing";
 
     struct size_case {
         const char* name;
@@ -139,6 +162,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
         std::vector<std::string> whole = {};  // read whole, on one line or two
         bool overlay = false;                 // its texts stand inside its last box, over the screen below
         std::function<void(const size_case&)> check = {};
+        std::function<void()> act = {};  // once the screen is drawn, before the frame checked
     } const screens[] = {
         {"main menu, ROM ready", {screen_main_menu}, 0, true, [] { fe.rom_loaded = 1; }},
         {"main menu, no ROM",
@@ -177,6 +201,30 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] {},
          {"Each version needs its own Tavu ROM set; any configured version runs on its own"}},
         {"ROM browser", {screen_main_menu, screen_rom_browser}, 4, false, [] {}},
+        {"ROM browser, a subfolder gone",
+         {screen_main_menu, screen_rom_browser},
+         3,
+         false,
+         [&] {
+             std::filesystem::create_directories(subfolder);
+             rom_browser_free();  // listed anew
+         },
+         {},
+         false,
+         [&](const size_case&) {
+             // The folder it was in, listed afresh, under the notice.
+             EXPECT_EQ(std::string(fe.browse_dir), folder);
+             EXPECT_EQ(fe.browser_count, 1);
+             size_t notice = 0;
+             while (notice < drawn.size() && drawn[notice].text.rfind("Cannot open ", 0) != 0)
+                 notice++;
+             EXPECT_LT(notice, drawn.size());
+         },
+         [&] {
+             std::filesystem::remove(subfolder);
+             push_key(SDL_SCANCODE_RETURN);
+             pass();
+         }},
         {"Display in a game, Frame Pacing", {screen_pause, screen_display}, 6, true, [] { fe.running = 1; }},
         {"Audio", {screen_main_menu, screen_audio}, 4, false, [] {}},
         {"message box",
@@ -222,6 +270,32 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
              }
              EXPECT_TRUE(shown_whole(DATA_FOLDER, drawn_at(KEY_HINT))) << "in the footer";
          }},
+        {"Extras, a long Data Folder",
+         {screen_main_menu, screen_extras},
+         8,
+         false,
+         [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", LONG_DATA_FOLDER.c_str()); },
+         {},
+         false,
+         [](const size_case& size) {
+             const size_t hint = drawn_at(KEY_HINT);
+             ASSERT_LT(hint + 2, drawn.size());
+             expect_path_lines(drawn[hint + 1].text, drawn[hint + 2].text, LONG_DATA_FOLDER, size.w >= 720);
+         }},
+        {"About, a long data folder",
+         {screen_main_menu, screen_about},
+         0,
+         false,
+         [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", LONG_DATA_FOLDER.c_str()); },
+         {},
+         false,
+         [](const size_case& size) {
+             size_t first = 0;
+             while (first < drawn.size() && drawn[first].text.rfind("Data folder: ", 0) != 0)
+                 first++;
+             ASSERT_LT(first + 1, drawn.size());
+             expect_path_lines(drawn[first].text.substr(13), drawn[first + 1].text, LONG_DATA_FOLDER, size.w >= 720);
+         }},
         {"Controls",
          {screen_main_menu, screen_controls},
          4,
@@ -260,6 +334,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
             SCOPED_TRACE(std::string(size.name) + ", " + screen.name);
             fe.running = fe.rom_loaded = 0;
             fe.rom_message[0] = 0;
+            fe.toast_text[0] = 0;
             std::snprintf(fe.rom_path, sizeof fe.rom_path, "%s", LONG_PATH);
             fe.slots[1] = {};
             fe.slot_index_stale = 0;
@@ -275,6 +350,8 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
             pass();  // the ROM browser lists its folder, from the top
             fe.menu.cursor[menu_top()] = screen.cursor;
             pass();  // the list scrolled to the cursor
+            if (screen.act)
+                screen.act();
             drawn.clear();
             boxes.clear();
             pass();

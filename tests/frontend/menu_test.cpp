@@ -297,6 +297,23 @@ TEST_F(Menu, DisabledItemIsSelectedButNeverActs)
     EXPECT_EQ(enabled.delta, 1);  // right wins over left
 }
 
+// A description longer than the footer keeps is cut at its end, but a
+// path that long gives way in its middle: its last folder stays.
+TEST_F(Menu, LongPathDescriptionKeepsItsEnd)
+{
+    cursor() = 0;
+    fe.menu_input = input({});
+    const std::string text(300, 'x'), path = "/" + std::string(300, 'd') + "/Korvastrel Velantrosque Recomp/";
+    list_frame(1, -1, text.c_str());
+    EXPECT_EQ(std::string(fe.layout.item_description), text.substr(0, sizeof fe.layout.item_description - 1));
+    list_frame(1, -1, path.c_str());
+    const std::string kept = fe.layout.item_description;
+    EXPECT_EQ(kept.size(), sizeof fe.layout.item_description - 1);
+    EXPECT_EQ(kept.rfind("/ddd", 0), 0u) << kept;
+    EXPECT_NE(kept.find("..."), std::string::npos) << kept;
+    EXPECT_EQ(kept.substr(kept.size() - 32), "/Korvastrel Velantrosque Recomp/") << kept;
+}
+
 TEST_F(Menu, ItemsAfterAPushInTheSameFrameNeverAct)
 {
     cursor() = 0;
@@ -413,7 +430,65 @@ TEST(MenuShortening, NeverSplitsACharacter)
             menu_fit_label(label, width, &size);
             for (const char* shortened : {end, path, middle, label})
                 EXPECT_TRUE(whole(shortened)) << text << " at width " << width << ": " << shortened;
+            char lines[2][PATH_LINE_SIZE];
+            const int32_t used = ui_path_lines(text, width, width, 22, lines, 2);
+            for (int32_t i = 0; i < used; i++)
+                EXPECT_TRUE(whole(lines[i])) << text << " at width " << width << ": " << lines[i];
         }
+    }
+}
+
+// A path fills its lines: it breaks after a separator where the rest then
+// fits, else inside a name, and is shortened in its middle only when the
+// lines cannot hold it whole.
+TEST(MenuPathLines, FillTheLinesAndShortenOnlyWhatTheyCannotHold)
+{
+    fe.ui_scale = 100;
+    const int32_t size = 20;
+    const auto w = [&](const char* text) { return ui_text_width(text, size); };
+    struct case_ {
+        const char* what;
+        const char* path;
+        int32_t first_width, width, max_lines;
+        std::vector<std::string> lines;  // empty: shortened, checked below
+    } const cases[] = {
+        // clang-format off
+        {"on one line", "/home/player/roms", w("/home/player/roms"), w("/home/player/roms"), 2,
+         {"/home/player/roms"}},
+        {"after the last separator whose rest fits", "/home/player/roms/tormek.zip", w("/home/player/roms/t"),
+         w("/home/player/roms/t"), 2, {"/home/player/roms/", "tormek.zip"}},
+        {"inside a name too long for a line", "/tmp/a/abcdefghijklmnopqrstuvwxyz0123456789",
+         w("/tmp/a/abcdefghijklmnopqrstu"), w("/tmp/a/abcdefghijklmnopqrstu"), 2,
+         {"/tmp/a/abcdefghijklmnopqrstu", "vwxyz0123456789"}},
+        {"a first line after a label", "/home/player/roms/tormek.zip", w("/home/"), w("/home/player/roms/tormek.zip"),
+         2, {"/home/", "player/roms/tormek.zip"}},
+        {"three lines", "/aaaa/aaaa/aaaa", w("/aaaa/"), w("/aaaa/"), 3, {"/aaaa/", "aaaa/", "aaaa"}},
+        {"more than two lines hold", "/start/abcdefghijklmnopqrstuvwxyz/0123456789/last", w("/start/abcdefghij"),
+         w("/start/abcdefghij"), 2, {}},
+        {"one line", "/start/abcdefghijklmnopqrstuvwxyz/last", w("/start/abcdefghij"), w("/start/abcdefghij"), 1,
+         {}},
+        // clang-format on
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.what);
+        char lines[3][PATH_LINE_SIZE];
+        const int32_t used = ui_path_lines(c.path, c.first_width, c.width, size, lines, c.max_lines);
+        ASSERT_GE(used, 1);
+        ASSERT_LE(used, c.max_lines);
+        std::string shown;
+        for (int32_t i = 0; i < used; i++) {
+            EXPECT_LE(w(lines[i]), i == 0 ? c.first_width : c.width) << lines[i];
+            shown += lines[i];
+        }
+        if (!c.lines.empty()) {
+            EXPECT_EQ(std::vector<std::string>(lines, lines + used), c.lines);
+            continue;
+        }
+        // Its start and its last part around "...", the lines filled.
+        EXPECT_EQ(used, c.max_lines);
+        EXPECT_EQ(shown.rfind("/start/abc", 0), 0u) << shown;
+        EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - 5), "/last") << shown;
     }
 }
 

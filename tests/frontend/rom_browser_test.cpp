@@ -285,22 +285,59 @@ TEST_F(RomBrowser, EntryActivatedMidListStopsReadingTheListing)
     EXPECT_EQ(menu_top(), screen_main_menu);
 }
 
-TEST_F(RomBrowser, UnlistableFolderNotifiesOnce)
+// A folder that cannot be opened is told once, and the browser shows the
+// nearest folder above it that it can list, listed afresh: for a subfolder
+// removed after the listing, the folder it was in, at the same row. It never
+// names or offers the folder that is not there.
+TEST_F(RomBrowser, AFolderThatCannotBeOpenedLeavesTheBrowserInOneItCanShow)
 {
-    fs::create_directories(at("sets/gone"));
-    std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at("sets").c_str());
-    open_browser();
-    pass();
-    fs::remove(at("sets/gone"));
-    activate(3);
-    for (int i = 0; i < 5; i++)
+    const struct {
+        const char* what;
+        std::vector<const char*> made;
+        const char* browse;
+        std::vector<const char*> removed;  // after the listing, in this order
+        int32_t row;
+        const char* opened;
+        const char* shown;
+        std::vector<std::string> listed;
+        int32_t cursor;
+    } cases[] = {
+        // clang-format off
+        {"a subfolder removed", {"sets/a", "sets/gone", "sets/z"}, "sets", {"sets/gone"}, 4,
+         "sets/gone", "sets", {"a", "z"}, 4},
+        {"the folder it was in removed too", {"sets/in/gone", "sets/b"}, "sets/in", {"sets/in/gone", "sets/in"}, 3,
+         "sets/in/gone", "sets", {"b"}, 0},
+        {"a parent removed", {"up/a/b", "up/c"}, "up/a/b", {"up/a/b", "up/a"}, 0,
+         "up/a", "up", {"c"}, 0},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : c.made)
+            fs::create_directories(at(folder));
+        std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at(c.browse).c_str());
+        rom_browser_free();
+        open_browser();
         pass();
-    EXPECT_EQ(std::string(fe.browse_dir), at("sets/gone"));
-    EXPECT_EQ(fe.browser_count, 0);
-    EXPECT_EQ(toasts("Cannot open " + at("sets/gone")), 1);
-    EXPECT_EQ(fe.layout.item_count, 3);
-    activate(0);  // up again
-    EXPECT_EQ(std::string(fe.browse_dir), at("sets"));
+        for (const char* folder : c.removed)
+            fs::remove(at(folder));
+        activate(c.row);
+        for (int i = 0; i < 5; i++)
+            pass();
+        EXPECT_EQ(toasts("Cannot open " + at(c.opened)), 1);
+        EXPECT_EQ(std::string(fe.browse_dir), at(c.shown));
+        std::vector<std::string> listed;
+        for (int32_t i = 0; i < fe.browser_count; i++)
+            listed.push_back(fe.browser_entries[i].name);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(fe.menu.cursor[screen_rom_browser], c.cursor);
+        // "Use this folder" offers the folder shown.
+        test_adapter_clear_calls();
+        activate(1);
+        ASSERT_FALSE(test_adapter_calls().empty());
+        EXPECT_EQ(test_adapter_calls()[0], "check_rom test_a " + at(c.shown));
+        fs::remove_all(at(c.shown));
+    }
 }
 
 // In a folder with a long path, the notice of a subfolder that went away
