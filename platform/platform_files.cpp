@@ -143,8 +143,8 @@ constexpr time_t STALE_TEMPORARY_AGE_SECONDS = 60;
 
 std::atomic<unsigned> temporary_counter{0};
 
-// Creates a temporary file of this process beside path, exclusively and
-// never through a link, its name in temp; the descriptor, or -1 with errno.
+}  // namespace
+
 int create_temporary(const char* path, char* temp, size_t size)
 {
     for (int i = 0; i < TEMPORARY_NAME_TRIES; ++i) {
@@ -161,6 +161,8 @@ int create_temporary(const char* path, char* temp, size_t size)
     }
     return -1;  // errno is EEXIST
 }
+
+namespace {
 
 // Whether name is a temporary file's: *pid is its writer's, or 0 for the
 // pid-less name of earlier builds.

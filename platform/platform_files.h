@@ -85,6 +85,12 @@ int make_dirs(const char* path);
 // keeps its previous contents and errno tells why; result 1 on success.
 int write_file_atomic(const char* path, const void* data, size_t length);
 
+// Creates a temporary file of this process beside path, exclusively and
+// never through a link, named "<path>.<pid>.<counter>.tmp" (its name in
+// temp, of size bytes); the descriptor, or -1 with errno (ENAMETOOLONG when
+// the name does not fit).
+int create_temporary(const char* path, char* temp, size_t size);
+
 // Removes the temporary files of write_file_atomic in the folder (not below
 // it) whose writer no longer runs: regular files at least a minute older
 // than now (the time of day, as time() gives it) whose pid names no running
