@@ -209,8 +209,9 @@ TEST_F(TestHostProcess, SigtermEndsTheGameAndShutsDownInOrder)
 {
     process p;
     ASSERT_TRUE(p.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom")}, env()));
-    for (int i = 0; i < 500 && !contains(log(), "ROM loaded"); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A start-up slowed by a loaded machine is waited for: ended before the
+    // game runs, the program has nothing to autosave.
+    ASSERT_TRUE(eventually([&] { return contains(log(), "ROM loaded"); }, 60));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(p.pid, SIGTERM);
     ASSERT_EQ(p.wait(), 0);
