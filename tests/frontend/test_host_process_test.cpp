@@ -241,12 +241,7 @@ TEST_F(TestHostProcess, StoppedGameShowsItsBoxInARealWindowAndAClickDismissesIt)
     ASSERT_TRUE(contains(log(), "The game stopped: test failure at frame 30"));
 
     const std::vector<std::string> tool_env = {"DISPLAY=" + display.name};
-    process search;
-    ASSERT_TRUE(search.start("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"},
-                             tool_env, at("window.txt")));
-    ASSERT_EQ(search.wait(), 0);
-    std::string window = read_text(at("window.txt"));
-    window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
+    const std::string window = find_window("^Test Game", display.name, at("window.txt"));
     ASSERT_FALSE(window.empty());
 
     // The box's bar: at scale s its panel is 900 x 380 units, centred.
@@ -316,9 +311,7 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
     process game;
     ASSERT_TRUE(
         game.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom"), "--rotate", "1"}, x11_env(display.name)));
-    std::string window = run_x_tool("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"},
-                                    display.name, at("window.txt"));
-    window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
+    const std::string window = find_window("^Test Game", display.name, at("window.txt"));
     ASSERT_FALSE(window.empty());
     auto dump = [&] {
         xwd_picture picture;

@@ -63,9 +63,7 @@ protected:
         if (!menu)
             args.insert(args.begin(), "--no-menu");
         ASSERT_TRUE(game.start(FE_TEST_HOST, args, env));
-        window = run_x_tool("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"},
-                            display.name, at("window.txt"));
-        window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
+        window = find_window("^Test Game", display.name, at("window.txt"));
         ASSERT_FALSE(window.empty());
         ASSERT_TRUE(eventually([&] { return passes() >= 10; })) << "the main loop never ran";
     }
