@@ -311,6 +311,9 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
     process game;
     ASSERT_TRUE(
         game.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom"), "--rotate", "1"}, x11_env(display.name)));
+    // Looked for once the game is loaded: the window shown first gives way
+    // to another when the renderer is made.
+    ASSERT_TRUE(eventually([&] { return contains(log(), "ROM loaded"); }, 60));
     const std::string window = find_window("^Test Game", display.name, at("window.txt"));
     ASSERT_FALSE(window.empty());
     auto dump = [&] {

@@ -149,8 +149,8 @@ inline std::string run_x_tool(const std::string& tool, const std::vector<std::st
 
 // The id of a visible window whose name matches pattern, waited for up to
 // seconds; "" when none shows in time. A search that fails is run again:
-// xdotool gives up when a window it looks at goes away under it, as the
-// windows a program makes and drops while starting up do.
+// xdotool gives up when a window it looks at goes away under it, as a window
+// a program makes and drops while starting up does.
 inline std::string find_window(const std::string& pattern, const std::string& display, const std::string& out_path,
                                int seconds = 60)
 {
