@@ -1,11 +1,12 @@
 #include "platform/log.h"
 
+#include "platform/platform_files.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,22 +16,17 @@ namespace {
 
 FILE* log_file = nullptr;
 
-// How often an open that lost the name to another instance starting at the
-// same moment is tried again.
-constexpr int LOG_OPEN_TRIES = 64;
-
-// Moves a regular file at path to "<path>.1", replacing the older one; any
-// other entry but a folder (a link, a FIFO) is removed, never followed.
+// Moves a regular file at path to "<path>.1", replacing the older one. Any
+// other entry is left to the rename that puts the new log in its place.
 void keep_previous(const char* path)
 {
     struct stat st;
-    if (lstat(path, &st) != 0 || S_ISDIR(st.st_mode))
+    if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    char kept[4096];
+    char kept[PATH_CAPACITY];
     const int n = std::snprintf(kept, sizeof kept, "%s.1", path);
-    if (S_ISREG(st.st_mode) && n > 0 && size_t(n) < sizeof kept && std::rename(path, kept) == 0)
-        return;
-    unlink(path);
+    if (n > 0 && size_t(n) < sizeof kept)
+        std::rename(path, kept);
 }
 
 }  // namespace
@@ -42,30 +38,31 @@ int log_open(const char* path)
         errno = EINVAL;
         return 0;
     }
-    // Created afresh: whatever stands at the name now is not ours to write
-    // through. A file made there between the two steps is another
-    // instance's new log, kept as the previous one on the next try.
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < LOG_OPEN_TRIES; ++tries) {
-        keep_previous(path);
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        // What stands at the name is a folder, kept: say so rather than "exists".
-        struct stat st;
-        if (errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode))
-            errno = EISDIR;
+    // The new log is made under a name of this process's own and renamed
+    // over whatever stands at the name then (a rename replaces a link, never
+    // follows it), so no other instance opening the log at the same moment
+    // can take the name from it: each step succeeds however they interleave.
+    char temp[PATH_CAPACITY];
+    const int fd = create_temporary(path, temp, sizeof temp);
+    if (fd < 0)
         return 0;
-    }
-    log_file = fdopen(fd, "w");
-    if (!log_file) {
+    FILE* file = fdopen(fd, "w");
+    if (!file) {
         const int cause = errno;
         close(fd);
+        unlink(temp);
         errno = cause;
         return 0;
     }
+    keep_previous(path);
+    if (std::rename(temp, path) != 0) {  // a folder at the name: EISDIR
+        const int cause = errno;
+        std::fclose(file);
+        unlink(temp);
+        errno = cause;
+        return 0;
+    }
+    log_file = file;
     return 1;
 }
 

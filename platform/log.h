@@ -11,12 +11,14 @@
 // (message_path), then at its end.
 inline constexpr int LOG_MESSAGE_MAX = 2047;
 
-// Closes any open log file, keeps the previous run's file at path as
-// "<path>.1" (one generation), then creates a new, empty file at path. The
-// new file is made exclusively and never through a link standing at its
-// name; a log another instance made there at the same moment becomes the
-// previous one. 1 when the file is open; 0 with errno telling why when it cannot be
-// made, and logging goes on to stderr only.
+// Closes any open log file, then creates a new, empty file beside path and
+// renames it to path after keeping the previous run's file there as
+// "<path>.1" (one generation). The new file is made exclusively, never
+// through a link standing at its name, and replaces such a link; of
+// instances opening one log at the same moment each gets a log, one of them
+// keeping another's as the previous one. 1 when the file is open; 0 with
+// errno telling why when it cannot be made, and logging goes on to stderr
+// only.
 int log_open(const char* path);
 void log_close();
 

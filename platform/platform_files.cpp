@@ -175,14 +175,16 @@ int make_temporary(const char* target, char* temp, size_t size, maker make)
     return -1;  // errno is EEXIST
 }
 
-// Creates a temporary file of this process beside path, exclusively and
-// never through a link, its name in temp; the descriptor, or -1 with errno.
+}  // namespace
+
 int create_temporary(const char* path, char* temp, size_t size)
 {
     return make_temporary(path, temp, size, [](const char* name) {
         return open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     });
 }
+
+namespace {
 
 // Writes the data whole into a new temporary file beside path, synced and
 // closed, its name in temp; false with errno (the file removed) on failure.

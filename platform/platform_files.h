@@ -109,6 +109,12 @@ int temporary_name(char* out, size_t size, const char* target, long pid, unsigne
 // for a target of at least one character, exactly; its writer in *pid.
 bool temporary_name_writer(const char* name, long* pid);
 
+// Creates a temporary file of this process beside path, exclusively and
+// never through a link, named "<path>.<pid>.<counter>.tmp" (its name in
+// temp, of size bytes); the descriptor, or -1 with errno (ENAMETOOLONG when
+// the name does not fit).
+int create_temporary(const char* path, char* temp, size_t size);
+
 // Removes the temporary files of write_file_atomic in the folder (not below
 // it) whose writer no longer runs: regular files named by temporary_name at
 // least a minute older than now (the time of day, as time() gives it) whose

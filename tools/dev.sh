@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and test entry for the project.
-#   tools/dev.sh run [ARGS...]  install missing packages, build (release), run the program
+#   tools/dev.sh run [ARGS...]  install missing packages, build (release), run the program;
+#                               a new build/release gets the program and the synthetic set only
 #   tools/dev.sh test           install missing packages, build (release), run every test
 #   tools/dev.sh sanitize       the tests again under AddressSanitizer + UBSan
 #   tools/dev.sh clang          build (release) and run every test with clang
@@ -26,11 +27,18 @@ install_missing() {
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  # sudo resets the environment: the setting goes through env behind it.
+  local as_root=(env DEBIAN_FRONTEND=noninteractive)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "tools/dev.sh: installing ${missing[*]} needs root or sudo" >&2
+      exit 1
+    fi
+    as_root=(sudo "${as_root[@]}")
+  fi
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+  "${as_root[@]}" apt-get update -q
+  "${as_root[@]}" apt-get install -y -q "${missing[@]}"
 }
 
 build() {  # build DIR [cmake options...]
@@ -48,14 +56,22 @@ cmd="${1:-}"
 case "$cmd" in
   run)
     install_missing
-    build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DRQ_BUILD_TESTS=OFF
+    # A tree that has the tests keeps them and builds them too, so that its
+    # tests always match the sources; a new tree gets only the program and
+    # the synthetic set.
+    release="$root/build/release"
+    if [ -f "$release/CMakeCache.txt" ]; then
+      build "$release" -DCMAKE_BUILD_TYPE=Release
+    else
+      build "$release" -DCMAKE_BUILD_TYPE=Release -DRQ_BUILD_TESTS=OFF -DRQ_BUILD_EXTRAS=OFF
+    fi
     # The program logs to stderr; it ends at once, saying why, without a display.
     echo "Starting build/release/board/rq7k $*" >&2
-    exec "$root/build/release/board/rq7k" "$@"
+    exec "$release/board/rq7k" "$@"
     ;;
   test)
     install_missing
-    build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DRQ_BUILD_TESTS=ON
+    build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DRQ_BUILD_TESTS=ON -DRQ_BUILD_EXTRAS=ON
     run_tests "$root/build/release"
     ;;
   sanitize)

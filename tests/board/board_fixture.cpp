@@ -1,53 +1,21 @@
 #include "board_fixture.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "core/bus_word.h"
-#include "tests/sound/ymz770_test_rom.h"
-#include "zip_writer.h"
 
 namespace {
 
-constexpr size_t PROGRAM_SIZE = 0x400000, NAND_SIZE = 0x8400000, SOUND_SIZE = 0x800000;
+constexpr size_t PROGRAM_SIZE = 0x400000;
 
 std::string data_dir()
 {
     const char* dir = std::getenv("RQ_TEST_DATA");
     return dir ? dir : ".";
-}
-
-// The set stores its program and sound files with the bytes of each 16-bit
-// word exchanged.
-bytes swapped(const uint8_t* data, size_t size)
-{
-    bytes out(data, data + size);
-    for (size_t i = 0; i + 1 < size; i += 2)
-        std::swap(out[i], out[i + 1]);
-    return out;
-}
-
-// Older than the program image or than this test program, either of which
-// may have changed what goes into it (a set left by an earlier build).
-bool out_of_date(const std::string& made_path)
-{
-    std::error_code error;
-    const auto made = std::filesystem::last_write_time(made_path, error);
-    if (error)
-        return true;
-    for (const std::string& source : {data_dir() + "/synthetic_program.bin", std::string("/proc/self/exe")}) {
-        const auto changed = std::filesystem::last_write_time(source, error);
-        if (!error && changed > made)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -64,45 +32,9 @@ const std::vector<uint8_t>& synthetic_program()
     return program;
 }
 
-const std::vector<uint8_t>& synthetic_sound_rom()
-{
-    static const std::vector<uint8_t> rom = [] {
-        test_rom r;
-        std::vector<layer2_frame> frames;
-        for (uint32_t k = 0; k < 24; ++k)
-            frames.push_back(phrase_frame(12, 100 + k));
-        r.add_phrase(0, frames);
-        r.image.resize(SOUND_SIZE, 0);
-        return r.image;
-    }();
-    return rom;
-}
-
 const std::string& synthetic_set_zip()
 {
-    static const std::string path = []() -> std::string {
-        if (synthetic_program().empty())
-            return "";
-        const std::string target = data_dir() + "/tormek.zip";
-        if (!out_of_date(target))
-            return target;
-        std::vector<uint8_t> program = synthetic_program();
-        program.resize(PROGRAM_SIZE, 0);
-        bytes nand(NAND_SIZE, 0xFF);
-        for (size_t i = 0; i < 2112; ++i)
-            nand[i] = uint8_t(i * 13);
-        const std::vector<uint8_t>& sound = synthetic_sound_rom();
-        const bytes zip = make_zip({{"tormek_u4", swapped(program.data(), PROGRAM_SIZE), true, {}, {}, {}},
-                                    {"tormek_u2", nand, true, {}, {}, {}},
-                                    {"u23", swapped(sound.data(), SOUND_SIZE / 2), true, {}, {}, {}},
-                                    {"u24", swapped(sound.data() + SOUND_SIZE / 2, SOUND_SIZE / 2), true, {}, {}, {}}});
-        // Parallel test processes may build it at once: each renames its own copy into place.
-        const std::string temp = target + "." + std::to_string(getpid());
-        std::ofstream(temp, std::ios::binary)
-            .write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
-        std::filesystem::rename(temp, target);
-        return target;
-    }();
+    static const std::string path = synthetic_program().empty() ? "" : data_dir() + "/tormek.zip";
     return path;
 }
 

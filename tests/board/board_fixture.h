@@ -1,6 +1,5 @@
 // Boards for the tests: booted from ROM images held in memory, or from the
-// synthetic set (our own SH program, a blank NAND image and a sound ROM of
-// seeded phrases) packed as tormek.zip under the built-in names and sizes.
+// synthetic set (tests/board/synthetic_set/synthetic_set.h).
 #pragma once
 
 #include <cstdint>
@@ -9,17 +8,15 @@
 #include <vector>
 
 #include "board/board_state.h"
+#include "tests/board/synthetic_set/synthetic_set.h"
 
 // An assembled board test program (tests/board/sh), NAME.bin in the test
 // data folder; empty when the SH cross tools were missing at build time.
 std::vector<uint8_t> board_test_program(const std::string& name);
 // The synthetic set's program.
 const std::vector<uint8_t>& synthetic_program();
-// 8 MB: phrase 0 is a run of seeded mono frames.
-const std::vector<uint8_t>& synthetic_sound_rom();
-// The synthetic set as tormek.zip in the test data folder, built on first
-// use and again once the program or the test program is newer; "" without
-// the program.
+// The synthetic set as tormek.zip in the test data folder, where the build
+// makes it; "" without the program (no SH cross tools at build time).
 const std::string& synthetic_set_zip();
 
 // Program bytes with a distinct value at every offset (and a stack long at 4).

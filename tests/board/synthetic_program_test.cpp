@@ -232,7 +232,7 @@ TEST_F(AdapterRun, LoadLogsHowTheBoardRuns)
 TEST_F(AdapterRun, SetRefusedForWantOfDescriptorsNamesTheCause)
 {
     RQ_SKIP_WITHOUT_DESCRIPTORS_WHEN_SANITIZED();
-    synthetic_set_zip();  // made before the limit
+    synthetic_set_zip();  // its program read before the limit
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -209,8 +209,9 @@ TEST_F(TestHostProcess, SigtermEndsTheGameAndShutsDownInOrder)
 {
     process p;
     ASSERT_TRUE(p.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom")}, env()));
-    for (int i = 0; i < 500 && !contains(log(), "ROM loaded"); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A start-up slowed by a loaded machine is waited for: ended before the
+    // game runs, the program has nothing to autosave.
+    ASSERT_TRUE(eventually([&] { return contains(log(), "ROM loaded"); }, 60));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(p.pid, SIGTERM);
     ASSERT_EQ(p.wait(), 0);
@@ -240,12 +241,7 @@ TEST_F(TestHostProcess, StoppedGameShowsItsBoxInARealWindowAndAClickDismissesIt)
     ASSERT_TRUE(contains(log(), "The game stopped: test failure at frame 30"));
 
     const std::vector<std::string> tool_env = {"DISPLAY=" + display.name};
-    process search;
-    ASSERT_TRUE(search.start("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"},
-                             tool_env, at("window.txt")));
-    ASSERT_EQ(search.wait(), 0);
-    std::string window = read_text(at("window.txt"));
-    window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
+    const std::string window = find_window("^Test Game", display.name, at("window.txt"));
     ASSERT_FALSE(window.empty());
 
     // The box's bar: at scale s its panel is 900 x 380 units, centred.
@@ -315,9 +311,10 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
     process game;
     ASSERT_TRUE(
         game.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom"), "--rotate", "1"}, x11_env(display.name)));
-    std::string window = run_x_tool("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"},
-                                    display.name, at("window.txt"));
-    window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
+    // Looked for once the game is loaded: the window shown first gives way
+    // to another when the renderer is made.
+    ASSERT_TRUE(eventually([&] { return contains(log(), "ROM loaded"); }, 60));
+    const std::string window = find_window("^Test Game", display.name, at("window.txt"));
     ASSERT_FALSE(window.empty());
     auto dump = [&] {
         xwd_picture picture;

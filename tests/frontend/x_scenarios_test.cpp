@@ -63,11 +63,11 @@ protected:
         if (!menu)
             args.insert(args.begin(), "--no-menu");
         ASSERT_TRUE(game.start(FE_TEST_HOST, args, env));
-        window = run_x_tool("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Test Game"},
-                            display.name, at("window.txt"));
-        window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
+        // Looked for once the main loop runs: the window shown first gives
+        // way to another when the renderer is made.
+        ASSERT_TRUE(eventually([&] { return passes() >= 10; }, 60)) << "the main loop never ran";
+        window = find_window("^Test Game", display.name, at("window.txt"));
         ASSERT_FALSE(window.empty());
-        ASSERT_TRUE(eventually([&] { return passes() >= 10; })) << "the main loop never ran";
     }
 
     // Main-loop passes begun so far.

@@ -153,6 +153,25 @@ inline std::string run_x_tool(const std::string& tool, const std::vector<std::st
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The id of a visible window whose name matches pattern, waited for up to
+// seconds; "" when none shows in time. A search that fails is run again:
+// xdotool gives up when a window it looks at goes away under it, as a window
+// a program makes and drops while starting up does.
+inline std::string find_window(const std::string& pattern, const std::string& display, const std::string& out_path,
+                               int seconds = 60)
+{
+    std::string window;
+    eventually(
+        [&] {
+            window = run_x_tool("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", pattern}, display,
+                                out_path);
+            window.resize(window.find('\n') == std::string::npos ? window.size() : window.find('\n'));
+            return !window.empty();
+        },
+        seconds);
+    return window;
+}
+
 // A picture read from an xwd file of a window in a 24-bit visual (32 bits a
 // pixel, ZPixmap): 0x00RRGGBB words row after row; empty when the file is
 // not one.

@@ -153,6 +153,7 @@ TEST_F(Log, FailedOpenTellsWhyAndLogsToStderrOnly)
     EXPECT_EQ(log_open(at("folder.log").c_str()), 0);
     EXPECT_EQ(errno, EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory(at("folder.log/inside")));
+    EXPECT_EQ(temporary_files(), std::vector<std::string>{});
     errno = 0;
     EXPECT_EQ(log_open(at("missing/frontend.log").c_str()), 0);
     EXPECT_EQ(errno, ENOENT);
@@ -164,23 +165,24 @@ TEST_F(Log, FailedOpenTellsWhyAndLogsToStderrOnly)
     EXPECT_FALSE(std::filesystem::exists(at("missing")));
 }
 
-// Two instances starting at once on one data folder: each keeps the other's
-// log as the previous one or finds its own made between the two steps, and
-// must still get a log of its own.
-TEST_F(Log, TwoProcessesOpeningOneLogAtOnceBothGetOne)
+// Instances starting at once on one data folder: each keeps another's log
+// as the previous one or has its own kept by another, and every one of them
+// still gets a log of its own, however often they meet.
+TEST_F(Log, ProcessesOpeningOneLogAtOnceEachGetOne)
 {
     const std::string path = at("frontend.log");
+    constexpr int OPENERS = 8;
     constexpr int OPENS = 400;
     int start[2];
     ASSERT_EQ(pipe(start), 0);
-    pid_t opener[2];
+    pid_t opener[OPENERS];
     for (pid_t& child : opener) {
         child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             char go;
             close(start[1]);
-            const bool started = read(start[0], &go, 1) == 0;  // both start when the pipe closes
+            const bool started = read(start[0], &go, 1) == 0;  // all start when the pipe closes
             int failed = 0;
             for (int i = 0; started && i < OPENS; ++i)
                 failed += log_open(path.c_str()) ? 0 : 1;
@@ -195,6 +197,9 @@ TEST_F(Log, TwoProcessesOpeningOneLogAtOnceBothGetOne)
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an open failed: " << status;
     }
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_TRUE(std::filesystem::is_regular_file(path + ".1"));
+    EXPECT_EQ(temporary_files(), std::vector<std::string>{});
 }
 
 }  // namespace
