@@ -83,6 +83,18 @@ protected:
                 return entry.path().string();
         return "";
     }
+    // Plays a game until it has started and ends it by SIGTERM, with "Autosave
+    // on Exit" on (the default): the player's autosave. True when the run
+    // ended with status 0; its stderr goes to stderr.txt.
+    bool play_until_autosaved() const
+    {
+        process game;
+        game.working_dir = root;
+        if (!game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")) || !game_started())
+            return false;
+        kill(game.pid, SIGTERM);
+        return game.wait(120) == 0;
+    }
     // The program on an X display; the X and GL libraries keep allocations
     // to the end of the process, which the leak checker would report.
     std::vector<std::string> x_env(const std::string& display) const
@@ -157,18 +169,8 @@ TEST_F(RealProgram, StateGivenToAScriptedRunLoadsOrFails)
     if (set.empty())
         GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
     // A real state, the autosave the program writes when it is ended during a game.
-    {
-        process game;
-        game.working_dir = root;
-        ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")));
-        ASSERT_TRUE(log_shows("] ROM loaded: "));
-        kill(game.pid, SIGTERM);
-        ASSERT_EQ(game.wait(120), 0);
-    }
-    std::string good;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(data() + "/states"))
-        if (entry.path().filename() == "autosave.fest")
-            good = entry.path().string();
+    ASSERT_TRUE(play_until_autosaved()) << read_text(at("stderr.txt"));
+    const std::string good = autosave();
     ASSERT_FALSE(good.empty()) << read_text(at("stderr.txt"));
     const std::string whole = read_text(good);
     write_text(at("truncated.fest"), whole.substr(0, whole.size() / 2));
@@ -336,15 +338,7 @@ TEST_F(RealProgram, ScriptedRunEndedBySignalLeavesThePlayersAutosave)
 {
     if (set.empty())
         GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
-    // The player's autosave: a game ended with "Autosave on Exit" on (the default).
-    {
-        process game;
-        game.working_dir = root;
-        ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")));
-        ASSERT_TRUE(game_started());
-        kill(game.pid, SIGTERM);
-        ASSERT_EQ(game.wait(120), 0);
-    }
+    ASSERT_TRUE(play_until_autosaved()) << read_text(at("stderr.txt"));
     const std::string players_file = autosave();
     ASSERT_FALSE(players_file.empty()) << read_text(at("stderr.txt"));
     const std::string players = read_text(players_file);

@@ -4,6 +4,7 @@
 // either name when the writer is killed at any moment.
 #include "platform/platform_files.h"
 
+#include "tests/small_file_size_limit.h"
 #include "tests/temp_folder.h"
 
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -119,18 +119,14 @@ TEST_F(KeptBackup, NewFileThatCannotBeWrittenLeavesBothAsTheyWere)
         write_text(slot + ".bak", "older");
         write_text(slot, "old");
         const ino_t old = inode(slot), older = inode(slot + ".bak");
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = saved;
-        small.rlim_cur = 16 * 1024;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        int backup_error = 0;
-        const int result = write_file_atomic_keeping(slot.c_str(), payload.data(), payload.size(),
-                                                     (slot + ".bak").c_str(), &backup_error);
-        const int cause = errno;
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, SIG_DFL);
+        int result = 0, cause = 0;
+        {
+            const small_file_size_limit limit(16 * 1024);
+            int backup_error = 0;
+            result = write_file_atomic_keeping(slot.c_str(), payload.data(), payload.size(), (slot + ".bak").c_str(),
+                                               &backup_error);
+            cause = errno;
+        }
         EXPECT_EQ(result, 0);
         EXPECT_EQ(cause, EFBIG);
         EXPECT_EQ(read_text(slot), "old");

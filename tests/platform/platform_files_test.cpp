@@ -3,6 +3,7 @@
 #include "platform/platform_files.h"
 
 #include "tests/ordinary_user.h"
+#include "tests/small_file_size_limit.h"
 #include "tests/temp_folder.h"
 
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,16 +295,12 @@ TEST_F(PlatformFiles, FailedAtomicWritesKeepThePreviousFile)
 
     // The disk fills up: a file size limit makes the writes fail part way.
     write_text(target, "previous");
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 16 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = write_file_atomic(target.c_str(), payload.data(), payload.size());
-    const int cause = errno;
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
+    int result = 0, cause = 0;
+    {
+        const small_file_size_limit limit(16 * 1024);
+        result = write_file_atomic(target.c_str(), payload.data(), payload.size());
+        cause = errno;
+    }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(cause, EFBIG) << "the cause of the failed write, not of the clean-up";
     EXPECT_EQ(read_text(target), "previous");
