@@ -10,6 +10,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/settings/input_bindings.h"
 #include "frontend/host/host_seams.h"
+#include "frontend/ui/longest_fitting.h"
 #include "frontend/ui/ui_draw.h"
 #include "platform/log.h"
 
@@ -183,17 +184,10 @@ void ui_fit_notice_by(char* text, size_t capacity, int32_t path_at, int32_t path
     };
     // The most of the path that fits: a shorter path never takes more room,
     // so the longest that fits is found by halving.
-    size_t low = 0, high = size_t(path_length) - 1;
-    while (low < high) {
-        const size_t mid = (low + high + 1) / 2;
-        if (shorten(mid))
-            low = mid;
-        else
-            high = mid - 1;
-    }
+    const size_t longest = longest_fitting(0, size_t(path_length) - 1, shorten);
     // Where the rest alone does not fit, the path is not what overflows: the
     // text stays as it is.
-    if (shorten(low))
+    if (shorten(longest))
         std::snprintf(text, capacity, "%s", candidate);
 }
 

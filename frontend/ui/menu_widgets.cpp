@@ -7,6 +7,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/host/host_seams.h"
 #include "frontend/ui/menu_system.h"
+#include "frontend/ui/longest_fitting.h"
 #include "frontend/ui/screen_areas.h"
 #include "frontend/ui/ui_draw.h"
 #include "frontend/ui/utf8_decode.h"
@@ -230,18 +231,11 @@ size_t fitting_start(const char* text, int32_t width, int32_t size)
         line[k] = 0;
         return ui_text_width(line, size) <= width;
     };
-    // The width grows with the length: the longest that fits, by halving.
-    size_t low = 0, high = n;
-    while (low < high) {
-        const size_t mid = (low + high + 1) / 2;
-        if (fits(mid))
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    while (low > 0 && low < length && utf8_is_continuation(text[low]))
-        low--;
-    return low > 0 ? low : std::min(n, first_character_bytes(text));
+    // The width grows with the length.
+    size_t end = longest_fitting(0, n, fits);
+    while (end > 0 && end < length && utf8_is_continuation(text[end]))
+        end--;
+    return end > 0 ? end : std::min(n, first_character_bytes(text));
 }
 
 struct path_room {
@@ -292,15 +286,8 @@ int32_t ui_path_lines(const char* path, int32_t first_width, int32_t width, int3
     const auto lay_within = [&](size_t max) {
         return path_shorten_middle(shown, sizeof shown, path, max) > 0 ? lay_path(room, shown, 0) : 0;
     };
-    size_t low = 0, high = std::min(std::strlen(path), sizeof shown - 1);
-    while (low < high) {
-        const size_t mid = (low + high + 1) / 2;
-        if (lay_within(mid))
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    if (const int32_t used = lay_within(low))
+    const size_t longest = longest_fitting(0, std::min(std::strlen(path), sizeof shown - 1), lay_within);
+    if (const int32_t used = lay_within(longest))
         return used;
     // Lines too narrow for anything: the path's start, cut.
     const size_t fit = fitting_start(path, first_width, size);
