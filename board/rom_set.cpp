@@ -1,7 +1,7 @@
 #include "board/rom_set.h"
 
 #include "core/bus_word.h"
-#include "platform/platform_files.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cstring>

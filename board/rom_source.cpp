@@ -2,7 +2,9 @@
 
 #include "board/rom_crc.h"
 
-#include "platform/platform_files.h"
+#include "platform/dir_listing.h"
+#include "platform/file_read.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -17,7 +17,9 @@
 #include "fuzz/frontend_game.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/message_text.h"
-#include "platform/platform_files.h"
+#include "platform/dir_listing.h"
+#include "platform/paths.h"
+#include "platform/temporary_files.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "fuzz/frontend_game.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/file_read.h"
-#include "platform/platform_files.h"
+#include "platform/paths.h"
 #include "tests/scratch_paths.h"
 
 namespace {

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "platform/platform_files.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -106,4 +108,38 @@ char* read_whole_file(const char* path, size_t* size)
 {
     char reason[FILE_REFUSAL_CAPACITY];
     return read_file_within(path, UINT64_MAX, size, reason, sizeof reason);
+}
+
+FILE* fopen_read_regular(const char* path)
+{
+    if (!path_fits(path)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    // Non-blocking open and a second check on the open file: the path may
+    // have been replaced by a FIFO since the stat.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
+int open_file_size(FILE* file, uint64_t* size)
+{
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || st.st_size < 0)
+        return 0;
+    *size = uint64_t(st.st_size);
+    return 1;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Room for a refusal's text.
 inline constexpr size_t FILE_REFUSAL_CAPACITY = 160;
@@ -28,3 +29,13 @@ char* read_whole_file(const char* path, size_t* size);
 // The same checks alone, with the file's size in *size when it passes: 1
 // when the file could be read within the limit, else 0 as above.
 int check_file_within(const char* path, uint64_t limit, uint64_t* size, char* reason, size_t reason_size);
+
+// Opens an existing regular file for binary reading. Never blocks: a FIFO,
+// device or folder at the path gives null at once. On failure errno tells
+// why, except for a path that names something other than a regular file,
+// which leaves errno as it was.
+FILE* fopen_read_regular(const char* path);
+
+// The size in bytes of an open file: 1 and *size, or 0 (size untouched) when
+// the system cannot tell it.
+int open_file_size(FILE* file, uint64_t* size);

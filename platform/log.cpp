@@ -1,6 +1,7 @@
 #include "platform/log.h"
 
-#include "platform/platform_files.h"
+#include "platform/paths.h"
+#include "platform/temporary_files.h"
 
 #include <cerrno>
 #include <cstdarg>

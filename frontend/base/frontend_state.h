@@ -18,7 +18,8 @@
 #include "frontend/base/game_types.h"
 #include "frontend/base/menu_types.h"
 #include "frontend/base/settings_types.h"
-#include "platform/platform_files.h"
+#include "platform/dir_listing.h"
+#include "platform/paths.h"
 
 struct frontend_state {
     // Entry and edition choice.

@@ -12,7 +12,7 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/base/little_endian.h"
 #include "platform/file_read.h"
-#include "platform/platform_files.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include "frontend/ui/menu_system.h"
 #include "platform/file_read.h"
 #include "platform/log.h"
-#include "platform/platform_files.h"
+#include "platform/dir_listing.h"
+#include "platform/paths.h"
 
 namespace {
 

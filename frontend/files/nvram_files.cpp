@@ -8,7 +8,8 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/ui/menu_system.h"
 #include "platform/file_read.h"
-#include "platform/platform_files.h"
+#include "platform/file_saving.h"
+#include "platform/paths.h"
 #include "platform/log.h"
 
 namespace {

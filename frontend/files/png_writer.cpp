@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "platform/platform_files.h"
+#include "platform/file_saving.h"
 
 namespace {
 

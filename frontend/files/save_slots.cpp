@@ -17,6 +17,7 @@
 #include "frontend/files/rewind_ring.h"
 #include "frontend/settings/settings_model.h"
 #include "frontend/host/video_output.h"
+#include "platform/file_saving.h"
 #include "platform/log.h"
 
 namespace {

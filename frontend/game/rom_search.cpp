@@ -6,7 +6,8 @@
 
 #include "frontend/base/frontend_state.h"
 #include "platform/log.h"
-#include "platform/platform_files.h"
+#include "platform/home_folder.h"
+#include "platform/paths.h"
 
 namespace {
 

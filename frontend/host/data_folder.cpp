@@ -13,7 +13,10 @@
 
 #include "frontend/base/frontend_state.h"
 #include "platform/log.h"
-#include "platform/platform_files.h"
+#include "platform/dir_listing.h"
+#include "platform/home_folder.h"
+#include "platform/paths.h"
+#include "platform/temporary_files.h"
 
 void fe_app_name(const char* title, char out[APP_NAME_CAPACITY])
 {

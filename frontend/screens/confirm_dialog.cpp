@@ -19,7 +19,7 @@
 #include "frontend/ui/ui_draw.h"
 #include "frontend/host/video_output.h"
 #include "frontend/host/window_size.h"
-#include "platform/platform_files.h"
+#include "platform/paths.h"
 #include "frontend/files/movie_play.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "frontend/ui/menu_system.h"
 #include "frontend/game/rom_status.h"
 #include "frontend/ui/ui_draw.h"
-#include "platform/platform_files.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "frontend/files/save_slots.h"
 #include "frontend/ui/ui_draw.h"
 #include "frontend/host/video_output.h"
-#include "platform/platform_files.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -14,7 +14,9 @@
 #include "frontend/ui/menu_system.h"
 #include "frontend/settings/settings_model.h"
 #include "frontend/settings/settings_store.h"
-#include "platform/platform_files.h"
+#include "platform/dir_listing.h"
+#include "platform/home_folder.h"
+#include "platform/paths.h"
 #include "frontend/game/rom_status.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "frontend/base/game_adapter.h"
-#include "platform/platform_files.h"
+#include "platform/dir_listing.h"
 
 // A ROM path picked in the browser or dropped onto the window.
 void rom_open_file(const char* path);

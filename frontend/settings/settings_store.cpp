@@ -8,7 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/platform_files.h"
+#include "platform/file_read.h"
+#include "platform/file_saving.h"
 #include "platform/str_trim.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform_files.h"
+#include "platform/temporary_files.h"
 #include "tests/board/board_fixture.h"
 #include "tests/frontend/x_session.h"
 #include "tests/temp_folder.h"

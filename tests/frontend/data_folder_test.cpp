@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/platform_files.h"
+#include "platform/home_folder.h"
 #include "tests/ordinary_user.h"
 #include "tests/temp_folder.h"
 

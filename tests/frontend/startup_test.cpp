@@ -11,6 +11,7 @@
 #include "frontend/files/festate.h"
 #include "odd_files.h"
 #include "host_fixture.h"
+#include "platform/temporary_files.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // name, only once the new file is whole, with and without hard links (a
 // file system such as vfat has none), and never leaving neither file under
 // either name when the writer is killed at any moment.
-#include "platform/platform_files.h"
+#include "platform/file_saving.h"
+#include "platform/temporary_files.h"
 
 #include "tests/small_file_size_limit.h"
 #include "tests/temp_folder.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/file_read.h"
-#include "platform/platform_files.h"
+#include "platform/file_saving.h"
 #include "tests/board/synthetic_set/synthetic_set.h"
 
 int main(int argc, char** argv)

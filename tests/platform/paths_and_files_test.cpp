@@ -1,6 +1,10 @@
 #include "platform/file_read.h"
 #include "platform/log.h"
-#include "platform/platform_files.h"
+#include "platform/dir_listing.h"
+#include "platform/file_saving.h"
+#include "platform/home_folder.h"
+#include "platform/paths.h"
+#include "platform/temporary_files.h"
 
 #include "tests/ordinary_user.h"
 #include "tests/small_file_size_limit.h"
