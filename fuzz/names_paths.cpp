@@ -184,8 +184,11 @@ void check_message_path(const std::string& name, size_t max)
 void check_temporary_name(const std::string& name)
 {
     long pid = 0;
-    if (temporary_name_writer(name.c_str(), &pid)) {
+    size_t target_length = 0;
+    if (parse_temporary_name(name.c_str(), &target_length, &pid)) {
         fuzz_require(pid > 0, "a temporary name taken without a writer");
+        fuzz_require(target_length > 0 && target_length < name.size(), "a temporary name taken without a target");
+        fuzz_require(name.compare(target_length, 6, ".rq7k-") == 0, "a temporary name taken without the mark");
         fuzz_require(name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0,
                      "a temporary name taken without its ending");
     }
@@ -193,8 +196,11 @@ void check_temporary_name(const std::string& name)
     if (name.find('/') != std::string::npos || !temporary_name(formed, sizeof formed, name.c_str(), 4242, 7))
         return;
     long writer = 0;
-    fuzz_require(name.empty() == !temporary_name_writer(formed, &writer), "a name the writer forms is not taken");
-    fuzz_require(name.empty() || writer == 4242, "a name the writer forms is taken with another pid");
+    size_t formed_target = 0;
+    fuzz_require(name.empty() == !parse_temporary_name(formed, &formed_target, &writer),
+                 "a name the writer forms is not taken");
+    fuzz_require(name.empty() || (writer == 4242 && formed_target == name.size()),
+                 "a name the writer forms is taken with another pid or target");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

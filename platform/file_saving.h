@@ -15,16 +15,20 @@
 // keeps its previous contents and errno tells why; result 1 on success.
 int write_file_atomic(const char* path, const void* data, size_t length);
 
+// "<path>.bak" (BACKUP_SUFFIX), the name a kept backup of path takes; false
+// when it does not fit out (PATH_CAPACITY bytes) as a path to be written.
+bool backup_name(char* out, const char* path);
+
 // write_file_atomic that keeps the regular file it replaces (no link
-// followed) as backup, a path of at most WRITABLE_PATH_MAX bytes in the same
-// folder: by a second name, never by copying its bytes, so the write needs
-// room for the new file alone. Only once the new file is whole does the old
-// one take the backup's name: a hard link to it is made beside the backup,
-// the new file renamed over path, the link over backup. Where the file
-// system has no hard links the old file is renamed to backup just before the
-// new one takes its name. At every moment path or backup holds the old file,
-// or path the new one. When the new file cannot be written, path and backup
-// stay as they were: 0 with errno. When it is written but the old file
-// cannot be kept: 1 with *backup_error the reason (0 when it was kept or
-// there was none).
-int write_file_atomic_keeping(const char* path, const void* data, size_t length, const char* backup, int* backup_error);
+// followed) as its backup, "<path>.bak": by a second name, never by copying
+// its bytes, so the write needs room for the new file alone. Only once the
+// new file is whole is the old one given a second name beside the backup
+// (a temporary name of it): a hard link, or where the file system has none
+// (FAT, exFAT) the old name moved there. The new file then takes path and
+// the old one the backup's name. A kill at any step leaves the new file or
+// the old one at path, or path empty with both under temporary names that
+// finish_interrupted_saves puts back. When the new file cannot be written
+// or put in place, path and backup stay as they were: 0 with errno. When it
+// is in place but the old file could not be kept: 1 with *backup_error the
+// reason (0 when it was kept or there was none).
+int write_file_keeping_backup(const char* path, const void* data, size_t length, int* backup_error);

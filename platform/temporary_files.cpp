@@ -17,16 +17,6 @@
 
 namespace {
 
-// Temporary files are named "<target>.<pid>.<counter>.tmp" (temporary_name):
-// the pid keeps two processes apart, the counter two writes of one process,
-// and the pid tells later whether the writer may still run.
-constexpr const char* TEMPORARY_SUFFIX = ".tmp";
-
-// A temporary file younger than this is never taken for stale: a writer in
-// another pid namespace (a container sharing the folder) cannot be asked
-// about, and its file is never older than one write.
-constexpr time_t STALE_TEMPORARY_AGE_SECONDS = 60;
-
 std::atomic<unsigned> temporary_counter{0};
 
 // The decimal number of at most max that text holds, digits only.
@@ -84,20 +74,13 @@ bool process_start_time(long pid, time_t* started)
     return true;
 }
 
-// Whether the process pid may be the one that last wrote a file at
-// modified: it runs and did not start after that (a pid taken again by a
-// later process is no writer of an older file). Unsure counts as may.
-bool may_be_writer(long pid, time_t modified)
-{
-    if (pid > INT_MAX || (kill(pid_t(pid), 0) != 0 && errno == ESRCH))
-        return false;
-    time_t started = 0;
-    // Boot time and start ticks are whole seconds apart from the clock:
-    // a margin of two seconds keeps a writer that started just before.
-    return !process_start_time(pid, &started) || started <= modified + 2;
-}
-
 }  // namespace
+
+bool names_replaced_file(std::string_view target)
+{
+    const std::string_view suffix(BACKUP_SUFFIX);
+    return target.size() > suffix.size() && target.substr(target.size() - suffix.size()) == suffix;
+}
 
 bool next_temporary_name(char* out, size_t size, const char* target)
 {
@@ -111,37 +94,53 @@ int create_temporary(const char* path, char* temp, size_t size)
     });
 }
 
+bool temporary_writer_may_run(long pid, time_t changed)
+{
+    if (pid > INT_MAX || (kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+        return false;
+    time_t started = 0;
+    // Boot time and start ticks are whole seconds apart from the clock:
+    // a margin of two seconds keeps a writer that started just before.
+    return !process_start_time(pid, &started) || started <= changed + 2;
+}
+
+// A hard link keeps the file's modification time and renews its status
+// change: the later of the two is when a writer last touched the name.
+time_t temporary_last_change(const struct stat& st) { return st.st_mtime > st.st_ctime ? st.st_mtime : st.st_ctime; }
+
 int temporary_name(char* out, size_t size, const char* target, long pid, unsigned counter)
 {
-    const int n = std::snprintf(out, size, "%s.%ld.%u%s", target, pid, counter, TEMPORARY_SUFFIX);
+    const int n = std::snprintf(out, size, "%s%s%ld-%u%s", target, TEMPORARY_MARK, pid, counter, TEMPORARY_SUFFIX);
     return n >= 0 && size_t(n) < size ? 1 : 0;
 }
 
-bool temporary_name_writer(const char* name, long* pid)
+bool parse_temporary_name(const char* name, size_t* target_length, long* pid)
 {
-    // Taken apart from its end (".tmp", the counter, the pid, each behind a
-    // dot), then formed again: only temporary_name's own form counts.
+    // Taken apart from its end (".tmp", the counter behind a dash, the pid
+    // behind the mark), then formed again: only temporary_name's own form
+    // counts.
     std::string_view rest(name);
-    const std::string_view suffix(TEMPORARY_SUFFIX);
+    const std::string_view suffix(TEMPORARY_SUFFIX), mark(TEMPORARY_MARK);
     if (rest.size() <= suffix.size() || rest.substr(rest.size() - suffix.size()) != suffix)
         return false;
     rest.remove_suffix(suffix.size());
-    const auto number_behind = [&rest](unsigned long max, unsigned long* value) {
-        const size_t dot = rest.rfind('.');
-        if (dot == std::string_view::npos || !digits_value(rest.substr(dot + 1), max, value))
+    const auto number_behind = [&rest](std::string_view separator, unsigned long max, unsigned long* value) {
+        const size_t at = rest.rfind(separator);
+        if (at == std::string_view::npos || !digits_value(rest.substr(at + separator.size()), max, value))
             return false;
-        rest = rest.substr(0, dot);
+        rest = rest.substr(0, at);
         return true;
     };
     unsigned long counter = 0, writer = 0;
-    if (!number_behind(std::numeric_limits<unsigned>::max(), &counter)
-        || !number_behind(std::numeric_limits<int>::max(), &writer) || writer == 0 || rest.empty())
+    if (!number_behind("-", std::numeric_limits<unsigned>::max(), &counter)
+        || !number_behind(mark, std::numeric_limits<int>::max(), &writer) || writer == 0 || rest.empty())
         return false;
     char formed[PATH_CAPACITY];
     const std::string target(rest);
     if (!temporary_name(formed, sizeof formed, target.c_str(), long(writer), unsigned(counter))
         || std::strcmp(formed, name) != 0)
         return false;
+    *target_length = rest.size();
     *pid = long(writer);
     return true;
 }
@@ -157,12 +156,15 @@ int remove_stale_temporaries(const char* folder, time_t now)
     int removed = 0;
     while (const dirent* found = readdir(dir)) {
         long pid = 0;
-        if (!temporary_name_writer(found->d_name, &pid))
+        size_t target_length = 0;
+        if (!parse_temporary_name(found->d_name, &target_length, &pid)
+            || names_replaced_file(std::string_view(found->d_name, target_length)))
             continue;
         struct stat st;
         if (fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (now - st.st_mtime < STALE_TEMPORARY_AGE_SECONDS || may_be_writer(pid, st.st_mtime))
+        if (now - st.st_mtime < STALE_TEMPORARY_AGE_SECONDS
+            || temporary_writer_may_run(pid, temporary_last_change(st)))
             continue;
         if (unlinkat(fd, found->d_name, 0) == 0)
             ++removed;

@@ -7,23 +7,55 @@
 #include <cstddef>
 #include <ctime>
 #include <limits>
+#include <string_view>
 
 #include "platform/paths.h"
 
-// The longest path write_file_atomic writes: its temporary file's name, the
-// path and ".<pid>.<counter>.tmp", is a path too. Whoever checks a path that
-// is to be written checks it against this.
-inline constexpr size_t TEMPORARY_SUFFIX_MAX =
-    1 + std::numeric_limits<int>::digits10 + 1 + 1 + std::numeric_limits<unsigned>::digits10 + 1 + 4;
+// Temporary files are named "<target>.rq7k-<pid>-<counter>.tmp": the mark
+// keeps them apart from any name a user gives a file, the pid keeps two
+// processes apart, the counter two writes of one process, and the pid tells
+// later whether the writer may still run.
+inline constexpr char TEMPORARY_MARK[] = ".rq7k-";
+inline constexpr char TEMPORARY_SUFFIX[] = ".tmp";
+
+// The longest path write_file_atomic writes: its temporary file's name is a
+// path too. Whoever checks a path that is to be written checks it against
+// this.
+inline constexpr size_t TEMPORARY_SUFFIX_MAX = sizeof TEMPORARY_MARK - 1 + std::numeric_limits<int>::digits10 + 1 + 1
+                                               + std::numeric_limits<unsigned>::digits10 + 1 + sizeof TEMPORARY_SUFFIX
+                                               - 1;
 inline constexpr size_t WRITABLE_PATH_MAX = PATH_CAPACITY - 1 - TEMPORARY_SUFFIX_MAX;
 
-// The name of a temporary file that write_file_atomic makes for target:
-// "<target>.<pid>.<counter>.tmp" with the writer's pid and the counter of
-// its writes. 1 when it fitted in out.
+// The name a save gives the file it replaces when it keeps it: "<file>.bak".
+// A temporary name of such a name is the replaced file's second name while
+// the save runs; the sweep leaves those to finish_interrupted_saves.
+inline constexpr char BACKUP_SUFFIX[] = ".bak";
+// Whether a temporary name's target (its first bytes) is such a name.
+bool names_replaced_file(std::string_view target);
+
+// A temporary file written less than this long ago is never removed: a
+// writer in another pid namespace (a container sharing the folder) cannot be
+// asked about, and its file is never older than one write.
+inline constexpr time_t STALE_TEMPORARY_AGE_SECONDS = 60;
+
+// The name of a temporary file that write_file_atomic makes for target, with
+// the writer's pid and the counter of its writes. 1 when it fitted in out.
 int temporary_name(char* out, size_t size, const char* target, long pid, unsigned counter);
-// Whether the name (without its folder) is one that temporary_name forms
-// for a target of at least one character, exactly; its writer in *pid.
-bool temporary_name_writer(const char* name, long* pid);
+
+// Whether the name (without its folder) is exactly one that temporary_name
+// forms for a target of at least one character: the target's length (the
+// name's first bytes) in *target_length, its writer in *pid. Names of any
+// other form, those of earlier builds among them, are not.
+bool parse_temporary_name(const char* name, size_t* target_length, long* pid);
+
+// Whether the process pid may be the writer of a temporary file last changed
+// at changed (the later of its modification and status-change times, as
+// temporary_last_change gives them): it runs and did not start after that,
+// a pid taken again by a later process being no writer of an older file.
+// Unsure counts as may.
+bool temporary_writer_may_run(long pid, time_t changed);
+struct stat;
+time_t temporary_last_change(const struct stat& st);
 
 // The next temporary name of this process for target, in out; false when it
 // does not fit.
@@ -50,15 +82,16 @@ int make_temporary(const char* target, char* temp, size_t size, maker make)
 }
 
 // Creates a temporary file of this process beside path, exclusively and
-// never through a link, named "<path>.<pid>.<counter>.tmp" (its name in
+// never through a link, named by temporary_name (its name in
 // temp, of size bytes); the descriptor, or -1 with errno (ENAMETOOLONG when
 // the name does not fit).
 int create_temporary(const char* path, char* temp, size_t size);
 
 // Removes the temporary files of write_file_atomic in the folder (not below
-// it) whose writer no longer runs: regular files named by temporary_name at
-// least a minute older than now (the time of day, as time() gives it) whose
-// pid names no running process, or one that started after the file was last
-// written. No other name counts, whatever it ends in. Returns how many were
-// removed.
+// it) whose writer no longer runs: regular files named by temporary_name,
+// last written at least a minute before now (the time of day, as time()
+// gives it), whose writer temporary_writer_may_run rules out. No other name
+// counts, whatever it ends in, nor the second name of a file a save replaced
+// (a target ending in BACKUP_SUFFIX): it may be the file's only copy. Returns
+// how many were removed.
 int remove_stale_temporaries(const char* folder, time_t now);

@@ -29,6 +29,7 @@
 #include "frontend/host/video_output.h"
 #include "frontend/host/window_size.h"
 #include "platform/log.h"
+#include "platform/file_saving.h"
 #include "platform/paths.h"
 #include "platform/temporary_files.h"
 #include "platform/standard_streams.h"
@@ -154,6 +155,13 @@ static bool load_state_at_start(const char* file, char* error, size_t error_size
     }
     size_t size = 0;
     char* data = festate_file_read(file, &size, error, error_size);
+    char backup[PATH_CAPACITY];
+    // A save killed part way may leave the file's name empty and its backup there.
+    if (!data && errno == ENOENT && backup_name(backup, file) && path_is_file(backup)) {
+        data = festate_file_read(backup, &size, error, error_size);
+        if (data)
+            log_printf("--state %s missing: loading its backup %s", message_path(file), message_path(backup));
+    }
     if (!data)
         return false;
     size_t payload_size = 0;
@@ -325,6 +333,7 @@ int fe_main(int argc, const char* const* argv)
         log_printf("%s", data_notice);
     if (log_cause)
         log_printf("log %s not written: %s", message_path(fe.log_path), strerror(log_cause));
+    slot_files_finish_interrupted_saves();
     fe_remove_stale_temporaries();
     if (fe.set)
         log_printf("version: %s (%s)", fe.adapter->name, fe.adapter->id);

@@ -38,6 +38,8 @@ constexpr container_layout layout_v2 = layout_for(32);
 constexpr size_t SHORTEST_V1 = 88;  // no container of either version is shorter
 constexpr size_t SHORTEST_V2 = layout_v2.thumbnail + 8;
 
+bool known_version(uint32_t version) { return version == 1 || version == 2; }
+
 uint32_t crc_of(const uint8_t* data, size_t length)
 {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -114,7 +116,7 @@ bool check_fields(const uint8_t* data, uint64_t length, container_fields* f, cha
     if (std::memcmp(data, magic, sizeof magic) != 0)
         return fail_with(error, error_size, "not a save state");
     const uint32_t version = get_le32(data + 8);
-    if (version != 1 && version != 2) {
+    if (!known_version(version)) {
         std::snprintf(error, error_size, "unsupported container version %u", unsigned(version));
         return false;
     }
@@ -179,6 +181,45 @@ bool begins_with_magic(FILE* file)
     return std::fread(head, 1, sizeof head, file) == sizeof head && std::memcmp(head, magic, sizeof magic) == 0;
 }
 
+// Whether the rest of the open file, from where it stands, is size bytes
+// that end with the CRC-32 of those before them. Read in blocks: a state may
+// be large.
+bool checksum_holds(FILE* file, uint64_t size)
+{
+    if (size < 4)
+        return false;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uint8_t block[1 << 16];
+    for (uint64_t left = size - 4; left > 0;) {
+        const size_t part = left < sizeof block ? size_t(left) : sizeof block;
+        if (std::fread(block, 1, part, file) != part)
+            return false;
+        crc = crc32(crc, block, uInt(part));
+        left -= part;
+    }
+    uint8_t stored[4];
+    return std::fread(stored, 1, sizeof stored, file) == sizeof stored && get_le32(stored) == uint32_t(crc);
+}
+
+// What the open file, read from its start, holds (festate_file_kind);
+// *known tells whether its version is one this build knows.
+state_file_kind judge_container(FILE* file, bool* known)
+{
+    uint64_t size = 0;
+    uint8_t head[12];
+    if (!begins_with_magic(file))
+        return state_file_kind::other;
+    if (!open_file_size(file, &size) || std::fread(head + 8, 1, 4, file) != 4)
+        return state_file_kind::torn;
+    const uint32_t version = get_le32(head + 8);
+    *known = known_version(version);
+    if (!*known)
+        return state_file_kind::state;
+    const bool long_enough = size >= (version == 1 ? SHORTEST_V1 : SHORTEST_V2);
+    return long_enough && std::fseek(file, 0, SEEK_SET) == 0 && checksum_holds(file, size) ? state_file_kind::state
+                                                                                            : state_file_kind::torn;
+}
+
 }  // namespace
 
 uint64_t festate_size_max()
@@ -207,24 +248,37 @@ char* festate_file_read(const char* path, size_t* length, char* reason, size_t r
     return read_file_within(path, festate_size_max(), length, reason, reason_size);
 }
 
-int festate_file_marked(const char* path, char* reason, size_t reason_size)
+state_file_kind festate_file_kind(const char* path, char* reason, size_t reason_size)
 {
     if (path_is_non_regular(path)) {
         std::snprintf(reason, reason_size, "not a regular file");
-        return 0;
+        return state_file_kind::other;
     }
     errno = 0;
     FILE* file = fopen_read_regular(path);
     if (!file) {
         const int cause = errno ? errno : ENODEV;
         std::snprintf(reason, reason_size, "%s", std::strerror(cause));
-        return cause == ENOENT ? -1 : 0;
+        return cause == ENOENT ? state_file_kind::none : state_file_kind::other;
     }
-    const bool marked = begins_with_magic(file);
+    bool known = false;
+    const state_file_kind kind = judge_container(file, &known);
     std::fclose(file);
-    if (!marked)
+    if (kind == state_file_kind::other)
         std::snprintf(reason, reason_size, "not a save state");
-    return marked ? 1 : 0;
+    else if (kind == state_file_kind::torn)
+        std::snprintf(reason, reason_size, "file is damaged (checksum mismatch)");
+    return kind;
+}
+
+bool festate_file_whole(const char* path)
+{
+    FILE* file = fopen_read_regular(path);
+    bool known = false;
+    const bool whole = file && judge_container(file, &known) == state_file_kind::state && known;
+    if (file)
+        std::fclose(file);
+    return whole;
 }
 
 uint8_t* festate_write(size_t* length)

@@ -36,11 +36,20 @@ uint64_t festate_size_max();
 // festate_read would say).
 char* festate_file_read(const char* path, size_t* length, char* reason, size_t reason_size);
 
-// Whether the regular file at the path itself (no link followed) begins
-// with the container's magic: a state of whichever build or version, whether
-// this one would load it or not. 1 when so; 0 with the reason when something
-// else stands there or it cannot be read; -1 when nothing does.
-int festate_file_marked(const char* path, char* reason, size_t reason_size);
+// What stands at the path itself (no link followed), judged by the
+// container's magic, version and checksum alone (never by game or revision):
+enum class state_file_kind {
+    none,   // nothing
+    other,  // no regular file beginning with the magic, or it cannot be read
+    torn,   // the magic, but no whole container of a version this build knows
+    state,  // a whole container, or one of a version this build does not know
+};
+// The kind, with the reason for other and torn.
+state_file_kind festate_file_kind(const char* path, char* reason, size_t reason_size);
+
+// Whether the regular file at the path is a whole container of a version
+// this build knows, of whichever game.
+bool festate_file_whole(const char* path);
 
 // Checks a container held in memory against the working adapter; the
 // payload inside data and its length, or null with the reason in error.

@@ -18,6 +18,8 @@
 #include "frontend/settings/settings_model.h"
 #include "frontend/host/video_output.h"
 #include "platform/file_saving.h"
+#include "platform/interrupted_saves.h"
+#include "platform/temporary_files.h"
 #include "platform/log.h"
 
 namespace {
@@ -35,21 +37,34 @@ void destroy_thumbnail(slot_info& slot)
     slot.thumbnail = nullptr;
 }
 
-// The backup's name for the slot file, "<file>.bak", when the file there
-// is to be kept: a save state of whichever build or version, whether this
-// one would load it or not. Junk never replaces a good backup.
-bool backup_for(const char* path, char* backup)
+// Whether the file at the slot's name is to be kept as its backup: a save
+// state of whichever build or version, whether this one would load it or
+// not. Junk, or a torn state of a version this build knows, never replaces
+// the backup.
+bool keep_as_backup(const char* path)
 {
     char reason[LOAD_ERROR_CAPACITY] = "";
-    const int marked = festate_file_marked(path, reason, sizeof reason);
-    if (marked == 0)
+    const state_file_kind kind = festate_file_kind(path, reason, sizeof reason);
+    if (kind == state_file_kind::other || kind == state_file_kind::torn)
         log_printf("state backup skipped: %s: %s", message_path(path), reason);
-    if (marked <= 0)
-        return false;
-    if (std::snprintf(backup, PATH_CAPACITY, "%s.bak", path) < int(PATH_CAPACITY))
-        return true;
-    log_printf("state backup failed: %s.bak: %s", message_path(path), std::strerror(ENAMETOOLONG));
-    return false;
+    return kind == state_file_kind::state;
+}
+
+// The slot's file read whole, or when nothing is at its name, its backup's
+// (*from_backup then set): the bytes, or null with the reason and errno
+// ENOENT when neither is there.
+char* read_slot_file(const char* path, size_t* length, bool* from_backup, char* error, size_t error_size)
+{
+    *from_backup = false;
+    char* data = festate_file_read(path, length, error, error_size);
+    char backup[PATH_CAPACITY];
+    if (data || errno != ENOENT || !backup_name(backup, path) || !path_is_file(backup))
+        return data;
+    *from_backup = true;
+    data = festate_file_read(backup, length, error, error_size);
+    if (!data && errno == ENOENT)
+        errno = EIO;  // it was there a moment ago: not an empty slot
+    return data;
 }
 
 }  // namespace
@@ -87,19 +102,18 @@ void slot_save(int32_t slot)
         return;
     }
     char path[PATH_CAPACITY];
-    char backup[PATH_CAPACITY];
     const bool formed = slot_path(slot, path);
-    const bool keep = formed && backup_for(path, backup);
     // The old file becomes the backup only once the new one is whole: a
     // save that does not fit leaves the slot and its backup as they were.
     int backup_error = 0;
     errno = ENAMETOOLONG;
-    const bool written =
-        formed && write_file_atomic_keeping(path, container, length, keep ? backup : nullptr, &backup_error);
+    const bool written = formed
+                         && (keep_as_backup(path) ? write_file_keeping_backup(path, container, length, &backup_error)
+                                                  : write_file_atomic(path, container, length));
     const int cause = errno ? errno : EIO;
     std::free(container);
     if (written && backup_error)
-        log_printf("state backup failed: %s: %s", message_path(backup), std::strerror(backup_error));
+        log_printf("state backup failed: %s%s: %s", message_path(path), BACKUP_SUFFIX, std::strerror(backup_error));
     fe.slot_index_stale = 1;
     if (!formed && !fe.states_dir[0])
         ui_toast("Save failed: %s", NO_DATA_FOLDER);
@@ -121,8 +135,9 @@ int32_t slot_load(int32_t slot)
     // Only a file that is not there makes the slot empty: without a path
     // for it, errno is whatever earlier calls left.
     bool absent = false;
+    bool from_backup = false;
     if (slot_path(slot, path)) {
-        data = festate_file_read(path, &length, error, sizeof error);
+        data = read_slot_file(path, &length, &from_backup, error, sizeof error);
         absent = !data && errno == ENOENT;
     } else {
         std::snprintf(error, sizeof error, "%s", fe.states_dir[0] ? std::strerror(ENAMETOOLONG) : NO_DATA_FOLDER);
@@ -142,8 +157,9 @@ int32_t slot_load(int32_t slot)
         std::free(data);
         char number[12];
         std::snprintf(number, sizeof number, "%d", int(slot));
-        ui_error_box("Cannot load state", "%s %s could not be loaded:\n%s\n\nThe running game was not changed.",
-                     slot > 0 ? "Slot" : "The autosave", slot > 0 ? number : "file", error);
+        ui_error_box("Cannot load state", "%s %s%s could not be loaded:\n%s\n\nThe running game was not changed.",
+                     slot > 0 ? "Slot" : "The autosave", slot > 0 ? number : "file",
+                     from_backup ? " (its backup: the file is missing)" : "", error);
         return 0;
     }
     std::free(data);
@@ -163,10 +179,17 @@ int32_t slot_load(int32_t slot)
     fe_fetch_frame();
     video_update_texture();
     fe.pace_acc_ms = 0;
-    if (slot > 0)
+    if (from_backup) {
+        log_printf("%s missing: loaded its backup %s%s", message_path(path), message_path(path), BACKUP_SUFFIX);
+        if (slot > 0)
+            ui_toast("Loaded slot %d from its backup: the slot's file is missing", int(slot));
+        else
+            ui_toast("Continued from the autosave's backup: the autosave file is missing");
+    } else if (slot > 0) {
         ui_toast("Loaded slot %d", int(slot));
-    else
+    } else {
         ui_toast("Continued from autosave");
+    }
     return 1;
 }
 
@@ -180,7 +203,11 @@ void slot_index_refresh()
         slot.usable = 0;
         slot.message[0] = 0;
         char path[PATH_CAPACITY];
-        const int judged = slot_path(i, path) ? festate_file_check(path, &slot, slot.message, sizeof slot.message) : -1;
+        char backup[PATH_CAPACITY];
+        int judged = slot_path(i, path) ? festate_file_check(path, &slot, slot.message, sizeof slot.message) : -1;
+        // A slot whose file is missing shows its backup, which a load takes.
+        if (judged < 0 && path[0] && backup_name(backup, path))
+            judged = festate_file_check(backup, &slot, slot.message, sizeof slot.message);
         slot.exists = judged >= 0;
         slot.usable = judged > 0;
         // A file that is there but cannot be taken is shown unusable, with why.
@@ -198,4 +225,23 @@ void slot_info_clear()
         destroy_thumbnail(slot);
         slot = slot_info{};
     }
+}
+
+void slot_files_finish_interrupted_saves()
+{
+    if (!fe.states_dir[0])
+        return;
+    const time_t now = std::time(nullptr);
+    int put_back = 0;
+    dir_entry* games = nullptr;
+    const int count = list_dir(fe.states_dir, &games);
+    for (int i = 0; i < count; i++) {
+        char folder[PATH_CAPACITY];
+        if (games[i].is_dir && path_join(folder, sizeof folder, fe.states_dir, games[i].name))
+            put_back += finish_interrupted_saves(folder, now, festate_file_whole);
+    }
+    std::free(games);
+    if (put_back > 0)
+        log_printf("finished %d interrupted save%s: state files put back from temporary names", put_back,
+                   put_back == 1 ? "" : "s");
 }

@@ -16,10 +16,15 @@
 bool slot_path(int32_t slot, char* out);
 // Saves the running game into slot 0 (autosave) to 10, with its notice.
 void slot_save(int32_t slot);
-// Loads the slot into the running game; 1 on success. A failure leaves the
-// game as it was and says why in the message box.
+// Loads the slot into the running game; 1 on success. A slot whose file is
+// missing loads its backup and says so. A failure leaves the game as it was
+// and says why in the message box.
 int32_t slot_load(int32_t slot);
 // Reads all eleven slots into the index (fe.slots) and clears slot_index_stale.
 void slot_index_refresh();
+// Finishes the saves of slot files that a kill cut short
+// (finish_interrupted_saves in every game's folder), saying in the log what
+// it put back. Runs at start-up, before the sweep of temporary files.
+void slot_files_finish_interrupted_saves();
 // Destroys the slots' thumbnails and empties the index.
 void slot_info_clear();

@@ -148,15 +148,24 @@ TEST_F(SavingProgram, StartUpRemovesOnlyTheProgramsOwnTemporaries)
         {"screenshots/my-notes.tmp", true},
         {"notes.tmp", true},
         {states + "draft.1.tmp", true},
-        {"nvram/notes.0" + writer + ".3.tmp", true},
+        {"nvram/notes.rq7k-0" + writer + "-3.tmp", true},
         {"screenshots/a.b.c.tmp", true},
-        {"settings.ini." + writer + ".3.tmp", false},
-        {"screenshots/shot.png." + writer + ".0.tmp", false},
-        {states + "autosave.fest.bak." + writer + ".7.tmp", false},
-        {"nvram/tormek-8E447448.nv." + writer + ".2.tmp", false},
+        {"report.2024.12.tmp", true},
+        {states + "holiday.2023.7.tmp", true},
+        // An earlier build's form: left, as any name of the user's may be.
+        {"settings.ini." + writer + ".3.tmp", true},
+        {"settings.ini.rq7k-" + writer + "-3.tmp", false},
+        {"screenshots/shot.png.rq7k-" + writer + "-0.tmp", false},
+        {"nvram/tormek-8E447448.nv.rq7k-" + writer + "-2.tmp", false},
+        // The state a killed save replaced, with nothing at the slot's name:
+        // put back there.
+        {states + "autosave.fest.bak.rq7k-" + writer + "-7.tmp", false},
+        {states + "autosave.fest", true},
     };
     const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
     for (const auto& c : cases) {
+        if (contains(c.name, "autosave.fest") && !contains(c.name, ".tmp"))
+            continue;
         write_text(data() + "/" + c.name, "the user's");
         ASSERT_EQ(utimensat(AT_FDCWD, (data() + "/" + c.name).c_str(), old, 0), 0) << c.name;
     }
@@ -165,7 +174,7 @@ TEST_F(SavingProgram, StartUpRemovesOnlyTheProgramsOwnTemporaries)
     ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "5", "--rom", set}, env(), "", at("stderr.txt")));
     ASSERT_EQ(game.wait(120), 0) << read_text(at("stderr.txt"));
     EXPECT_TRUE(
-        contains(read_text(at("stderr.txt")), "] removed 4 temporary files left by writers that no longer run\n"))
+        contains(read_text(at("stderr.txt")), "] removed 3 temporary files left by writers that no longer run\n"))
         << read_text(at("stderr.txt"));
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(data() + "/" + c.name), c.kept) << c.name;

@@ -83,23 +83,31 @@ TEST_F(SaveSlots, SaveOverAStateThisBuildRefusesKeepsItAsTheBackup)
         std::memcpy(out.data() + out.size() - 4, &crc, 4);
         return out;
     };
-    std::vector<uint8_t> damaged = good;
-    damaged[damaged.size() / 2] ^= 1;
+    const std::vector<uint8_t> damaged = good;
+    const std::vector<uint8_t> torn(good.begin(), good.begin() + 30);
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
+        bool kept;  // else the backup stays as it was
     } cases[] = {
-        {"another game", changed(12, std::string("other_game\0", 11))},
-        {"another ROM revision", changed(76, "\x01\x02\x03\x04")},
-        {"another container version", changed(8, std::string("\x03\0\0\0", 4))},
-        {"damaged", damaged},
+        {"another game", changed(12, std::string("other_game\0", 11)), true},
+        {"another ROM revision", changed(76, "\x01\x02\x03\x04"), true},
+        {"another container version", changed(8, std::string("\x03\0\0\0", 4)), true},
+        {"another container version, damaged", changed(8, std::string("\x03\0\0\0", 4)), true},
+        // Torn: the magic, a version this build knows, the checksum failing.
+        {"damaged", damaged, false},
+        {"cut short", torn, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        write_bytes(slot_file(4), c.bytes);
+        std::vector<uint8_t> bytes = c.bytes;
+        if (std::string(c.name).find("damaged") != std::string::npos)
+            bytes[bytes.size() / 2] ^= 1;
+        const std::vector<uint8_t> backup = read_bytes(slot_file(4) + ".bak");
+        write_bytes(slot_file(4), bytes);
         slot_save(4);
         EXPECT_EQ(toast(), "Saved to slot 4");
-        EXPECT_EQ(read_bytes(slot_file(4) + ".bak"), c.bytes);
+        EXPECT_EQ(read_bytes(slot_file(4) + ".bak"), c.kept ? bytes : backup);
     }
     // One that the board's check refuses (another build's payload).
     write_refused(4);

@@ -84,11 +84,11 @@ TEST_F(Startup, TemporariesThatWritersLeftAreRemovedOthersKept)
     if (gone == 0)
         _exit(0);
     waitpid(gone, nullptr, 0);
-    const std::string of_gone = std::string(".").append(std::to_string(gone)).append(".0.tmp");
+    const std::string of_gone = std::string(".rq7k-").append(std::to_string(gone)).append("-0.tmp");
     const std::vector<std::string> stale = {
         "settings.ini" + of_gone,
         "states/test_a-00000000/slot01.fest" + of_gone,
-        "states/test_a-00000000/autosave.fest.bak" + of_gone,
+        "states/test_a-00000000/slot04.fest.bak" + of_gone,
         "nvram/test_a.nv" + of_gone,
     };
     const std::vector<std::string> kept = {
@@ -97,6 +97,7 @@ TEST_F(Startup, TemporariesThatWritersLeftAreRemovedOthersKept)
         // Named as earlier builds named theirs, as any file of the user's
         // may be: no name the writer makes.
         "screenshots/test_a-shot-20000101-000000-005.png.tmp", "screenshots/my-notes.tmp",
+        "report.2024.12.tmp", "states/test_a-00000000/slot05.fest." + std::to_string(gone) + ".0.tmp",
     };
     const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
     for (const std::vector<std::string>* names : {&stale, &kept})
@@ -113,7 +114,10 @@ TEST_F(Startup, TemporariesThatWritersLeftAreRemovedOthersKept)
     for (const std::string& name : kept)
         EXPECT_TRUE(std::filesystem::exists(data_file(name))) << name;
     EXPECT_TRUE(std::filesystem::exists(fresh));
-    EXPECT_TRUE(host_logged("removed 4 temporary files left by writers that no longer run"));
+    EXPECT_TRUE(host_logged("removed 3 temporary files left by writers that no longer run"));
+    // The replaced state's second name, with nothing at the slot's name: the state is put back there.
+    EXPECT_EQ(read_text(data_file("states/test_a-00000000/slot04.fest")), "x");
+    EXPECT_TRUE(host_logged("finished 1 interrupted save: state files put back from temporary names"));
 }
 
 TEST_F(Startup, NoRomOpensTheMainMenuWithTheReason)

@@ -1,8 +1,10 @@
 // The atomic writer that keeps the file it replaces as a backup: by a second
 // name, only once the new file is whole, with and without hard links (a
-// file system such as vfat has none), and never leaving neither file under
-// either name when the writer is killed at any moment.
+// file system such as vfat has none); a writer killed or failing at any
+// step leaves, once the next start has finished its save, a whole file at
+// the file's name and the one it replaced as the backup.
 #include "platform/file_saving.h"
+#include "platform/interrupted_saves.h"
 #include "platform/temporary_files.h"
 
 #include "tests/small_file_size_limit.h"
@@ -10,8 +12,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
 #include <string>
 
 #include <fcntl.h>
@@ -30,16 +36,47 @@ namespace {
 // them.
 std::atomic<bool> links_refused{false};
 
+// The links and renames of the writer counted from 1: at the one numbered
+// kill_at the process ends before it is made (a kill at that step); the one
+// numbered fail_at fails with EIO, as does each from fail_from on. 0 for none.
+std::atomic<int> name_steps{0};
+std::atomic<int> kill_at{0};
+std::atomic<int> fail_at{0};
+std::atomic<int> fail_from{0};
+
+// Whether the next link or rename goes ahead (false with errno when it fails).
+bool step_goes_ahead()
+{
+    const int step = ++name_steps;
+    if (step == kill_at)
+        _exit(0);
+    if (step == fail_at || (fail_from != 0 && step >= fail_from)) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-// Takes the place of the C library's link for the writer in this program.
+// Take the place of the C library's link and rename for the writer in this
+// program.
 extern "C" int link(const char* from, const char* to)
 {
+    if (!step_goes_ahead())
+        return -1;
     if (links_refused) {
         errno = EPERM;
         return -1;
     }
     return int(syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    if (!step_goes_ahead())
+        return -1;
+    return int(syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
 }
 
 namespace {
@@ -49,6 +86,9 @@ protected:
     void TearDown() override
     {
         links_refused = false;
+        kill_at = 0;
+        fail_at = 0;
+        fail_from = 0;
         temp_folder_test::TearDown();
     }
     static ino_t inode(const std::string& path)
@@ -58,7 +98,7 @@ protected:
     }
     static int write_keeping(const std::string& path, const std::string& text, int* backup_error)
     {
-        return write_file_atomic_keeping(path.c_str(), text.data(), text.size(), (path + ".bak").c_str(), backup_error);
+        return write_file_keeping_backup(path.c_str(), text.data(), text.size(), backup_error);
     }
 };
 
@@ -124,8 +164,7 @@ TEST_F(KeptBackup, NewFileThatCannotBeWrittenLeavesBothAsTheyWere)
         {
             const small_file_size_limit limit(16 * 1024);
             int backup_error = 0;
-            result = write_file_atomic_keeping(slot.c_str(), payload.data(), payload.size(), (slot + ".bak").c_str(),
-                                               &backup_error);
+            result = write_file_keeping_backup(slot.c_str(), payload.data(), payload.size(), &backup_error);
             cause = errno;
         }
         EXPECT_EQ(result, 0);
@@ -138,11 +177,18 @@ TEST_F(KeptBackup, NewFileThatCannotBeWrittenLeavesBothAsTheyWere)
     EXPECT_TRUE(temporary_files().empty());
 }
 
-// A writer killed at any moment leaves a whole file under the file's name,
-// or (without hard links, between its two renames) under the backup's; the
-// backup is whole when it is there. What the killed writer left behind is
-// all the clean-up's to remove.
-TEST_F(KeptBackup, WriterKilledAtAnyMomentLeavesAWholeFileUnderEitherName)
+// A file of one letter repeated: what the writers below write whole.
+bool one_letter_file(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return !text.empty() && text.find_first_not_of(text[0]) == std::string::npos;
+}
+
+// A writer killed at any moment leaves, once the next start has finished
+// its save, a whole file under the file's name and a whole backup. What the
+// killed writer left behind is all the clean-up's to remove.
+TEST_F(KeptBackup, WriterKilledAtAnyMomentLeavesAWholeFileAtItsName)
 {
     constexpr size_t SIZE = 192 * 1024;
     const auto contents = [](unsigned version) { return std::string(SIZE, char('a' + version % 26)); };
@@ -153,7 +199,6 @@ TEST_F(KeptBackup, WriterKilledAtAnyMomentLeavesAWholeFileUnderEitherName)
         links_refused = mode.links_refused;
         const std::string slot = at(std::string(mode.links_refused ? "vfat" : "ext4") + "-slot07.fest");
         ASSERT_EQ(write_file_atomic(slot.c_str(), contents(0).data(), SIZE), 1);
-        int missing = 0;
         for (int round = 0; round < 100; round++) {
             const useconds_t moment = useconds_t(random() % 4000);
             SCOPED_TRACE(moment);
@@ -165,7 +210,8 @@ TEST_F(KeptBackup, WriterKilledAtAnyMomentLeavesAWholeFileUnderEitherName)
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
                 for (unsigned version = 1;; version++) {
                     const std::string text = contents(version);
-                    write_file_atomic_keeping(slot.c_str(), text.data(), SIZE, (slot + ".bak").c_str(), nullptr);
+                    int backup_error = 0;
+                    write_file_keeping_backup(slot.c_str(), text.data(), SIZE, &backup_error);
                     const char done = 1;
                     (void)!write(written[1], &done, 1);
                 }
@@ -177,20 +223,85 @@ TEST_F(KeptBackup, WriterKilledAtAnyMomentLeavesAWholeFileUnderEitherName)
             waitpid(writer, nullptr, 0);
             close(written[0]);
             close(written[1]);
-            const bool at_slot = fs::exists(slot);
-            missing += !at_slot;
-            EXPECT_TRUE(at_slot ? whole(read_text(slot)) : whole(read_text(slot + ".bak")));
-            EXPECT_TRUE(!fs::exists(slot + ".bak") || whole(read_text(slot + ".bak")));
-            if (!at_slot)  // as the next save finds it
-                fs::rename(slot + ".bak", slot);
-        }
-        if (!mode.links_refused) {
-            EXPECT_EQ(missing, 0) << "with hard links the file's name always holds one";
+            if (!mode.links_refused) {
+                EXPECT_TRUE(fs::exists(slot)) << "with hard links the file's name always holds one";
+            }
+            finish_interrupted_saves(root.c_str(), time(nullptr), one_letter_file);  // as the next start does
+            EXPECT_TRUE(whole(read_text(slot)));
+            EXPECT_TRUE(whole(read_text(slot + ".bak")));
         }
     }
     // Every writer is gone: the temporary files and links they left are stale.
+    finish_interrupted_saves(root.c_str(), time(nullptr) + 3600, one_letter_file);
     remove_stale_temporaries(root.c_str(), time(nullptr) + 3600);
     EXPECT_TRUE(temporary_files().empty());
+}
+
+// Every link and rename a save makes, with hard links and without: a kill
+// before each (and after the last), a failure of each alone, and of each
+// and every one behind it. Once the next start has finished the save and swept up, the
+// file's name holds the new file or the old one, and the backup the file the
+// name's file replaced; a failed save leaves both as they were.
+TEST_F(KeptBackup, KillOrFailureAtEveryStepLosesNoFile)
+{
+    enum class outcome { old_kept, new_written, new_without_backup };
+    struct step_case {
+        bool links_refused;
+        int step;  // the link or rename, counted from 1
+        const char* what;
+        outcome killed, failing_once, failing_on;
+    };
+    constexpr outcome old_kept = outcome::old_kept, written = outcome::new_written,
+                      unkept = outcome::new_without_backup;
+    const step_case cases[] = {
+        {false, 1, "link the old file beside the backup", old_kept, unkept, old_kept},
+        {false, 2, "rename the new file over the file", old_kept, old_kept, old_kept},
+        {false, 3, "rename the link over the backup", written, unkept, unkept},
+        {false, 4, "(after the last step)", written, written, written},
+        {true, 1, "link, refused", old_kept, unkept, old_kept},
+        {true, 2, "rename the old file beside the backup", old_kept, unkept, old_kept},
+        // Failing on, the old file cannot be moved back: the next start does.
+        {true, 3, "rename the new file into the emptied name", written, old_kept, old_kept},
+        {true, 4, "rename the old file over the backup", written, unkept, unkept},
+        {true, 5, "(after the last step)", written, written, written},
+    };
+    enum class fault { kill, failure, failures_on };
+    const std::string slot = at("slot02.fest"), backup = slot + ".bak";
+    for (const step_case& c : cases) {
+        for (const fault f : {fault::kill, fault::failure, fault::failures_on}) {
+            const char* fault_names[] = {"killed", "failing", "failing on"};
+            SCOPED_TRACE(std::string(c.links_refused ? "no hard links, " : "hard links, ") + fault_names[int(f)]
+                         + " at step " + std::to_string(c.step) + ": " + c.what);
+            write_text(backup, "ccc");
+            write_text(slot, "bbb");
+            links_refused = c.links_refused;
+            name_steps = 0;
+            const pid_t writer = fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                (f == fault::kill ? kill_at : f == fault::failure ? fail_at : fail_from) = c.step;
+                int backup_error = 0;
+                const int written = write_file_keeping_backup(slot.c_str(), "aaa", 3, &backup_error);
+                _exit(written ? (backup_error ? 2 : 1) : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(writer, &status, 0), writer);
+            ASSERT_TRUE(WIFEXITED(status));
+            links_refused = false;
+            // The next start, an hour on.
+            finish_interrupted_saves(root.c_str(), time(nullptr) + 3600, one_letter_file);
+            remove_stale_temporaries(root.c_str(), time(nullptr) + 3600);
+            const outcome expected =
+                f == fault::kill ? c.killed : f == fault::failure ? c.failing_once : c.failing_on;
+            if (f != fault::kill) {
+                const int result[] = {0, 1, 2};
+                EXPECT_EQ(WEXITSTATUS(status), result[int(expected)]) << "0 failed, 1 kept, 2 written without backup";
+            }
+            EXPECT_EQ(read_text(slot), expected == outcome::old_kept ? "bbb" : "aaa");
+            EXPECT_EQ(read_text(backup), expected == outcome::new_written ? "bbb" : "ccc");
+            EXPECT_TRUE(temporary_files().empty());
+        }
+    }
 }
 
 }  // namespace

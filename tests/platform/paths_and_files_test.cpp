@@ -4,6 +4,7 @@
 #include "platform/file_saving.h"
 #include "platform/home_folder.h"
 #include "platform/paths.h"
+#include "platform/interrupted_saves.h"
 #include "platform/temporary_files.h"
 
 #include "tests/ordinary_user.h"
@@ -248,7 +249,7 @@ TEST_F(PlatformFiles, WritesFilesAtomically)
     write_text(at("victim"), "untouched");
     const int LINKS = 256;
     for (int i = 0; i < LINKS; ++i)
-        fs::create_symlink(at("victim"), target + "." + std::to_string(getpid()) + "." + std::to_string(i) + ".tmp");
+        fs::create_symlink(at("victim"), target + ".rq7k-" + std::to_string(getpid()) + "-" + std::to_string(i) + ".tmp");
     int tries = 1;
     while (write_file_atomic(target.c_str(), "linked", 6) != 1 && tries < LINKS) {
         EXPECT_EQ(errno, EEXIST);
@@ -425,56 +426,70 @@ TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
 
     const time_t now = time(nullptr);
     const auto name = [](const char* target, pid_t pid) {
-        return std::string(target) + "." + std::to_string(pid) + ".3.tmp";
+        return std::string(target) + ".rq7k-" + std::to_string(pid) + "-3.tmp";
     };
     const std::string dead_pid = std::to_string(dead);
+    // Every file was written two hours ago.
     const struct {
         std::string name;
-        time_t modified;
-        bool kept_at_first;  // judged 30 seconds on
-        bool kept_at_last;   // judged an hour on
+        bool kept;
     } cases[] = {
-        {name("slot01.fest", live), now, true, true},
-        {name("slot02.fest", live), now - 7200, false, false},  // older than the process at that pid
-        {name("slot03.fest", getpid()), now - 7200, false, false},
-        {name("slot04.fest", dead), now, true, false},
-        {name("slot05.fest", dead), now - 7200, false, false},
-        {"slot09.fest." + dead_pid + ".4294967295.tmp", now - 7200, false, false},
-        {"settings.ini", now - 7200, true, true},
-        {"slot06.fest.bak", now - 7200, true, true},
-        {"notes.1.2.txt", now - 7200, true, true},
+        {name("slot01.fest", live), true},
+        {name("slot04.fest", dead), false},
+        {"slot09.fest.rq7k-" + dead_pid + "-4294967295.tmp", false},
+        // The second name of a file a save replaced (a hard link keeps its
+        // time of writing): the dead writer's finished as its backup, the
+        // live one's left to it.
+        {name("slot05.fest.bak", dead), false},
+        {"slot05.fest.bak", true},
+        {name("slot10.fest.bak", live), true},
+        {"settings.ini", true},
+        {"slot06.fest.bak", true},
+        {"notes.1.2.txt", true},
         // The user's own files, whatever they end in: no name the writer makes.
-        {"my-notes.tmp", now - 7200, true, true},
-        {"shot.png.tmp", now - 7200, true, true},
-        {"draft.1.tmp", now - 7200, true, true},
-        {".1.2.tmp", now - 7200, true, true},
-        {"notes.0" + dead_pid + ".3.tmp", now - 7200, true, true},
-        {"notes." + dead_pid + ".03.tmp", now - 7200, true, true},
-        {"notes.+" + dead_pid + ".3.tmp", now - 7200, true, true},
-        {"notes.0.3.tmp", now - 7200, true, true},
-        {"notes." + dead_pid + ".4294967296.tmp", now - 7200, true, true},
-        {"notes." + dead_pid + ".3.TMP", now - 7200, true, true},
+        {"report.2024.12.tmp", true},
+        {"holiday.2023.7.tmp", true},
+        {"my-notes.tmp", true},
+        {"shot.png.tmp", true},
+        {"draft.1.tmp", true},
+        {".rq7k-1-2.tmp", true},
+        {"notes.rq7k-0" + dead_pid + "-3.tmp", true},
+        {"notes.rq7k-" + dead_pid + "-03.tmp", true},
+        {"notes.rq7k-+" + dead_pid + "-3.tmp", true},
+        {"notes.rq7k-0-3.tmp", true},
+        {"notes.rq7k-" + dead_pid + "-4294967296.tmp", true},
+        {"notes.rq7k-" + dead_pid + "-3.TMP", true},
+        {"notes.rq7k." + dead_pid + "-3.tmp", true},
+        // An earlier build's form: a leftover costs room, a user's file lost costs the file.
+        {"slot02.fest." + dead_pid + ".3.tmp", true},
     };
     for (const auto& c : cases) {
         write_text(at(c.name), "x");
-        const timespec times[2] = {{c.modified, 0}, {c.modified, 0}};
+        const timespec times[2] = {{now - 7200, 0}, {now - 7200, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, at(c.name).c_str(), times, 0), 0) << c.name;
     }
     // Only regular files go: not a folder or a link at such a name.
     fs::create_directory(at(name("slot07.fest", dead)));
     fs::create_symlink(at("settings.ini"), at(name("slot08.fest", dead)));
-    const timespec old[2] = {{now - 7200, 0}, {now - 7200, 0}};
-    utimensat(AT_FDCWD, at(name("slot08.fest", dead)).c_str(), old, AT_SYMLINK_NOFOLLOW);
 
-    EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 30), 4);
+    write_text(at("slot05.fest"), "new");
+    write_text(at("slot10.fest"), "new");
+    const std::string fresh = at(name("slot03.fest", dead));  // written less than a minute ago
+    write_text(fresh, "x");
+    EXPECT_EQ(finish_interrupted_saves(root.c_str(), now + 30, nullptr), 1);
+    EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 30), 2);
+    EXPECT_TRUE(fs::exists(fresh));
     for (const auto& c : cases)
-        EXPECT_EQ(fs::exists(at(c.name)), c.kept_at_first) << c.name;
-    EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 3600), 1);
-    for (const auto& c : cases)
-        EXPECT_EQ(fs::exists(at(c.name)), c.kept_at_last) << c.name;
+        EXPECT_EQ(fs::exists(at(c.name)), c.kept) << c.name;
     EXPECT_TRUE(fs::is_directory(at(name("slot07.fest", dead))));
     EXPECT_TRUE(fs::is_symlink(at(name("slot08.fest", dead))));
     EXPECT_EQ(remove_stale_temporaries(at("missing").c_str(), now), 0);
+
+    // A pid runs the file's writer only when it started before the file's
+    // last change: a later process at that pid is another.
+    EXPECT_TRUE(temporary_writer_may_run(live, now));
+    EXPECT_FALSE(temporary_writer_may_run(dead, now));
+    EXPECT_FALSE(temporary_writer_may_run(getpid(), now - 7 * 24 * 3600));
 
     kill(live, SIGKILL);
     waitpid(live, nullptr, 0);
@@ -496,8 +511,10 @@ TEST(TemporaryNames, EveryNameTheWriterFormsIsKnownAsOne)
         char name[PATH_CAPACITY];
         ASSERT_EQ(temporary_name(name, sizeof name, c.target, c.pid, c.counter), 1);
         long pid = 0;
-        EXPECT_TRUE(temporary_name_writer(name, &pid)) << name;
+        size_t target_length = 0;
+        EXPECT_TRUE(parse_temporary_name(name, &target_length, &pid)) << name;
         EXPECT_EQ(pid, c.pid) << name;
+        EXPECT_EQ(std::string(name, target_length), c.target);
     }
     char small[16];
     EXPECT_EQ(temporary_name(small, sizeof small, "settings.ini", 1, 0), 0);
