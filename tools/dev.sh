@@ -17,6 +17,7 @@ packages=(
   zlib1g-dev libzip-dev libsdl2-dev libtcc-dev libpng-dev
   binutils-sh4-linux-gnu gcc-sh4-linux-gnu
   xvfb xdotool x11-apps ccache
+  exfat-fuse exfatprogs
 )
 
 install_missing() {

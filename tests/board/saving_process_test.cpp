@@ -11,13 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/board/board_fixture.h"
+#include "tests/exfat_image.h"
 #include "tests/frontend/x_session.h"
 #include "tests/small_tmpfs.h"
 #include "tests/temp_folder.h"
@@ -47,17 +51,32 @@ protected:
 
     // Plays the set until the game runs, then ends it as a quit does
     // (SIGTERM: the autosave is written); its exit status, stderr in err.
-    int play_and_quit(std::string* err)
+    int play_and_quit(std::string* err, const std::vector<std::string>& extra_env = {})
     {
+        std::vector<std::string> environment = env();
+        environment.insert(environment.end(), extra_env.begin(), extra_env.end());
         process game;
         game.working_dir = root;
-        if (!game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")))
+        if (!game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, environment, "", at("stderr.txt")))
             return -2;
         const bool started = eventually([&] { return contains(read_text(at("stderr.txt")), "] ROM loaded: "); }, 60);
         kill(game.pid, SIGTERM);
         const int status = game.wait(120);
         *err = read_text(at("stderr.txt"));
         return started ? status : -3;
+    }
+
+    // Runs the program for a few frames (such a run writes no autosave) with
+    // the options; its exit status.
+    int run_briefly(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> args = {"--no-menu", "--frames", "5", "--rom", set};
+        args.insert(args.end(), options.begin(), options.end());
+        process game;
+        game.working_dir = root;
+        if (!game.start(RQ7K_PROGRAM, args, env(), "", at("stderr.txt")))
+            return -2;
+        return game.wait(120);
     }
 
     std::string set;
@@ -99,6 +118,59 @@ TEST_F(SavingProgram, SaveNeedsRoomForTheNewStateOnly)
     EXPECT_TRUE(read_text(autosave()) == second) << "the autosave is as it was";
     EXPECT_TRUE(read_text(autosave() + ".bak") == first) << "the first autosave is the .bak";
     EXPECT_TRUE(temporary_files().empty());
+}
+
+// The quit's autosave killed at each of its links and renames (a preload of
+// the test's own counts those that name the autosave), on the temporary
+// folder's file system and on exFAT, which has no hard links: the next start
+// finishes the save, and then the autosave's name holds a state that loads,
+// the new one or the one it was to replace, and the .bak the state that the
+// autosave's file replaced.
+TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
+{
+    const std::vector<std::string> counted = {"LD_PRELOAD=" RQ7K_STEP_KILLER, "RQ7K_STEP_FILE=autosave.fest",
+                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+    for (const bool on_exfat : {false, true}) {
+        const char* where = on_exfat ? "exFAT" : "the temporary folder";
+        SCOPED_TRACE(where);
+        std::unique_ptr<exfat_image> disk;
+        if (on_exfat) {
+            fs::remove_all(data());  // the first pass's files
+            fs::create_directories(data());
+            disk = std::make_unique<exfat_image>(at("exfat.img"), data(), 64 << 20);
+            if (!disk->mounted()) {
+                std::printf("exFAT not tried: %s\n", disk->refusal().c_str());
+                continue;
+            }
+        }
+        std::string err;
+        for (int save = 0; save < 2; save++)  // an autosave and its .bak
+            ASSERT_EQ(play_and_quit(&err), 0) << err;
+        // One quit whose steps are written down, to learn them.
+        std::vector<std::string> logged = counted;
+        logged.push_back("RQ7K_STEP_LOG=" + at("steps.txt"));
+        fs::remove(at("steps.txt"));
+        ASSERT_EQ(play_and_quit(&err, logged), 0) << err;
+        const std::string steps = read_text(at("steps.txt"));
+        ASSERT_EQ(steps, on_exfat ? "link\nrename\nrename\nrename\n" : "link\nrename\nrename\n");
+        const int count = int(std::count(steps.begin(), steps.end(), '\n'));
+        for (int step = 1; step <= count; step++) {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            const std::string before = read_text(autosave()), before_backup = read_text(autosave() + ".bak");
+            std::vector<std::string> killed = counted;
+            killed.push_back("RQ7K_KILL_AT=" + std::to_string(step));
+            play_and_quit(&err, killed);
+            ASSERT_FALSE(contains(err, "] autosaved to ")) << err;
+            ASSERT_EQ(run_briefly({}), 0) << read_text(at("stderr.txt"));  // the next start
+            const std::string now = read_text(autosave()), backup = read_text(autosave() + ".bak");
+            ASSERT_FALSE(now.empty()) << "nothing at the autosave's name";
+            EXPECT_TRUE(now == before ? backup == before_backup : backup == before)
+                << "the replaced state is the autosave or its .bak";
+            EXPECT_EQ(run_briefly({"--state", autosave()}), 0) << read_text(at("stderr.txt"));
+            std::printf("%s, killed before step %d: the autosave holds the %s state\n", where, step,
+                        now == before ? "old" : "new");
+        }
+    }
 }
 
 // An autosave that another build wrote (its payload carries another build
