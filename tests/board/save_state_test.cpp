@@ -397,7 +397,7 @@ TEST_F(SavedBoard, AFullPayloadStaysWithinTheStatedBound)
         EXPECT_EQ(adapter_editions().adapters[i].state_size_max, state_payload_max());
 }
 
-int failing_compress(uint8_t*, unsigned long*, const uint8_t*, unsigned long) { return Z_MEM_ERROR; }
+bool failing_compress(const void*, size_t, uint8_t*, size_t, size_t*) { return false; }
 
 class StateSlots : public SavedBoard {
 protected:
