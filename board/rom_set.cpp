@@ -129,8 +129,8 @@ bool all_erased(const uint8_t* bytes, size_t size)
 }
 
 // The NAND image as it loads: each unit arrives in a buffer of its own and
-// is copied into the image only when it holds anything but erased bytes;
-// the erased ones are shared afterwards, so they never take pages.
+// is written into the image's file only when it holds anything but erased
+// bytes; the erased ones are shared afterwards, so they never take pages.
 struct nand_destination final : rom_destination {
     static_assert(SHARED_UNIT_BYTES == ROM_READ_PIECE, "one piece read is one unit of the image");
     explicit nand_destination(shared_memory& image)
@@ -143,7 +143,7 @@ struct nand_destination final : rom_destination {
         if (index < erased.size() && size == SHARED_UNIT_BYTES && all_erased(unit.data(), size))
             erased[index] = 1;
         else
-            std::memcpy(image.data() + offset, unit.data(), size);
+            image.write(offset, unit.data(), size);
     }
     shared_memory& image;
     std::vector<uint8_t> unit;
