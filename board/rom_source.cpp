@@ -506,12 +506,17 @@ bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t
                      uint32_t* crc, std::string* why)
 {
     std::string cause;
-    const std::string full = source.is_zip ? "" : folder_file_path(source, entry.name);
-    const bool ok = source.is_zip ? read_zip_entry(source, entry, size, to, crc, cause)
-                    : full.empty() ? false
-                                   : read_folder_file(full.c_str(), size, to, crc, cause);
+    bool ok = false;
+    if (source.is_zip) {
+        ok = read_zip_entry(source, entry, size, to, crc, cause);
+    } else {
+        const std::string full = folder_file_path(source, entry.name);
+        ok = !full.empty() && read_folder_file(full.c_str(), size, to, crc, cause);
+        if (full.empty())
+            cause = std::strerror(ENAMETOOLONG);
+    }
     if (!ok && why)
-        *why = full.empty() && !source.is_zip ? std::strerror(ENAMETOOLONG) : cause;
+        *why = cause;
     return ok;
 }
 
