@@ -1,13 +1,13 @@
 #include "blitter/ep1c12_state.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/state_fields.h"
+#include "platform/deflate_stream.h"
 
 static_assert(std::endian::native == std::endian::little,
               "tiles are stored as little-endian pixel words straight from memory");
@@ -71,8 +71,8 @@ void fixed_fields(Io& io, Device& d)
 
 uint64_t ep1c12_state_full_max()
 {
-    const uLong raw_max = uLong(EP1C12_TILE_COUNT) * EP1C12_TILE_SIZE * EP1C12_TILE_SIZE * sizeof(uint32_t);
-    return EP1C12_STATE_FIXED_BYTES + MAP_BYTES + 2 * sizeof(uint64_t) + compressBound(raw_max);
+    const size_t raw_max = size_t(EP1C12_TILE_COUNT) * EP1C12_TILE_SIZE * EP1C12_TILE_SIZE * sizeof(uint32_t);
+    return EP1C12_STATE_FIXED_BYTES + MAP_BYTES + 2 * sizeof(uint64_t) + zlib_compress_bound(raw_max);
 }
 
 bool ep1c12_state_write(ep1c12_device& d, state_stream& out, bool full)
@@ -95,14 +95,15 @@ bool ep1c12_state_write(ep1c12_device& d, state_stream& out, bool full)
             raw.insert(raw.end(), row, row + 32 * sizeof(uint32_t));
         }
     }
-    uLongf packed_size = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), uLong(raw.size()), 1) != Z_OK)
+    const size_t bound = zlib_compress_bound(raw.size());
+    const std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
+    size_t packed_size = 0;
+    if (!zlib_compress(raw.data(), raw.size(), packed.get(), bound, &packed_size, deflate_level::fast))
         return false;
     state_put_bytes(out, map.data(), map.size());
     state_put_u64(out, raw.size());
     state_put_u64(out, packed_size);
-    state_put_bytes(out, packed.data(), packed_size);
+    state_put_bytes(out, packed.get(), packed_size);
     return true;
 }
 
@@ -127,8 +128,7 @@ void ep1c12_state_read(ep1c12_device& d, state_reader& in, bool full)
         return fail(in);
 
     std::vector<uint8_t> raw(size_t(raw_size) + 1, 0);  // + 1: never a null buffer
-    uLongf unpacked = uLongf(raw_size);
-    if (uncompress(raw.data(), &unpacked, in.data + in.pos, uLong(packed_size)) != Z_OK || unpacked != raw_size)
+    if (!zlib_inflate_exact(in.data + in.pos, size_t(packed_size), raw.data(), size_t(raw_size)))
         return fail(in);
     in.pos += packed_size;
 

@@ -1,7 +1,5 @@
 #include "board/rewind.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "board/board_frame.h"
 #include "board/board_state.h"
 #include "board/save_state.h"
+#include "platform/deflate_stream.h"
 
 namespace {
 
@@ -137,11 +136,12 @@ uint8_t* rewind_make_delta(board_state& board, size_t& length)
         append_tile(content, b.rewind_vram_base.data(), t);
     }
 
-    unsigned long packed_size = compressBound(uLong(content.size()));
-    auto* block = static_cast<uint8_t*>(std::malloc(REWIND_HEADER_BYTES + packed_size));
+    const size_t bound = zlib_compress_bound(content.size());
+    auto* block = static_cast<uint8_t*>(std::malloc(REWIND_HEADER_BYTES + bound));
     if (!block)
         return nullptr;
-    if (state_compress(block + REWIND_HEADER_BYTES, &packed_size, content.data(), uLong(content.size())) != Z_OK) {
+    size_t packed_size = 0;
+    if (!state_compress(content.data(), content.size(), block + REWIND_HEADER_BYTES, bound, &packed_size)) {
         std::free(block);
         return nullptr;
     }
@@ -171,8 +171,7 @@ bool rewind_apply_delta(board_state& board, const uint8_t* data, uint64_t length
     if (length - REWIND_HEADER_BYTES < packed_size || raw_size > REWIND_MAX_RAW_SIZE)
         return false;
     std::vector<uint8_t> content(raw_size);
-    uLongf unpacked = raw_size;
-    if (uncompress(content.data(), &unpacked, data + REWIND_HEADER_BYTES, packed_size) != Z_OK || unpacked != raw_size)
+    if (!zlib_inflate_exact(data + REWIND_HEADER_BYTES, packed_size, content.data(), raw_size))
         return false;
     if (!state_check_header(b, content.data(), content.size()))
         return false;

@@ -1,7 +1,6 @@
 // CRC-32 of ROM data, the checksum of zip archives (zlib's crc32: start
-// from 0, continue from an earlier result), computed by carry-less
-// multiplication where the CPU has it: a set's 150 MB took more time in the
-// checksum than in inflating.
+// from 0, continue from an earlier result): the seam's crc32_update, under
+// the name the ROM readers use.
 #pragma once
 
 #include <cstddef>

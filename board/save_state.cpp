@@ -1,7 +1,5 @@
 #include "board/save_state.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "board/board_frame.h"
 #include "board/board_state.h"
 #include "core/state_fields.h"
+#include "platform/deflate_stream.h"
 
 namespace {
 
@@ -28,9 +27,9 @@ constexpr uint32_t CACHE_PAGE_WORDS = STATE_CACHE_PAGE_BYTES / 8;
 // them back).
 enum class ram_form { left_out, compressed, beside };
 
-int zlib_compress(uint8_t* dst, unsigned long* dst_len, const uint8_t* src, unsigned long src_len)
+bool fast_compress(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written)
 {
-    return compress2(dst, dst_len, src, src_len, 1);
+    return zlib_compress(data, size, out, capacity, written, deflate_level::fast);
 }
 
 uint32_t read_le32(const uint8_t* p)
@@ -147,9 +146,10 @@ bool write_main_ram(const board_state& b, state_stream& out, ram_form form, std:
         std::memcpy(beside->data(), b.ram, BOARD_RAM_SIZE);
         return true;
     }
-    uLongf packed_size = compressBound(BOARD_RAM_SIZE);
-    const std::unique_ptr<uint8_t[]> packed(new uint8_t[packed_size]);
-    if (state_compress(packed.get(), &packed_size, reinterpret_cast<const uint8_t*>(b.ram), BOARD_RAM_SIZE) != Z_OK)
+    const size_t bound = zlib_compress_bound(BOARD_RAM_SIZE);
+    const std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
+    size_t packed_size = 0;
+    if (!state_compress(b.ram, BOARD_RAM_SIZE, packed.get(), bound, &packed_size))
         return false;
     state_put_u32(out, uint32_t(packed_size));
     state_put_bytes(out, packed.get(), packed_size);
@@ -357,9 +357,7 @@ bool read_main_ram(board_state& b, state_reader& r, ram_form form, const std::ve
     state_reader_u32(r, packed_size);
     if (r.failed || packed_size > r.size - r.pos)
         return false;
-    uLongf unpacked = BOARD_RAM_SIZE;
-    if (uncompress(reinterpret_cast<Bytef*>(b.ram), &unpacked, r.data + r.pos, packed_size) != Z_OK
-        || unpacked != BOARD_RAM_SIZE)
+    if (!zlib_inflate_exact(r.data + r.pos, packed_size, b.ram, BOARD_RAM_SIZE))
         return false;
     r.pos += packed_size;
     return true;
@@ -521,7 +519,7 @@ bool read_payload(board_state& b, state_reader& reader, ram_form form, const std
 
 }  // namespace
 
-state_compress_fn state_compress = zlib_compress;
+state_compress_fn state_compress = fast_compress;
 
 bool state_check_header(const board_state& board, const uint8_t* data, uint64_t length)
 {
@@ -539,7 +537,7 @@ bool state_write(board_state& board, state_stream& stream, bool partial)
 
 uint64_t state_payload_max()
 {
-    const uint64_t main_ram = 4 + compressBound(BOARD_RAM_SIZE);
+    const uint64_t main_ram = 4 + zlib_compress_bound(BOARD_RAM_SIZE);
     const uint64_t cache_ram = 4 + uint64_t(CACHE_PAGES) * (4 + STATE_CACHE_PAGE_BYTES);
     const uint64_t nand = STATE_NAND_BLOCKS_MAX * (4 + STATE_NAND_BLOCK_BYTES);
     return STATE_HEADER_SIZE + STATE_SMALL_RECORDS_MAX + STATE_MAX_QUANTA * sizeof(quantum_entry)

@@ -30,9 +30,9 @@ inline constexpr uint64_t STATE_TRANSIENT_ENTRY_BYTES = 4 + 33;
 // The only transient timers the board makes: an input line's queued events.
 inline constexpr int32_t STATE_INPUT_LINE_TIMER_ID = 1;
 
-// zlib's compress2 at level 1 over main RAM and rewind contents; tests
+// zlib_compress at the fast level over main RAM and rewind contents; tests
 // replace it to make compression fail.
-using state_compress_fn = int (*)(uint8_t* dst, unsigned long* dst_len, const uint8_t* src, unsigned long src_len);
+using state_compress_fn = bool (*)(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written);
 extern state_compress_fn state_compress;
 
 // Whether the payload belongs to this board's loaded set and build.

@@ -2,8 +2,6 @@
 // target's seeds into CORPUS_DIR/NAME/ from busy devices set up as the tests
 // set them up, the Layer II fixtures and the SH test programs (see
 // make_seeds.sh). Each seed is named by its content.
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "fuzz/board_rig.h"
 #include "fuzz/cpu_rig.h"
 #include "fuzz/rom_catalog.h"
+#include "platform/deflate_stream.h"
 #include "sh3/sh3_core.h"
 #include "sound/mpeg_audio.h"
 #include "tests/blitter/device_fixture.h"
@@ -43,7 +42,7 @@ void seed(const char* target, const std::vector<uint8_t>& bytes)
     const fs::path folder = corpus / target;
     fs::create_directories(folder);
     char name[32];
-    std::snprintf(name, sizeof name, "seed-%08lx-%zu", crc32(0, bytes.data(), uInt(bytes.size())), bytes.size());
+    std::snprintf(name, sizeof name, "seed-%08x-%zu", unsigned(crc32_update(0, bytes.data(), bytes.size())), bytes.size());
     std::ofstream(folder / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -197,8 +196,7 @@ void persistence_seeds()
     size_t length = 0;
     uint8_t* delta = rewind_make_delta(b, length);
     std::vector<uint8_t> content(uint32_t(delta[0] | delta[1] << 8 | delta[2] << 16 | uint32_t(delta[3]) << 24));
-    uLongf size = uLongf(content.size());
-    uncompress(content.data(), &size, delta + REWIND_HEADER_BYTES, uLong(length - REWIND_HEADER_BYTES));
+    zlib_inflate_exact(delta + REWIND_HEADER_BYTES, length - REWIND_HEADER_BYTES, content.data(), content.size());
     std::free(delta);
     seed("rewind_delta", content);
 

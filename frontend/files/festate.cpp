@@ -1,7 +1,6 @@
 #include "frontend/files/festate.h"
 
 #include <SDL.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "frontend/base/frontend_state.h"
 #include "frontend/base/little_endian.h"
+#include "platform/deflate_stream.h"
 #include "platform/file_read.h"
 #include "platform/platform_files.h"
 
@@ -37,18 +37,6 @@ constexpr container_layout layout_v1 = layout_for(16);
 constexpr container_layout layout_v2 = layout_for(32);
 constexpr size_t SHORTEST_V1 = 88;  // no container of either version is shorter
 constexpr size_t SHORTEST_V2 = layout_v2.thumbnail + 8;
-
-uint32_t crc_of(const uint8_t* data, size_t length)
-{
-    uLong crc = crc32(0L, Z_NULL, 0);
-    while (length > 0) {  // zlib takes at most 4 GiB a call
-        const uInt part = length > 0x40000000u ? 0x40000000u : uInt(length);
-        crc = crc32(crc, data, part);
-        data += part;
-        length -= part;
-    }
-    return uint32_t(crc);
-}
 
 uint16_t rgb565(uint32_t pixel)
 {
@@ -267,7 +255,7 @@ uint8_t* festate_write(size_t* length)
     if (n)
         std::memcpy(out + thumbnail_end + 4, payload, n);
     std::free(payload);
-    put_le32(out + total - 4, crc_of(out, total - 4));
+    put_le32(out + total - 4, crc32_update(0, out, total - 4));
     *length = total;
     return out;
 }
@@ -283,7 +271,7 @@ const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot,
         fail_with(error, error_size, "not a save state");
         return nullptr;
     }
-    if (get_le32(data + length - 4) != crc_of(data, length - 4)) {
+    if (get_le32(data + length - 4) != crc32_update(0, data, length - 4)) {
         fail_with(error, error_size, "file is damaged (checksum mismatch)");
         return nullptr;
     }

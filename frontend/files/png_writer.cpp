@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <zlib.h>
-
+#include "platform/deflate_stream.h"
 #include "platform/platform_files.h"
 
 namespace {
@@ -12,7 +11,6 @@ namespace {
 constexpr uint8_t png_signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr size_t CHUNK_OVERHEAD = 12;  // length, type, CRC
 constexpr size_t HEADER_DATA = 13;
-constexpr int COMPRESSION_LEVEL = 6;
 
 uint8_t* put_u32(uint8_t* p, uint32_t v)
 {
@@ -33,7 +31,7 @@ uint8_t* put_chunk(uint8_t* p, const char type[4], const uint8_t* data, size_t l
     if (length)
         std::memcpy(p + 4, data, length);
     p += 4 + length;
-    return put_u32(p, uint32_t(crc32(0, typed, uInt(4 + length))));
+    return put_u32(p, crc32_update(0, typed, 4 + length));
 }
 
 }  // namespace
@@ -52,10 +50,11 @@ bool write_png(const char* path, const uint8_t* rgb, int width, int height)
         std::memcpy(filtered + r * (row_bytes + 1) + 1, rgb + r * row_bytes, row_bytes);
     }
 
-    uLongf packed_size = compressBound(uLong(filtered_size));
-    uint8_t* packed = static_cast<uint8_t*>(std::malloc(packed_size));
+    const size_t bound = zlib_compress_bound(filtered_size);
+    size_t packed_size = 0;
+    uint8_t* packed = static_cast<uint8_t*>(std::malloc(bound));
     const bool compressed =
-        packed && compress2(packed, &packed_size, filtered, uLong(filtered_size), COMPRESSION_LEVEL) == Z_OK;
+        packed && zlib_compress(filtered, filtered_size, packed, bound, &packed_size, deflate_level::compact);
     std::free(filtered);
     const size_t file_size = sizeof png_signature + 3 * CHUNK_OVERHEAD + HEADER_DATA + packed_size;
     uint8_t* file = compressed ? static_cast<uint8_t*>(std::malloc(file_size)) : nullptr;

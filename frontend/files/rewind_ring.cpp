@@ -1,7 +1,5 @@
 #include "frontend/files/rewind_ring.h"
 
-#include <zlib.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -10,11 +8,11 @@
 #include "frontend/files/input_movie.h"
 #include "frontend/base/little_endian.h"
 #include "frontend/host/video_output.h"
+#include "platform/deflate_stream.h"
 
 namespace {
 
 constexpr size_t STATE_HEADER = 8;  // raw length, compressed length
-constexpr int STATE_COMPRESSION_LEVEL = 1;
 constexpr size_t RESTORE_ERROR_CAPACITY = 128;
 
 rewind_ring& ring = fe.rewind;
@@ -54,9 +52,10 @@ uint8_t* compressed_state(uint64_t* size)
         return nullptr;
     uint8_t* entry = nullptr;
     if (raw <= UINT32_MAX) {
-        uLongf compressed = compressBound(uLong(raw));
-        entry = static_cast<uint8_t*>(std::malloc(compressed + STATE_HEADER));
-        if (entry && compress2(entry + STATE_HEADER, &compressed, payload, uLong(raw), STATE_COMPRESSION_LEVEL) == Z_OK
+        const size_t bound = zlib_compress_bound(raw);
+        size_t compressed = 0;
+        entry = static_cast<uint8_t*>(std::malloc(bound + STATE_HEADER));
+        if (entry && zlib_compress(payload, raw, entry + STATE_HEADER, bound, &compressed, deflate_level::fast)
             && compressed <= UINT32_MAX) {
             put_le32(entry, uint32_t(raw));
             put_le32(entry + 4, uint32_t(compressed));
@@ -78,9 +77,8 @@ bool restore_compressed_state(const uint8_t* entry, uint64_t size)
     if (compressed > size - STATE_HEADER)
         return false;
     uint8_t* state = static_cast<uint8_t*>(std::malloc(raw ? raw : 1));
-    uLongf out = raw;
     char error[RESTORE_ERROR_CAPACITY];
-    const bool restored = state && uncompress(state, &out, entry + STATE_HEADER, compressed) == Z_OK && out == raw
+    const bool restored = state && zlib_inflate_exact(entry + STATE_HEADER, compressed, state, raw)
                           && fe.adapter->load_state(state, raw, error, sizeof error);
     std::free(state);
     return restored;

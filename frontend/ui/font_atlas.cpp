@@ -4,7 +4,8 @@
 #include <initializer_list>
 
 #include <SDL.h>
-#include <zlib.h>
+
+#include "platform/deflate_stream.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ uint32_t* expand_coverage(const uint8_t* stream, size_t size, size_t bytes)
     uint8_t* coverage = static_cast<uint8_t*>(std::malloc(bytes));
     if (!coverage)
         return nullptr;
-    uLongf inflated = bytes;
-    const bool whole = uncompress(coverage, &inflated, stream, uLong(size)) == Z_OK && inflated == bytes;
+    const bool whole = zlib_inflate_exact(stream, size, coverage, bytes);
     uint32_t* words = whole ? static_cast<uint32_t*>(std::malloc(bytes * 4)) : nullptr;
     if (words)
         for (size_t i = 0; i < bytes; ++i)

@@ -88,7 +88,7 @@ std::vector<uint64_t> tile_hashes(const uint32_t* pixels)
     return h;
 }
 
-int failing_compress(uint8_t*, unsigned long*, const uint8_t*, unsigned long) { return Z_MEM_ERROR; }
+bool failing_compress(const void*, size_t, uint8_t*, size_t, size_t*) { return false; }
 
 class Rewind : public ::testing::Test {
 protected:

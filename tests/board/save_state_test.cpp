@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,7 @@ uint32_t get32(const bytes& p, size_t at)
         v |= uint32_t(p[at + size_t(i)]) << (8 * i);
     return v;
 }
+uint64_t get64(const bytes& p, size_t at) { return get32(p, at) | uint64_t(get32(p, at + 4)) << 32; }
 
 // Where the sections of a board's payload end, worked out from the layout:
 // the board's own sections by their sizes, the devices' by their writers.
@@ -364,6 +367,62 @@ TEST_F(SavedBoard, NandAndCacheComeBackAsSaved)
     EXPECT_EQ(b.cache_ram[7 * 8192], 0u);
 }
 
+// A payload the build before the compression seam wrote with zlib's level 1
+// (fixtures/state_written_with_zlib.z, kept as one zlib stream: the state of
+// the synthetic set after 10 frames with this input on the interpreter)
+// loads and plays the frames it played then, on both CPUs. A change to the
+// synthetic set changes its fingerprint and makes the fixture stale.
+TEST_F(SavedBoard, AStateZlibWroteLoadsAndPlaysTheSameFrames)
+{
+    std::ifstream in(BOARD_FIXTURE_DIR "/state_written_with_zlib.z", std::ios::binary);
+    const bytes stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes payload(1076662);
+    uLongf size = uLongf(payload.size());
+    ASSERT_EQ(uncompress(payload.data(), &size, stored.data(), uLong(stored.size())), Z_OK);
+    ASSERT_EQ(size, payload.size());
+    for (bool recompiler : {false, true}) {
+        SCOPED_TRACE(recompiler ? "recompiler" : "interpreter");
+        auto board = running(recompiler, 0);
+        board_state& b = *board;
+        ASSERT_TRUE(state_load(b, payload.data(), payload.size()));
+        uint64_t frames = FNV_BASIS;
+        for (int i = 0; i < 60; ++i) {
+            board_run_frame(&b);
+            const uint64_t hash = board_frame_hash(b);
+            if (i == 0) {
+                EXPECT_EQ(hash, 0x67ecab7e191053e2ull);
+            }
+            frames = fnv_hash(frames, &hash, sizeof hash);
+        }
+        EXPECT_EQ(frames, 0x7c0c10e9c5c84f9full);
+    }
+}
+
+// What a save writes today reads with zlib alone: main RAM inflates to the
+// board's, video memory's stored tiles to their stated size.
+TEST_F(SavedBoard, AStateWrittenNowReadsWithZlibAlone)
+{
+    auto board = running(false, 30);
+    board_state& b = *board;
+    const bytes saved = save(b);
+    const payload_layout l = layout_of(b, saved);
+
+    bytes ram(BOARD_RAM_SIZE);
+    uLongf size = uLongf(ram.size());
+    ASSERT_EQ(uncompress(ram.data(), &size, saved.data() + l.blitter + 4, get32(saved, l.blitter)), Z_OK);
+    EXPECT_EQ(size, BOARD_RAM_SIZE);
+    EXPECT_EQ(std::memcmp(ram.data(), b.ram, BOARD_RAM_SIZE), 0);
+
+    const size_t tiles_at = l.sound + EP1C12_STATE_FIXED_BYTES + EP1C12_TILE_COUNT / 8;
+    const uint64_t raw_size = get64(saved, tiles_at), packed_size = get64(saved, tiles_at + 8);
+    ASSERT_EQ(tiles_at + 16 + packed_size, l.blitter);
+    EXPECT_GT(raw_size, 0u);
+    bytes tiles(raw_size);
+    size = uLongf(raw_size);
+    ASSERT_EQ(uncompress(tiles.data(), &size, saved.data() + tiles_at + 16, uLong(packed_size)), Z_OK);
+    EXPECT_EQ(size, raw_size);
+}
+
 // The largest payload, with every store the board has full of bytes that do
 // not compress, stays within the bound the adapter states.
 TEST_F(SavedBoard, AFullPayloadStaysWithinTheStatedBound)
@@ -397,7 +456,7 @@ TEST_F(SavedBoard, AFullPayloadStaysWithinTheStatedBound)
         EXPECT_EQ(adapter_editions().adapters[i].state_size_max, state_payload_max());
 }
 
-int failing_compress(uint8_t*, unsigned long*, const uint8_t*, unsigned long) { return Z_MEM_ERROR; }
+bool failing_compress(const void*, size_t, uint8_t*, size_t, size_t*) { return false; }
 
 class StateSlots : public SavedBoard {
 protected:

@@ -21,15 +21,21 @@ uint32_t big_endian(const std::string& bytes, size_t at)
 
 TEST_F(PngWriter, DecodesToTheSourcePixels)
 {
+    // Noise, stored as it is, and a drawn picture (runs of a few colours),
+    // which the compressor packs.
     struct case_ {
         int width, height;
-    } const cases[] = {{1, 1}, {37, 23}, {320, 240}, {240, 320}};
+        bool drawn;
+    } const cases[] = {{1, 1, false}, {37, 23, false}, {320, 240, false}, {240, 320, false}, {320, 240, true}};
     std::mt19937 rng(7);
     for (const case_& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.drawn ? " drawn" : ""));
         std::vector<uint8_t> rgb(size_t(c.width) * c.height * 3);
-        for (uint8_t& b : rgb)
-            b = uint8_t(rng());
+        for (size_t i = 0; i < rgb.size();) {
+            const uint8_t colour[3] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            for (size_t run = c.drawn ? 3 * (1 + rng() % 40) : 3; run > 0 && i < rgb.size(); --run, ++i)
+                rgb[i] = colour[i % 3];
+        }
         const std::string path = at("shot.png");
         ASSERT_TRUE(write_png(path.c_str(), rgb.data(), c.width, c.height));
         const decoded_png png = decode_png(path);

@@ -5,8 +5,6 @@
 // --fixed-date boots the board's clock at 2000-01-01 00:00:00 so that runs
 // repeat exactly; --quiet prints the summary only. Exit code 0, or 1 when
 // the arguments or the set are refused or memory runs out.
-#include <zlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 
 #include "board/board_state.h"
 #include "board/game_adapters.h"
+#include "platform/deflate_stream.h"
 
 namespace {
 
@@ -59,8 +58,6 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-uint32_t crc_of(const void* data, size_t bytes) { return uint32_t(crc32_z(0, static_cast<const Bytef*>(data), bytes)); }
 
 int run(int argc, char** argv)
 {
@@ -113,8 +110,8 @@ int run(int argc, char** argv)
         game->get_frame_xrgb8888(pixels.data());
         sample_total += count;
         if (!o.quiet)
-            std::printf("frame %ld picture %08X sound %08X samples %d\n", n, crc_of(pixels.data(), pixels.size() * 4),
-                        crc_of(samples.data(), size_t(count) * 4), count);
+            std::printf("frame %ld picture %08X sound %08X samples %d\n", n, crc32_update(0, pixels.data(), pixels.size() * 4),
+                        crc32_update(0, samples.data(), size_t(count) * 4), count);
     }
     const double run_s = seconds_since(start);
     char native[96] = "";
