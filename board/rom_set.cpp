@@ -56,6 +56,12 @@ const rom_refused_file* refused_under_name(const rom_source& source, const rom_f
     return nullptr;
 }
 
+// A failure of the set, its causes listed after the edition's title.
+std::string set_message(const edition_info& info, const std::string& causes)
+{
+    return std::string(info.title) + " (Tavu set '" + info.set_name + "'): " + causes;
+}
+
 bool fits_region(const edition_catalog& catalog, const rom_file_entry& file)
 {
     return file.region >= 0 && file.region < rom_region_count
@@ -129,8 +135,8 @@ bool all_erased(const uint8_t* bytes, size_t size)
 }
 
 // The NAND image as it loads: each unit arrives in a buffer of its own and
-// is copied into the image only when it holds anything but erased bytes;
-// the erased ones are shared afterwards, so they never take pages.
+// is written into the image's file only when it holds anything but erased
+// bytes; the erased ones are shared afterwards, so they never take pages.
 struct nand_destination final : rom_destination {
     static_assert(SHARED_UNIT_BYTES == ROM_READ_PIECE, "one piece read is one unit of the image");
     explicit nand_destination(shared_memory& image)
@@ -143,7 +149,7 @@ struct nand_destination final : rom_destination {
         if (index < erased.size() && size == SHARED_UNIT_BYTES && all_erased(unit.data(), size))
             erased[index] = 1;
         else
-            std::memcpy(image.data() + offset, unit.data(), size);
+            image.write(offset, unit.data(), size);
     }
     shared_memory& image;
     std::vector<uint8_t> unit;
@@ -258,7 +264,7 @@ bool verify_rom_set(const edition_catalog& catalog, int32_t edition, const char*
             lists += (lists.empty() ? "" : "; ") + std::string(label) + *names;
     if (!refused.empty())
         lists += (lists.empty() ? "" : "; ") + refused;
-    message = std::string(info.title) + " (Tavu set '" + info.set_name + "'): " + lists;
+    message = set_message(info, lists);
     if (looks_like)
         message += std::string(" - this looks like the set for ") + looks_like->title;
     return false;
@@ -295,27 +301,43 @@ bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* p
     fill_uncovered(info, regions);
 
     std::vector<uint8_t> erased_units;  // of the NAND image, when its one file fills it
+    std::string unreadable;             // each file that could not be read, with why
     for (const rom_file_entry* file = info.files; file->name; ++file) {
         const rom_entry_match match = find_rom_entry(sources, *file);
         uint8_t* const out = fits_region(catalog, *file) ? regions.data[file->region] + file->offset : nullptr;
-        const bool needs_crc = file->crc_known || file->region == rom_region_program;
-        uint32_t crc = 0;
-        bool read = out && match.entry;
-        if (read && whole_nand_image(catalog, *file)) {
-            nand_destination to(loaded.nand);
-            read = rom_source_read(*match.source, *match.entry, file->size, to, needs_crc ? &crc : nullptr);
-            erased_units = std::move(to.erased);
-        } else if (read) {
-            read = rom_source_read(*match.source, *match.entry, file->size, out, needs_crc ? &crc : nullptr);
-        }
-        if (!read || (file->crc_known && crc != file->crc32)) {
+        if (!out || !match.entry) {
             message = std::string("cannot read ") + file->name;
             return false;
+        }
+        const bool needs_crc = file->crc_known || file->region == rom_region_program;
+        uint32_t crc = 0;
+        std::string why;
+        bool read = false;
+        if (whole_nand_image(catalog, *file)) {
+            nand_destination to(loaded.nand);
+            read = rom_source_read(*match.source, *match.entry, file->size, to, needs_crc ? &crc : nullptr, &why);
+            erased_units = std::move(to.erased);
+        } else {
+            read = rom_source_read(*match.source, *match.entry, file->size, out, needs_crc ? &crc : nullptr, &why);
+        }
+        if (read && file->crc_known && crc != file->crc32) {
+            read = false;
+            why = "wrong CRC";
+        }
+        // The other files are read on, so that one message names every one
+        // that cannot be.
+        if (!read) {
+            unreadable += (unreadable.empty() ? "" : "; ") + std::string(file->name) + ": " + why;
+            continue;
         }
         if (file->region == rom_region_program)
             loaded.fingerprint = crc;
         if (file->swap16)
             swap_halfwords(out, file->size);
+    }
+    if (!unreadable.empty()) {
+        message = set_message(info, unreadable);
+        return false;
     }
     to_bus_words(loaded.program, regions.size[rom_region_program]);
     loaded.nand.release_pages();

@@ -1,7 +1,6 @@
 #include "board/rom_source.h"
 
-#include "board/rom_crc.h"
-
+#include "platform/deflate_stream.h"
 #include "platform/dir_listing.h"
 #include "platform/file_read.h"
 #include "platform/paths.h"
@@ -14,13 +13,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <zip.h>
-#include <zlib.h>
 
 namespace {
 
-uint32_t crc_of(const std::vector<uint8_t>& data) { return rom_crc32(0, data.data(), data.size()); }
+uint32_t crc_of(const std::vector<uint8_t>& data) { return crc32_update(0, data.data(), data.size()); }
 
 // Running out of memory is no fault of the user's files: it goes to the
 // caller as std::bad_alloc rather than as a file that cannot be opened or
@@ -100,32 +99,81 @@ void open_folder(rom_source& source, const char* path)
         take_folder_name(source, listing[i]);
 }
 
+// The name of a zip compression method, as archivers show it.
+std::string compression_method_name(int32_t method)
+{
+    static const std::pair<int32_t, const char*> names[] = {
+        {ZIP_CM_SHRINK, "Shrink"},      {ZIP_CM_REDUCE_1, "Reduce"},   {ZIP_CM_REDUCE_2, "Reduce"},
+        {ZIP_CM_REDUCE_3, "Reduce"},    {ZIP_CM_REDUCE_4, "Reduce"},   {ZIP_CM_IMPLODE, "Implode"},
+        {ZIP_CM_DEFLATE, "Deflate"},    {ZIP_CM_DEFLATE64, "Deflate64"}, {ZIP_CM_PKWARE_IMPLODE, "PKWARE DCL Implode"},
+        {ZIP_CM_BZIP2, "BZip2"},        {ZIP_CM_LZMA, "LZMA"},         {ZIP_CM_TERSE, "IBM TERSE"},
+        {ZIP_CM_LZ77, "IBM LZ77"},      {93, "Zstandard"},             {94, "MP3"},
+        {ZIP_CM_XZ, "XZ"},              {ZIP_CM_JPEG, "JPEG"},         {ZIP_CM_WAVPACK, "WavPack"},
+        {ZIP_CM_PPMD, "PPMd"},
+    };
+    for (const auto& [id, name] : names)
+        if (id == method)
+            return name;
+    return "method " + std::to_string(method);
+}
+
+// Why the zip reader cannot give the member's bytes, or "" when it can: no
+// password is ever asked for, and a method it lacks is named.
+std::string unreadable_member(const zip_stat_t& st)
+{
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+        return "encrypted (not supported)";
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+        return "compression method not supported (" + compression_method_name(st.comp_method) + ")";
+    return "";
+}
+
+// The archive is opened from its file, which the reader keeps open and
+// reads as members are taken.
 void open_zip(rom_source& source, const char* path)
 {
-    std::string why;
-    if (!rom_read_file(path, source.archive_data, &why)) {
+    const auto cannot_open = [&](const std::string& why) {
         source.failure = std::string("cannot open ") + path + ": " + why;
+    };
+    FILE* file = open_regular(path);
+    if (!file) {
+        // The file exists but is not a regular one when nothing failed.
+        cannot_open(errno ? std::strerror(errno) : NOT_REGULAR);
         return;
     }
-    source.failure = std::string("not a zip archive or damaged: ") + path;
-    if (source.archive_data.empty())
+    uint64_t size = 0;
+    errno = 0;
+    const bool sized = open_file_size(file, &size);
+    const int size_error = errno;
+    if (!sized || size > ROM_READ_LIMIT || size == 0) {
+        std::fclose(file);
+        if (!sized)
+            cannot_open(std::strerror(size_error ? size_error : EIO));
+        else if (size)
+            cannot_open("larger than " + std::to_string(ROM_READ_LIMIT >> 20) + " MiB");
+        else
+            source.failure = std::string("not a zip archive or damaged: ") + path;
         return;
+    }
     zip_error_t error;
     zip_error_init(&error);
     errno = 0;
-    zip_source_t* memory = zip_source_buffer_create(source.archive_data.data(), source.archive_data.size(), 0, &error);
-    if (memory) {
-        source.zip = zip_open_from_source(memory, ZIP_RDONLY, &error);
+    zip_source_t* archive = zip_source_filep_create(file, 0, zip_int64_t(size), &error);
+    if (!archive) {
+        std::fclose(file);
+    } else {
+        source.zip = zip_open_from_source(archive, ZIP_RDONLY, &error);
         if (!source.zip)
-            zip_source_free(memory);
+            zip_source_free(archive);  // closes the file
     }
     const bool no_memory = !source.zip && out_of_memory(&error);
     zip_error_fini(&error);
     if (no_memory)
         throw std::bad_alloc();
-    if (!source.zip)
+    if (!source.zip) {
+        source.failure = std::string("not a zip archive or damaged: ") + path;
         return;
-    source.failure.clear();
+    }
     source.is_zip = 1;
     source.opened = 1;
 
@@ -146,89 +194,126 @@ void open_zip(rom_source& source, const char* path)
         const std::string name = stored.substr(base == std::string::npos ? 0 : base + 1);
         if (name.empty())
             continue;
+        const std::string unreadable = unreadable_member(st);
         if (folder)
             source.refused.push_back({name, NOT_REGULAR});
         else if (st.size > ROM_FILE_LIMIT)
             source.refused.push_back({name, too_large(st.size)});
+        else if (!unreadable.empty())
+            source.refused.push_back({name, unreadable});
         else
             source.entries.push_back({name, uint32_t(st.size), st.crc, int32_t(i), 1});
     }
 }
 
+constexpr const char* DAMAGED = "damaged data";
+constexpr const char* WRONG_CRC = "wrong CRC";
+
+// The zip reader's cause, in the words of the other refusals; a member that
+// ends early or runs long with no error of the reader's is damaged.
+std::string zip_cause(zip_error_t* error)
+{
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_OK:
+    case ZIP_ER_EOF:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return DAMAGED;
+    case ZIP_ER_CRC: return WRONG_CRC;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return "encrypted (not supported)";
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error))
+            return std::strerror(zip_error_code_system(error));
+        break;
+    default: break;
+    }
+    return zip_error_strerror(error);
+}
+
 void add_crc(uint32_t* crc, const uint8_t* data, size_t size)
 {
     if (crc)
-        *crc = rom_crc32(*crc, data, size);
+        *crc = crc32_update(*crc, data, size);
 }
 
 uint32_t piece_size(uint32_t offset, uint32_t size) { return std::min(ROM_READ_PIECE, size - offset); }
 
 // Reads the open entry's bytes into the destination, which they must fill
 // exactly; with crc, their CRC-32 goes there (taken piece by piece while
-// the cache holds it).
-bool read_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint32_t* crc)
+// the cache holds it). On false, why says what was wrong.
+bool read_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint32_t* crc, std::string& why)
 {
+    const auto failed = [&](zip_int64_t n) {
+        why = n < 0 ? zip_cause(zip_file_get_error(file)) : DAMAGED;
+        return false;
+    };
     for (uint32_t at = 0; at < size; at += ROM_READ_PIECE) {
         uint8_t* const piece = to.place(at);
         const uint32_t length = piece_size(at, size);
         for (uint32_t got = 0; got < length;) {
             const zip_int64_t n = zip_fread(file, piece + got, length - got);
             if (n <= 0)
-                return false;
+                return failed(n);
             got += uint32_t(n);
         }
         add_crc(crc, piece, length);
         to.taken(at, length);
     }
+    // The reader checks the CRC-32 of what it decodes itself at the end.
     uint8_t beyond;
-    return zip_fread(file, &beyond, 1) == 0;
+    const zip_int64_t n = zip_fread(file, &beyond, 1);
+    return n == 0 || failed(n);
 }
 
 // Inflates the open entry's raw deflate stream into the destination, which
-// the stream must fill exactly; their CRC-32 goes to crc.
-bool inflate_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint32_t* crc)
+// the stream must fill exactly; their CRC-32 goes to crc. On false, why
+// says what was wrong.
+bool inflate_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint32_t* crc, std::string& why)
 {
-    z_stream z{};
-    int status = inflateInit2(&z, -MAX_WBITS);
-    if (status == Z_MEM_ERROR)
+    raw_inflater inflater;
+    if (!inflater.usable())
         throw std::bad_alloc();
-    if (status != Z_OK)
-        return false;
     uint8_t in[65536];
     uint8_t beyond;  // where a stream longer than size would go on
-    bool ok = true;
-    while (ok && status != Z_STREAM_END) {
-        if (z.avail_in == 0) {
+    uint32_t done = 0;
+    for (;;) {
+        if (inflater.needs_input()) {
             const zip_int64_t n = zip_fread(file, in, sizeof in);
-            ok = n > 0;
-            z.next_in = in;
-            z.avail_in = ok ? uInt(n) : 0;
+            if (n <= 0) {
+                why = n < 0 ? zip_cause(zip_file_get_error(file)) : DAMAGED;
+                return false;
+            }
+            inflater.feed(in, size_t(n));
         }
-        const uint32_t done = uint32_t(z.total_out);
         const uint32_t at = done / ROM_READ_PIECE * ROM_READ_PIECE;
         uint8_t* const piece = done < size ? to.place(at) : nullptr;
-        z.next_out = piece ? piece + (done - at) : &beyond;
-        z.avail_out = piece ? piece_size(at, size) - (done - at) : 1;
-        const uint8_t* const from = z.next_out;
-        status = ok ? inflate(&z, Z_NO_FLUSH) : status;
-        if (status == Z_MEM_ERROR) {
-            inflateEnd(&z);
-            throw std::bad_alloc();
+        uint8_t* const out = piece ? piece + (done - at) : &beyond;
+        size_t produced = 0;
+        const raw_inflater::status status =
+            inflater.inflate(out, piece ? piece_size(at, size) - (done - at) : 1, &produced);
+        if (status == raw_inflater::status::damaged || produced > size - done) {
+            why = DAMAGED;
+            return false;
         }
-        ok = ok && (status == Z_OK || status == Z_STREAM_END) && z.total_out <= size;
-        if (ok)
-            add_crc(crc, from, size_t(z.next_out - from));
-        if (ok && piece && (z.avail_out == 0 || status == Z_STREAM_END))
-            to.taken(at, uint32_t(z.total_out) - at);
+        add_crc(crc, out, produced);
+        done += uint32_t(produced);
+        const bool ended = status == raw_inflater::status::ended;
+        if (piece && (done - at == piece_size(at, size) || ended))
+            to.taken(at, done - at);
+        if (ended)
+            break;
     }
-    ok = ok && z.total_out == size;
-    inflateEnd(&z);
-    return ok;
+    if (done != size)
+        why = DAMAGED;
+    return done == size;
 }
 
 // Stored and deflated entries come raw from the zip reader, are inflated
-// here and checked against the directory's CRC-32 with rom_crc32, which is
-// several times faster than the zip reader's own check.
+// here and checked against the directory's CRC-32, several times faster
+// than the zip reader's own inflating and check.
 bool taken_raw(const zip_stat_t& st)
 {
     const zip_uint64_t needed = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
@@ -237,7 +322,7 @@ bool taken_raw(const zip_stat_t& st)
 }
 
 bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t size, rom_destination& to,
-                    uint32_t* crc_out)
+                    uint32_t* crc_out, std::string& why)
 {
     const zip_uint64_t index = zip_uint64_t(entry.zip_index);
     zip_stat_t st;
@@ -248,6 +333,7 @@ bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t 
     if (!file) {
         if (out_of_memory(zip_get_error(source.zip)))
             throw std::bad_alloc();
+        why = zip_cause(zip_get_error(source.zip));
         return false;
     }
     // The entry must end at size bytes; without the raw form, reading on to
@@ -255,31 +341,47 @@ bool read_zip_entry(rom_source& source, const rom_source_entry& entry, uint32_t 
     bool ok = false;
     uint32_t crc = 0;
     try {
-        ok = !raw                             ? read_exactly(file, to, size, nullptr)
-             : st.comp_method == ZIP_CM_STORE ? read_exactly(file, to, size, &crc)
-                                              : inflate_exactly(file, to, size, &crc);
+        ok = !raw                             ? read_exactly(file, to, size, nullptr, why)
+             : st.comp_method == ZIP_CM_STORE ? read_exactly(file, to, size, &crc, why)
+                                              : inflate_exactly(file, to, size, &crc, why);
     } catch (...) {
         zip_fclose(file);
         throw;
     }
-    ok = ok && (!raw || crc == entry.crc32);
+    if (ok && raw && crc != entry.crc32) {
+        ok = false;
+        why = WRONG_CRC;
+    }
     if (ok && crc_out)
         *crc_out = entry.crc32;  // checked against the bytes, here or by the reader
     const bool no_memory = !ok && out_of_memory(zip_file_get_error(file));
-    ok = zip_fclose(file) == 0 && ok;
+    const int closed = zip_fclose(file);
     if (no_memory)
         throw std::bad_alloc();
+    if (ok && closed != 0) {
+        ok = false;
+        zip_error_t error;
+        zip_error_init_with_code(&error, closed);
+        why = zip_cause(&error);
+        zip_error_fini(&error);
+    }
     return ok;
 }
 
-// The regular file of exactly size bytes into the destination.
-bool read_folder_file(const char* path, uint32_t size, rom_destination& to, uint32_t* crc)
+// The regular file of exactly size bytes into the destination; on false,
+// why says what was wrong.
+bool read_folder_file(const char* path, uint32_t size, rom_destination& to, uint32_t* crc, std::string& why)
 {
     FILE* file = open_regular(path);
-    if (!file)
+    if (!file) {
+        why = errno ? std::strerror(errno) : NOT_REGULAR;
         return false;
+    }
+    constexpr const char* WRONG_SIZE = "wrong size";  // the file changed since it was listed
     uint64_t file_size = 0;
     bool ok = open_file_size(file, &file_size) && file_size == size;
+    if (!ok)
+        why = WRONG_SIZE;
     errno = 0;
     if (crc)
         *crc = 0;
@@ -294,7 +396,10 @@ bool read_folder_file(const char* path, uint32_t size, rom_destination& to, uint
     }
     // The file must end there, though it may have grown since its size was taken.
     uint8_t beyond;
-    ok = ok && std::fread(&beyond, 1, 1, file) == 0 && !std::ferror(file);
+    if (ok && std::fread(&beyond, 1, 1, file) != 0)
+        ok = false;
+    if (!ok && why.empty())
+        why = std::ferror(file) ? std::strerror(errno ? errno : EIO) : WRONG_SIZE;
     const bool no_memory = !ok && out_of_memory();
     std::fclose(file);
     if (no_memory)
@@ -377,7 +482,6 @@ void open_rom_source(rom_source& source, const char* path)
     source.is_zip = 0;
     source.opened = 0;
     source.path.clear();
-    source.archive_data.clear();
     source.entries.clear();
     source.failure.clear();
     if (!path || !*path)
@@ -401,15 +505,25 @@ uint32_t rom_source_entry_crc(rom_source& source, rom_source_entry& entry)
 }
 
 bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, rom_destination& to,
-                     uint32_t* crc)
+                     uint32_t* crc, std::string* why)
 {
-    if (source.is_zip)
-        return read_zip_entry(source, entry, size, to, crc);
-    const std::string full = folder_file_path(source, entry.name);
-    return !full.empty() && read_folder_file(full.c_str(), size, to, crc);
+    std::string cause;
+    bool ok = false;
+    if (source.is_zip) {
+        ok = read_zip_entry(source, entry, size, to, crc, cause);
+    } else {
+        const std::string full = folder_file_path(source, entry.name);
+        ok = !full.empty() && read_folder_file(full.c_str(), size, to, crc, cause);
+        if (full.empty())
+            cause = std::strerror(ENAMETOOLONG);
+    }
+    if (!ok && why)
+        *why = cause;
+    return ok;
 }
 
-bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out, uint32_t* crc)
+bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out, uint32_t* crc,
+                     std::string* why)
 {
     struct straight final : rom_destination {
         explicit straight(uint8_t* bytes) : bytes(bytes) {}
@@ -417,5 +531,5 @@ bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t
         void taken(uint32_t, uint32_t) override {}
         uint8_t* bytes;
     } to(out);
-    return rom_source_read(source, entry, size, to, crc);
+    return rom_source_read(source, entry, size, to, crc, why);
 }

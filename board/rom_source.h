@@ -1,5 +1,6 @@
-// A ROM set's files as found in a zip archive (read whole into memory) or in
-// a folder of unzipped files. Running out of memory, in this code or in the
+// A ROM set's files as found in a zip archive or in a folder of unzipped
+// files. An archive is read from its file as its members are taken, never
+// held whole in memory. Running out of memory, in this code or in the
 // zip reader, throws std::bad_alloc: it is never reported as a file that
 // cannot be opened or read.
 #pragma once
@@ -10,7 +11,8 @@
 
 struct zip;  // libzip's archive handle; only rom_source.cpp includes <zip.h>
 
-// Largest file read whole (a zip archive, or a folder file for its CRC-32).
+// Largest zip archive opened, and largest file read whole (a folder file
+// for its CRC-32).
 inline constexpr uint64_t ROM_READ_LIMIT = 0x20000000;
 // Largest file taken as an entry, a folder's file or an archive's member.
 inline constexpr uint64_t ROM_FILE_LIMIT = 0x10000000;
@@ -24,9 +26,12 @@ struct rom_source_entry {
 };
 
 // A name in the source that is no file to take: a folder, a FIFO, a
-// device, a broken link, a file that cannot be opened or one over
-// ROM_FILE_LIMIT. The reason names it for what it is ("not a regular file",
-// "broken link", "too large (N bytes)" or the system's text).
+// device, a broken link, a file that cannot be opened, one over
+// ROM_FILE_LIMIT, or an archive member that is encrypted or compressed by a
+// method the zip reader lacks. The reason names it for what it is ("not a
+// regular file", "broken link", "too large (N bytes)", "encrypted (not
+// supported)", "compression method not supported (Deflate64)" or the
+// system's text).
 struct rom_refused_file {
     std::string name;
     std::string reason;
@@ -41,8 +46,7 @@ struct rom_source {
     uint8_t is_zip = 0;
     uint8_t opened = 0;
     std::string path;                       // folder sources
-    std::vector<uint8_t> archive_data;      // zip sources: the whole archive
-    struct zip* zip = nullptr;              // reader over archive_data
+    struct zip* zip = nullptr;              // zip sources: the reader, holding the archive's file open
     std::vector<rom_source_entry> entries;  // directory or listing order
     std::vector<rom_refused_file> refused;  // listing or directory order
     // Why the source did not open, as one line naming the path: "cannot open
@@ -91,10 +95,13 @@ protected:
 // The entry's bytes into the destination, which must come to exactly size
 // bytes: a zip entry that is shorter, longer, fails to decompress or does
 // not match its directory CRC-32 gives false, as does a folder file of
-// another size. On false the destination holds any part of the bytes. With
-// crc, the CRC-32 of the bytes goes there.
+// another size. On false the destination holds any part of the bytes, and
+// why, when given, the cause: "wrong CRC", "damaged data" (a stream that is
+// not valid, ends early or runs long), "wrong size" (a folder file that
+// changed), or the system's or the zip reader's text. With crc, the CRC-32
+// of the bytes goes there.
 bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, rom_destination& to,
-                     uint32_t* crc = nullptr);
+                     uint32_t* crc = nullptr, std::string* why = nullptr);
 // The same straight into out[0, size).
 bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, uint8_t* out,
-                     uint32_t* crc = nullptr);
+                     uint32_t* crc = nullptr, std::string* why = nullptr);

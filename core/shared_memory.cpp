@@ -122,6 +122,21 @@ shared_memory::~shared_memory()
         close(fd_);
 }
 
+void shared_memory::write(size_t offset, const uint8_t* bytes, size_t length)
+{
+    length = offset < size_ ? std::min(length, size_ - offset) : 0;
+    while (length) {
+        const ssize_t n = pwrite(fd_, bytes, length, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw shared_memory_refused(n < 0 ? errno : ENOSPC);
+        bytes += n;
+        offset += size_t(n);
+        length -= size_t(n);
+    }
+}
+
 void shared_memory::release_pages() noexcept
 {
     if (data_)

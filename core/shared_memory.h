@@ -69,6 +69,11 @@ public:
     bool empty() const noexcept { return size_ == 0; }
     const uint8_t* begin() const noexcept { return data_; }
     const uint8_t* end() const noexcept { return data_ + size_; }
+    // Writes bytes[0, length) at offset through the memory file rather than
+    // the mapping: the pages are made without a fault each (several times
+    // faster for a large image) and are not mapped in this process until
+    // read. Throws shared_memory_refused when the system refuses the pages.
+    void write(size_t offset, const uint8_t* bytes, size_t length);
     // Unmaps the pages this process touched while filling the block; the
     // bytes stay in the memory file and come back on the next read.
     void release_pages() noexcept;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -267,6 +268,20 @@ void rom_seeds()
         if (name != "a_u4")
             members.push_back({name, data, true, {}, {}, {}});
     seed("rom_zip", make_zip(members));
+    // Alpha's set with a member that cannot be read: a method the zip reader
+    // lacks, an encrypted one, damaged deflate data.
+    const std::vector<std::function<void(zip_member&)>> unreadable = {
+        [](zip_member& m) { m.stated_method = 9; },
+        [](zip_member& m) { m.stated_flags = 1; },
+        [](zip_member& m) { m.flip_byte = 0; },
+    };
+    for (const auto& change : unreadable) {
+        std::vector<zip_member> set;
+        for (const auto& [name, data] : alpha)
+            set.push_back({name, data, true, {}, {}, {}});
+        change(set.front());
+        seed("rom_zip", make_zip(set));
+    }
 }
 
 void sh3_seeds(const fs::path& programs)

@@ -5,7 +5,11 @@
 // SET: a zip archive or a folder of the Ver 1.5 set, such as the board
 // tests' synthetic tormek.zip (build/release/tests/board/tormek.zip).
 // Without it a full-size set of synthetic contents is written to a
-// temporary folder and timed as a folder and as a zip archive. RUNS: 3.
+// temporary folder and timed as a folder, as a zip archive and as a zip
+// archive of stored members. RUNS: 3.
+//   bench_rom_load --write FOLDER
+// writes that set into FOLDER (tormek/, tormek.zip, tormek-stored.zip), to
+// time it with another build or with rq7k_headless.
 #include "board/board_frame.h"
 #include "board/board_state.h"
 
@@ -21,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 
 #include <zip.h>
 
@@ -89,7 +94,7 @@ bool measure_apart(const char* set, run_figures& f)
 
 void print(const char* label, const run_figures& f)
 {
-    std::printf("%-12s verify %6.1f ms, load %7.1f ms, boot %6.1f ms, first frame %6.1f ms: "
+    std::printf("%-15s verify %6.1f ms, load %7.1f ms, boot %6.1f ms, first frame %6.1f ms: "
                 "load and boot %7.1f ms, peak %6.1f MB\n",
                 label, f.verify_ms, f.load_ms, f.boot_ms, f.frame_ms, f.start_ms(), f.peak_mb);
 }
@@ -122,22 +127,36 @@ std::vector<uint8_t> synthetic(size_t size, uint32_t seed)
     return out;
 }
 
-// The synthetic set as a folder and as a zip archive in work.
-bool write_synthetic_set(const fs::path& folder, const fs::path& archive)
+struct set_paths {
+    fs::path folder, archive, stored;
+    explicit set_paths(const fs::path& work)
+        : folder(work / "tormek"), archive(work / "tormek.zip"), stored(work / "tormek-stored.zip")
+    {}
+};
+
+// The synthetic set as a folder, a zip archive and a zip archive of stored
+// members.
+bool write_synthetic_set(const set_paths& set)
 {
     std::error_code error;
-    fs::create_directories(folder, error);
-    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    fs::create_directories(set.folder, error);
+    zip_t* zip = zip_open(set.archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    zip_t* stored = zip_open(set.stored.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
     std::vector<std::vector<uint8_t>> keep;
     uint32_t seed = 1;
-    for (const rom_file_entry* f = edition_by_index(0)->files; zip && f->name; ++f) {
+    for (const rom_file_entry* f = edition_by_index(0)->files; zip && stored && f->name; ++f) {
         keep.push_back(synthetic(f->size, seed++));
-        std::ofstream(folder / f->name, std::ios::binary)
+        std::ofstream(set.folder / f->name, std::ios::binary)
             .write(reinterpret_cast<const char*>(keep.back().data()), std::streamsize(keep.back().size()));
-        zip_source_t* src = zip_source_buffer(zip, keep.back().data(), keep.back().size(), 0);
-        zip_file_add(zip, f->name, src, ZIP_FL_OVERWRITE);
+        zip_file_add(zip, f->name, zip_source_buffer(zip, keep.back().data(), keep.back().size(), 0),
+                     ZIP_FL_OVERWRITE);
+        const zip_int64_t index = zip_file_add(
+            stored, f->name, zip_source_buffer(stored, keep.back().data(), keep.back().size(), 0), ZIP_FL_OVERWRITE);
+        zip_set_file_compression(stored, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
-    return zip && zip_close(zip) == 0;
+    const bool zip_written = zip && zip_close(zip) == 0;
+    const bool stored_written = stored && zip_close(stored) == 0;
+    return zip_written && stored_written;
 }
 
 }  // namespace
@@ -145,6 +164,12 @@ bool write_synthetic_set(const fs::path& folder, const fs::path& archive)
 int main(int argc, char** argv)
 {
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    if (argc == 3 && std::string(argv[1]) == "--write") {
+        if (write_synthetic_set(set_paths(argv[2])))
+            return 0;
+        std::fprintf(stderr, "bench_rom_load: cannot write the synthetic set in %s\n", argv[2]);
+        return 1;
+    }
     if (argc > 1) {
         std::error_code error;
         const fs::file_status status = fs::status(argv[1], error);
@@ -160,11 +185,12 @@ int main(int argc, char** argv)
     }
     std::error_code error;
     const fs::path work = fs::temp_directory_path(error) / ("rq7k-rom-bench-" + std::to_string(getpid()));
-    const fs::path folder = work / "tormek", archive = work / "tormek.zip";
-    bool ok = write_synthetic_set(folder, archive);
+    const set_paths set(work);
+    bool ok = write_synthetic_set(set);
     if (!ok)
         std::fprintf(stderr, "bench_rom_load: cannot write the synthetic set in %s\n", work.c_str());
-    ok = ok && time_set("folder", folder.string(), runs) && time_set("zip", archive.string(), runs);
+    ok = ok && time_set("folder", set.folder.string(), runs) && time_set("zip", set.archive.string(), runs)
+         && time_set("stored zip", set.stored.string(), runs);
     fs::remove_all(work, error);
     return ok ? 0 : 1;
 }

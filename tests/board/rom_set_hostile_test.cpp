@@ -4,6 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iterator>
+
+#include <zip.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -47,21 +52,22 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
              member(m, "alpha_u2").stated_size = NAND_SIZE;
              member(m, "alpha_u2").stated_crc = crc_of(content[0]["alpha_u2"]);
          },
-         "", "cannot read alpha_u2"},
+         "", "Alpha (Tavu set 'alpha'): alpha_u2: damaged data"},
         {"long-data", 0,
          [&](auto& m) {
              member(m, "u23").data.resize(SOUND_SIZE / 2 + 16);
              member(m, "u23").stated_size = SOUND_SIZE / 2;
              member(m, "u23").stated_crc = crc_of(content[0]["u23"]);
          },
-         "", "cannot read u23"},
+         "", "Alpha (Tavu set 'alpha'): u23: damaged data"},
         {"corrupt-stored", 0,
          [&](auto& m) {
              member(m, "alpha_u4").deflate = false;
              member(m, "alpha_u4").flip_byte = 100;
          },
-         "", "cannot read alpha_u4"},
-        {"corrupt-deflated", 0, [&](auto& m) { member(m, "alpha_u4").flip_byte = 40; }, "", "cannot read alpha_u4"},
+         "", "Alpha (Tavu set 'alpha'): alpha_u4: wrong CRC"},
+        {"corrupt-deflated", 0, [&](auto& m) { member(m, "alpha_u4").flip_byte = 40; }, "",
+         "Alpha (Tavu set 'alpha'): alpha_u4: wrong CRC"},
         // The checksum is unknown to the table, so only the directory's own
         // CRC-32 shows the damage.
         {"corrupt-unknown-crc", 2,
@@ -69,7 +75,7 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
              member(m, "u2").deflate = false;
              member(m, "u2").flip_byte = 7;
          },
-         "", "cannot read u2"},
+         "", "Gamma (Tavu set 'gamma'): u2: wrong CRC"},
         {"zip64-size", 0, [&](auto& m) { member(m, "alpha_u2").stated_size = (uint64_t(1) << 32) + NAND_SIZE; },
          "Alpha (Tavu set 'alpha'): alpha_u2: too large (" + std::to_string((uint64_t(1) << 32) + NAND_SIZE)
              + " bytes)",
@@ -110,6 +116,105 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
         EXPECT_FALSE(verify_rom_set(catalog, 0, path.c_str(), message, nullptr)) << c.name;
         EXPECT_EQ(message, "not a zip archive or damaged: " + path) << c.name;
     }
+}
+
+// A member that cannot be read is named with the cause: a method the zip
+// reader lacks or an encryption, when the directory is read, and damage
+// when the member is; every such member in one message.
+TEST_F(RomSet, UnreadableMembersAreNamedWithTheirCause)
+{
+    const auto method = [](uint16_t id) { return [id](zip_member& m) { m.stated_method = id; }; };
+    // WinZip AES: method 99 standing for the real one in an extra field.
+    bytes aes_extra = {0x01, 0x99, 7, 0, 2, 0, 'A', 'E', 3, 8, 0};
+    const std::string prefix = "Alpha (Tavu set 'alpha'): ";
+    struct unreadable {
+        std::string name;
+        std::vector<std::pair<std::string, std::function<void(zip_member&)>>> changes;
+        std::string message;
+    };
+    std::vector<unreadable> cases = {
+        {"deflate64", {{"alpha_u4", method(9)}}, "alpha_u4: compression method not supported (Deflate64)"},
+        {"zipcrypto", {{"alpha_u4", [](zip_member& m) { m.stated_flags = 1; }}}, "alpha_u4: encrypted (not supported)"},
+        {"aes",
+         {{"alpha_u4",
+           [&](zip_member& m) {
+               m.stated_method = 99;
+               m.stated_flags = 1;
+               m.stated_extra = aes_extra;
+           }}},
+         "alpha_u4: encrypted (not supported)"},
+        {"damaged-deflate", {{"u23", [](zip_member& m) { m.flip_byte = 0; }}}, "u23: damaged data"},
+        {"cut-deflate",
+         {{"u23",
+           [](zip_member& m) {
+               m.stated_size = m.data.size();
+               m.stated_crc = crc_of(m.data);
+               m.data = zip_detail::raw_deflate(m.data);
+               m.data.resize(m.data.size() / 2);
+               m.stated_method = 8;
+           }}},
+         "u23: damaged data"},
+        {"several",
+         {{"alpha_u4", method(9)},
+          {"u23", [](zip_member& m) { m.flip_byte = 0; }},
+          {"u24", [](zip_member& m) { m.deflate = false; m.flip_byte = 5; }}},
+         // Refused on reading the directory, so the damage is never reached.
+         "alpha_u4: compression method not supported (Deflate64)"},
+        {"damaged-and-wrong",
+         {{"u23", [](zip_member& m) { m.flip_byte = 0; }},
+          {"u24", [](zip_member& m) { m.deflate = false; m.flip_byte = 5; }}},
+         "u23: damaged data; u24: wrong CRC"},
+    };
+    // LZMA is refused only where the zip reader lacks it.
+    if (!zip_compression_method_supported(ZIP_CM_LZMA, 0))
+        cases.push_back({"lzma", {{"alpha_u4", method(ZIP_CM_LZMA)}}, "alpha_u4: compression method not supported (LZMA)"});
+    for (const unreadable& c : cases) {
+        std::vector<zip_member> members = members_of(content[0], true);
+        for (const auto& [name, change] : c.changes)
+            change(member(members, name));
+        const std::string path = at(c.name + ".zip");
+        write_file(path, make_zip(members));
+        std::string message;
+        rom_images images;
+        EXPECT_FALSE(load_rom_set(catalog, 0, path.c_str(), images, message)) << c.name;
+        EXPECT_EQ(message, prefix + c.message) << c.name;
+    }
+
+    // A member the zip reader decodes itself: whole it loads, damaged it is
+    // named so.
+    if (!zip_compression_method_supported(ZIP_CM_BZIP2, 1))
+        GTEST_SKIP() << "the zip reader lacks bzip2";
+    const std::string bzip2 = at("bzip2.zip");
+    zip_t* writing = zip_open(bzip2.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    ASSERT_NE(writing, nullptr);
+    for (const auto& [name, data] : content[0]) {
+        const zip_int64_t index =
+            zip_file_add(writing, name.c_str(), zip_source_buffer(writing, data.data(), data.size(), 0), 0);
+        ASSERT_GE(index, 0);
+        ASSERT_EQ(zip_set_file_compression(writing, zip_uint64_t(index), ZIP_CM_BZIP2, 0), 0);
+    }
+    ASSERT_EQ(zip_close(writing), 0);
+    std::string message;
+    rom_images images;
+    ASSERT_TRUE(load_rom_set(catalog, 0, bzip2.c_str(), images, message)) << message;
+    EXPECT_EQ(images.sound, [&] {
+        bytes sound = content[0]["u23"];
+        sound.insert(sound.end(), content[0]["u24"].begin(), content[0]["u24"].end());
+        for (size_t i = 0; i + 1 < sound.size(); i += 2)
+            std::swap(sound[i], sound[i + 1]);
+        return sound;
+    }());
+
+    std::ifstream in(bzip2, std::ios::binary);
+    bytes archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Each member's stream starts "BZh"; the first is alpha_u2's, the first name in order.
+    const std::string magic = "BZh";
+    const auto stream = std::search(archive.begin(), archive.end(), magic.begin(), magic.end());
+    ASSERT_NE(stream, archive.end());
+    stream[200] ^= 0xFF;
+    write_file(bzip2, archive);
+    EXPECT_FALSE(load_rom_set(catalog, 0, bzip2.c_str(), images, message));
+    EXPECT_EQ(message, prefix + "alpha_u2: damaged data");
 }
 
 TEST_F(RomSet, SpecialAndHugeFilesAreNamedForWhatTheyAre)

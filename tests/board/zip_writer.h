@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -12,6 +13,12 @@
 using bytes = std::vector<uint8_t>;
 
 struct zip_member {
+    zip_member(std::string name, bytes data, bool deflate, std::optional<uint64_t> stated_size = {},
+               std::optional<uint32_t> stated_crc = {}, std::optional<size_t> flip_byte = {})
+        : name(std::move(name)), data(std::move(data)), deflate(deflate), stated_size(stated_size),
+          stated_crc(stated_crc), flip_byte(flip_byte)
+    {}
+
     std::string name;
     bytes data;
     bool deflate = false;
@@ -20,6 +27,11 @@ struct zip_member {
     std::optional<uint64_t> stated_size;
     std::optional<uint32_t> stated_crc;
     std::optional<size_t> flip_byte;  // payload byte inverted after the CRC is taken
+    // What the headers claim instead of the member's method (the data is
+    // then stored as it is), its flags and extra field.
+    std::optional<uint16_t> stated_method;
+    uint16_t stated_flags = 0;
+    bytes stated_extra;
 };
 
 inline uint32_t crc_of(const bytes& data) { return uint32_t(crc32_z(0, data.data(), data.size())); }
@@ -64,7 +76,7 @@ inline bytes make_zip(const std::vector<zip_member>& members)
     using namespace zip_detail;
     bytes out, directory;
     for (const zip_member& m : members) {
-        bytes payload = m.deflate ? raw_deflate(m.data) : m.data;
+        bytes payload = m.deflate && !m.stated_method ? raw_deflate(m.data) : m.data;
         const uint32_t crc = m.stated_crc.value_or(crc_of(m.data));
         if (m.flip_byte)
             payload.at(*m.flip_byte) ^= 0xFF;
@@ -77,15 +89,16 @@ inline bytes make_zip(const std::vector<zip_member>& members)
             put64(extra, size);
             put64(extra, payload.size());
         }
+        extra.insert(extra.end(), m.stated_extra.begin(), m.stated_extra.end());
         const uint32_t size32 = zip64 ? 0xFFFFFFFFu : uint32_t(size);
         const uint32_t packed32 = zip64 ? 0xFFFFFFFFu : uint32_t(payload.size());
         const uint32_t offset = uint32_t(out.size());
         const uint32_t version = zip64 ? 45 : 20;
-        const uint32_t method = m.deflate ? 8 : 0;
+        const uint32_t method = m.stated_method.value_or(m.deflate ? 8 : 0);
 
         put32(out, 0x04034b50);
         put16(out, version);
-        put16(out, 0);
+        put16(out, m.stated_flags);
         put16(out, method);
         put16(out, 0);
         put16(out, 0x21);
@@ -101,7 +114,7 @@ inline bytes make_zip(const std::vector<zip_member>& members)
         put32(directory, 0x02014b50);
         put16(directory, version);
         put16(directory, version);
-        put16(directory, 0);
+        put16(directory, m.stated_flags);
         put16(directory, method);
         put16(directory, 0);
         put16(directory, 0x21);

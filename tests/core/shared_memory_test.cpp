@@ -42,6 +42,23 @@ TEST(SharedMemory, ViewsReadTheBlockAndKeepTheirWrites)
     EXPECT_TRUE(std::equal(block.begin(), block.end(), fresh.begin(), fresh.end()));
 }
 
+// Bytes written through the file read back through the block and its
+// views, and a write is held to the block's size.
+TEST(SharedMemory, WritesThroughTheFileShowInTheBlockAndItsViews)
+{
+    shared_memory block = patterned();
+    const std::vector<uint8_t> bytes(PAGE + 10, 0xA5);
+    block.write(PAGE - 5, bytes.data(), bytes.size());
+    block.write(SIZE - 3, bytes.data(), bytes.size());
+    const cow_view view(block);
+    const shared_memory fresh = patterned();
+    for (size_t i = 0; i < SIZE; ++i) {
+        const bool written = (i >= PAGE - 5 && i < 2 * PAGE + 5) || i >= SIZE - 3;
+        ASSERT_EQ(block.data()[i], written ? 0xA5 : fresh.data()[i]) << i;
+        ASSERT_EQ(view[i], block.data()[i]) << i;
+    }
+}
+
 TEST(SharedMemory, RevertReadsTheBlockAgainOverTheRangeOnly)
 {
     struct range_case {
