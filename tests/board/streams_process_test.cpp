@@ -1,13 +1,18 @@
 // rq7k with its standard streams as launchers and scripts leave them (closed,
-// or a reader that has gone) and ended by signals: none of them hangs the
-// run, ends it early or costs the log file a line; a signal ends a game as a
-// quit does.
+// a reader that has gone, a stalled pipe or terminal) and ended by signals:
+// none of them hangs the run, ends it early or costs the log file a line; a
+// signal ends a game as a quit does.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -132,6 +137,164 @@ TEST_F(RealProgram, StderrWhoseReaderHasGoneEndsNothing)
     EXPECT_TRUE(contains(log, "] autosaved to ")) << log;
     EXPECT_TRUE(contains(log, "] exit: ")) << log;
     EXPECT_TRUE(contains(settings(), "\nlast_played_tormek = ")) << settings();
+}
+
+// A stderr that takes no writes for a while: a pipe or FIFO whose reader
+// has stopped reading (the test is its reader and fills it), or a terminal
+// held by Ctrl-S. The program is given a blocking description of it, as a
+// shell gives one.
+struct stalled_stderr {
+    enum kind_t { pipe_kind, fifo_kind, terminal_kind };
+    kind_t kind;
+    int reader = -1;       // the pipe's read end, the terminal's master; non-blocking
+    int program_end = -1;  // the program's stderr
+    int probe = -1;        // terminal: a non-blocking end of the test's own
+
+    // Makes the stream, stalled; fifo_path names the FIFO.
+    bool open(kind_t k, const std::string& fifo_path)
+    {
+        kind = k;
+        if (kind == pipe_kind) {
+            int ends[2];
+            if (pipe2(ends, O_CLOEXEC) != 0)
+                return false;
+            reader = ends[0];
+            program_end = ends[1];
+            fcntl(program_end, F_SETFL, O_NONBLOCK);  // for the filling only
+            fill(program_end);
+            fcntl(program_end, F_SETFL, 0);
+        } else if (kind == fifo_kind) {
+            if (mkfifo(fifo_path.c_str(), 0600) != 0)
+                return false;
+            reader = ::open(fifo_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            program_end = ::open(fifo_path.c_str(), O_WRONLY | O_CLOEXEC);
+            const int filler = ::open(fifo_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            fill(filler);
+            close(filler);
+        } else {
+            reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (reader < 0 || grantpt(reader) != 0 || unlockpt(reader) != 0)
+                return false;
+            const std::string name = ptsname(reader);
+            program_end = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            probe = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            termios t;
+            if (program_end < 0 || probe < 0 || tcgetattr(program_end, &t) != 0)
+                return false;
+            t.c_iflag |= IXON;
+            tcsetattr(program_end, TCSANOW, &t);
+            fcntl(reader, F_SETFL, O_NONBLOCK);
+            if (write(reader, "\x13", 1) != 1)  // Ctrl-S
+                return false;
+            // Stopped once a write would wait (the dots it takes before then are read with the rest).
+            if (!eventually([&] { return write(probe, ".", 1) < 0 && errno == EAGAIN; }, 60))
+                return false;
+        }
+        return reader >= 0 && program_end >= 0;
+    }
+    static void fill(int fd)
+    {
+        const std::string block(4096, '.');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+    }
+    // The program has its copy: the test's own goes, so the end of the
+    // program is the end of the stream.
+    void handed_over()
+    {
+        close(program_end);
+        program_end = -1;
+    }
+    // The reader reads all, or Ctrl-Q; true once stderr takes writes again.
+    bool release(std::string* taken)
+    {
+        if (kind != terminal_kind) {
+            read_all(taken, 0);
+            return true;
+        }
+        return write(reader, "\x11", 1) == 1 && eventually([&] { return write(probe, "\n", 1) == 1; }, 60);
+    }
+    // What the stream holds, to its end once the program has ended.
+    void read_to_end(std::string* taken)
+    {
+        if (probe >= 0)
+            close(probe);
+        probe = -1;
+        read_all(taken, 10000);
+    }
+    // Reads what is there, waiting up to wait_ms for more each time.
+    void read_all(std::string* taken, int wait_ms) const
+    {
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{reader, POLLIN, 0};
+            if (poll(&ready, 1, wait_ms) != 1)
+                return;
+            const ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n <= 0)  // the end; a terminal's master says EIO
+                return;
+            taken->append(buffer, size_t(n));
+        }
+    }
+    ~stalled_stderr()
+    {
+        for (int fd : {reader, program_end, probe})
+            if (fd >= 0)
+                close(fd);
+    }
+};
+
+// A stalled stderr never stalls the game: a run plays its frame count to
+// its end, and the log file gets every line. Once stderr takes writes again
+// its next line says how many it left out, and the game goes on writing to it.
+TEST_F(RealProgram, StalledStderrNeverStallsTheGame)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    const struct {
+        stalled_stderr::kind_t kind;
+        const char* name;
+    } cases[] = {{stalled_stderr::pipe_kind, "a filled pipe"},
+                 {stalled_stderr::fifo_kind, "a filled FIFO"},
+                 {stalled_stderr::terminal_kind, "a terminal held by Ctrl-S"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(at("fifo"));
+        std::filesystem::remove(data() + "/frontend.log");  // the previous run's
+        {
+            stalled_stderr err;
+            ASSERT_TRUE(err.open(c.kind, at("fifo")));
+            process game;
+            game.working_dir = root;
+            game.err_fd = err.program_end;
+            ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "100", "--rom", set}, env()));
+            err.handed_over();
+            EXPECT_EQ(game.wait(120), 0);  // a stalled run is killed at the end of the wait
+            const std::string log = read_text(data() + "/frontend.log");
+            EXPECT_TRUE(contains(log, "] ROM loaded: ") && contains(log, "] exit: 100 frames,")) << log;
+        }
+        std::filesystem::remove(at("fifo"));
+        std::filesystem::remove(data() + "/frontend.log");
+        stalled_stderr err;
+        ASSERT_TRUE(err.open(c.kind, at("fifo")));
+        process game;
+        game.working_dir = root;
+        game.err_fd = err.program_end;
+        ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env()));
+        err.handed_over();
+        ASSERT_TRUE(log_shows("] ROM loaded: "));
+        std::string taken;
+        ASSERT_TRUE(err.release(&taken));
+        kill(game.pid, SIGTERM);
+        EXPECT_EQ(game.wait(120), 0);
+        err.read_to_end(&taken);
+        const size_t note = taken.find(" left out here: stderr took no writes)");
+        const std::string said = taken.substr(std::min(taken.size(), taken.find_first_not_of('.')));  // after the filling
+        ASSERT_NE(note, std::string::npos) << said;
+        EXPECT_NE(taken.find("] exit: ", note), std::string::npos) << said;
+        EXPECT_FALSE(contains(taken, "] ROM loaded: ")) << said;  // said while stderr took nothing
+        EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] exit: "));
+    }
 }
 
 // A run with --frames is an automated check: a signal that ends it before
