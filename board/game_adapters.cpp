@@ -202,6 +202,8 @@ void adapter_write_message(char* msg, size_t size, const char* text, const char*
 const char* adapter_failure_text(const std::bad_alloc& failure)
 {
     const int cause = allocation_failure_cause(failure);
+    if (cause == EFBIG)  // the images are held in memory files, which the file-size limit covers
+        return "File too large: an image's memory file is past the file-size limit (ulimit -f)";
     return cause == ENOMEM ? "out of memory" : std::strerror(cause);
 }
 

@@ -297,6 +297,25 @@ TEST_F(RealProgram, StalledStderrNeverStallsTheGame)
     }
 }
 
+// Under a file-size limit too small for the memory file the ROM image is
+// held in, the set is refused with the reason and the run ends with status
+// 1, as for any failed write; the limit's signal never ends it.
+TEST_F(RealProgram, FileSizeLimitRefusesTheSetWithItsReason)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    process game;
+    game.working_dir = root;
+    ASSERT_TRUE(game.start("/bin/sh",
+                           {"-c", "ulimit -f 100000 && exec \"$0\" \"$@\"", RQ7K_PROGRAM, "--no-menu", "--frames", "5",
+                            "--rom", set},
+                           env(), "", at("stderr.txt")));
+    EXPECT_EQ(game.wait(120), 1);
+    const std::string err = read_text(at("stderr.txt"));
+    EXPECT_TRUE(contains(err, "] ROM " + set + " rejected: File too large: ")) << err;
+    EXPECT_TRUE(contains(err, "] exit: 0 frames,")) << err;
+}
+
 // A run with --frames is an automated check: a signal that ends it before
 // its count writes the settings as any end does, but no autosave over the
 // player's (nor its .bak).
