@@ -239,7 +239,12 @@ static void keep_session_without_display()
 
 static void shutdown(bool screenshot_asked)
 {
-    if (screenshot_asked)
+    // A run that failed before its game made a frame has no picture to
+    // give: a file already at the name stays as it was.
+    if (screenshot_asked && fe.exit_code != 0 && fe.frames_played == 0)
+        log_printf("--screenshot %s not written: the run failed before its game ran",
+                   fe.screenshot_path[0] ? message_path(fe.screenshot_path) : "\"\"");
+    else if (screenshot_asked)
         write_exit_screenshot();
     log_printf("exit: %llu frames, %d audio underruns, %d drops", static_cast<unsigned long long>(fe.frames_played),
                fe.audio_underruns, fe.audio_drops);

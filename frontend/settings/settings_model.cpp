@@ -393,7 +393,8 @@ void settings_write_all()
             std::snprintf(key, sizeof key, "rom_%s", fe.set->adapters[e].id);
             settings_set(&fe.store, "paths", key, fe.edition_rom_path[e]);
         }
-        settings_set(&fe.store, "ui", "version", adapter().id);
+        if (!fe.edition_unconfirmed)
+            settings_set(&fe.store, "ui", "version", adapter().id);
         for (int32_t e = 0; e < fe.set->count; e++) {
             std::snprintf(key, sizeof key, "last_played_%s", fe.set->adapters[e].id);
             char number[32];

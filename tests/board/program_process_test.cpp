@@ -301,6 +301,58 @@ TEST_F(RealProgram, RefusedRomPathLeavesTheConfiguredOne)
     }
 }
 
+// A version given on the command line is saved as the edition only once
+// its set has loaded: a refused one (no set for it) leaves the saved edition,
+// so the next plain run plays the set it played before.
+TEST_F(RealProgram, RefusedVersionLeavesTheSavedEdition)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    std::string err;
+    const std::vector<std::string> refused = {"--version", "qemvo", "--no-menu", "--frames", "5", "--rom", set};
+    ASSERT_EQ(run(refused, &err), 1) << err;  // the first run of all: no edition saved yet
+    EXPECT_FALSE(contains(settings(), "\nversion = qemvo\n")) << settings();
+    EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set}, &err), 0) << err;
+    EXPECT_TRUE(contains(settings(), "\nversion = tormek\n")) << settings();
+    ASSERT_EQ(run(refused, &err), 1) << err;
+    EXPECT_TRUE(contains(settings(), "\nversion = tormek\n")) << settings();
+    EXPECT_EQ(run({"--no-menu", "--frames", "5"}, &err), 0) << err;
+    EXPECT_TRUE(contains(err, "] version: Velantrosque Ver 1.5 (tormek)\n")) << err;
+}
+
+// A run that fails before its game ran has no picture to give: it writes
+// no --screenshot file, and one that is there stays as it was.
+TEST_F(RealProgram, RunRefusedAtTheStartLeavesTheScreenshot)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    write_text(at("empty.fest"), "");
+    const std::vector<std::string> cases[] = {
+        {"--rom", at("no_such.zip")},
+        {"--rom", set, "--state", at("empty.fest")},
+        {"--version", "qemvo", "--rom", set},
+    };
+    for (const std::vector<std::string>& refusal : cases) {
+        SCOPED_TRACE(refusal[1]);
+        for (const bool earlier : {true, false}) {
+            std::filesystem::remove(at("shot.png"));
+            if (earlier)
+                write_text(at("shot.png"), "an earlier picture");
+            std::vector<std::string> args = {"--no-menu", "--frames", "5", "--screenshot", at("shot.png")};
+            args.insert(args.end(), refusal.begin(), refusal.end());
+            std::string err;
+            EXPECT_EQ(run(args, &err), 1) << err;
+            EXPECT_TRUE(contains(err, "] --screenshot " + at("shot.png") +
+                                          " not written: the run failed before its game ran\n"))
+                << err;
+            EXPECT_EQ(std::filesystem::exists(at("shot.png")), earlier);
+            if (earlier) {
+                EXPECT_EQ(read_text(at("shot.png")), "an earlier picture");
+            }
+        }
+    }
+}
+
 // What the program passes over it says, on stderr and in the log; the
 // options that set settings are still saved with them.
 TEST_F(RealProgram, PassedOverOptionsAreSaid)
