@@ -127,6 +127,15 @@ void standard_streams_settle()
     }
 }
 
+bool stdout_flushed(const char* what)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    if (errno != EPIPE)
+        stderr_printf("%s: the text could not be written: %s\n", what, std::strerror(errno));
+    return false;
+}
+
 void stderr_printf(const char* format, ...)
 {
     if (stderr_given_up)

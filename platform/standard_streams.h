@@ -16,6 +16,12 @@ inline constexpr int STDERR_LINE_MAX = 4096;
 // main, before anything opens a descriptor.
 void standard_streams_settle();
 
+// Flushes stdout: false when what was written to it could not all be
+// (a full disk), said on stderr as "<what>: the text could not be written:
+// <reason>", though not for a reader that has gone (| head), which took
+// what it wanted.
+bool stdout_flushed(const char* what);
+
 // Writes a line (the format ends with its line end) to stderr without ever
 // waiting for it: a line stderr has no room for now is left out, and the
 // next line it takes is preceded by one saying how many were. A write that

@@ -447,7 +447,7 @@ void settings_write_all()
     const bool written = keep_unreadable_file() && settings_save(&fe.store, fe.settings_path);
     const int cause = errno;
     if (!written)
-        log_printf("could not write settings to %s", fe.settings_path);
+        log_printf("could not write settings to %s: %s", message_path(fe.settings_path), std::strerror(cause));
     fe.settings_write_outcome = written ? 0 : cause;
 }
 

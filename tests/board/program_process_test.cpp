@@ -96,6 +96,7 @@ TEST_F(RealProgram, StateGivenToAScriptedRunLoadsOrFails)
         {at("noise.fest"), 1, "] --state " + at("noise.fest") + " not loaded: "},
         {at("folder.fest"), 1, "] --state " + at("folder.fest") + " not loaded: "},
         {at("missing.fest"), 1, "] --state " + at("missing.fest") + " not loaded: "},
+        {"", 1, "] --state \"\" not loaded: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         std::string err;
@@ -353,6 +354,25 @@ TEST_F(RealProgram, RunRefusedAtTheStartLeavesTheScreenshot)
     }
 }
 
+// --help lists the program's line, its path, then the options; a text that
+// cannot be written (a full disk) fails the run, saying why.
+TEST_F(RealProgram, HelpThatCannotBeWrittenFails)
+{
+    const auto help = [&](const std::string& out) {
+        process p;
+        p.working_dir = root;
+        return p.start(RQ7K_PROGRAM, {"--help"}, env(), out, at("stderr.txt")) ? p.wait(120) : -2;
+    };
+    EXPECT_EQ(help(at("help.txt")), 0);
+    const std::string text = read_text(at("help.txt"));
+    EXPECT_EQ(text.rfind("Korvastrel Velantrosque Recomp 0.1.0\n" + std::string(RQ7K_PROGRAM) + "\n  --rom PATH ", 0), 0u)
+        << text;
+    EXPECT_TRUE(contains(text, "\n  --interpreter     run the SH-3 program on ")) << text;
+    EXPECT_EQ(count(text, "Korvastrel Velantrosque Recomp"), 1u) << text;
+    EXPECT_EQ(help("/dev/full"), 1);
+    EXPECT_EQ(read_text(at("stderr.txt")), "--help: the text could not be written: No space left on device\n");
+}
+
 // What the program passes over it says, on stderr and in the log; the
 // options that set settings are still saved with them.
 TEST_F(RealProgram, PassedOverOptionsAreSaid)
@@ -374,6 +394,15 @@ TEST_F(RealProgram, PassedOverOptionsAreSaid)
           "] profile file " + at("none.json") + " not found\n"}) {
         EXPECT_TRUE(contains(err, line)) << line << err;
         EXPECT_TRUE(contains(log, line)) << line;
+    }
+    std::filesystem::create_directory(at("profile.d"));
+    const std::pair<std::string, std::string> profiles[] = {
+        {at("profile.d"), "] profile file " + at("profile.d") + " is a folder\n"},
+        {"", "] profile file \"\" not found\n"},
+    };
+    for (const auto& [profile, line] : profiles) {
+        EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--profile", profile}, &err), 0) << err;
+        EXPECT_TRUE(contains(err, line)) << err;
     }
 
     ASSERT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--scale", "2", "--rotate", "1", "--bogus"}, &err), 0);
@@ -410,7 +439,8 @@ TEST_F(RealProgram, EmptyOrRelativeHomeIsNotTheUsersFolder)
         SCOPED_TRACE("HOME=" + c.home + " XDG_DATA_HOME=" + c.xdg);
         std::string err;
         EXPECT_EQ(run_in(work,
-                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + c.home, "XDG_DATA_HOME=" + c.xdg},
+                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + c.home, "XDG_DATA_HOME=" + c.xdg,
+                          "XDG_CACHE_HOME=" + root + "/cache"},
                          {"--no-menu", "--frames", "5"}, &err),
                   1);
         EXPECT_TRUE(contains(err, "] Korvastrel Velantrosque Recomp starting; data folder " + c.folder + "\n")) << err;

@@ -19,7 +19,8 @@ class RealProgram : public temp_folder_test {
 protected:
     std::vector<std::string> env() const
     {
-        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root};
+        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root,
+                "XDG_CACHE_HOME=" + root + "/cache"};
     }
     // The data folder: the set's title, as the program names it.
     std::string data() const { return root + "/xdg/Quillbarrow/Korvastrel Velantrosque Recomp"; }
@@ -91,6 +92,7 @@ protected:
                 "SDL_AUDIODRIVER=dummy",
                 "XDG_DATA_HOME=" + root + "/xdg",
                 "HOME=" + root,
+                "XDG_CACHE_HOME=" + root + "/cache",  // the GL library's shader cache
                 "DISPLAY=" + display,
                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
     }
