@@ -283,6 +283,11 @@ TEST_F(RealProgram, StalledStderrNeverStallsTheGame)
         ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env()));
         err.handed_over();
         ASSERT_TRUE(log_shows("] ROM loaded: "));
+        // Descriptor 2's description, shared with the shell, stays blocking.
+        const std::string fd_info = read_text("/proc/" + std::to_string(game.pid) + "/fdinfo/2");
+        const size_t flags = fd_info.find("flags:");
+        ASSERT_NE(flags, std::string::npos) << fd_info;
+        EXPECT_EQ(std::stoul(fd_info.substr(flags + 6), nullptr, 8) & O_NONBLOCK, 0u) << fd_info;
         std::string taken;
         ASSERT_TRUE(err.release(&taken));
         kill(game.pid, SIGTERM);
