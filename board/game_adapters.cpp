@@ -12,6 +12,7 @@
 #include "board/save_state.h"
 #include "core/shared_memory.h"
 #include "platform/log.h"
+#include "platform/standard_streams.h"
 
 board_state* adapter_board = nullptr;
 bool adapter_loaded = false;
@@ -25,8 +26,10 @@ audio_handout adapter_audio;
 namespace {
 
 constexpr const char* adapter_version = "0.1.0";
-constexpr const char* help_line =
-    "Korvastrel Velantrosque Recomp 0.1.0\n"
+// The usage text is the program's line, the frontend's lines, then the options
+// taken here.
+constexpr const char* help_head = "Korvastrel Velantrosque Recomp 0.1.0\n";
+constexpr const char* help_options =
     "  --interpreter     run the SH-3 program on Tavu's interpreter instead of the recompiled code\n";
 constexpr const char* set_about =
     "Korvastrel Velantrosque Ver 1.5, Ver 1.0 and Vask Ormine, by Ostrel,\n"
@@ -202,6 +205,8 @@ void adapter_write_message(char* msg, size_t size, const char* text, const char*
 const char* adapter_failure_text(const std::bad_alloc& failure)
 {
     const int cause = allocation_failure_cause(failure);
+    if (cause == EFBIG)  // the images are held in memory files, which the file-size limit covers
+        return "File too large: an image's memory file is past the file-size limit (ulimit -f)";
     return cause == ENOMEM ? "out of memory" : std::strerror(cause);
 }
 
@@ -222,20 +227,27 @@ int program_main(int argc, const char* const* argv, frontend_entry entry)
 {
     std::vector<const char*> args;
     args.push_back(argc > 0 ? argv[0] : "rq7k");
+    bool help = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--interpreter") == 0) {
             adapter_interpreter = true;
             continue;
         }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            std::fputs(help_line, stdout);
+        help = help || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
         args.push_back(argv[i]);
     }
     const char* env = std::getenv("QEM_INTERPRETER");
     if (env && !adapter_interpreter)
         adapter_interpreter = env[0] != '\0' && env[0] != '0';
-    const int result = entry(&adapter_editions(), int(args.size()), args.data());
+    if (help)
+        std::fputs(help_head, stdout);
+    int result = entry(&adapter_editions(), int(args.size()), args.data());
     adapter_free_board();
+    if (help) {
+        std::fputs(help_options, stdout);
+        if (result == 0 && !stdout_flushed("--help"))  // a failed entry has said why
+            result = 1;
+    }
     return result;
 }
 

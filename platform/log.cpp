@@ -90,9 +90,10 @@ void log_printf(const char* format, ...)
     if (localtime_r(&now, &local))
         std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
 
-    stderr_printf("[%s] %s\n", stamp, message);
+    // The file first: stderr may leave the line out, the file never does.
     if (log_file) {
         std::fprintf(log_file, "[%s] %s\n", stamp, message);
         std::fflush(log_file);
     }
+    stderr_printf("[%s] %s\n", stamp, message);
 }

@@ -1,7 +1,8 @@
-// The program's log: every line goes to stderr as "[HH:MM:SS] message" and,
-// once log_open has succeeded, to the log file as well, flushed after each
-// line so the file is complete up to the last line even if the process dies.
-// A stderr that fails a write is given up (stderr_printf); the file goes on.
+// The program's log: every line goes, once log_open has succeeded, to the
+// log file as "[HH:MM:SS] message", flushed after each line so the file is
+// complete up to the last line even if the process dies; then to stderr.
+// A stderr that has no room for a line now leaves it out, and one that fails
+// a write is given up (stderr_printf); the file goes on.
 // Main thread only.
 #pragma once
 

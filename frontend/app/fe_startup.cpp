@@ -185,12 +185,13 @@ static bool load_state_at_start(const char* file, char* error, size_t error_size
 static void state_at_start(const char* file)
 {
     char error[200] = "";
+    const char* shown = file[0] ? message_path(file) : "\"\"";
     if (load_state_at_start(file, error, sizeof error))
-        log_printf("--state %s loaded", message_path(file));
+        log_printf("--state %s loaded", shown);
     else if (fe.frames_limit != 0)
-        fe_fail_run("--state %s not loaded: %s", message_path(file), error);
+        fe_fail_run("--state %s not loaded: %s", shown, error);
     else
-        ui_toast("--state %s rejected: %s", message_path(file), error);
+        ui_toast("--state %s rejected: %s", shown, error);
 }
 
 // SDL falls back to a video driver without windows when it reaches no
@@ -248,7 +249,12 @@ static void keep_session_without_display()
 
 static void shutdown(bool screenshot_asked)
 {
-    if (screenshot_asked)
+    // A run that failed before its game made a frame has no picture to
+    // give: a file already at the name stays as it was.
+    if (screenshot_asked && fe.exit_code != 0 && fe.frames_played == 0)
+        log_printf("--screenshot %s not written: the run failed before its game ran",
+                   fe.screenshot_path[0] ? message_path(fe.screenshot_path) : "\"\"");
+    else if (screenshot_asked)
         write_exit_screenshot();
     log_printf("exit: %llu frames, %d audio underruns, %d drops", static_cast<unsigned long long>(fe.frames_played),
                fe.audio_underruns, fe.audio_drops);
@@ -287,7 +293,7 @@ int fe_main(int argc, const char* const* argv)
         for (int i = 0; i < count; i++)
             ids[i] = fe.set->adapters[i].id;
         fe_print_usage(stdout, argv[0], fe.adapter->rom_hint, fe.set ? ids : nullptr, count);
-        return 0;
+        return stdout_flushed("--help") ? 0 : 1;
     }
     // A script's mistyped count would run without end.
     if (o.frames_refused) {

@@ -42,6 +42,8 @@ int run_frontend_editions(const adapter_set* set, int argc, const char* const* a
     for (int i = 1; i + 1 < argc; i++) {
         if (std::strcmp(argv[i], version_option) != 0)
             continue;
+        // Saved as the edition once its set loads, as a --rom path is.
+        fe.edition_unconfirmed = 1;
         for (int32_t e = 0; e < set->count; e++) {
             const char* id = set->adapters[e].id;
             if (id && std::strcmp(argv[i + 1], id) == 0)

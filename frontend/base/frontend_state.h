@@ -26,6 +26,7 @@ struct frontend_state {
     const game_adapter* adapter;   // always &working_adapter after the entry
     const adapter_set* set;        // none when a single game_adapter is hosted
     int32_t edition;               // index into set->adapters
+    int32_t edition_unconfirmed;   // chosen by --version and its set not loaded yet: not saved
     game_adapter working_adapter;  // copy of the chosen edition; patched by the profile
     char edition_rom_path[ADAPTER_SET_MAX][PATH_CAPACITY];
     char rom_path[PATH_CAPACITY];  // the current edition's ROM path

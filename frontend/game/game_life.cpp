@@ -65,6 +65,7 @@ int32_t rom_load(const char* path)
     memcpy(fe.rom_path, rom, sizeof rom);
     fe.rom_message[0] = 0;
     fe.rom_loaded = 1;
+    fe.edition_unconfirmed = 0;
     nvram_file_restore();
     fe.slot_index_stale = 1;
     log_printf("ROM loaded: %s (fingerprint %08X)", message_path(rom), a->rom_fingerprint ? a->rom_fingerprint() : 0u);
@@ -213,6 +214,7 @@ void fe_switch_edition(int32_t index)
     fe.running = 0;
 
     fe.edition = index;
+    fe.edition_unconfirmed = 0;  // the player's choice
     fe.working_adapter = fe.set->adapters[index];
     fe.adapter = &fe.working_adapter;
     memset(&fe.profile, 0, sizeof fe.profile);

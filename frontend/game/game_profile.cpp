@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <locale.h>
+#include <sys/stat.h>
 
 #include "frontend/base/frontend_state.h"
 #include "platform/file_read.h"
@@ -514,8 +515,14 @@ void profile_apply(const char* explicit_path)
 {
     const game_adapter& a = fe.working_adapter;
     char path[PATH_CAPACITY];
-    if (explicit_path && !(explicit_path[0] && path_is_file(explicit_path)))
-        log_printf("profile file %s not found", message_path(explicit_path));  // the usual folders are searched instead
+    // A named file that cannot be used is said; the usual folders are searched instead.
+    struct stat st;
+    if (explicit_path && (!explicit_path[0] || stat(explicit_path, &st) != 0))
+        log_printf("profile file %s not found", explicit_path[0] ? message_path(explicit_path) : "\"\"");
+    else if (explicit_path && S_ISDIR(st.st_mode))
+        log_printf("profile file %s is a folder", message_path(explicit_path));
+    else if (explicit_path && !S_ISREG(st.st_mode))
+        log_printf("profile file %s is not a regular file", message_path(explicit_path));
     if (const char* found = profile_find(a.id, a.profile_id, explicit_path, path)) {
         if (load_profile(&fe.profile, found)) {
             log_printf("profile: %s", found);

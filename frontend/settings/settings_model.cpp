@@ -393,7 +393,8 @@ void settings_write_all()
             std::snprintf(key, sizeof key, "rom_%s", fe.set->adapters[e].id);
             settings_set(&fe.store, "paths", key, fe.edition_rom_path[e]);
         }
-        settings_set(&fe.store, "ui", "version", adapter().id);
+        if (!fe.edition_unconfirmed)
+            settings_set(&fe.store, "ui", "version", adapter().id);
         for (int32_t e = 0; e < fe.set->count; e++) {
             std::snprintf(key, sizeof key, "last_played_%s", fe.set->adapters[e].id);
             char number[32];
@@ -446,7 +447,7 @@ void settings_write_all()
     const bool written = keep_unreadable_file() && settings_save(&fe.store, fe.settings_path);
     const int cause = errno;
     if (!written)
-        log_printf("could not write settings to %s", fe.settings_path);
+        log_printf("could not write settings to %s: %s", message_path(fe.settings_path), std::strerror(cause));
     fe.settings_write_outcome = written ? 0 : cause;
 }
 

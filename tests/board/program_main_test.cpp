@@ -50,7 +50,8 @@ protected:
     }
 };
 
-constexpr const char* help_line =
+// What main adds to the entry's usage text: its line before it, its option after it.
+constexpr const char* help_text =
     "Korvastrel Velantrosque Recomp 0.1.0\n"
     "  --interpreter     run the SH-3 program on Tavu's interpreter instead of the recompiled code\n";
 
@@ -59,17 +60,17 @@ TEST_F(ProgramMain, ArgumentVectors)
     struct argv_case {
         std::vector<const char*> in;
         std::vector<std::string> passed;  // after "rq7k"
-        int help_lines;
+        bool help;
         bool interpreter;
     };
     const argv_case cases[] = {
-        {{}, {}, 0, false},
-        {{"--interpreter"}, {}, 0, true},
-        {{"--version", "qemvo", "--interpreter", "game.zip"}, {"--version", "qemvo", "game.zip"}, 0, true},
-        {{"--interpreter", "a", "--interpreter", "b", "--interpreter"}, {"a", "b"}, 0, true},
-        {{"--help", "--interpreter"}, {"--help"}, 1, true},
-        {{"-h", "x", "--help"}, {"-h", "x", "--help"}, 2, false},
-        {{"--interpreterx", "-interpreter", "--HELP"}, {"--interpreterx", "-interpreter", "--HELP"}, 0, false},
+        {{}, {}, false, false},
+        {{"--interpreter"}, {}, false, true},
+        {{"--version", "qemvo", "--interpreter", "game.zip"}, {"--version", "qemvo", "game.zip"}, false, true},
+        {{"--interpreter", "a", "--interpreter", "b", "--interpreter"}, {"a", "b"}, false, true},
+        {{"--help", "--interpreter"}, {"--help"}, true, true},
+        {{"-h", "x", "--help"}, {"-h", "x", "--help"}, true, false},  // once however often asked
+        {{"--interpreterx", "-interpreter", "--HELP"}, {"--interpreterx", "-interpreter", "--HELP"}, false, false},
     };
     for (const argv_case& c : cases) {
         adapter_interpreter = false;
@@ -78,10 +79,7 @@ TEST_F(ProgramMain, ArgumentVectors)
         std::vector<std::string> expected = {"rq7k"};
         expected.insert(expected.end(), c.passed.begin(), c.passed.end());
         EXPECT_EQ(seen.args, expected);
-        std::string help;
-        for (int i = 0; i < c.help_lines; ++i)
-            help += help_line;
-        EXPECT_EQ(out, help);
+        EXPECT_EQ(out, c.help ? help_text : "");
         EXPECT_EQ(adapter_interpreter, c.interpreter);
         EXPECT_EQ(result, 42);
         EXPECT_EQ(seen.set, &adapter_editions());

@@ -1,8 +1,7 @@
 // rq7k itself, run as a user's script runs it: a request it cannot carry out
 // (a set, a state, a frame count, a screenshot) ends the run with an exit
 // status other than 0 and a line on stderr saying why; what it passes over it
-// says, and a ROM path it could not use is never saved. A hang-up ends a
-// game as a quit does.
+// says, and a ROM path it could not use is never saved.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -20,104 +19,9 @@
 #include <vector>
 
 #include "platform/temporary_files.h"
-#include "tests/board/board_fixture.h"
-#include "tests/frontend/x_session.h"
-#include "tests/temp_folder.h"
+#include "tests/board/real_program.h"
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-class RealProgram : public temp_folder_test {
-protected:
-    std::vector<std::string> env() const
-    {
-        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root};
-    }
-    // The data folder: the set's title, as the program names it.
-    std::string data() const { return root + "/xdg/Quillbarrow/Korvastrel Velantrosque Recomp"; }
-
-    void SetUp() override
-    {
-        temp_folder_test::SetUp();
-        set = synthetic_set_zip();
-    }
-    // Runs the program to its end (a generous limit for a loaded machine)
-    // in the test's folder, so that the ROM search finds no set but one put
-    // there; its exit status, stderr in err.
-    int run(const std::vector<std::string>& args, std::string* err) { return run_in(root, env(), args, err); }
-    int run_in(const std::string& folder, const std::vector<std::string>& environment,
-               const std::vector<std::string>& args, std::string* err)
-    {
-        process p;
-        p.working_dir = folder;
-        if (!p.start(RQ7K_PROGRAM, args, environment, "", at("stderr.txt")))
-            return -2;
-        const int status = p.wait(120);
-        *err = read_text(at("stderr.txt"));
-        return status;
-    }
-    // Waits until the log holds part; false after a minute.
-    bool log_shows(const std::string& part) const
-    {
-        return eventually([&] { return contains(read_text(data() + "/frontend.log"), part); }, 60);
-    }
-    std::string settings() const { return read_text(data() + "/settings.ini"); }
-    // Waits until the game has started: its last-played time is saved (so a
-    // test that removes settings.ini then sees whether the end writes it).
-    bool game_started() const
-    {
-        return eventually(
-            [&] {
-                const std::string s = settings();
-                return contains(s, "\nlast_played_tormek = ") && !contains(s, "\nlast_played_tormek = 0\n");
-            },
-            60);
-    }
-    // The autosave's path, empty while there is none.
-    std::string autosave() const
-    {
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(data() + "/states", ignored))
-            if (entry.path().filename() == "autosave.fest")
-                return entry.path().string();
-        return "";
-    }
-    // Plays a game until it has started and ends it by SIGTERM, with "Autosave
-    // on Exit" on (the default): the player's autosave. True when the run
-    // ended with status 0; its stderr goes to stderr.txt.
-    bool play_until_autosaved() const
-    {
-        process game;
-        game.working_dir = root;
-        if (!game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")) || !game_started())
-            return false;
-        kill(game.pid, SIGTERM);
-        return game.wait(120) == 0;
-    }
-    // The program on an X display; the X and GL libraries keep allocations
-    // to the end of the process, which the leak checker would report.
-    std::vector<std::string> x_env(const std::string& display) const
-    {
-        const char* asan = getenv("ASAN_OPTIONS");
-        return {"SDL_VIDEODRIVER=x11",
-                "SDL_AUDIODRIVER=dummy",
-                "XDG_DATA_HOME=" + root + "/xdg",
-                "HOME=" + root,
-                "DISPLAY=" + display,
-                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
-    }
-
-    std::string set;
-};
-
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        n++;
-    return n;
-}
 
 TEST_F(RealProgram, ScriptedRunOnASetItCannotUseFails)
 {
@@ -192,6 +96,7 @@ TEST_F(RealProgram, StateGivenToAScriptedRunLoadsOrFails)
         {at("noise.fest"), 1, "] --state " + at("noise.fest") + " not loaded: "},
         {at("folder.fest"), 1, "] --state " + at("folder.fest") + " not loaded: "},
         {at("missing.fest"), 1, "] --state " + at("missing.fest") + " not loaded: "},
+        {"", 1, "] --state \"\" not loaded: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         std::string err;
@@ -213,154 +118,6 @@ TEST_F(RealProgram, StateGivenToAScriptedRunLoadsOrFails)
     EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] autosaved to "));  // a game was running
 }
 
-// A hang-up (the terminal closed) ends a game as closing the window does:
-// the autosave, the settings and the exit line written, exit status 0.
-TEST_F(RealProgram, HangUpEndsTheGameAsAQuitDoes)
-{
-    if (set.empty())
-        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
-    process game;
-    game.working_dir = root;
-    ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), "", at("stderr.txt")));
-    ASSERT_TRUE(game_started()) << read_text(at("stderr.txt"));
-    std::filesystem::remove(data() + "/settings.ini");  // the end has to write it again
-    kill(game.pid, SIGHUP);
-    EXPECT_EQ(game.wait(120), 0);
-    const std::string err = read_text(at("stderr.txt"));
-    EXPECT_TRUE(contains(err, "] autosaved to " + data() + "/states/")) << err;
-    EXPECT_TRUE(contains(err, "] exit: ")) << err;
-    EXPECT_TRUE(contains(settings(), "\nlast_played_tormek = ")) << settings();
-}
-
-// Descriptors 0, 1 and 2 closed at the start (a launcher or a script that
-// closes them) are opened on the null device before anything else can take
-// their numbers, so no log file, socket or display connection is written to
-// as a stream; the run ends as with all three open.
-TEST_F(RealProgram, ClosedStandardStreamsAreOpenedOnTheNullDevice)
-{
-    if (set.empty())
-        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
-    const std::vector<int> cases[] = {{2}, {1, 2}, {0, 1, 2}, {0}, {1}};
-    for (const std::vector<int>& closed : cases) {
-        std::string names;
-        for (int fd : closed)
-            names.append(" ").append(std::to_string(fd));
-        SCOPED_TRACE("closed:" + names);
-        std::filesystem::remove(data() + "/frontend.log");  // the previous run's
-        process game;
-        game.working_dir = root;
-        game.closed = closed;
-        ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env(), at("stdout.txt"), at("stderr.txt")));
-        ASSERT_TRUE(log_shows("] ROM loaded: "));
-        for (int fd : closed) {
-            std::error_code gone;
-            const std::string fd_path = "/proc/" + std::to_string(game.pid) + "/fd/" + std::to_string(fd);
-            EXPECT_EQ(std::filesystem::read_symlink(fd_path, gone).string(), "/dev/null") << fd;
-        }
-        kill(game.pid, SIGTERM);
-        EXPECT_EQ(game.wait(120), 0);
-        // Each line once: the log file did not take stderr's number.
-        EXPECT_EQ(count(read_text(data() + "/frontend.log"), "] exit: "), 1u) << read_text(data() + "/frontend.log");
-    }
-}
-
-// Under X a closed stderr was taken by the display connection and the log's
-// lines were written into it: the run waited for the server for good. With
-// any of the streams closed it plays its frames, writes its picture and ends.
-TEST_F(RealProgram, ClosedStandardStreamsUnderXEndTheRun)
-{
-    if (set.empty())
-        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
-    if (!std::filesystem::exists("/usr/bin/Xvfb"))
-        GTEST_SKIP() << "/usr/bin/Xvfb is missing";
-    xvfb_display display;
-    ASSERT_TRUE(display.start());
-    const std::vector<int> cases[] = {{2}, {1, 2}, {0, 1, 2}};
-    for (const std::vector<int>& closed : cases) {
-        SCOPED_TRACE("closed from " + std::to_string(3 - closed.size()) + " to 2");
-        std::filesystem::remove(at("shot.png"));
-        process game;
-        game.working_dir = root;
-        game.closed = closed;
-        ASSERT_TRUE(game.start(RQ7K_PROGRAM,
-                               {"--no-menu", "--frames", "60", "--rom", set, "--screenshot", at("shot.png")},
-                               x_env(display.name)));
-        EXPECT_EQ(game.wait(120), 0);  // a hung run is killed at the end of the wait
-        EXPECT_EQ(read_text(at("shot.png")).substr(0, 4), "\x89PNG");
-        EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] exit: 60 frames,"));
-    }
-}
-
-// A stderr whose reader has gone (a pager, or "| head -c 1", that ended)
-// fails the program's writes to it; they never end the program: the log file
-// goes on, and a run to its count and a signal both end as they do with a
-// stderr that reads, exit status 0.
-TEST_F(RealProgram, StderrWhoseReaderHasGoneEndsNothing)
-{
-    if (set.empty())
-        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
-    const auto start_without_reader = [&](process& game, const std::vector<std::string>& args) {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            return false;
-        close(ends[0]);
-        game.working_dir = root;
-        game.err_fd = ends[1];
-        const bool started = game.start(RQ7K_PROGRAM, args, env());
-        close(ends[1]);
-        return started;
-    };
-    {
-        process game;
-        ASSERT_TRUE(
-            start_without_reader(game, {"--no-menu", "--frames", "30", "--rom", set, "--screenshot", at("s.png")}));
-        EXPECT_EQ(game.wait(120), 0);
-        EXPECT_EQ(read_text(at("s.png")).substr(0, 4), "\x89PNG");
-        EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] exit: 30 frames,"));
-    }
-    std::filesystem::remove(data() + "/settings.ini");  // game_started waits for a new one
-    process game;
-    ASSERT_TRUE(start_without_reader(game, {"--no-menu", "--rom", set}));
-    ASSERT_TRUE(game_started());
-    std::filesystem::remove(data() + "/settings.ini");
-    kill(game.pid, SIGTERM);
-    EXPECT_EQ(game.wait(120), 0);
-    const std::string log = read_text(data() + "/frontend.log");
-    EXPECT_TRUE(contains(log, "] autosaved to ")) << log;
-    EXPECT_TRUE(contains(log, "] exit: ")) << log;
-    EXPECT_TRUE(contains(settings(), "\nlast_played_tormek = ")) << settings();
-}
-
-// A run with --frames is an automated check: a signal that ends it before
-// its count writes the settings as any end does, but no autosave over the
-// player's (nor its .bak).
-TEST_F(RealProgram, ScriptedRunEndedBySignalLeavesThePlayersAutosave)
-{
-    if (set.empty())
-        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
-    ASSERT_TRUE(play_until_autosaved()) << read_text(at("stderr.txt"));
-    const std::string players_file = autosave();
-    ASSERT_FALSE(players_file.empty()) << read_text(at("stderr.txt"));
-    const std::string players = read_text(players_file);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE("signal " + std::to_string(signal));
-        std::filesystem::remove(data() + "/settings.ini");
-        process game;
-        game.working_dir = root;
-        ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "100000000", "--rom", set}, env(), "",
-                               at("stderr.txt")));
-        ASSERT_TRUE(game_started());
-        std::filesystem::remove(data() + "/settings.ini");
-        kill(game.pid, signal);
-        EXPECT_EQ(game.wait(120), 0);
-        const std::string err = read_text(at("stderr.txt"));
-        EXPECT_TRUE(contains(err, "] exit: ")) << err;
-        EXPECT_FALSE(contains(err, "] autosaved to ")) << err;
-        EXPECT_TRUE(read_text(players_file) == players);
-        EXPECT_FALSE(std::filesystem::exists(players_file + ".bak"));
-        EXPECT_TRUE(contains(settings(), "\nlast_played_tormek = ")) << settings();
-    }
-}
 
 // A ROM path given on the command line that names nothing is refused, said
 // with its reason, and never replaced by a set the search finds (here the
@@ -545,6 +302,77 @@ TEST_F(RealProgram, RefusedRomPathLeavesTheConfiguredOne)
     }
 }
 
+// A version given on the command line is saved as the edition only once
+// its set has loaded: a refused one (no set for it) leaves the saved edition,
+// so the next plain run plays the set it played before.
+TEST_F(RealProgram, RefusedVersionLeavesTheSavedEdition)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    std::string err;
+    const std::vector<std::string> refused = {"--version", "qemvo", "--no-menu", "--frames", "5", "--rom", set};
+    ASSERT_EQ(run(refused, &err), 1) << err;  // the first run of all: no edition saved yet
+    EXPECT_FALSE(contains(settings(), "\nversion = qemvo\n")) << settings();
+    EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set}, &err), 0) << err;
+    EXPECT_TRUE(contains(settings(), "\nversion = tormek\n")) << settings();
+    ASSERT_EQ(run(refused, &err), 1) << err;
+    EXPECT_TRUE(contains(settings(), "\nversion = tormek\n")) << settings();
+    EXPECT_EQ(run({"--no-menu", "--frames", "5"}, &err), 0) << err;
+    EXPECT_TRUE(contains(err, "] version: Velantrosque Ver 1.5 (tormek)\n")) << err;
+}
+
+// A run that fails before its game ran has no picture to give: it writes
+// no --screenshot file, and one that is there stays as it was.
+TEST_F(RealProgram, RunRefusedAtTheStartLeavesTheScreenshot)
+{
+    if (set.empty())
+        GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
+    write_text(at("empty.fest"), "");
+    const std::vector<std::string> cases[] = {
+        {"--rom", at("no_such.zip")},
+        {"--rom", set, "--state", at("empty.fest")},
+        {"--version", "qemvo", "--rom", set},
+    };
+    for (const std::vector<std::string>& refusal : cases) {
+        SCOPED_TRACE(refusal[1]);
+        for (const bool earlier : {true, false}) {
+            std::filesystem::remove(at("shot.png"));
+            if (earlier)
+                write_text(at("shot.png"), "an earlier picture");
+            std::vector<std::string> args = {"--no-menu", "--frames", "5", "--screenshot", at("shot.png")};
+            args.insert(args.end(), refusal.begin(), refusal.end());
+            std::string err;
+            EXPECT_EQ(run(args, &err), 1) << err;
+            EXPECT_TRUE(contains(err, "] --screenshot " + at("shot.png") +
+                                          " not written: the run failed before its game ran\n"))
+                << err;
+            EXPECT_EQ(std::filesystem::exists(at("shot.png")), earlier);
+            if (earlier) {
+                EXPECT_EQ(read_text(at("shot.png")), "an earlier picture");
+            }
+        }
+    }
+}
+
+// --help lists the program's line, its path, then the options; a text that
+// cannot be written (a full disk) fails the run, saying why.
+TEST_F(RealProgram, HelpThatCannotBeWrittenFails)
+{
+    const auto help = [&](const std::string& out) {
+        process p;
+        p.working_dir = root;
+        return p.start(RQ7K_PROGRAM, {"--help"}, env(), out, at("stderr.txt")) ? p.wait(120) : -2;
+    };
+    EXPECT_EQ(help(at("help.txt")), 0);
+    const std::string text = read_text(at("help.txt"));
+    EXPECT_EQ(text.rfind("Korvastrel Velantrosque Recomp 0.1.0\n" + std::string(RQ7K_PROGRAM) + "\n  --rom PATH ", 0), 0u)
+        << text;
+    EXPECT_TRUE(contains(text, "\n  --interpreter     run the SH-3 program on ")) << text;
+    EXPECT_EQ(count(text, "Korvastrel Velantrosque Recomp"), 1u) << text;
+    EXPECT_EQ(help("/dev/full"), 1);
+    EXPECT_EQ(read_text(at("stderr.txt")), "--help: the text could not be written: No space left on device\n");
+}
+
 // What the program passes over it says, on stderr and in the log; the
 // options that set settings are still saved with them.
 TEST_F(RealProgram, PassedOverOptionsAreSaid)
@@ -566,6 +394,15 @@ TEST_F(RealProgram, PassedOverOptionsAreSaid)
           "] profile file " + at("none.json") + " not found\n"}) {
         EXPECT_TRUE(contains(err, line)) << line << err;
         EXPECT_TRUE(contains(log, line)) << line;
+    }
+    std::filesystem::create_directory(at("profile.d"));
+    const std::pair<std::string, std::string> profiles[] = {
+        {at("profile.d"), "] profile file " + at("profile.d") + " is a folder\n"},
+        {"", "] profile file \"\" not found\n"},
+    };
+    for (const auto& [profile, line] : profiles) {
+        EXPECT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--profile", profile}, &err), 0) << err;
+        EXPECT_TRUE(contains(err, line)) << err;
     }
 
     ASSERT_EQ(run({"--no-menu", "--frames", "5", "--rom", set, "--scale", "2", "--rotate", "1", "--bogus"}, &err), 0);
@@ -602,7 +439,8 @@ TEST_F(RealProgram, EmptyOrRelativeHomeIsNotTheUsersFolder)
         SCOPED_TRACE("HOME=" + c.home + " XDG_DATA_HOME=" + c.xdg);
         std::string err;
         EXPECT_EQ(run_in(work,
-                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + c.home, "XDG_DATA_HOME=" + c.xdg},
+                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + c.home, "XDG_DATA_HOME=" + c.xdg,
+                          "XDG_CACHE_HOME=" + root + "/cache"},
                          {"--no-menu", "--frames", "5"}, &err),
                   1);
         EXPECT_TRUE(contains(err, "] Korvastrel Velantrosque Recomp starting; data folder " + c.folder + "\n")) << err;

@@ -44,7 +44,8 @@ protected:
     }
     std::vector<std::string> env() const
     {
-        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root};
+        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root,
+                "XDG_CACHE_HOME=" + root + "/cache"};
     }
     std::string data() const { return root + "/xdg/Quillbarrow/Korvastrel Velantrosque Recomp"; }
     std::string autosave() const { return data() + "/states/tormek-8E447448/autosave.fest"; }

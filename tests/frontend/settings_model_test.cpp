@@ -267,7 +267,7 @@ TEST_F(SettingsModelTest, FailedWriteLogsAndLeavesTheOldFileWhole)
         settings_write_all();
     }
     EXPECT_EQ(read_text(at("settings.ini")), "[ui]\nslot = 3\n");
-    EXPECT_TRUE(logged("could not write settings to " + at("settings.ini")));
+    EXPECT_TRUE(logged("could not write settings to " + at("settings.ini") + ": Too many open files"));
     settings_write_all();
     EXPECT_NE(read_text(at("settings.ini")).find("volume = 5\n"), std::string::npos);
 }
@@ -355,7 +355,8 @@ TEST_F(SettingsModelTest, FileThatCouldNotBeReadIsKeptWholeAndNotWrittenThatRun)
     for (const std::string& m : log_messages())
         told += m == notice;
     EXPECT_EQ(told, 1);
-    EXPECT_FALSE(logged("could not write settings to " + at("settings.ini")));
+    for (const std::string& m : log_messages())
+        EXPECT_NE(m.rfind("could not write settings to ", 0), 0u) << m;
 }
 
 TEST_F(SettingsModelTest, ResetsKeepWhatTheyDoNotCover)
