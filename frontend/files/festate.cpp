@@ -176,17 +176,17 @@ bool checksum_holds(FILE* file, uint64_t size)
 {
     if (size < 4)
         return false;
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;
     uint8_t block[1 << 16];
     for (uint64_t left = size - 4; left > 0;) {
         const size_t part = left < sizeof block ? size_t(left) : sizeof block;
         if (std::fread(block, 1, part, file) != part)
             return false;
-        crc = crc32(crc, block, uInt(part));
+        crc = crc32_update(crc, block, part);
         left -= part;
     }
     uint8_t stored[4];
-    return std::fread(stored, 1, sizeof stored, file) == sizeof stored && get_le32(stored) == uint32_t(crc);
+    return std::fread(stored, 1, sizeof stored, file) == sizeof stored && get_le32(stored) == crc;
 }
 
 // What the open file, read from its start, holds (festate_file_kind);
