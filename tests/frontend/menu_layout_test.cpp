@@ -312,7 +312,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [](const size_case& size) {
              const size_t hint = drawn_at(KEY_HINT);
              ASSERT_LT(hint + 2, drawn.size());
-             expect_path_lines(drawn[hint + 1].text, drawn[hint + 2].text, LONG_DATA_FOLDER, size.w >= 720);
+             expect_path_lines(drawn[hint + 1].text, drawn[hint + 2].text, LONG_DATA_FOLDER, size.w >= 480);
          }},
         {"About, a long data folder",
          {screen_main_menu, screen_about},
