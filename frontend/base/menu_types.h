@@ -40,12 +40,12 @@ struct menu_stack {
     int32_t depth;                      // 0 to 16; the top screen is ids[depth - 1]
     int32_t cursor[menu_screen_count];  // selected item, by screen id
     int32_t scroll[menu_screen_count];  // first visible item, by screen id
+    float highlight_y;                  // where the highlight is drawn; < 0 jumps to the row
+    uint64_t opened_at;                 // counter at the last push, pop or open
     // The footer's description takes the window's width above the key hint,
     // by screen id: an item's path would lose its middle beside the hint
     // (found by the screen's last frame, the list's room set by it).
     int32_t description_wide[menu_screen_count];
-    float highlight_y;                  // where the highlight is drawn; < 0 jumps to the row
-    uint64_t opened_at;                 // counter at the last push, pop or open
 };
 
 // What the main loop gathered during the current pass; cleared at its start.

@@ -16,19 +16,19 @@ namespace {
 
 constexpr const char* key_hint = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
 
-// The cursor and scroll of a screen id; ids outside the table share a
-// scratch pair, so a stray id never reaches past the arrays.
-int32_t scratch_cursor, scratch_scroll;
+// A screen id's entry of a per-screen table (cursor, scroll, wide footer);
+// ids outside the table get the table's scratch entry, so a stray id never
+// reaches past the arrays.
+int32_t scratch_cursor, scratch_scroll, scratch_wide;
 
-int32_t& cursor_of(int32_t screen)
+int32_t& entry_of(int32_t (&table)[menu_screen_count], int32_t screen, int32_t& scratch)
 {
-    return screen >= 0 && screen < menu_screen_count ? fe.menu.cursor[screen] : scratch_cursor;
+    return screen >= 0 && screen < menu_screen_count ? table[screen] : scratch;
 }
 
-int32_t& scroll_of(int32_t screen)
-{
-    return screen >= 0 && screen < menu_screen_count ? fe.menu.scroll[screen] : scratch_scroll;
-}
+int32_t& cursor_of(int32_t screen) { return entry_of(fe.menu.cursor, screen, scratch_cursor); }
+int32_t& scroll_of(int32_t screen) { return entry_of(fe.menu.scroll, screen, scratch_scroll); }
+int32_t& description_wide_of(int32_t screen) { return entry_of(fe.menu.description_wide, screen, scratch_wide); }
 
 void draw(const char* text, int32_t x, int32_t y, int32_t size, uint32_t colour, int32_t align)
 {
@@ -56,11 +56,7 @@ int32_t description_room_beside_hint()
 // cannot hold whole (the hint then has its own line).
 bool hint_leaves_description_room() { return description_room_beside_hint() >= fe.output_width / 3; }
 
-bool description_above_hint(int32_t screen)
-{
-    return !hint_leaves_description_room()
-           || (screen >= 0 && screen < menu_screen_count && fe.menu.description_wide[screen]);
-}
+bool description_above_hint(int32_t screen) { return !hint_leaves_description_room() || description_wide_of(screen); }
 
 // Whether the description's two lines beside the hint, at its smallest
 // size, hold the path whole.
@@ -634,8 +630,7 @@ void menu_footer()
     const int32_t n = l.item_count, r = l.visible_rows;
     if (n == 0 || l.drawing_screen != menu_top())
         return;
-    if (l.drawing_screen >= 0 && l.drawing_screen < menu_screen_count)
-        fe.menu.description_wide[l.drawing_screen] = l.path_needs_width;
+    description_wide_of(l.drawing_screen) = l.path_needs_width;
     int32_t& cursor = cursor_of(l.drawing_screen);
     int32_t& scroll = scroll_of(l.drawing_screen);
 

@@ -363,8 +363,11 @@ TEST_F(RomBrowser, AKeyInAFolderGoneShowsTheNearestOneAbove)
         {"Right on Show", 2, [] { push_key(SDL_SCANCODE_RIGHT); }, {"up/in/shown"}, "up/in"},
         {"Enter on Show", 2, [] { push_key(SDL_SCANCODE_RETURN); }, {"up/in/shown"}, "up/in"},
         {"Use this folder", 1, [] { push_key(SDL_SCANCODE_RETURN); }, {"up/in/shown"}, "up/in"},
-        {"Use this folder, its parent gone too", 1, [] { push_key(SDL_SCANCODE_RETURN); },
-         {"up/in/shown", "up/in/b", "up/in"}, "up"},
+        {"Use this folder, its parent gone too",
+         1,
+         [] { push_key(SDL_SCANCODE_RETURN); },
+         {"up/in/shown", "up/in/b", "up/in"},
+         "up"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
