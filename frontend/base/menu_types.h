@@ -42,6 +42,10 @@ struct menu_stack {
     int32_t scroll[menu_screen_count];  // first visible item, by screen id
     float highlight_y;                  // where the highlight is drawn; < 0 jumps to the row
     uint64_t opened_at;                 // counter at the last push, pop or open
+    // The footer's description takes the window's width above the key hint,
+    // by screen id: an item's path would lose its middle beside the hint
+    // (found by the screen's last frame, the list's room set by it).
+    int32_t description_wide[menu_screen_count];
 };
 
 // What the main loop gathered during the current pass; cleared at its start.
@@ -70,6 +74,7 @@ struct menu_layout {
     int32_t list_x, list_width, list_top, list_bottom, row_pitch;
     int32_t visible_rows;
     int32_t description_above;  // the footer's description stands on lines of its own above the key hint
+    int32_t path_needs_width;   // an item's path description would lose its middle beside the key hint
     int32_t row_reach;          // the right edge a row may widen to when its value needs it
     int32_t rows_right;         // the right edge of the widest row drawn this frame
     char item_description[256];

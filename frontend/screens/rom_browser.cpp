@@ -170,6 +170,29 @@ void open_entry(const dir_entry& entry)
         rom_open_file(path);
 }
 
+// A key or click that acts on the listing (a move, a change, an activation);
+// Back leaves the browser whichever folder it shows.
+bool listing_key(const menu_input_state& in)
+{
+    return in.up || in.down || in.left || in.right || in.accept || in.page_up || in.page_down || in.secondary
+           || in.click || in.wheel;
+}
+
+// The folder shown is looked at once a key acts on it (a stat, not a
+// listing, so a frame costs nothing more): one gone since it was listed is
+// left as opening it would be, for the nearest folder above that can be
+// listed, with the notice. The key is spent on that: it was meant for the
+// folder that is gone, and its rows ("Use this folder") stand for another.
+void leave_a_folder_gone()
+{
+    menu_input_state& in = fe.menu_input;
+    if (fe.browser_drives || !fe.browser_listed || !listing_key(in) || path_is_dir(fe.browse_dir))
+        return;
+    show_folder(fe.browse_dir);
+    in.up = in.down = in.left = in.right = in.accept = in.page_up = in.page_down = in.secondary = in.click = 0;
+    in.wheel = 0;
+}
+
 // The items below the fixed ones; true when one was activated.
 bool draw_entries(const game_adapter& target)
 {
@@ -227,6 +250,8 @@ void menu_screen_rom_browser()
 {
     if (!fe.browser_listed && !fe.browser_drives)
         open_start_folder();
+    else
+        leave_a_folder_gone();
     const game_adapter& target = target_adapter();
 
     char title[160];

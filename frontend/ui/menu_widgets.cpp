@@ -16,19 +16,19 @@ namespace {
 
 constexpr const char* key_hint = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
 
-// The cursor and scroll of a screen id; ids outside the table share a
-// scratch pair, so a stray id never reaches past the arrays.
-int32_t scratch_cursor, scratch_scroll;
+// A screen id's entry of a per-screen table (cursor, scroll, wide footer);
+// ids outside the table get the table's scratch entry, so a stray id never
+// reaches past the arrays.
+int32_t scratch_cursor, scratch_scroll, scratch_wide;
 
-int32_t& cursor_of(int32_t screen)
+int32_t& entry_of(int32_t (&table)[menu_screen_count], int32_t screen, int32_t& scratch)
 {
-    return screen >= 0 && screen < menu_screen_count ? fe.menu.cursor[screen] : scratch_cursor;
+    return screen >= 0 && screen < menu_screen_count ? table[screen] : scratch;
 }
 
-int32_t& scroll_of(int32_t screen)
-{
-    return screen >= 0 && screen < menu_screen_count ? fe.menu.scroll[screen] : scratch_scroll;
-}
+int32_t& cursor_of(int32_t screen) { return entry_of(fe.menu.cursor, screen, scratch_cursor); }
+int32_t& scroll_of(int32_t screen) { return entry_of(fe.menu.scroll, screen, scratch_scroll); }
+int32_t& description_wide_of(int32_t screen) { return entry_of(fe.menu.description_wide, screen, scratch_wide); }
 
 void draw(const char* text, int32_t x, int32_t y, int32_t size, uint32_t colour, int32_t align)
 {
@@ -51,8 +51,25 @@ int32_t description_room_beside_hint()
 }
 
 // Where the hint leaves the description less than a third of the window
-// beside it, the description takes the window's width on two lines above.
-bool description_above_hint() { return description_room_beside_hint() < fe.output_width / 3; }
+// beside it, the description takes the window's width on two lines above;
+// so it does on a screen with a path that its two lines beside the hint
+// cannot hold whole (the hint then has its own line).
+bool hint_leaves_description_room() { return description_room_beside_hint() >= fe.output_width / 3; }
+
+bool description_above_hint(int32_t screen) { return !hint_leaves_description_room() || description_wide_of(screen); }
+
+// Whether the description's two lines beside the hint, at its smallest
+// size, hold the path whole.
+bool path_whole_beside_hint(const char* path)
+{
+    const int32_t room = description_room_beside_hint(), width = ui_text_width(path, description_min_size());
+    if (width <= room || width > 2 * room)
+        return width <= room;
+    char lines[2][PATH_LINE_SIZE];
+    const int32_t used = ui_path_lines(path, room, room, description_min_size(), lines, 2);
+    const size_t first = std::strlen(lines[0]);
+    return std::strncmp(path, lines[0], first) == 0 && std::strcmp(path + first, used > 1 ? lines[1] : "") == 0;
+}
 
 // The longest start of line (len bytes) that fits width and ends before a
 // run of at least run blanks; 0 when none does. Leaves it in line.
@@ -390,7 +407,8 @@ void menu_page_header(const char* title, const char* subtitle, subtitle_kind kin
     l.list_x = x0;
     l.list_top = list_top;
     l.list_bottom = fe.output_height - ui_units(70);
-    l.description_above = description_above_hint() ? 1 : 0;
+    l.description_above = description_above_hint(l.drawing_screen) ? 1 : 0;
+    l.path_needs_width = 0;
     if (l.description_above)
         l.list_bottom -= 2 * ui_line_height(description_min_size()) + ui_units(4);
     l.row_pitch = ui_units(48);
@@ -506,6 +524,11 @@ int32_t list_item(const char* label, const char* value, bool path, int32_t enabl
         *delta = 0;
     if (menu_item_watch)
         menu_item_watch(label, value, enabled);
+    // Every item's path counts, shown or not, so the list's room stays as
+    // the cursor moves.
+    if (!l.path_needs_width && description && std::strpbrk(description, "/\\") && hint_leaves_description_room()
+        && !path_whole_beside_hint(description))
+        l.path_needs_width = 1;
     int32_t& cursor = cursor_of(l.drawing_screen);
     const int32_t sc = scroll_of(l.drawing_screen);
     if (i < sc || i - sc >= l.visible_rows)
@@ -607,6 +630,7 @@ void menu_footer()
     const int32_t n = l.item_count, r = l.visible_rows;
     if (n == 0 || l.drawing_screen != menu_top())
         return;
+    description_wide_of(l.drawing_screen) = l.path_needs_width;
     int32_t& cursor = cursor_of(l.drawing_screen);
     int32_t& scroll = scroll_of(l.drawing_screen);
 

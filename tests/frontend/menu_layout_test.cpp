@@ -148,6 +148,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
     std::filesystem::create_directories(folder);
     write_text(folder + "/tormek - Korvastrel Velantrosque Ver 1.5 (Ostrel, RQ7700-D board), verified.zip", "x");
     const std::string subfolder = folder + "/A subfolder removed after the listing";
+    const std::string shown_folder = folder + "/A folder removed while it is shown";
 
     struct size_case {
         const char* name;
@@ -225,6 +226,37 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
              push_key(SDL_SCANCODE_RETURN);
              pass();
          }},
+        {"ROM browser, its folder gone",
+         {screen_main_menu, screen_rom_browser},
+         3,
+         false,
+         [&] {
+             std::filesystem::create_directories(shown_folder);
+             std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", shown_folder.c_str());
+             rom_browser_free();
+         },
+         {},
+         false,
+         [&](const size_case&) {
+             // The folder above it, listed afresh from the top, under the
+             // notice; the header names it, not the folder gone.
+             EXPECT_EQ(std::string(fe.browse_dir), folder);
+             EXPECT_EQ(fe.browser_count, 1);
+             EXPECT_EQ(fe.menu.cursor[screen_rom_browser], 0);
+             size_t notice = 0;
+             while (notice < drawn.size() && drawn[notice].text.rfind("Cannot open ", 0) != 0)
+                 notice++;
+             EXPECT_LT(notice, drawn.size());
+             for (size_t i = 0; i < drawn.size(); i++)
+                 if (i != notice) {
+                     EXPECT_EQ(drawn[i].text.find("A folder removed while"), std::string::npos) << drawn[i].text;
+                 }
+         },
+         [&] {
+             std::filesystem::remove(shown_folder);
+             push_key(SDL_SCANCODE_DOWN);
+             pass();
+         }},
         {"Display in a game, Frame Pacing", {screen_pause, screen_display}, 6, true, [] { fe.running = 1; }},
         {"Audio", {screen_main_menu, screen_audio}, 4, false, [] {}},
         {"message box",
@@ -280,7 +312,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [](const size_case& size) {
              const size_t hint = drawn_at(KEY_HINT);
              ASSERT_LT(hint + 2, drawn.size());
-             expect_path_lines(drawn[hint + 1].text, drawn[hint + 2].text, LONG_DATA_FOLDER, size.w >= 720);
+             expect_path_lines(drawn[hint + 1].text, drawn[hint + 2].text, LONG_DATA_FOLDER, size.w >= 480);
          }},
         {"About, a long data folder",
          {screen_main_menu, screen_about},

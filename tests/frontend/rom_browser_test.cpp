@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,10 +306,11 @@ TEST_F(RomBrowser, AFolderThatCannotBeOpenedLeavesTheBrowserInOneItCanShow)
         // clang-format off
         {"a subfolder removed", {"sets/a", "sets/gone", "sets/z"}, "sets", {"sets/gone"}, 4,
          "sets/gone", "sets", {"a", "z"}, 4},
+        // The key finds the folder shown gone before it acts on its row.
         {"the folder it was in removed too", {"sets/in/gone", "sets/b"}, "sets/in", {"sets/in/gone", "sets/in"}, 3,
-         "sets/in/gone", "sets", {"b"}, 0},
+         "sets/in", "sets", {"b"}, 0},
         {"a parent removed", {"up/a/b", "up/c"}, "up/a/b", {"up/a/b", "up/a"}, 0,
-         "up/a", "up", {"c"}, 0},
+         "up/a/b", "up", {"c"}, 0},
         // clang-format on
     };
     for (const auto& c : cases) {
@@ -340,6 +342,66 @@ TEST_F(RomBrowser, AFolderThatCannotBeOpenedLeavesTheBrowserInOneItCanShow)
     }
 }
 
+// The folder shown removed from outside: the next key that acts on the
+// listing (a move, Show, "Use this folder", a wheel step) finds it gone and
+// shows the nearest folder above that can be listed, from the top, with the
+// notice once; the key is spent there, so nothing is used, switched or moved
+// in the folder it lands in.
+TEST_F(RomBrowser, AKeyInAFolderGoneShowsTheNearestOneAbove)
+{
+    const struct {
+        const char* what;
+        int32_t row;
+        std::function<void()> key;
+        std::vector<const char*> removed;  // in this order, from "up/in/shown"
+        const char* landed;
+    } cases[] = {
+        {"Down", 0, [] { push_key(SDL_SCANCODE_DOWN); }, {"up/in/shown"}, "up/in"},
+        {"Up", 3, [] { push_key(SDL_SCANCODE_UP); }, {"up/in/shown"}, "up/in"},
+        {"Page Down", 0, [] { push_key(SDL_SCANCODE_PAGEDOWN); }, {"up/in/shown"}, "up/in"},
+        {"the wheel", 0, [] { push_wheel(-1); }, {"up/in/shown"}, "up/in"},
+        {"Right on Show", 2, [] { push_key(SDL_SCANCODE_RIGHT); }, {"up/in/shown"}, "up/in"},
+        {"Enter on Show", 2, [] { push_key(SDL_SCANCODE_RETURN); }, {"up/in/shown"}, "up/in"},
+        {"Use this folder", 1, [] { push_key(SDL_SCANCODE_RETURN); }, {"up/in/shown"}, "up/in"},
+        {"Use this folder, its parent gone too",
+         1,
+         [] { push_key(SDL_SCANCODE_RETURN); },
+         {"up/in/shown", "up/in/b", "up/in"},
+         "up"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(at("up"));
+        for (const char* folder : {"up/in/shown/a", "up/in/b", "up/c"})
+            fs::create_directories(at(folder));
+        std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at("up/in/shown").c_str());
+        fe.browser_show_all = 0;
+        rom_browser_free();
+        open_browser();
+        pass();
+        fe.menu.cursor[screen_rom_browser] = c.row;
+        pass();
+        fs::remove(at("up/in/shown/a"));
+        for (const char* folder : c.removed)
+            fs::remove(at(folder));
+        test_adapter_clear_calls();
+        const size_t logged = log_messages().size();
+        c.key();
+        pass();
+        pass();
+        EXPECT_EQ(std::string(fe.browse_dir), at(c.landed));
+        ASSERT_EQ(fe.browser_count, 1);
+        EXPECT_STREQ(fe.browser_entries[0].name, std::string(c.landed) == "up" ? "c" : "b");
+        EXPECT_EQ(fe.menu.cursor[screen_rom_browser], 0);
+        EXPECT_EQ(fe.browser_show_all, 0);
+        EXPECT_TRUE(test_adapter_calls().empty());
+        EXPECT_EQ(menu_top(), screen_rom_browser);  // no error box
+        const std::vector<std::string> log = log_messages();
+        EXPECT_EQ(std::vector<std::string>(log.begin() + long(logged), log.end()),
+                  std::vector<std::string>{"Cannot open " + at("up/in/shown")});
+    }
+}
+
 // In a folder with a long path, the notice of a subfolder that went away
 // meanwhile keeps what happened and the subfolder's name, the folder's path
 // giving way in its middle; the log has the path whole.
@@ -363,8 +425,14 @@ TEST_F(RomBrowser, NoticeOfALongPathKeepsTheFoldersName)
 
 TEST_F(RomBrowser, PathTooLongIsNeitherOpenedNorStored)
 {
-    // A listing under a folder name so long that joining the entry cuts it.
-    std::string folder = "/" + std::string(PATH_CAPACITY - 8, 'd');
+    // A listing under a folder whose path is so long that joining the entry
+    // cuts it.
+    std::string folder = root;
+    while (folder.size() < PATH_CAPACITY - 7) {
+        const size_t left = PATH_CAPACITY - 7 - folder.size();
+        folder += "/" + std::string(left > 250 ? 199 : left - 1, 'd');
+    }
+    fs::create_directories(folder);
     std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", folder.c_str());
     fe.browser_entries = static_cast<dir_entry*>(std::calloc(2, sizeof(dir_entry)));
     std::snprintf(fe.browser_entries[0].name, sizeof fe.browser_entries[0].name, "deeper");
