@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/board/board_fixture.h"
+#include "tests/board/program_fixture.h"
 #include "tests/frontend/x_session.h"
 #include "tests/small_tmpfs.h"
-#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -28,21 +27,8 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class SavingProgram : public temp_folder_test {
+class SavingProgram : public program_test {
 protected:
-    void SetUp() override
-    {
-        temp_folder_test::SetUp();
-        set = synthetic_set_zip();
-        if (set.empty())
-            GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
-        fs::create_directories(data());
-    }
-    std::vector<std::string> env() const
-    {
-        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root};
-    }
-    std::string data() const { return root + "/xdg/Quillbarrow/Korvastrel Velantrosque Recomp"; }
     std::string autosave() const { return data() + "/states/tormek-8E447448/autosave.fest"; }
 
     // Plays the set until the game runs, then ends it as a quit does
@@ -59,8 +45,6 @@ protected:
         *err = read_text(at("stderr.txt"));
         return started ? status : -3;
     }
-
-    std::string set;
 };
 
 // With room for one state more but not two, an autosave over one without a

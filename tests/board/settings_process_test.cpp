@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/board/board_fixture.h"
+#include "tests/board/program_fixture.h"
 #include "tests/frontend/x_session.h"
-#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,21 +21,8 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class SettingsProgram : public temp_folder_test {
+class SettingsProgram : public program_test {
 protected:
-    void SetUp() override
-    {
-        temp_folder_test::SetUp();
-        set = synthetic_set_zip();
-        if (set.empty())
-            GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
-        fs::create_directories(data());
-    }
-    std::vector<std::string> env() const
-    {
-        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root};
-    }
-    std::string data() const { return root + "/xdg/Quillbarrow/Korvastrel Velantrosque Recomp"; }
     std::string settings_path() const { return data() + "/settings.ini"; }
 
     // Starts the program with the set; true once its ROM has loaded (stderr
@@ -65,8 +51,6 @@ protected:
         *err = read_text(at("stderr.txt"));
         return status;
     }
-
-    std::string set;
 };
 
 // B starts (fullscreen, its change), A starts with --rotate 1, A quits, B
