@@ -203,9 +203,9 @@ int64_t read_int64(const char* section, const char* key)
     return value ? std::strtoll(value, nullptr, 10) : 0;
 }
 
-// Start-up's notice when settings.ini is something other than a file (a
-// FIFO, a socket, a device), which a write would replace: it is left where
-// it is and this run writes no settings.
+// The run's notice when settings.ini is something other than a file or a
+// folder (a FIFO, a socket, a device), which a write would replace: it is
+// left where it is and this run writes no settings.
 void pass_over(const char* kind)
 {
     std::snprintf(fe.settings_read_notice, sizeof fe.settings_read_notice,
@@ -236,7 +236,7 @@ bool keep_unreadable_file(const char* path)
 // the whole store when there is no file to take them over, or it is too
 // large to read (it is kept aside). Nothing is written when the file holds
 // them all already. True when the file holds this run's settings (or, when
-// it is passed over, start-up's notice says why it does not); false with
+// it is passed over, the run's notice says why it does not); false with
 // errno.
 bool write_settings_file()
 {
