@@ -99,7 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
-    fe.settings_file_unreadable = 0;
     read_file();
     settings_write_all();
     const std::string first = file_text(path);

@@ -46,13 +46,13 @@ struct frontend_state {
     fe_settings settings;
     input_binding input_bindings[ADAPTER_INPUT_MAX];
     input_binding hotkey_bindings[hotkey_count];
-    int32_t settings_file_unreadable;  // settings.ini exists but could not be read
     int32_t settings_file_read;        // settings_load_file's outcome, not yet taken by settings_read_all
     int32_t settings_out_of_memory;    // settings.ini could not be read for memory: never written over
     int32_t settings_write_outcome;    // errno of the last write, 0 when it succeeded
     int32_t settings_write_cause;      // errno of the last failed write told by a toast, 0 none
     // Why settings.ini, there but not readable for a cause outside its
-    // content, is neither moved aside nor written this run; "" otherwise.
+    // content or no regular file, is neither moved aside nor written this
+    // run; "" otherwise.
     char settings_read_notice[160];  // as long as a toast
     int32_t settings_read_told;      // the notice has had its toast
     // Values settings.ini carries for other parts.

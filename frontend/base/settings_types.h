@@ -9,6 +9,7 @@ struct settings_entry {
     char section[48];  // "" for keys before any section line
     char key[64];
     char value[2048];
+    bool changed;  // set by this run since the file was last read or written
 };
 
 struct settings_store {

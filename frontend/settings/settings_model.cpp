@@ -10,8 +10,11 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/host/window_size.h"
 #include "frontend/settings/settings_tuple.h"
-#include "platform/log.h"
 #include "frontend/settings/settings_store.h"
+#include "platform/free_name.h"
+#include "platform/link_target.h"
+#include "platform/log.h"
+#include "platform/special_file.h"
 
 const hotkey_row hotkey_table[hotkey_count] = {
     {"menu", "Quick Menu", 41, -1},
@@ -200,21 +203,139 @@ int64_t read_int64(const char* section, const char* key)
     return value ? std::strtoll(value, nullptr, 10) : 0;
 }
 
-// An existing file that could not be read is kept beside the new one rather
-// than replaced by defaults. False when it could not be moved aside.
-bool keep_unreadable_file()
+// The run's notice when settings.ini is something other than a file or a
+// folder (a FIFO, a socket, a device), which a write would replace: it is
+// left where it is and this run writes no settings.
+void pass_over(const char* kind)
 {
-    if (!fe.settings_file_unreadable)
-        return true;
+    std::snprintf(fe.settings_read_notice, sizeof fe.settings_read_notice,
+                  "settings not saved this run: %s could not be read: it is %s", path_basename(fe.settings_path),
+                  kind);
+}
+
+// A settings file too large to be read is kept beside it under a name that
+// takes no other file's place (.bak, else .bak.1, .bak.2, ...). False, with
+// errno, when it could not be moved.
+bool keep_unreadable_file(const char* path)
+{
     char backup[PATH_CAPACITY + 8];
-    std::snprintf(backup, sizeof backup, "%s.bak", fe.settings_path);
-    if (std::rename(fe.settings_path, backup) != 0 && path_is_file(fe.settings_path)) {
-        log_printf("could not keep the unreadable settings file %s as %s", fe.settings_path, backup);
+    std::snprintf(backup, sizeof backup, "%s.bak", path);
+    char kept[PATH_CAPACITY];
+    if (!rename_to_free_name(path, backup, kept, sizeof kept)) {
+        const int cause = errno;
+        log_printf("could not keep the unreadable settings file %s beside it: %s", path, std::strerror(cause));
+        errno = cause;
         return false;
     }
-    log_printf("settings file %s could not be read; kept as %s", fe.settings_path, backup);
-    fe.settings_file_unreadable = 0;
+    log_printf("settings file %s could not be read; kept as %s", path, kept);
     return true;
+}
+
+// This run's changes over settings.ini as it is now (another instance may
+// have written it since), the file the links at its path lead to replaced;
+// the whole store when there is no file to take them over, or it is too
+// large to read (it is kept aside). Nothing is written when the file holds
+// them all already. True when the file holds this run's settings (or, when
+// it is passed over, the run's notice says why it does not); false with
+// errno.
+bool write_settings_file()
+{
+    char path[PATH_CAPACITY];
+    if (!link_target(fe.settings_path, path, sizeof path))
+        return false;
+    settings_store now{};
+    settings_load_failure why = settings_load_failure::unreadable;
+    bool written = false;
+    if (settings_load(&now, path, &why)) {
+        const int32_t differing = settings_set_changes(&now, &fe.store);
+        errno = ENOMEM;
+        written = differing == 0 || (differing > 0 && settings_save(&now, path));
+    } else if (why == settings_load_failure::too_large) {
+        written = keep_unreadable_file(path) && settings_save(&fe.store, path);
+    } else if (why == settings_load_failure::unreadable) {
+        const char* kind = path_special_kind(path);
+        if (kind) {
+            pass_over(kind);
+            log_printf("%s", fe.settings_read_notice);
+        }
+        written = kind || settings_save(&fe.store, path);
+    } else if (why == settings_load_failure::out_of_memory) {
+        errno = ENOMEM;
+    } else if (errno == 0) {
+        errno = EIO;  // it ended before its size: changing under the read
+    }
+    const int cause = errno;
+    settings_clear(&now);
+    if (written)
+        settings_forget_changes(&fe.store, 0);
+    errno = cause;
+    return written;
+}
+
+// Every value into the store, entries marked changed where they differ.
+void store_values()
+{
+    char key[96];
+    if (fe.set) {
+        std::memcpy(fe.edition_rom_path[fe.edition], fe.rom_path, PATH_CAPACITY);
+        for (int32_t e = 0; e < fe.set->count; e++) {
+            std::snprintf(key, sizeof key, "rom_%s", fe.set->adapters[e].id);
+            settings_set(&fe.store, "paths", key, fe.edition_rom_path[e]);
+        }
+        if (!fe.edition_unconfirmed)
+            settings_set(&fe.store, "ui", "version", adapter().id);
+        for (int32_t e = 0; e < fe.set->count; e++) {
+            std::snprintf(key, sizeof key, "last_played_%s", fe.set->adapters[e].id);
+            char number[32];
+            std::snprintf(number, sizeof number, "%lld", (long long)fe.edition_last_played[e]);
+            settings_set(&fe.store, "ui", key, number);
+        }
+    } else {
+        settings_set(&fe.store, "paths", "rom", fe.rom_path);
+    }
+    settings_set(&fe.store, "paths", "browse_dir", fe.browse_dir);
+
+    write_numbers("display");
+    write_numbers("audio");
+    settings_set(&fe.store, "audio", "device", fe.settings.device);
+    write_numbers("ui");
+    settings_set_int(&fe.store, "ui", "slot", fe.current_slot);
+    write_numbers("input");
+    for (int32_t i = 0; i < settings_input_count(); i++)
+        if (const char* id = adapter().inputs[i].id)
+            write_binding("input", id, fe.input_bindings[i]);
+    for (int32_t i = 0; i < hotkey_count; i++)
+        write_binding("hotkeys", hotkey_table[i].key, fe.hotkey_bindings[i]);
+
+    if (dip_word_count() > 0) {
+        char section[96];
+        dip_section(section, sizeof section);
+        for (int32_t i = 0; i < dip_word_count(); i++) {
+            char value[16];
+            std::snprintf(key, sizeof key, "dsw%d", int(i + 1));
+            std::snprintf(value, sizeof value, "0x%04X", unsigned(fe.settings.dip_words[i]));
+            settings_set(&fe.store, section, key, value);
+        }
+    }
+    for (int32_t i = 0; i < gadget_placement_count(); i++) {
+        const gadget_setting& g = fe.settings.gadgets[i];
+        char value[64];
+        std::snprintf(value, sizeof value, "%d,%d,%d,%d,%d", int(g.enabled), int(g.anchor), int(g.size),
+                      int(g.offset_x), int(g.offset_y));
+        settings_set(&fe.store, "gadgets", settings_gadget_id(i), value);
+    }
+}
+
+// The values as read into the store: a value the file holds otherwise (out
+// of its range, in another notation, or the edition given on the command
+// line) counts as changed; one the file lacks, its default here, does not,
+// so that it fills a gap in the file but never takes the place of a value
+// another instance wrote meanwhile.
+void store_values_as_read()
+{
+    const int32_t read = fe.store.count;
+    store_values();
+    settings_forget_changes(&fe.store, read);
 }
 
 }  // namespace
@@ -305,11 +426,13 @@ bool settings_load_file()
     }
     fe.settings_file_read = -1;
     switch (failure) {
-    case settings_load_failure::unreadable: fe.settings_file_unreadable = path_is_file(fe.settings_path); break;
+    case settings_load_failure::unreadable:
+        if (const char* kind = path_special_kind(fe.settings_path))
+            pass_over(kind);  // logged by settings_read_all, after start-up's first lines
+        break;
     case settings_load_failure::too_large:
         log_printf("settings file %s refused: more than %d entries or %" PRIu64 " bytes", fe.settings_path,
                    int(SETTINGS_ENTRY_MAX), SETTINGS_FILE_MAX);
-        fe.settings_file_unreadable = 1;
         break;
     case settings_load_failure::out_of_memory:
         log_printf("settings file %s not read: out of memory", fe.settings_path);
@@ -338,6 +461,7 @@ bool settings_read_all()
         log_printf("%s", fe.settings_read_notice);
     if (!loaded) {
         settings_read_dip_words();  // the defaults, with the log of unusable definitions
+        store_values_as_read();
         return !fe.settings_out_of_memory;
     }
     char key[96];
@@ -381,70 +505,22 @@ bool settings_read_all()
         if (field > row.max)
             field = row.max;
     }
+    store_values_as_read();
     return true;
 }
 
 void settings_write_all()
 {
-    char key[96];
-    if (fe.set) {
-        std::memcpy(fe.edition_rom_path[fe.edition], fe.rom_path, PATH_CAPACITY);
-        for (int32_t e = 0; e < fe.set->count; e++) {
-            std::snprintf(key, sizeof key, "rom_%s", fe.set->adapters[e].id);
-            settings_set(&fe.store, "paths", key, fe.edition_rom_path[e]);
-        }
-        if (!fe.edition_unconfirmed)
-            settings_set(&fe.store, "ui", "version", adapter().id);
-        for (int32_t e = 0; e < fe.set->count; e++) {
-            std::snprintf(key, sizeof key, "last_played_%s", fe.set->adapters[e].id);
-            char number[32];
-            std::snprintf(number, sizeof number, "%lld", (long long)fe.edition_last_played[e]);
-            settings_set(&fe.store, "ui", key, number);
-        }
-    } else {
-        settings_set(&fe.store, "paths", "rom", fe.rom_path);
-    }
-    settings_set(&fe.store, "paths", "browse_dir", fe.browse_dir);
-
-    write_numbers("display");
-    write_numbers("audio");
-    settings_set(&fe.store, "audio", "device", fe.settings.device);
-    write_numbers("ui");
-    settings_set_int(&fe.store, "ui", "slot", fe.current_slot);
-    write_numbers("input");
-    for (int32_t i = 0; i < settings_input_count(); i++)
-        if (const char* id = adapter().inputs[i].id)
-            write_binding("input", id, fe.input_bindings[i]);
-    for (int32_t i = 0; i < hotkey_count; i++)
-        write_binding("hotkeys", hotkey_table[i].key, fe.hotkey_bindings[i]);
-
-    if (dip_word_count() > 0) {
-        char section[96];
-        dip_section(section, sizeof section);
-        for (int32_t i = 0; i < dip_word_count(); i++) {
-            char value[16];
-            std::snprintf(key, sizeof key, "dsw%d", int(i + 1));
-            std::snprintf(value, sizeof value, "0x%04X", unsigned(fe.settings.dip_words[i]));
-            settings_set(&fe.store, section, key, value);
-        }
-    }
-    for (int32_t i = 0; i < gadget_placement_count(); i++) {
-        const gadget_setting& g = fe.settings.gadgets[i];
-        char value[64];
-        std::snprintf(value, sizeof value, "%d,%d,%d,%d,%d", int(g.enabled), int(g.anchor), int(g.size),
-                      int(g.offset_x), int(g.offset_y));
-        settings_set(&fe.store, "gadgets", settings_gadget_id(i), value);
-    }
-
+    store_values();
     if (fe.settings_out_of_memory) {
         log_printf("settings not written: %s was not read (out of memory)", fe.settings_path);
         return;
     }
     if (fe.settings_read_notice[0])
-        return;  // the file may be good: kept as it is, as start-up told
+        return;  // the file may be good, or is no file: kept as it is, as start-up told
     if (!fe.settings_path[0])
         return;  // no data folder: nothing is written, as start-up told
-    const bool written = keep_unreadable_file() && settings_save(&fe.store, fe.settings_path);
+    const bool written = write_settings_file();
     const int cause = errno;
     if (!written)
         log_printf("could not write settings to %s: %s", message_path(fe.settings_path), std::strerror(cause));

@@ -32,12 +32,14 @@ bool dip_switch_usable(const dip_switch_def& def);
 void settings_reset_defaults();
 // Reads settings.ini into the store ahead of settings_read_all, which then
 // takes what was read instead of reading the file again. A file refused as
-// too large is logged and counts as unreadable. A file the system did not let
-// be read (a read error) is neither moved aside nor written over in this
-// run; settings_read_all logs why, once. False when memory ran out: the store
-// is unchanged and settings.ini is never written over in this run.
+// too large is logged (the first write keeps it aside). A file the system
+// did not let be read (a read error), or something at its path that is no
+// regular file or folder (a FIFO), is neither moved aside nor written over in
+// this run; settings_read_all logs why, once. False when memory ran out: the
+// store is unchanged and settings.ini is never written over in this run.
 bool settings_load_file();
-// Defaults, then settings.ini through the store, then clamping. False when
+// Defaults, then settings.ini through the store, then clamping; what is read
+// is the measure of this run's changes. False when
 // memory ran out reading the file (everything keeps its default; start-up
 // then fails, and nothing is written over the file).
 bool settings_read_all();
@@ -47,9 +49,15 @@ void settings_read_dip_words();
 // its gadgets' placements from the store (defaults where the store has none);
 // everything else carries over.
 void settings_read_edition();
-// Every value into the store, then settings.ini written whole. A failed
-// write is logged each time; its cause is kept for the toast
-// (ui_tell_settings_write).
+// Every value into the store, then this run's changes (the values that
+// differ from what settings.ini held when read, or last written) set over
+// the file as it is now, so that what another instance wrote meanwhile
+// stays where this run left it alone; a file that holds them all is not
+// written. A link at the path is written through: the file it leads to is
+// replaced in its own folder. With no file (or one too large, kept aside as
+// settings.ini.bak or the first free settings.ini.bak.N) every value is
+// written. A failed write is logged each time; its cause is kept for the
+// toast (ui_tell_settings_write).
 void settings_write_all();
 
 // The input and hotkey bindings back to their defaults.

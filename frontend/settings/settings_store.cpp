@@ -95,16 +95,22 @@ bool reserve(settings_store* store, int64_t count)
     return true;
 }
 
-// Fields are compared as they are stored, so the names are cut first. False
-// when a new entry could not be added.
-bool set_cut(settings_store* store, const char* section, const char* key, const char* value)
+// Fields are compared as they are stored, so the names are cut first. An
+// entry added, or given another value, is marked changed when changes are
+// marked. False when a new entry could not be added.
+bool set_cut(settings_store* store, const char* section, const char* key, const char* value, bool mark)
 {
     char cut_section[sizeof settings_entry::section];
     char cut_key[sizeof settings_entry::key];
     copy_field(cut_section, section);
     copy_field(cut_key, key);
     if (settings_entry* entry = find_entry(store, cut_section, cut_key)) {
-        copy_field(entry->value, value);
+        char cut_value[sizeof settings_entry::value];
+        copy_field(cut_value, value);
+        if (std::strcmp(entry->value, cut_value) != 0) {
+            std::memcpy(entry->value, cut_value, sizeof cut_value);
+            entry->changed = entry->changed || mark;
+        }
         return true;
     }
     if (store->count == store->capacity && !grow(store))
@@ -113,6 +119,7 @@ bool set_cut(settings_store* store, const char* section, const char* key, const 
     copy_field(entry->section, cut_section);
     copy_field(entry->key, cut_key);
     copy_field(entry->value, value);
+    entry->changed = mark;
     *find_slot(store->slots, slot_mask(store), store->entries, cut_section, cut_key) = store->count;
     return true;
 }
@@ -147,7 +154,7 @@ bool parse_text(settings_store* store, char* text)
                 str_trim(key);
                 char* value = equals + 1;
                 str_trim(value);
-                if (!set_cut(store, section, key, value))
+                if (!set_cut(store, section, key, value, false))
                     return false;
             }
         }
@@ -224,7 +231,7 @@ bool load_file(settings_store* store, const char* path, settings_load_failure& w
     } else {
         // The room is there: none of these sets can fail.
         for (int32_t i = 0; i < parsed.count; i++)
-            set_cut(store, parsed.entries[i].section, parsed.entries[i].key, parsed.entries[i].value);
+            set_cut(store, parsed.entries[i].section, parsed.entries[i].key, parsed.entries[i].value, false);
     }
     settings_clear(&parsed);
     return ok;
@@ -379,7 +386,28 @@ const char* settings_get(const settings_store* store, const char* section, const
 void settings_set(settings_store* store, const char* section, const char* key, const char* value)
 {
     if (settings_text_storable(section) && settings_text_storable(key) && settings_text_storable(value))
-        set_cut(store, section, key, value);
+        set_cut(store, section, key, value, true);
+}
+
+void settings_forget_changes(settings_store* store, int32_t first)
+{
+    for (int32_t i = first < 0 ? 0 : first; i < store->count; i++)
+        store->entries[i].changed = false;
+}
+
+int32_t settings_set_changes(settings_store* to, const settings_store* from)
+{
+    int32_t differing = 0;
+    for (int32_t i = 0; i < from->count; i++) {
+        const settings_entry& entry = from->entries[i];
+        const char* value = settings_get(to, entry.section, entry.key);
+        if (value && (!entry.changed || std::strcmp(value, entry.value) == 0))
+            continue;
+        if (!set_cut(to, entry.section, entry.key, entry.value, false))
+            return -1;
+        differing++;
+    }
+    return differing;
 }
 
 int32_t settings_get_int(const settings_store* store, const char* section, const char* key, int32_t fallback)

@@ -46,7 +46,20 @@ const char* settings_get(const settings_store* store, const char* section, const
 // holding a carriage return or line feed is refused (the entry keeps its old
 // value): written out it would add keys or sections of its own. A new entry
 // is dropped when memory runs out or the store holds SETTINGS_ENTRY_MAX.
+// An entry added or given another value is marked changed (what a load
+// sets is not).
 void settings_set(settings_store* store, const char* section, const char* key, const char* value);
+
+// Entries from number first on count as unchanged from then on: as they
+// were read, or written.
+void settings_forget_changes(settings_store* store, int32_t first);
+
+// Every entry of from marked changed set over to's, and every other one that
+// to lacks added (unmarked there): what this run changed, over the file as
+// another writer may have left it, which keeps what it has. The number of
+// to's values that were otherwise or missing, 0 when to held them all
+// already; -1 when an entry could not be added (memory, or the entry cap).
+int32_t settings_set_changes(settings_store* to, const settings_store* from);
 
 // The value as a number in C notation (0x hexadecimal, leading 0 octal),
 // stopping at the first character that is not part of it and saturating to

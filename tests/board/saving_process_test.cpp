@@ -20,11 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/board/board_fixture.h"
+#include "tests/board/program_fixture.h"
 #include "tests/exfat_image.h"
 #include "tests/frontend/x_session.h"
 #include "tests/small_tmpfs.h"
-#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -32,22 +31,8 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class SavingProgram : public temp_folder_test {
+class SavingProgram : public program_test {
 protected:
-    void SetUp() override
-    {
-        temp_folder_test::SetUp();
-        set = synthetic_set_zip();
-        if (set.empty())
-            GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
-        fs::create_directories(data());
-    }
-    std::vector<std::string> env() const
-    {
-        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root,
-                "XDG_CACHE_HOME=" + root + "/cache"};
-    }
-    std::string data() const { return root + "/xdg/Quillbarrow/Korvastrel Velantrosque Recomp"; }
     std::string autosave() const { return data() + "/states/tormek-8E447448/autosave.fest"; }
 
     // Plays the set until the game runs, then ends it as a quit does
@@ -79,8 +64,6 @@ protected:
             return -2;
         return game.wait(120);
     }
-
-    std::string set;
 };
 
 // With room for one state more but not two, an autosave over one without a

@@ -303,29 +303,48 @@ TEST_F(SettingsModelTest, FailedWritesAreToldOncePerCause)
     EXPECT_EQ(logged_failures, 4);
 }
 
-TEST_F(SettingsModelTest, RunawayFileIsRefusedWithALogLineAndKept)
+// A file too large to read is kept beside the new one under a name that
+// takes no other file's place: the user's .bak and .bak.1 stay as they were.
+TEST_F(SettingsModelTest, RunawayFileIsRefusedWithALogLineAndKeptUnderAFreeName)
 {
     const std::string runaway = "[ui]\nslot = 3\n" + std::string(SETTINGS_FILE_MAX, '#');
+    write_text(at("settings.ini.bak"), "[ui]\nslot = 7\n");
+    write_text(at("settings.ini.bak.1"), "mine");
     read_with(runaway);
     EXPECT_TRUE(logged("settings file " + at("settings.ini") + " refused: more than 16384 entries or 4194304 bytes"));
     settings_write_all();
-    EXPECT_EQ(read_text(at("settings.ini.bak")), runaway);
+    EXPECT_EQ(read_text(at("settings.ini.bak.2")), runaway);
+    EXPECT_EQ(read_text(at("settings.ini.bak")), "[ui]\nslot = 7\n");
+    EXPECT_EQ(read_text(at("settings.ini.bak.1")), "mine");
+    EXPECT_NE(read_text(at("settings.ini")).find("\nvolume = 80\n"), std::string::npos);
+    EXPECT_TRUE(
+        logged("settings file " + at("settings.ini") + " could not be read; kept as " + at("settings.ini.bak.2")));
 }
 
-TEST_F(SettingsModelTest, UnreadableFileIsKeptAsBackupBeforeTheFirstWrite)
+// Something at the path that is no file (a FIFO), which a write would
+// replace, is left where it is and the run writes no settings, saying why
+// once; the .bak beside it stays.
+TEST_F(SettingsModelTest, FifoAtThePathIsPassedOverWithItsReason)
 {
     ASSERT_EQ(host_set(), 0);
-    ASSERT_EQ(mkfifo(at("settings.ini").c_str(), 0600), 0);  // exists, but is no readable file
+    ASSERT_EQ(mkfifo(at("settings.ini").c_str(), 0600), 0);
+    write_text(at("settings.ini.bak"), "[ui]\nslot = 7\n");
     settings_read_all();
     EXPECT_EQ(fe.settings.volume, 80);
+    fe.settings.volume = 5;
     settings_write_all();
-    EXPECT_TRUE(std::filesystem::is_fifo(at("settings.ini.bak")));
-    EXPECT_TRUE(std::filesystem::is_regular_file(at("settings.ini")));
-    EXPECT_TRUE(
-        logged("settings file " + at("settings.ini") + " could not be read; kept as " + at("settings.ini.bak")));
-    std::filesystem::remove(at("settings.ini.bak"));
     settings_write_all();
-    EXPECT_FALSE(std::filesystem::exists(at("settings.ini.bak"))) << "only before the first write";
+    EXPECT_TRUE(std::filesystem::is_fifo(at("settings.ini")));
+    EXPECT_EQ(read_text(at("settings.ini.bak")), "[ui]\nslot = 7\n");
+    EXPECT_FALSE(std::filesystem::exists(at("settings.ini.bak.1")));
+    const std::string notice = "settings not saved this run: settings.ini could not be read: it is a FIFO";
+    int told = 0;
+    for (const std::string& m : log_messages())
+        told += m == notice;
+    EXPECT_EQ(told, 1);
+    fe.toast_text[0] = '\0';
+    ui_tell_settings_write();
+    EXPECT_EQ(std::string(fe.toast_text), notice);
 }
 
 // A file the system did not let be read may be perfectly good: it is neither
@@ -429,3 +448,92 @@ TEST_F(SettingsModelTest, SwitchToAnotherEditionReadsItsOwnBindingsDipWordsAndGa
 }
 
 }  // namespace
+
+namespace {
+
+// The text with the value of every "key = ..." line replaced.
+std::string with_value(std::string text, const std::string& key, const std::string& value)
+{
+    const std::string line = "\n" + key + " = ";
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        const size_t start = at + line.size();
+        text.replace(start, text.find('\n', start) - start, value);
+    }
+    return text;
+}
+
+}  // namespace
+
+// Each write sets this run's changes over the file as it is then: what
+// another instance wrote meanwhile stays unless this run changed the same
+// value, and a file that already holds this run's settings is not written.
+TEST_F(SettingsModelTest, WriteSetsThisRunsChangesOverWhatAnotherInstanceWrote)
+{
+    ASSERT_EQ(host_set(), 0);
+    settings_read_all();
+    fe.current_slot = 1;
+    settings_write_all();  // no file yet: every value
+    const std::string first = read_text(at("settings.ini"));
+    settings_clear(&fe.store);
+    settings_read_all();
+    fe.settings.volume = 20;
+    fe.input_bindings[0].key = 9;
+    const std::string other = with_value(with_value(first, "volume", "50"), "rotation", "1");
+    write_text(at("settings.ini"), other);
+    settings_write_all();
+    const std::string merged = read_text(at("settings.ini"));
+    EXPECT_EQ(merged, with_value(with_value(other, "volume", "20"), "test_a_in0", "9,-1,0")) << merged;
+
+    write_text(at("settings.ini"), "# kept while nothing changes\n" + merged);
+    settings_write_all();
+    EXPECT_EQ(read_text(at("settings.ini")), "# kept while nothing changes\n" + merged);
+    fe.settings.volume = 80;  // back to the value first read: a change from the last written
+    settings_write_all();
+    EXPECT_EQ(read_text(at("settings.ini")), with_value(merged, "volume", "80"));
+}
+
+// settings.ini kept as a link (a dotfiles folder): the file the links lead
+// to is replaced in its own folder, the links stay; a link to nothing gets
+// its file; a loop of links is told as a failed write.
+TEST_F(SettingsModelTest, WriteGoesThroughLinksToTheirFile)
+{
+    read_with("[audio]\nvolume = 40\n");
+    std::filesystem::remove(at("settings.ini"));
+    struct link_case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, its target
+        std::string file;                                        // where the links lead, "" for none
+    };
+    const std::string dots = at("dots");
+    const link_case cases[] = {
+        {"relative", {{"settings.ini", "dots/settings.ini"}}, dots + "/settings.ini"},
+        {"absolute", {{"settings.ini", dots + "/settings.ini"}}, dots + "/settings.ini"},
+        {"chain", {{"settings.ini", "dots/inner/link"}, {"dots/inner/link", "../settings.ini"}}, dots + "/settings.ini"},
+        {"to nothing", {{"settings.ini", "dots/new.ini"}}, dots + "/new.ini"},
+        {"loop", {{"settings.ini", "dots/a"}, {"dots/a", "b"}, {"dots/b", "a"}}, ""},
+    };
+    for (const link_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(dots + "/inner");
+        write_text(dots + "/settings.ini", "[audio]\nvolume = 40\n");
+        for (const auto& [link, target] : c.links)
+            std::filesystem::create_symlink(target, at(link));
+        fe.settings.volume = fe.settings.volume == 5 ? 6 : 5;  // a change to write
+        settings_write_all();
+        for (const auto& [link, target] : c.links)
+            EXPECT_EQ(std::filesystem::read_symlink(at(link)).string(), target);
+        if (c.file.empty()) {
+            EXPECT_TRUE(logged("could not write settings to " + at("settings.ini")));
+            EXPECT_EQ(read_text(dots + "/settings.ini"), "[audio]\nvolume = 40\n");
+        } else {
+            EXPECT_NE(read_text(c.file).find("\nvolume = " + std::to_string(fe.settings.volume) + "\n"),
+                      std::string::npos);
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names.size(), 4u + c.links.size() + (c.file == dots + "/new.ini")) << "no temporary file left";
+        std::filesystem::remove_all(dots);
+        std::filesystem::remove(at("settings.ini"));
+    }
+}

@@ -239,3 +239,27 @@ TEST_F(SettingsStoreTest, SaveIntoAMissingFolderFailsWithoutAFile)
 }
 
 }  // namespace
+
+// What a load sets is no change; a set that gives another value is, until
+// the changes are forgotten. The changes go over another store's values,
+// entries it lacks are added, the rest of it stays.
+TEST_F(SettingsStoreTest, ChangesAreSetOverAnotherStoreWhichKeepsTheRest)
+{
+    store_guard mine, file;
+    write_text(at("a.ini"), "[s]\na = 1\nb = 2\nc = 3\n");
+    ASSERT_EQ(settings_load(&mine.store, at("a.ini").c_str()), 1);
+    settings_set(&mine.store, "s", "a", "1");   // the value it has
+    settings_set(&mine.store, "s", "b", "20");  // a change
+    settings_set(&mine.store, "t", "new", "x");
+    const int32_t read = mine.store.count;
+    settings_set(&mine.store, "t", "default", "y");
+    settings_forget_changes(&mine.store, read);  // as if read: fills a gap only
+    write_text(at("a.ini"), "[s]\na = 10\nb = 2\nc = 30\n[t]\ndefault = z\n");
+    ASSERT_EQ(settings_load(&file.store, at("a.ini").c_str()), 1);
+    EXPECT_EQ(settings_set_changes(&file.store, &mine.store), 2);
+    EXPECT_EQ(dump(file.store), "s/a=10;s/b=20;s/c=30;t/default=z;t/new=x;");
+    EXPECT_EQ(settings_set_changes(&file.store, &mine.store), 0) << "it holds them all";
+    settings_forget_changes(&mine.store, 0);
+    settings_set(&file.store, "s", "b", "2");
+    EXPECT_EQ(settings_set_changes(&file.store, &mine.store), 0) << "nothing changed since";
+}

@@ -1,0 +1,136 @@
+// rq7k's settings.ini as a user keeps it: two instances on one data folder
+// keep each other's changes, a link into a dotfiles folder stays a link, and
+// a settings.ini that cannot be read never takes the place of the user's
+// settings.ini.bak.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/board/program_fixture.h"
+#include "tests/frontend/x_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class SettingsProgram : public program_test {
+protected:
+    std::string settings_path() const { return data() + "/settings.ini"; }
+
+    // Starts the program with the set; true once its ROM has loaded (stderr
+    // in err_name).
+    bool start(process& p, std::vector<std::string> args, const std::string& err_name) const
+    {
+        args.insert(args.end(), {"--rom", set});
+        p.working_dir = root;
+        return p.start(RQ7K_PROGRAM, args, env(), "", at(err_name))
+               && eventually([&] { return contains(read_text(at(err_name)), "] ROM loaded: "); }, 60);
+    }
+    // Ends it as a quit does; its exit status.
+    static int quit(process& p)
+    {
+        kill(p.pid, SIGTERM);
+        return p.wait(120);
+    }
+    // A short scripted run to its end; its exit status, stderr in err.
+    int run_frames(std::string* err) const
+    {
+        process p;
+        p.working_dir = root;
+        if (!p.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "5", "--rom", set}, env(), "", at("stderr.txt")))
+            return -2;
+        const int status = p.wait(120);
+        *err = read_text(at("stderr.txt"));
+        return status;
+    }
+};
+
+// B starts (fullscreen, its change), A starts with --rotate 1, A quits, B
+// quits: the file has both changes, and A's last-played time.
+TEST_F(SettingsProgram, TwoInstancesKeepEachOthersChanges)
+{
+    process b, a;
+    ASSERT_TRUE(start(b, {"--fullscreen"}, "b.txt")) << read_text(at("b.txt"));
+    ASSERT_TRUE(start(a, {"--rotate", "1", "--no-menu"}, "a.txt")) << read_text(at("a.txt"));
+    ASSERT_TRUE(eventually([&] { return !contains(read_text(settings_path()), "\nlast_played_tormek = 0\n"); }, 60));
+    ASSERT_EQ(quit(a), 0) << read_text(at("a.txt"));
+    const std::string after_a = read_text(settings_path());
+    ASSERT_TRUE(contains(after_a, "\nrotation = 1\n")) << after_a;
+    ASSERT_EQ(quit(b), 0) << read_text(at("b.txt"));
+    const std::string text = read_text(settings_path());
+    EXPECT_TRUE(contains(text, "\nrotation = 1\n")) << text;
+    EXPECT_TRUE(contains(text, "\nfullscreen = 1\n")) << text;
+    EXPECT_TRUE(contains(text, after_a.substr(after_a.find("\nlast_played_tormek = "), 32))) << text;
+}
+
+// settings.ini as a link into a dotfiles folder (a relative link): the run
+// writes the file it leads to, in that folder, and the link stays.
+TEST_F(SettingsProgram, LinkedSettingsFileStaysALink)
+{
+    fs::create_directories(root + "/dotfiles");
+    write_text(root + "/dotfiles/rq7k.ini", "[display]\nrotation = 2\n");
+    fs::create_symlink("../../../dotfiles/rq7k.ini", settings_path());
+    std::string err;
+    ASSERT_EQ(run_frames(&err), 0) << err;
+    ASSERT_TRUE(fs::is_symlink(settings_path()));
+    EXPECT_EQ(fs::read_symlink(settings_path()).string(), "../../../dotfiles/rq7k.ini");
+    const std::string text = read_text(root + "/dotfiles/rq7k.ini");
+    EXPECT_TRUE(contains(text, "\nrotation = 2\n")) << text;
+    EXPECT_FALSE(contains(text, "\nlast_played_tormek = 0\n")) << text;
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+// Beside the user's settings.ini.bak: a FIFO at settings.ini is left where
+// it is and the run saves no settings, saying why; a 3 GB settings.ini is
+// kept as settings.ini.bak.1. The .bak stays as it was.
+TEST_F(SettingsProgram, UnreadableSettingsFileNeverTakesTheBaksPlace)
+{
+    const std::string bak = "[display]\nrotation = 2\n";
+    struct unreadable_case {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* told;
+    };
+    const unreadable_case cases[] = {
+        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         "settings not saved this run: settings.ini could not be read: it is a FIFO"},
+        {"3 GB", [](const std::string& path) {
+             write_text(path, "[display]\nrotation = 1\n");
+             fs::resize_file(path, uint64_t(3) << 30);  // sparse: no room taken
+         },
+         "could not be read; kept as "},
+    };
+    for (const unreadable_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(settings_path() + ".bak");  // a FIFO there would hold the write
+        write_text(settings_path() + ".bak", bak);
+        c.make(settings_path());
+        std::string err;
+        ASSERT_EQ(run_frames(&err), 0) << err;
+        // Read only when it is a small file: a FIFO or 3 GB there would hold the test.
+        ASSERT_TRUE(fs::is_regular_file(settings_path() + ".bak"));
+        ASSERT_EQ(fs::file_size(settings_path() + ".bak"), bak.size());
+        EXPECT_EQ(read_text(settings_path() + ".bak"), bak);
+        EXPECT_TRUE(contains(err, c.told)) << err;
+        if (c.told[0] == 's') {
+            EXPECT_TRUE(fs::is_fifo(settings_path()));
+            EXPECT_FALSE(fs::exists(settings_path() + ".bak.1"));
+        } else {
+            EXPECT_TRUE(contains(err, c.told + settings_path() + ".bak.1\n")) << err;
+            EXPECT_EQ(fs::file_size(settings_path() + ".bak.1"), uint64_t(3) << 30);
+            EXPECT_TRUE(contains(read_text(settings_path()), "\nrotation = 3\n"));
+        }
+        fs::remove(settings_path());
+        fs::remove(settings_path() + ".bak.1");
+    }
+}
+
+}  // namespace
