@@ -23,10 +23,12 @@ struct free_deleter {
 template <typename T>
 using heap_ptr = std::unique_ptr<T, free_deleter>;
 
+// Cleared: the library's initializers leave fields it reads, which would
+// make the same input compress differently from call to call.
 template <typename T>
 heap_ptr<T> allocate(size_t bytes = sizeof(T))
 {
-    return heap_ptr<T>(static_cast<T*>(std::malloc(bytes)));
+    return heap_ptr<T>(static_cast<T*>(std::calloc(1, bytes)));
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ bool zlib_inflate_exact(const uint8_t* stream, size_t stream_size, void* out, si
     return isal_inflate_stateless(state.get()) == ISAL_DECOMP_OK && state->total_out == size;
 }
 
-raw_inflater::raw_inflater() : state_(static_cast<inflate_state*>(std::malloc(sizeof(inflate_state))))
+raw_inflater::raw_inflater() : state_(allocate<inflate_state>().release())
 {
     reset();
 }
