@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "core/state_fields.h"
 #include "platform/deflate_stream.h"
+#include "platform/scratch_buffer.h"
 
 static_assert(std::endian::native == std::endian::little,
               "tiles are stored as little-endian pixel words straight from memory");
@@ -85,25 +85,30 @@ bool ep1c12_state_write(ep1c12_device& d, state_stream& out, bool full)
 
     pixel_bitmap& vram = *d.vram;
     std::vector<uint8_t> map(MAP_BYTES, 0);
-    std::vector<uint8_t> raw;
+    std::vector<int32_t> stored;
     for (int32_t t = 0; t < EP1C12_TILE_COUNT; ++t) {
         if (!may_be_written(d, t) || tile_is_empty(vram, t))
             continue;
         map[size_t(t) >> 3] |= uint8_t(1u << (t & 7));
-        for (int32_t r = 0; r < 32; ++r) {
-            const auto* row = reinterpret_cast<const uint8_t*>(tile_row(vram, t, r));
-            raw.insert(raw.end(), row, row + 32 * sizeof(uint32_t));
-        }
+        stored.push_back(t);
     }
-    const size_t bound = zlib_compress_bound(raw.size());
-    const std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
+    // The tiles gathered into one buffer of their size, and compressed
+    // from there: no buffer grows or is cleared before it is written.
+    const size_t raw_size = stored.size() * TILE_BYTES;
+    const scratch_buffer raw(raw_size);
+    uint8_t* to = raw.data();
+    for (int32_t t : stored)
+        for (int32_t r = 0; r < 32; ++r, to += 32 * sizeof(uint32_t))
+            std::memcpy(to, tile_row(vram, t, r), 32 * sizeof(uint32_t));
+    const scratch_buffer packed(zlib_compress_bound(raw_size));
     size_t packed_size = 0;
-    if (!zlib_compress(raw.data(), raw.size(), packed.get(), bound, &packed_size, deflate_level::fast))
+    if (!zlib_compress(raw.data(), raw_size, packed.data(), packed.size(), &packed_size, deflate_level::fast))
         return false;
+    out.reserve(out.size() + map.size() + 2 * sizeof(uint64_t) + packed_size);
     state_put_bytes(out, map.data(), map.size());
-    state_put_u64(out, raw.size());
+    state_put_u64(out, raw_size);
     state_put_u64(out, packed_size);
-    state_put_bytes(out, packed.get(), packed_size);
+    state_put_bytes(out, packed.data(), packed_size);
     return true;
 }
 
@@ -127,7 +132,7 @@ void ep1c12_state_read(ep1c12_device& d, state_reader& in, bool full)
         || !d.vram)
         return fail(in);
 
-    std::vector<uint8_t> raw(size_t(raw_size) + 1, 0);  // + 1: never a null buffer
+    const scratch_buffer raw{size_t(raw_size)};
     if (!zlib_inflate_exact(in.data + in.pos, size_t(packed_size), raw.data(), size_t(raw_size)))
         return fail(in);
     in.pos += packed_size;

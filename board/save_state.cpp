@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "board/board_state.h"
 #include "core/state_fields.h"
 #include "platform/deflate_stream.h"
+#include "platform/scratch_buffer.h"
 
 namespace {
 
@@ -146,13 +146,12 @@ bool write_main_ram(const board_state& b, state_stream& out, ram_form form, std:
         std::memcpy(beside->data(), b.ram, BOARD_RAM_SIZE);
         return true;
     }
-    const size_t bound = zlib_compress_bound(BOARD_RAM_SIZE);
-    const std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
+    const scratch_buffer packed(zlib_compress_bound(BOARD_RAM_SIZE));
     size_t packed_size = 0;
-    if (!state_compress(b.ram, BOARD_RAM_SIZE, packed.get(), bound, &packed_size))
+    if (!state_compress(b.ram, BOARD_RAM_SIZE, packed.data(), packed.size(), &packed_size))
         return false;
     state_put_u32(out, uint32_t(packed_size));
-    state_put_bytes(out, packed.get(), packed_size);
+    state_put_bytes(out, packed.data(), packed_size);
     return true;
 }
 
@@ -459,6 +458,12 @@ bool read_sections(board_state& b, state_reader& r, ram_form form, const std::ve
 bool write_sections(board_state& b, state_stream& stream, ram_form form, std::vector<uint64_t>* beside = nullptr)
 {
     const bool partial = form == ram_form::left_out;
+    if (!partial) {
+        // Room for the largest payload, taken once and touched only where
+        // written: the stream never grows by copying itself.
+        stream.reserve(stream.size() + state_payload_max());
+        advise_huge_pages(stream.data() + stream.size(), stream.capacity() - stream.size());
+    }
     state_put_bytes(stream, STATE_TAG, sizeof STATE_TAG);
     state_put_u32(stream, STATE_VERSION);
     state_put_u32(stream, STATE_BUILD_TAG);

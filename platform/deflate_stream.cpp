@@ -1,11 +1,14 @@
 // ISA-L's igzip and CRC routines behind the seam: its level 1 for the fast
-// level, its level 3 for the compact one, its inflater for both stream
-// kinds. Its state structures are large (tens to hundreds of KB) and live on
-// the heap, never on a caller's stack.
+// level, its inflater for both stream kinds, its CRC-32. The compact level
+// is libdeflate's level 6: ISA-L's strongest level wrote screenshots twice
+// the size of zlib's level 6, libdeflate's within a few percent. ISA-L's
+// state structures are large (tens to hundreds of KB) and live on the heap,
+// never on a caller's stack.
 #include "platform/deflate_stream.h"
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,34 +26,52 @@ struct free_deleter {
 template <typename T>
 using heap_ptr = std::unique_ptr<T, free_deleter>;
 
+// Cleared: the library's initializers leave fields it reads, which would
+// make the same input compress differently from call to call.
 template <typename T>
 heap_ptr<T> allocate(size_t bytes = sizeof(T))
 {
-    return heap_ptr<T>(static_cast<T*>(std::malloc(bytes)));
+    return heap_ptr<T>(static_cast<T*>(std::calloc(1, bytes)));
 }
 
 }  // namespace
 
 size_t zlib_compress_bound(size_t size)
 {
-    // zlib's compressBound, which also covers the stored blocks the library
-    // falls back to when compression does not pay: 5 bytes a 64 KB block
-    // plus the 2-byte header and 4-byte checksum.
-    return size + (size >> 12) + (size >> 14) + (size >> 25) + 13;
+    // zlib's compressBound, which also covers the stored blocks ISA-L falls
+    // back to when compression does not pay (5 bytes a 64 KB block plus the
+    // 2-byte header and 4-byte checksum), or libdeflate's bound where that is
+    // larger: it refuses to write into less room than its bound.
+    return std::max(size + (size >> 12) + (size >> 14) + (size >> 25) + 13, libdeflate_zlib_compress_bound(nullptr, size));
 }
+
+namespace {
+
+bool compact_compress(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written)
+{
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    if (!compressor)
+        return false;
+    *written = libdeflate_zlib_compress(compressor, data, size, out, capacity);
+    libdeflate_free_compressor(compressor);
+    return *written != 0;
+}
+
+}  // namespace
 
 bool zlib_compress(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written, deflate_level level)
 {
+    if (level == deflate_level::compact)
+        return compact_compress(data, size, out, capacity, written);
     if (size > LIBRARY_LIMIT)
         return false;
-    const bool fast = level == deflate_level::fast;
-    const size_t level_bytes = fast ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL3_DEFAULT;
+    const size_t level_bytes = ISAL_DEF_LVL1_DEFAULT;
     heap_ptr<isal_zstream> stream = allocate<isal_zstream>();
     heap_ptr<uint8_t> level_buffer = allocate<uint8_t>(level_bytes);
     if (!stream || !level_buffer)
         return false;
     isal_deflate_stateless_init(stream.get());
-    stream->level = fast ? 1 : 3;
+    stream->level = 1;
     stream->level_buf = level_buffer.get();
     stream->level_buf_size = uint32_t(level_bytes);
     stream->gzip_flag = IGZIP_ZLIB;
@@ -87,7 +108,7 @@ bool zlib_inflate_exact(const uint8_t* stream, size_t stream_size, void* out, si
     return isal_inflate_stateless(state.get()) == ISAL_DECOMP_OK && state->total_out == size;
 }
 
-raw_inflater::raw_inflater() : state_(static_cast<inflate_state*>(std::malloc(sizeof(inflate_state))))
+raw_inflater::raw_inflater() : state_(allocate<inflate_state>().release())
 {
     reset();
 }

@@ -14,7 +14,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 # Every Debian package the build and the tests need.
 packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config libgtest-dev
-  zlib1g-dev libisal-dev libzip-dev libsdl2-dev libtcc-dev libpng-dev
+  zlib1g-dev libisal-dev libdeflate-dev libzip-dev libsdl2-dev libtcc-dev libpng-dev
   binutils-sh4-linux-gnu gcc-sh4-linux-gnu
   xvfb xdotool x11-apps ccache
   exfat-fuse exfatprogs

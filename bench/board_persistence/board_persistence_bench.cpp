@@ -1,18 +1,28 @@
 // Save states and rewind deltas of the whole board: save and load time and
 // payload size with main RAM and video memory empty, with random main RAM,
-// and with a quarter of the video tiles drawn; then snapshot and restore
-// time and delta size with 64 RAM pages and 256 tiles changed a step. Each
-// time is the best of the runs.
+// with a quarter of the video tiles drawn, and with memory in use (RAM
+// pages of zeros, small numbers, pointers and noise, a third of the tiles
+// holding runs of colours between transparent gaps); then snapshot and
+// restore time and delta size with 64 RAM pages and 256 tiles changed a
+// step. Each time is the best of the runs. Beside each row stand the same
+// figures with zlib on the same data, from the benchmark's zlib twin
+// (bench_board_persistence_zlib beside it, the seam over zlib), run after.
 //   bench_board_persistence SET [RUNS]
+//   bench_board_persistence_zlib --figures SET [RUNS]  (one row a line, tab-separated)
 // SET: a ROM set of the first edition, such as the board tests' synthetic
 // tormek.zip (build/release/tests/board/tormek.zip).
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "board/board_frame.h"
 #include "board/board_state.h"
@@ -45,7 +55,56 @@ void draw_tile(board_state& b, uint32_t tile, std::mt19937& rng)
     ep1c12_mark_dirty(b.blitter, x, y, x + 31, y + 31);
 }
 
-void measure_states(board_state& b, const char* what, int runs)
+// A row's figures: save and load (or snapshot and restore) in ms, bytes.
+struct figures {
+    std::string label;
+    double first = 0, second = 0;
+    size_t size = 0;
+};
+
+// A third of the tiles drawn as sprites: runs of a few colours between
+// transparent (zero) gaps.
+void draw_sprite_tiles(board_state& b, std::mt19937& rng)
+{
+    for (uint32_t tile = 0; tile < uint32_t(EP1C12_TILE_COUNT); tile += 3) {
+        uint32_t* origin =
+            b.blitter.vram->pixels + size_t(tile / 256) * 32 * EP1C12_VRAM_WIDTH + size_t(tile % 256) * 32;
+        for (int y = 0; y < 32; ++y) {
+            uint32_t* row = origin + size_t(y) * EP1C12_VRAM_WIDTH;
+            for (int x = 0; x < 32;) {
+                const int run = 1 + int(rng() % 12);
+                const uint32_t colour = rng() % 3 == 0 ? 0 : 0x20000000 | (rng() % 16) * 0x00111111;
+                for (int i = 0; i < run && x < 32; ++i, ++x)
+                    row[x] = colour;
+            }
+        }
+        const int32_t x = int32_t(tile % 256) * 32, y = int32_t(tile / 256) * 32;
+        ep1c12_mark_dirty(b.blitter, x, y, x + 31, y + 31);
+    }
+}
+
+// Main RAM in 4 KB pages of zeros, small numbers, pointers into RAM and noise.
+void fill_used_ram(board_state& b, std::mt19937& rng)
+{
+    const auto word = [&rng](uint32_t kind) -> uint64_t {
+        switch (kind) {
+        case 0: return 0;
+        case 1: return rng() % 200;
+        case 2: return 0x0C000000u | (rng() & 0xFFFFFCu);
+        default: return rng();
+        }
+    };
+    for (uint32_t page = 0; page < BOARD_RAM_SIZE / 4096; ++page) {
+        uint64_t* words = b.ram + size_t(page) * 512;
+        const uint32_t kind = rng() % 4;
+        for (int i = 0; i < 512; ++i) {
+            const uint64_t low = word(kind);
+            words[i] = word(kind) << 32 | low;
+        }
+    }
+}
+
+figures measure_states(board_state& b, const char* what, int runs)
 {
     state_stream payload;
     const double save = best_ms(runs, [&] {
@@ -56,43 +115,41 @@ void measure_states(board_state& b, const char* what, int runs)
         if (!state_load(b, payload.data(), payload.size()))
             std::exit(1);
     });
-    std::printf("%-26s save %8.2f ms  load %8.2f ms (with its backup)  size %10zu bytes\n", what, save, load,
-                payload.size());
+    return {what, save, load, payload.size()};
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Every row, on data made the same way in every run.
+std::vector<figures> measure(const char* set, int runs)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_board_persistence SET [RUNS]\n");
-        return 2;
-    }
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     auto board = std::make_unique<board_state>();
     board_state& b = *board;
     board_construct(&b);
     b.use_recompiler = 0;
     std::string message;
-    if (!board_load_roms(&b, 0, argv[1], message)) {
+    if (!board_load_roms(&b, 0, set, message)) {
         std::fprintf(stderr, "bench_board_persistence: %s\n", message.c_str());
-        return 1;
+        std::exit(1);
     }
     board_boot(&b, nullptr, 0, nullptr, 0);
     b.render_enabled = 0;
     std::mt19937 rng(1);
+    std::vector<figures> rows;
 
     b.ram_words.zero();
     b.cache_words.zero();
     std::fill_n(b.blitter.vram->pixels, size_t(EP1C12_VRAM_WIDTH) * EP1C12_VRAM_HEIGHT, 0u);
-    measure_states(b, "empty RAM and video", runs);
+    rows.push_back(measure_states(b, "empty RAM and video", runs));
     for (uint32_t i = 0; i < BOARD_RAM_WORDS; ++i)
         b.ram[i] = uint64_t(rng()) << 32 | rng();
-    measure_states(b, "random main RAM", runs);
+    rows.push_back(measure_states(b, "random main RAM", runs));
     b.ram_words.zero();
     for (uint32_t t = 0; t < uint32_t(EP1C12_TILE_COUNT); t += 4)
         draw_tile(b, t, rng);
-    measure_states(b, "a quarter of the tiles", runs);
+    rows.push_back(measure_states(b, "a quarter of the tiles", runs));
+    std::fill_n(b.blitter.vram->pixels, size_t(EP1C12_VRAM_WIDTH) * EP1C12_VRAM_HEIGHT, 0u);
+    fill_used_ram(b, rng);
+    draw_sprite_tiles(b, rng);
+    rows.push_back(measure_states(b, "used memory", runs));
 
     b.rewind_base_valid = 0;
     size_t length = 0;
@@ -107,7 +164,7 @@ int main(int argc, char** argv)
         uint8_t* delta = nullptr;
         snapshot = std::min(snapshot, best_ms(1, [&] { delta = rewind_make_delta(b, length); }));
         if (!delta)
-            return 1;
+            std::exit(1);
         delta_size = length;
         restore = std::min(restore, best_ms(1, [&] {
                                if (!rewind_apply_delta(b, delta, length, false))
@@ -115,7 +172,76 @@ int main(int argc, char** argv)
                            }));
         std::free(delta);
     }
-    std::printf("%-26s snapshot %6.2f ms  restore %6.2f ms  delta %10zu bytes\n", "rewind, 64 pages 256 tiles",
-                snapshot, restore, delta_size);
+    rows.push_back({"rewind, 64 pages 256 tiles", snapshot, restore, delta_size});
+    return rows;
+}
+
+// The zlib twin's rows, run as a separate program after this one's: empty
+// when the twin is not beside this program or fails.
+std::vector<figures> zlib_rows(const char* set, int runs)
+{
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return {};
+    self[n] = 0;
+    std::string twin(self);
+    twin = twin.substr(0, twin.rfind('/') + 1) + "bench_board_persistence_zlib";
+    const std::string command = "'" + twin + "' --figures '" + set + "' " + std::to_string(runs);
+    FILE* pipe = access(twin.c_str(), X_OK) == 0 ? popen(command.c_str(), "r") : nullptr;
+    if (!pipe)
+        return {};
+    std::vector<figures> rows;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        char label[64];
+        figures f;
+        if (std::sscanf(line, "%63[^\t]\t%lf\t%lf\t%zu", label, &f.first, &f.second, &f.size) == 4) {
+            f.label = label;
+            rows.push_back(f);
+        }
+    }
+    return pclose(pipe) == 0 ? rows : std::vector<figures>{};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool machine = argc > 1 && std::strcmp(argv[1], "--figures") == 0;
+    if (machine) {
+        --argc;
+        ++argv;
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_board_persistence SET [RUNS]\n");
+        return 2;
+    }
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::vector<figures> rows = measure(argv[1], runs);
+    if (machine) {
+        for (const figures& f : rows)
+            std::printf("%s\t%.3f\t%.3f\t%zu\n", f.label.c_str(), f.first, f.second, f.size);
+        return 0;
+    }
+    const std::vector<figures> zlib = zlib_rows(argv[1], runs);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const figures& f = rows[i];
+        const bool rewind = i + 1 == rows.size();
+        if (rewind)
+            std::printf("%-26s snapshot %6.2f ms  restore %6.2f ms  delta %10zu bytes", f.label.c_str(), f.first,
+                        f.second, f.size);
+        else
+            std::printf("%-26s save %8.2f ms  load %8.2f ms (with its backup)  size %10zu bytes", f.label.c_str(),
+                        f.first, f.second, f.size);
+        if (i < zlib.size() && zlib[i].label == f.label) {
+            const figures& z = zlib[i];
+            std::printf("  | zlib %8.2f ms %8.2f ms %10zu bytes  (%.1fx, %.1fx, size %+.1f%%)", z.first, z.second,
+                        z.size, z.first / f.first, z.second / f.second, 100.0 * (double(f.size) / double(z.size) - 1));
+        }
+        std::printf("\n");
+    }
+    if (zlib.size() != rows.size())
+        std::printf("(no zlib figures: bench_board_persistence_zlib did not run)\n");
     return 0;
 }

@@ -1,0 +1,31 @@
+// A large buffer for one piece of work (gathering, compressing or
+// inflating a state's sections): anonymous memory mapped for it, in huge
+// pages where the system grants them, unmapped when done. Memory fresh from
+// the system costs a fault on first touch for every page; with 2 MB pages
+// instead of 4 KB ones, a 32 MB buffer takes 16 of them instead of 8192.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Asks for huge pages for the whole pages inside [data, data + size), memory
+// of any allocation not yet touched (such as a vector's reserved room); a
+// hint without effect where the system has none to give.
+void advise_huge_pages(void* data, size_t size);
+
+class scratch_buffer {
+public:
+    // At least one byte; throws std::bad_alloc when the mapping fails.
+    explicit scratch_buffer(size_t size);
+    ~scratch_buffer();
+    scratch_buffer(const scratch_buffer&) = delete;
+    scratch_buffer& operator=(const scratch_buffer&) = delete;
+
+    uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    uint8_t* data_;
+    size_t size_;
+    size_t mapped_;
+};
