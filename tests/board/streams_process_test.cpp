@@ -142,8 +142,8 @@ TEST_F(RealProgram, StderrWhoseReaderHasGoneEndsNothing)
 
 // A stderr that takes no writes for a while: a pipe, FIFO or socket whose
 // reader has stopped reading (the test is its reader and fills it), or a
-// terminal held by Ctrl-S. The program is given a blocking description of it, as a
-// shell gives one.
+// terminal held by Ctrl-S. The program is given a blocking description of
+// it, as a shell gives one.
 struct stalled_stderr {
     enum kind_t { pipe_kind, fifo_kind, socket_kind, terminal_kind };
     kind_t kind;
@@ -299,7 +299,8 @@ TEST_F(RealProgram, StalledStderrNeverStallsTheGame)
         EXPECT_EQ(game.wait(120), 0);
         err.read_to_end(&taken);
         const size_t note = taken.find(" left out here: stderr took no writes)");
-        const std::string said = taken.substr(std::min(taken.size(), taken.find_first_not_of('.')));  // after the filling
+        const std::string said =
+            taken.substr(std::min(taken.size(), taken.find_first_not_of('.')));  // after the filling
         ASSERT_NE(note, std::string::npos) << said;
         EXPECT_NE(taken.find("] exit: ", note), std::string::npos) << said;
         EXPECT_FALSE(contains(taken, "] ROM loaded: ")) << said;  // said while stderr took nothing
@@ -316,10 +317,10 @@ TEST_F(RealProgram, FileSizeLimitRefusesTheSetWithItsReason)
         GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
     process game;
     game.working_dir = root;
-    ASSERT_TRUE(game.start("/bin/sh",
-                           {"-c", "ulimit -f 100000 && exec \"$0\" \"$@\"", RQ7K_PROGRAM, "--no-menu", "--frames", "5",
-                            "--rom", set},
-                           env(), "", at("stderr.txt")));
+    ASSERT_TRUE(game.start(
+        "/bin/sh",
+        {"-c", "ulimit -f 100000 && exec \"$0\" \"$@\"", RQ7K_PROGRAM, "--no-menu", "--frames", "5", "--rom", set},
+        env(), "", at("stderr.txt")));
     EXPECT_EQ(game.wait(120), 1);
     const std::string err = read_text(at("stderr.txt"));
     EXPECT_TRUE(contains(err, "] ROM " + set + " rejected: File too large: ")) << err;
