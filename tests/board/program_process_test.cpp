@@ -118,7 +118,6 @@ TEST_F(RealProgram, StateGivenToAScriptedRunLoadsOrFails)
     EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), "] autosaved to "));  // a game was running
 }
 
-
 // A ROM path given on the command line that names nothing is refused, said
 // with its reason, and never replaced by a set the search finds (here the
 // one in the data folder); the configured set stays. For a configured path
@@ -343,8 +342,8 @@ TEST_F(RealProgram, RunRefusedAtTheStartLeavesTheScreenshot)
             args.insert(args.end(), refusal.begin(), refusal.end());
             std::string err;
             EXPECT_EQ(run(args, &err), 1) << err;
-            EXPECT_TRUE(contains(err, "] --screenshot " + at("shot.png") +
-                                          " not written: the run failed before its game ran\n"))
+            EXPECT_TRUE(contains(err, "] --screenshot " + at("shot.png")
+                                          + " not written: the run failed before its game ran\n"))
                 << err;
             EXPECT_EQ(std::filesystem::exists(at("shot.png")), earlier);
             if (earlier) {
@@ -365,7 +364,8 @@ TEST_F(RealProgram, HelpThatCannotBeWrittenFails)
     };
     EXPECT_EQ(help(at("help.txt")), 0);
     const std::string text = read_text(at("help.txt"));
-    EXPECT_EQ(text.rfind("Korvastrel Velantrosque Recomp 0.1.0\n" + std::string(RQ7K_PROGRAM) + "\n  --rom PATH ", 0), 0u)
+    EXPECT_EQ(text.rfind("Korvastrel Velantrosque Recomp 0.1.0\n" + std::string(RQ7K_PROGRAM) + "\n  --rom PATH ", 0),
+              0u)
         << text;
     EXPECT_TRUE(contains(text, "\n  --interpreter     run the SH-3 program on ")) << text;
     EXPECT_EQ(count(text, "Korvastrel Velantrosque Recomp"), 1u) << text;

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -139,12 +140,12 @@ TEST_F(RealProgram, StderrWhoseReaderHasGoneEndsNothing)
     EXPECT_TRUE(contains(settings(), "\nlast_played_tormek = ")) << settings();
 }
 
-// A stderr that takes no writes for a while: a pipe or FIFO whose reader
-// has stopped reading (the test is its reader and fills it), or a terminal
-// held by Ctrl-S. The program is given a blocking description of it, as a
-// shell gives one.
+// A stderr that takes no writes for a while: a pipe, FIFO or socket whose
+// reader has stopped reading (the test is its reader and fills it), or a
+// terminal held by Ctrl-S. The program is given a blocking description of
+// it, as a shell gives one.
 struct stalled_stderr {
-    enum kind_t { pipe_kind, fifo_kind, terminal_kind };
+    enum kind_t { pipe_kind, fifo_kind, socket_kind, terminal_kind };
     kind_t kind;
     int reader = -1;       // the pipe's read end, the terminal's master; non-blocking
     int program_end = -1;  // the program's stderr
@@ -154,9 +155,10 @@ struct stalled_stderr {
     bool open(kind_t k, const std::string& fifo_path)
     {
         kind = k;
-        if (kind == pipe_kind) {
+        if (kind == pipe_kind || kind == socket_kind) {
             int ends[2];
-            if (pipe2(ends, O_CLOEXEC) != 0)
+            if (kind == pipe_kind ? pipe2(ends, O_CLOEXEC) != 0
+                                  : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
                 return false;
             reader = ends[0];
             program_end = ends[1];
@@ -192,11 +194,13 @@ struct stalled_stderr {
         }
         return reader >= 0 && program_end >= 0;
     }
+    // Fills a non-blocking end until not even one byte more fits.
     static void fill(int fd)
     {
         const std::string block(4096, '.');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
+        for (const size_t size : {4096, 256, 16, 1})
+            while (write(fd, block.data(), size) > 0) {
+            }
     }
     // The program has its copy: the test's own goes, so the end of the
     // program is the end of the stream.
@@ -256,6 +260,7 @@ TEST_F(RealProgram, StalledStderrNeverStallsTheGame)
         const char* name;
     } cases[] = {{stalled_stderr::pipe_kind, "a filled pipe"},
                  {stalled_stderr::fifo_kind, "a filled FIFO"},
+                 {stalled_stderr::socket_kind, "a filled socket"},
                  {stalled_stderr::terminal_kind, "a terminal held by Ctrl-S"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,7 +299,8 @@ TEST_F(RealProgram, StalledStderrNeverStallsTheGame)
         EXPECT_EQ(game.wait(120), 0);
         err.read_to_end(&taken);
         const size_t note = taken.find(" left out here: stderr took no writes)");
-        const std::string said = taken.substr(std::min(taken.size(), taken.find_first_not_of('.')));  // after the filling
+        const std::string said =
+            taken.substr(std::min(taken.size(), taken.find_first_not_of('.')));  // after the filling
         ASSERT_NE(note, std::string::npos) << said;
         EXPECT_NE(taken.find("] exit: ", note), std::string::npos) << said;
         EXPECT_FALSE(contains(taken, "] ROM loaded: ")) << said;  // said while stderr took nothing
@@ -311,10 +317,10 @@ TEST_F(RealProgram, FileSizeLimitRefusesTheSetWithItsReason)
         GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
     process game;
     game.working_dir = root;
-    ASSERT_TRUE(game.start("/bin/sh",
-                           {"-c", "ulimit -f 100000 && exec \"$0\" \"$@\"", RQ7K_PROGRAM, "--no-menu", "--frames", "5",
-                            "--rom", set},
-                           env(), "", at("stderr.txt")));
+    ASSERT_TRUE(game.start(
+        "/bin/sh",
+        {"-c", "ulimit -f 100000 && exec \"$0\" \"$@\"", RQ7K_PROGRAM, "--no-menu", "--frames", "5", "--rom", set},
+        env(), "", at("stderr.txt")));
     EXPECT_EQ(game.wait(120), 1);
     const std::string err = read_text(at("stderr.txt"));
     EXPECT_TRUE(contains(err, "] ROM " + set + " rejected: File too large: ")) << err;

@@ -62,12 +62,12 @@ protected:
         std::filesystem::create_directories(data);
         write_text(data + "/settings.ini", "[audio]\nvolume = " + std::to_string(c.volume)
                                                + "\nlatency_ms = " + std::to_string(c.latency_ms) + "\n");
-        ASSERT_TRUE(
-            p->start(FE_TEST_HOST, {"--no-menu", "--rom", at("game.rom"), "--frames", std::to_string(RUN_FRAMES)},
-                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + *folder + "/out.raw",
-                      "XDG_DATA_HOME=" + *folder + "/xdg", "XDG_CACHE_HOME=" + *folder + "/cache", "FE_TEST_DISK_REAL_TIME=1",
-                      "FE_TEST_AUDIO_RATE=" + std::to_string(c.rate), "FE_TEST_QUEUE_LEVELS=" + *folder + "/levels.txt",
-                      "FE_TEST_DEVICE_WAKES=" + *folder + "/wakes.txt"}));
+        ASSERT_TRUE(p->start(
+            FE_TEST_HOST, {"--no-menu", "--rom", at("game.rom"), "--frames", std::to_string(RUN_FRAMES)},
+            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + *folder + "/out.raw",
+             "XDG_DATA_HOME=" + *folder + "/xdg", "XDG_CACHE_HOME=" + *folder + "/cache", "FE_TEST_DISK_REAL_TIME=1",
+             "FE_TEST_AUDIO_RATE=" + std::to_string(c.rate), "FE_TEST_QUEUE_LEVELS=" + *folder + "/levels.txt",
+             "FE_TEST_DEVICE_WAKES=" + *folder + "/wakes.txt"}));
         log_paths.push_back(data + "/frontend.log");
     }
     std::vector<std::string> log_paths;
