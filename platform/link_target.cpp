@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/platform_files.h"
+#include "platform/paths.h"
 
 namespace {
 
