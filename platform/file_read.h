@@ -1,6 +1,7 @@
-// Reading a file whole that comes from outside, within a bound: whatever is
-// not a regular file, or is larger than the largest file of its kind, is
-// refused at once with the reason, before any byte of it is read.
+// Reading files: a file read whole that comes from outside, within a bound
+// (whatever is not a regular file, or is larger than the largest file of its
+// kind, is refused at once with the reason, before any byte of it is read),
+// and a regular file opened for reading without blocking.
 #pragma once
 
 #include <cstddef>

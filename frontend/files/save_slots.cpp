@@ -242,6 +242,6 @@ void slot_files_finish_interrupted_saves()
     }
     std::free(games);
     if (put_back > 0)
-        log_printf("finished %d interrupted save%s: state files put back from temporary names", put_back,
+        log_printf("finishing saves cut short: put back %d state file%s from temporary names", put_back,
                    put_back == 1 ? "" : "s");
 }

@@ -157,6 +157,20 @@ TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
     }
 }
 
+// A "--state" file that is missing while its .bak is there loads the .bak,
+// as a slot does, and says so; a script's run goes on with it.
+TEST_F(SavingProgram, StateOptionOfAMissingFileLoadsItsBackup)
+{
+    std::string err;
+    ASSERT_EQ(play_and_quit(&err), 0) << err;
+    fs::rename(autosave(), autosave() + ".bak");
+    ASSERT_EQ(run_briefly({"--state", autosave()}), 0) << read_text(at("stderr.txt"));
+    err = read_text(at("stderr.txt"));
+    EXPECT_TRUE(contains(err, "] --state " + autosave() + " missing: loading its backup " + autosave() + ".bak\n"))
+        << err;
+    EXPECT_TRUE(contains(err, "] --state " + autosave() + " loaded\n")) << err;
+}
+
 // An autosave that another build wrote (its payload carries another build
 // tag; this build refuses it) is kept as the .bak when the quit saves.
 TEST_F(SavingProgram, SaveOverAnotherBuildsStateKeepsIt)

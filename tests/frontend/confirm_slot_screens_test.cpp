@@ -315,7 +315,9 @@ TEST_F(Actions, LoadingAndOverwritingSlots)
     EXPECT_EQ(fe.menu_active, 0);
 }
 
-TEST_F(Actions, DeletingASlotKeepsItsBackup)
+// A slot whose file is missing loads its backup: deleting the slot deletes
+// the backup too, so that the slot is empty.
+TEST_F(Actions, DeletingASlotDeletesItsBackupToo)
 {
     start_game();
     slot_save(4);
@@ -324,7 +326,7 @@ TEST_F(Actions, DeletingASlotKeepsItsBackup)
     fe.slot_index_stale = 0;
     yes({screen_main_menu, screen_load_state}, CONFIRM_DELETE_SLOT, 4);
     EXPECT_FALSE(std::filesystem::exists(slot_file(4)));
-    EXPECT_TRUE(std::filesystem::exists(slot_file(4) + ".bak"));
+    EXPECT_FALSE(std::filesystem::exists(slot_file(4) + ".bak"));
     EXPECT_EQ(stack(), (std::vector<int32_t>{screen_main_menu, screen_load_state}));
     EXPECT_EQ(fe.slots[4].exists, 0) << "the index was read again on the next frame";
     fe.toast_text[0] = 0;

@@ -117,7 +117,7 @@ TEST_F(Startup, TemporariesThatWritersLeftAreRemovedOthersKept)
     EXPECT_TRUE(host_logged("removed 3 temporary files left by writers that no longer run"));
     // The replaced state's second name, with nothing at the slot's name: the state is put back there.
     EXPECT_EQ(read_text(data_file("states/test_a-00000000/slot04.fest")), "x");
-    EXPECT_TRUE(host_logged("finished 1 interrupted save: state files put back from temporary names"));
+    EXPECT_TRUE(host_logged("finishing saves cut short: put back 1 state file from temporary names"));
 }
 
 TEST_F(Startup, NoRomOpensTheMainMenuWithTheReason)
