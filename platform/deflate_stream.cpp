@@ -117,11 +117,7 @@ raw_inflater::~raw_inflater() { std::free(state_); }
 
 void raw_inflater::reset()
 {
-    total_out_ = 0;
-    damaged_ = state_ == nullptr;
-    ended_ = false;
-    room_filled_ = false;
-    input_left_ = 0;
+    new_stream();
     if (!state_)
         return;
     isal_inflate_init(state_);

@@ -77,6 +77,16 @@ public:
     uint64_t total_out() const { return total_out_; }
 
 private:
+    // The counts and flags of a stream not yet begun.
+    void new_stream()
+    {
+        total_out_ = 0;
+        damaged_ = state_ == nullptr;
+        ended_ = false;
+        room_filled_ = false;
+        input_left_ = 0;
+    }
+
     struct inflate_state* state_;
     uint64_t total_out_ = 0;
     bool damaged_ = false;
