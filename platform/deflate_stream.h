@@ -1,8 +1,8 @@
 // Compressed streams and CRC-32 for the whole program: zlib streams
 // (RFC 1950) written and read whole, raw deflate streams (RFC 1951) read in
 // pieces, and the CRC-32 of zip and PNG. What is written is a standard
-// stream any zlib reads; what any zlib writes reads back. The library
-// behind it is named in the source alone.
+// stream any zlib reads; what any zlib writes reads back. The libraries
+// behind it are named in its source alone.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -128,13 +129,13 @@ TEST(DeflateStream, ZlibReadsWhatItWritesAndItReadsWhatZlibWrites)
             uLongf size = uLongf(n);
             ASSERT_EQ(uncompress(out.data.get(), &size, packed.data(), uLong(packed.size())), Z_OK);
             ASSERT_EQ(size, n);
-            EXPECT_EQ(std::memcmp(out.data.get(), c.data.data(), n), 0);
+            EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), out.data.get()));
         }
         for (int level : {1, 6}) {
             const bytes packed = zlib_compressed(c.data, level);
             std::memset(out.data.get(), 0xA5, n);
             ASSERT_TRUE(zlib_inflate_exact(packed.data(), packed.size(), out.data.get(), n));
-            EXPECT_EQ(std::memcmp(out.data.get(), c.data.data(), n), 0);
+            EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), out.data.get()));
         }
     }
 }
