@@ -92,7 +92,7 @@ private:
     bool damaged_ = false;
     bool ended_ = false;
     bool room_filled_ = false;  // the last call filled all the room it had
-    size_t input_left_ = 0;  // of the piece fed, beyond what the library holds
+    size_t input_left_ = 0;     // of the piece fed, beyond what the library holds
 };
 
 // The CRC-32 of zip, PNG and zlib's crc32: starts from 0 and continues from
