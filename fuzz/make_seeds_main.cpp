@@ -42,7 +42,8 @@ void seed(const char* target, const std::vector<uint8_t>& bytes)
     const fs::path folder = corpus / target;
     fs::create_directories(folder);
     char name[32];
-    std::snprintf(name, sizeof name, "seed-%08x-%zu", unsigned(crc32_update(0, bytes.data(), bytes.size())), bytes.size());
+    std::snprintf(name, sizeof name, "seed-%08x-%zu", unsigned(crc32_update(0, bytes.data(), bytes.size())),
+                  bytes.size());
     std::ofstream(folder / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }

@@ -42,7 +42,8 @@ size_t zlib_compress_bound(size_t size)
     // back to when compression does not pay (5 bytes a 64 KB block plus the
     // 2-byte header and 4-byte checksum), or libdeflate's bound where that is
     // larger: it refuses to write into less room than its bound.
-    return std::max(size + (size >> 12) + (size >> 14) + (size >> 25) + 13, libdeflate_zlib_compress_bound(nullptr, size));
+    return std::max(size + (size >> 12) + (size >> 14) + (size >> 25) + 13,
+                    libdeflate_zlib_compress_bound(nullptr, size));
 }
 
 namespace {
@@ -108,20 +109,13 @@ bool zlib_inflate_exact(const uint8_t* stream, size_t stream_size, void* out, si
     return isal_inflate_stateless(state.get()) == ISAL_DECOMP_OK && state->total_out == size;
 }
 
-raw_inflater::raw_inflater() : state_(allocate<inflate_state>().release())
-{
-    reset();
-}
+raw_inflater::raw_inflater() : state_(allocate<inflate_state>().release()) { reset(); }
 
 raw_inflater::~raw_inflater() { std::free(state_); }
 
 void raw_inflater::reset()
 {
-    total_out_ = 0;
-    damaged_ = state_ == nullptr;
-    ended_ = false;
-    room_filled_ = false;
-    input_left_ = 0;
+    new_stream();
     if (!state_)
         return;
     isal_inflate_init(state_);
@@ -143,8 +137,8 @@ bool raw_inflater::needs_input() const
     // Output that filled the last room may have more behind it inside the
     // library, and a stream whose input is all decoded may still be giving
     // out its last bytes: both want another call before more input.
-    return !ended_ && !damaged_ && state_->avail_in == 0 && input_left_ == 0 && !room_filled_ &&
-           state_->block_state != ISAL_BLOCK_INPUT_DONE;
+    return !ended_ && !damaged_ && state_->avail_in == 0 && input_left_ == 0 && !room_filled_
+           && state_->block_state != ISAL_BLOCK_INPUT_DONE;
 }
 
 raw_inflater::status raw_inflater::inflate(uint8_t* out, size_t capacity, size_t* produced)

@@ -1,8 +1,8 @@
 // Compressed streams and CRC-32 for the whole program: zlib streams
 // (RFC 1950) written and read whole, raw deflate streams (RFC 1951) read in
 // pieces, and the CRC-32 of zip and PNG. What is written is a standard
-// stream any zlib reads; what any zlib writes reads back. The library
-// behind it is named in the source alone.
+// stream any zlib reads; what any zlib writes reads back. The libraries
+// behind it are named in its source alone.
 #pragma once
 
 #include <cstddef>
@@ -77,12 +77,22 @@ public:
     uint64_t total_out() const { return total_out_; }
 
 private:
+    // The counts and flags of a stream not yet begun.
+    void new_stream()
+    {
+        total_out_ = 0;
+        damaged_ = state_ == nullptr;
+        ended_ = false;
+        room_filled_ = false;
+        input_left_ = 0;
+    }
+
     struct inflate_state* state_;
     uint64_t total_out_ = 0;
     bool damaged_ = false;
     bool ended_ = false;
     bool room_filled_ = false;  // the last call filled all the room it had
-    size_t input_left_ = 0;  // of the piece fed, beyond what the library holds
+    size_t input_left_ = 0;     // of the piece fed, beyond what the library holds
 };
 
 // The CRC-32 of zip, PNG and zlib's crc32: starts from 0 and continues from

@@ -52,11 +52,7 @@ raw_inflater::~raw_inflater()
 
 void raw_inflater::reset()
 {
-    total_out_ = 0;
-    damaged_ = state_ == nullptr;
-    ended_ = false;
-    room_filled_ = false;
-    input_left_ = 0;
+    new_stream();
     if (state_) {
         inflateReset(&state_->z);
         state_->z.avail_in = 0;

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -44,7 +45,10 @@ bytes ram_pages(size_t n)
         uint8_t* p = &b[page * 4096];
         const unsigned kind = page % 4;
         for (size_t i = 0; i < 4096; i += 4) {
-            const uint32_t v = kind == 0 ? 0 : kind == 1 ? rng() % 100 : kind == 2 ? 0x0C000000 + (rng() & 0xFFFC) : rng();
+            const uint32_t v = kind == 0   ? 0
+                               : kind == 1 ? rng() % 100
+                               : kind == 2 ? 0x0C000000 + (rng() & 0xFFFC)
+                                           : rng();
             std::memcpy(p + i, &v, 4);
         }
     }
@@ -128,13 +132,13 @@ TEST(DeflateStream, ZlibReadsWhatItWritesAndItReadsWhatZlibWrites)
             uLongf size = uLongf(n);
             ASSERT_EQ(uncompress(out.data.get(), &size, packed.data(), uLong(packed.size())), Z_OK);
             ASSERT_EQ(size, n);
-            EXPECT_EQ(std::memcmp(out.data.get(), c.data.data(), n), 0);
+            EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), out.data.get()));
         }
         for (int level : {1, 6}) {
             const bytes packed = zlib_compressed(c.data, level);
             std::memset(out.data.get(), 0xA5, n);
             ASSERT_TRUE(zlib_inflate_exact(packed.data(), packed.size(), out.data.get(), n));
-            EXPECT_EQ(std::memcmp(out.data.get(), c.data.data(), n), 0);
+            EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), out.data.get()));
         }
     }
 }
@@ -169,8 +173,8 @@ TEST(DeflateStream, WholeInflationRefusesWhatZlibRefusesAndOtherSizes)
             damaged[at] ^= flip;
             bytes reference(data.size());
             uLongf size = uLongf(reference.size());
-            const bool zlib_ok = uncompress(reference.data(), &size, damaged.data(), uLong(damaged.size())) == Z_OK &&
-                                 size == data.size();
+            const bool zlib_ok = uncompress(reference.data(), &size, damaged.data(), uLong(damaged.size())) == Z_OK
+                                 && size == data.size();
             const bool ok = zlib_inflate_exact(damaged.data(), damaged.size(), out.data(), data.size());
             ASSERT_EQ(ok, zlib_ok) << "byte " << at << " ^ " << int(flip);
             if (ok) {

@@ -110,7 +110,8 @@ int run(int argc, char** argv)
         game->get_frame_xrgb8888(pixels.data());
         sample_total += count;
         if (!o.quiet)
-            std::printf("frame %ld picture %08X sound %08X samples %d\n", n, crc32_update(0, pixels.data(), pixels.size() * 4),
+            std::printf("frame %ld picture %08X sound %08X samples %d\n", n,
+                        crc32_update(0, pixels.data(), pixels.size() * 4),
                         crc32_update(0, samples.data(), size_t(count) * 4), count);
     }
     const double run_s = seconds_since(start);
