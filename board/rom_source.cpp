@@ -1,7 +1,5 @@
 #include "board/rom_source.h"
 
-#include "board/rom_crc.h"
-
 #include "platform/deflate_stream.h"
 #include "platform/dir_listing.h"
 #include "platform/file_read.h"
@@ -21,7 +19,7 @@
 
 namespace {
 
-uint32_t crc_of(const std::vector<uint8_t>& data) { return rom_crc32(0, data.data(), data.size()); }
+uint32_t crc_of(const std::vector<uint8_t>& data) { return crc32_update(0, data.data(), data.size()); }
 
 // Running out of memory is no fault of the user's files: it goes to the
 // caller as std::bad_alloc rather than as a file that cannot be opened or
@@ -238,7 +236,7 @@ std::string zip_cause(zip_error_t* error)
 void add_crc(uint32_t* crc, const uint8_t* data, size_t size)
 {
     if (crc)
-        *crc = rom_crc32(*crc, data, size);
+        *crc = crc32_update(*crc, data, size);
 }
 
 uint32_t piece_size(uint32_t offset, uint32_t size) { return std::min(ROM_READ_PIECE, size - offset); }
