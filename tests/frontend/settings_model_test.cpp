@@ -523,7 +523,7 @@ TEST_F(SettingsModelTest, WriteGoesThroughLinksToTheirFile)
         for (const auto& [link, target] : c.links)
             EXPECT_EQ(std::filesystem::read_symlink(at(link)).string(), target);
         if (c.file.empty()) {
-            EXPECT_TRUE(logged("could not write settings to " + at("settings.ini")));
+            EXPECT_TRUE(logged("could not write settings to " + at("settings.ini") + ": Too many levels of symbolic links"));
             EXPECT_EQ(read_text(dots + "/settings.ini"), "[audio]\nvolume = 40\n");
         } else {
             EXPECT_NE(read_text(c.file).find("\nvolume = " + std::to_string(fe.settings.volume) + "\n"),
