@@ -12,6 +12,7 @@
 #include "board/save_state.h"
 #include "core/shared_memory.h"
 #include "platform/log.h"
+#include "platform/scratch_buffer.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ uint8_t* adapter_save_state(size_t* length)
         auto* block = static_cast<uint8_t*>(std::malloc(payload.empty() ? 1 : payload.size()));
         if (!block)
             return nullptr;
+        advise_huge_pages(block, payload.size());  // fresh pages: a fault each on first touch
         std::memcpy(block, payload.data(), payload.size());
         *length = payload.size();
         return block;

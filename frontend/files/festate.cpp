@@ -284,12 +284,17 @@ uint8_t* festate_write(size_t* length)
         std::free(payload);
         return nullptr;
     }
+    // The container is laid around the payload in its own block, grown in
+    // place and the payload moved up behind the head: a copy into fresh
+    // memory would fault on every page of a large state.
     const size_t total = thumbnail_end + 4 + n + 4;
-    uint8_t* out = static_cast<uint8_t*>(std::calloc(1, total));
+    uint8_t* out = static_cast<uint8_t*>(std::realloc(payload, total));
     if (!out) {
         std::free(payload);
         return nullptr;
     }
+    std::memmove(out + thumbnail_end + 4, out, n);
+    std::memset(out, 0, thumbnail_end);
     std::memcpy(out, magic, sizeof magic);
     put_le32(out + 8, VERSION_WRITTEN);
     std::snprintf(reinterpret_cast<char*>(out + 12), 32, "%s", a->id ? a->id : "");
@@ -306,9 +311,6 @@ uint8_t* festate_write(size_t* length)
                 put_le16(p, rgb565(fe.frame_xrgb[2 * y * size_t(a->width) + 2 * x]));
     }
     put_le32(out + thumbnail_end, uint32_t(n));
-    if (n)
-        std::memcpy(out + thumbnail_end + 4, payload, n);
-    std::free(payload);
     put_le32(out + total - 4, crc32_update(0, out, total - 4));
     *length = total;
     return out;
