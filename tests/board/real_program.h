@@ -10,24 +10,17 @@
 #include <vector>
 
 #include "tests/board/board_fixture.h"
+#include "tests/board/program_fixture.h"
 #include "tests/frontend/x_session.h"
 #include "tests/temp_folder.h"
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class RealProgram : public temp_folder_test {
+class RealProgram : public program_folders {
 protected:
-    std::vector<std::string> env() const
-    {
-        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root,
-                "XDG_CACHE_HOME=" + root + "/cache"};
-    }
-    // The data folder: the set's title, as the program names it.
-    std::string data() const { return root + "/xdg/Quillbarrow/Korvastrel Velantrosque Recomp"; }
-
     void SetUp() override
     {
-        temp_folder_test::SetUp();
+        program_folders::SetUp();
         set = synthetic_set_zip();
     }
     // Runs the program to its end (a generous limit for a loaded machine)
