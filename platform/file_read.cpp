@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/paths.h"
+#include "platform/scratch_buffer.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ char* read_file_within(const char* path, uint64_t limit, size_t* size, char* rea
         refuse(ENOMEM, reason, reason_size, nullptr);
         return nullptr;
     }
+    advise_huge_pages(data, size_t(length));  // fresh pages: a fault each on first touch
     errno = 0;
     const size_t got = std::fread(data, 1, size_t(length), file);
     const int cause = std::ferror(file) ? (errno ? errno : EIO) : 0;
