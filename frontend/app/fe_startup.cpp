@@ -154,16 +154,13 @@ static bool load_state_at_start(const char* file, char* error, size_t error_size
         return false;
     }
     size_t size = 0;
-    char* data = festate_file_read(file, &size, error, error_size);
-    char backup[PATH_CAPACITY];
-    // A save killed part way may leave the file's name empty and its backup there.
-    if (!data && errno == ENOENT && backup_name(backup, file) && path_is_file(backup)) {
-        data = festate_file_read(backup, &size, error, error_size);
-        if (data)
-            log_printf("--state %s missing: loading its backup %s", message_path(file), message_path(backup));
-    }
+    bool from_backup = false;
+    char* data = festate_file_read_or_backup(file, &size, &from_backup, error, error_size);
     if (!data)
         return false;
+    char backup[PATH_CAPACITY];
+    if (from_backup && backup_name(backup, file))
+        log_printf("--state %s missing: loading its backup %s", message_path(file), message_path(backup));
     size_t payload_size = 0;
     const uint8_t* payload =
         festate_read(reinterpret_cast<const uint8_t*>(data), size, nullptr, &payload_size, error, error_size);

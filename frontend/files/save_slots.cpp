@@ -50,23 +50,6 @@ bool keep_as_backup(const char* path)
     return kind == state_file_kind::state;
 }
 
-// The slot's file read whole, or when nothing is at its name, its backup's
-// (*from_backup then set): the bytes, or null with the reason and errno
-// ENOENT when neither is there.
-char* read_slot_file(const char* path, size_t* length, bool* from_backup, char* error, size_t error_size)
-{
-    *from_backup = false;
-    char* data = festate_file_read(path, length, error, error_size);
-    char backup[PATH_CAPACITY];
-    if (data || errno != ENOENT || !backup_name(backup, path) || !path_is_file(backup))
-        return data;
-    *from_backup = true;
-    data = festate_file_read(backup, length, error, error_size);
-    if (!data && errno == ENOENT)
-        errno = EIO;  // it was there a moment ago: not an empty slot
-    return data;
-}
-
 }  // namespace
 
 bool slot_path(int32_t slot, char* out)
@@ -137,7 +120,7 @@ int32_t slot_load(int32_t slot)
     bool absent = false;
     bool from_backup = false;
     if (slot_path(slot, path)) {
-        data = read_slot_file(path, &length, &from_backup, error, sizeof error);
+        data = festate_file_read_or_backup(path, &length, &from_backup, error, sizeof error);
         absent = !data && errno == ENOENT;
     } else {
         std::snprintf(error, sizeof error, "%s", fe.states_dir[0] ? std::strerror(ENAMETOOLONG) : NO_DATA_FOLDER);
