@@ -1,9 +1,12 @@
-// ISA-L's igzip and CRC routines behind the seam: its level 1 for the fast
-// level, its inflater for both stream kinds, its CRC-32. The compact level
-// is libdeflate's level 6: ISA-L's strongest level wrote screenshots twice
-// the size of zlib's level 6, libdeflate's within a few percent. ISA-L's
-// state structures are large (tens to hundreds of KB) and live on the heap,
-// never on a caller's stack.
+// ISA-L's igzip and CRC routines and libdeflate behind the seam. The fast
+// level is ISA-L's level 1, written as raw deflate inside a zlib header and
+// an Adler-32 of libdeflate's (ISA-L's own Adler-32 runs at a fifth of its
+// speed). Whole zlib streams are inflated by libdeflate, up to eight times
+// faster than ISA-L's inflater on long runs; raw streams fed in pieces by
+// ISA-L's. The compact level is libdeflate's level 6: ISA-L's strongest
+// level wrote screenshots twice the size of zlib's level 6, libdeflate's
+// within a few percent. ISA-L's state structures are large (tens to hundreds
+// of KB) and live on the heap, never on a caller's stack.
 #include "platform/deflate_stream.h"
 
 #include <isa-l/crc.h>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -60,53 +64,113 @@ bool compact_compress(const void* data, size_t size, uint8_t* out, size_t capaci
 
 }  // namespace
 
+// The compressor's state: ISA-L's stream and the buffer its level 1 works in.
+struct compress_state {
+    isal_zstream stream;
+    uint8_t level_buffer[ISAL_DEF_LVL1_DEFAULT];
+};
+
+namespace {
+
+// The header of a zlib stream at the fastest level: deflate with a 32 KB
+// window and no dictionary (RFC 1950, 2.2). The checksum follows the
+// deflate data, most significant byte first.
+constexpr uint8_t FAST_HEADER[2] = {0x78, 0x01};
+constexpr size_t CHECKSUM_BYTES = 4;
+
+// The library reads no input when there is none, but wants a pointer.
+uint8_t no_input = 0;
+
+}  // namespace
+
+zlib_compressor::zlib_compressor(uint8_t* out, size_t capacity)
+    : state_(allocate<compress_state>().release()),
+      out_(out),
+      failed_(!state_ || capacity < sizeof FAST_HEADER + CHECKSUM_BYTES)
+{
+    if (failed_)
+        return;
+    std::memcpy(out, FAST_HEADER, sizeof FAST_HEADER);
+    isal_zstream& z = state_->stream;
+    isal_deflate_init(&z);
+    z.level = 1;
+    z.level_buf = state_->level_buffer;
+    z.level_buf_size = uint32_t(sizeof state_->level_buffer);
+    z.gzip_flag = IGZIP_DEFLATE;
+    z.flush = NO_FLUSH;
+    z.end_of_stream = 0;
+    z.next_in = &no_input;
+    z.next_out = out + sizeof FAST_HEADER;
+    z.avail_out = uint32_t(std::min(capacity - sizeof FAST_HEADER - CHECKSUM_BYTES, LIBRARY_LIMIT));
+}
+
+zlib_compressor::~zlib_compressor() { std::free(state_); }
+
+bool zlib_compressor::add(const void* piece, size_t size)
+{
+    if (failed_)
+        return false;
+    const auto* at = static_cast<const uint8_t*>(piece);
+    adler_ = uint32_t(libdeflate_adler32(adler_, at, size));
+    isal_zstream& z = state_->stream;
+    while (size > 0 && !failed_) {
+        // The library takes all the input it is given unless the room runs out.
+        const size_t now = std::min(size, LIBRARY_LIMIT);
+        z.next_in = const_cast<uint8_t*>(at);
+        z.avail_in = uint32_t(now);
+        failed_ = isal_deflate(&z) != COMP_OK || z.avail_in != 0;
+        at += now;
+        size -= now;
+    }
+    return !failed_;
+}
+
+bool zlib_compressor::finish(size_t* written)
+{
+    if (failed_)
+        return false;
+    isal_zstream& z = state_->stream;
+    z.next_in = &no_input;
+    z.avail_in = 0;
+    z.end_of_stream = 1;
+    // The last blocks may come out over several calls; each one that does
+    // not end the stream must have written something.
+    uint8_t* before = nullptr;
+    while (!failed_ && z.internal_state.state != ZSTATE_END && z.next_out != before) {
+        before = z.next_out;
+        failed_ = isal_deflate(&z) != COMP_OK;
+    }
+    failed_ = failed_ || z.internal_state.state != ZSTATE_END;
+    if (failed_)
+        return false;
+    uint8_t* end = z.next_out;  // the checksum's room was held back from the library
+    for (size_t i = 0; i < CHECKSUM_BYTES; ++i)
+        end[i] = uint8_t(adler_ >> (8 * (CHECKSUM_BYTES - 1 - i)));
+    *written = size_t(end + CHECKSUM_BYTES - out_);
+    failed_ = true;  // ended: nothing more goes in
+    return true;
+}
+
 bool zlib_compress(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written, deflate_level level)
 {
     if (level == deflate_level::compact)
         return compact_compress(data, size, out, capacity, written);
-    if (size > LIBRARY_LIMIT)
-        return false;
-    const size_t level_bytes = ISAL_DEF_LVL1_DEFAULT;
-    heap_ptr<isal_zstream> stream = allocate<isal_zstream>();
-    heap_ptr<uint8_t> level_buffer = allocate<uint8_t>(level_bytes);
-    if (!stream || !level_buffer)
-        return false;
-    isal_deflate_stateless_init(stream.get());
-    stream->level = 1;
-    stream->level_buf = level_buffer.get();
-    stream->level_buf_size = uint32_t(level_bytes);
-    stream->gzip_flag = IGZIP_ZLIB;
-    stream->end_of_stream = 1;
-    stream->flush = NO_FLUSH;
-    // The library reads no input when there is none, but wants a pointer.
-    static uint8_t none = 0;
-    stream->next_in = size ? static_cast<uint8_t*>(const_cast<void*>(data)) : &none;
-    stream->avail_in = uint32_t(size);
-    stream->next_out = out;
-    stream->avail_out = uint32_t(std::min(capacity, LIBRARY_LIMIT));
-    if (isal_deflate_stateless(stream.get()) != COMP_OK || stream->avail_in != 0)
-        return false;
-    *written = stream->total_out;
-    return true;
+    zlib_compressor packer(out, capacity);
+    return packer.add(data, size) && packer.finish(written);
 }
 
 bool zlib_inflate_exact(const uint8_t* stream, size_t stream_size, void* out, size_t size)
 {
-    if (size > LIBRARY_LIMIT)
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (!inflater)
         return false;
-    heap_ptr<inflate_state> state = allocate<inflate_state>();
-    if (!state)
-        return false;
-    isal_inflate_init(state.get());
     uint8_t none = 0;
-    state->next_in = const_cast<uint8_t*>(stream);
-    state->avail_in = uint32_t(std::min(stream_size, LIBRARY_LIMIT));
-    state->next_out = size ? static_cast<uint8_t*>(out) : &none;
-    state->avail_out = uint32_t(size);
-    state->crc_flag = ISAL_ZLIB;
-    // Anything but the whole stream with its checksum checked is refused:
-    // damage, input that ends first, output that runs out first.
-    return isal_inflate_stateless(state.get()) == ISAL_DECOMP_OK && state->total_out == size;
+    // Without a count to return, the library refuses a stream that holds
+    // fewer or more bytes than the room, besides damage and a bad checksum.
+    const libdeflate_result result =
+        libdeflate_zlib_decompress(inflater, stream, stream_size, size ? out : &none, size, nullptr);
+    libdeflate_free_decompressor(inflater);
+    return result == LIBDEFLATE_SUCCESS;
 }
 
 raw_inflater::raw_inflater() : state_(allocate<inflate_state>().release()) { reset(); }

@@ -22,6 +22,38 @@ size_t zlib_compress_bound(size_t size);
 bool zlib_compress(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written,
                    deflate_level level = deflate_level::fast);
 
+// One zlib stream at the fast level written from pieces of input given one
+// after another (such as tiles gathered a batch at a time, so that no buffer
+// of the whole input is made), into room the caller holds: the stream of the
+// pieces together is the one zlib_compress writes of their concatenation in
+// form, and zlib_compress_bound of their total size always holds it.
+//
+//   zlib_compressor packer(room, capacity);
+//   for each piece: if (!packer.add(piece, n)) fail;
+//   size_t written; if (!packer.finish(&written)) fail;
+class zlib_compressor {
+public:
+    zlib_compressor(uint8_t* out, size_t capacity);
+    ~zlib_compressor();
+    zlib_compressor(const zlib_compressor&) = delete;
+    zlib_compressor& operator=(const zlib_compressor&) = delete;
+
+    // Compresses the next piece, which may be reused once this returns.
+    // False when the room or memory ran out; every later call fails then.
+    // The library holds some output back, so a room too small may show
+    // only at a later piece or at the end.
+    bool add(const void* piece, size_t size);
+    // Ends the stream: true with its whole length in *written. Nothing may
+    // be added after it.
+    bool finish(size_t* written);
+
+private:
+    struct compress_state* state_;
+    uint8_t* out_;
+    uint32_t adler_ = 1;
+    bool failed_;
+};
+
 // Inflates the zlib stream in stream[0, stream_size) into out, which it must
 // fill exactly: true when the stream is whole, its checksum right and it
 // holds exactly size bytes. A damaged stream, one cut short, or one that

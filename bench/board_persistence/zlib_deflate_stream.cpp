@@ -21,6 +21,52 @@ bool zlib_compress(const void* data, size_t size, uint8_t* out, size_t capacity,
     return true;
 }
 
+// The seam's opaque compressor state, here zlib's stream.
+struct compress_state {
+    z_stream z;
+};
+
+zlib_compressor::zlib_compressor(uint8_t* out, size_t capacity)
+    : state_(static_cast<compress_state*>(std::calloc(1, sizeof(compress_state)))), out_(out), failed_(!state_)
+{
+    if (failed_ || deflateInit(&state_->z, 1) != Z_OK) {
+        std::free(state_);
+        state_ = nullptr;
+        failed_ = true;
+        return;
+    }
+    state_->z.next_out = out;
+    state_->z.avail_out = uInt(std::min<size_t>(capacity, UINT32_MAX));
+}
+
+zlib_compressor::~zlib_compressor()
+{
+    if (state_)
+        deflateEnd(&state_->z);
+    std::free(state_);
+}
+
+bool zlib_compressor::add(const void* piece, size_t size)
+{
+    if (failed_ || size == 0)
+        return !failed_;
+    state_->z.next_in = static_cast<Bytef*>(const_cast<void*>(piece));
+    state_->z.avail_in = uInt(size);
+    failed_ = deflate(&state_->z, Z_NO_FLUSH) != Z_OK || state_->z.avail_in != 0;
+    return !failed_;
+}
+
+bool zlib_compressor::finish(size_t* written)
+{
+    if (failed_)
+        return false;
+    failed_ = true;
+    if (deflate(&state_->z, Z_FINISH) != Z_STREAM_END)
+        return false;
+    *written = size_t(state_->z.next_out - out_);
+    return true;
+}
+
 bool zlib_inflate_exact(const uint8_t* stream, size_t stream_size, void* out, size_t size)
 {
     uint8_t none = 0;

@@ -143,12 +143,48 @@ TEST(DeflateStream, ZlibReadsWhatItWritesAndItReadsWhatZlibWrites)
     }
 }
 
+TEST(DeflateStream, PiecesCompressedOneAfterAnotherMakeOneStreamOfThemAll)
+{
+    for (const named_data& c : table()) {
+        if (c.data.size() > (16 << 20))
+            continue;
+        SCOPED_TRACE(c.name);
+        const size_t n = c.data.size();
+        buffer out(n);
+        for (size_t piece : {size_t(1), size_t(4096), size_t(100003), size_t(256 << 10)}) {
+            if (piece == 1 && n > 100000)
+                continue;
+            buffer packed(zlib_compress_bound(n));
+            zlib_compressor packer(packed.data.get(), packed.size);
+            for (size_t at = 0; at < n; at += piece)
+                ASSERT_TRUE(packer.add(c.data.data() + at, std::min(piece, n - at))) << piece;
+            size_t written = 0;
+            ASSERT_TRUE(packer.finish(&written)) << piece;
+            EXPECT_FALSE(packer.add(c.data.data(), n ? 1 : 0)) << "nothing goes in after the end";
+            uLongf size = uLongf(n);
+            ASSERT_EQ(uncompress(out.data.get(), &size, packed.data.get(), uLong(written)), Z_OK) << piece;
+            ASSERT_EQ(size, n);
+            EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), out.data.get())) << piece;
+        }
+    }
+}
+
 TEST(DeflateStream, CompressionRefusesARoomTooSmall)
 {
     const bytes data = noise(10000, 3);
     bytes out(100);
     size_t size = 0;
     EXPECT_FALSE(zlib_compress(data.data(), data.size(), out.data(), out.size(), &size));
+    // In pieces, the stream does not end: the room runs out at a piece or
+    // at the end, as far as the library has written.
+    zlib_compressor packer(out.data(), out.size());
+    for (size_t at = 0; at < data.size(); at += 1000)
+        packer.add(data.data() + at, 1000);
+    EXPECT_FALSE(packer.finish(&size));
+    for (size_t room : {size_t(0), size_t(5)}) {
+        zlib_compressor tiny(out.data(), room);
+        EXPECT_FALSE(tiny.finish(&size)) << room;
+    }
 }
 
 TEST(DeflateStream, WholeInflationRefusesWhatZlibRefusesAndOtherSizes)
