@@ -75,70 +75,37 @@ uint64_t ep1c12_state_full_max()
     return EP1C12_STATE_FIXED_BYTES + MAP_BYTES + 2 * sizeof(uint64_t) + zlib_compress_bound(raw_max);
 }
 
-bool ep1c12_state_write(ep1c12_device& d, state_stream& out, bool full)
-{
-    ep1c12_wait_idle(d);
-    state_saver io{out};
-    fixed_fields(io, d);
-    if (!full)
-        return true;
+namespace {
 
-    pixel_bitmap& vram = *d.vram;
-    std::vector<uint8_t> map(MAP_BYTES, 0);
-    std::vector<int32_t> stored;
-    for (int32_t t = 0; t < EP1C12_TILE_COUNT; ++t) {
-        if (!may_be_written(d, t) || tile_is_empty(vram, t))
-            continue;
-        map[size_t(t) >> 3] |= uint8_t(1u << (t & 7));
-        stored.push_back(t);
+// Tiles go out a batch at a time through one buffer, gathered from their
+// rows and compressed or appended from there, instead of through a buffer
+// of them all in memory fresh from the system. A batch is large enough for
+// the compressor to store what does not compress as it stands: in smaller
+// pieces it codes noise as literals, slower both ways.
+constexpr size_t BATCH_TILES = 1024;
+
+template <typename Sink>
+bool gather_tiles(pixel_bitmap& vram, const std::vector<int32_t>& stored, Sink sink)
+{
+    const scratch_buffer batch(BATCH_TILES * TILE_BYTES);
+    for (size_t first = 0; first < stored.size(); first += BATCH_TILES) {
+        const size_t count = std::min(BATCH_TILES, stored.size() - first);
+        uint8_t* to = batch.data();
+        for (size_t i = first; i < first + count; ++i)
+            for (int32_t r = 0; r < 32; ++r, to += 32 * sizeof(uint32_t))
+                std::memcpy(to, tile_row(vram, stored[i], r), 32 * sizeof(uint32_t));
+        if (!sink(batch.data(), count * TILE_BYTES))
+            return false;
     }
-    // The tiles gathered into one buffer of their size, and compressed
-    // from there: no buffer grows or is cleared before it is written.
-    const size_t raw_size = stored.size() * TILE_BYTES;
-    const scratch_buffer raw(raw_size);
-    uint8_t* to = raw.data();
-    for (int32_t t : stored)
-        for (int32_t r = 0; r < 32; ++r, to += 32 * sizeof(uint32_t))
-            std::memcpy(to, tile_row(vram, t, r), 32 * sizeof(uint32_t));
-    const scratch_buffer packed(zlib_compress_bound(raw_size));
-    size_t packed_size = 0;
-    if (!zlib_compress(raw.data(), raw_size, packed.data(), packed.size(), &packed_size, deflate_level::fast))
-        return false;
-    out.reserve(out.size() + map.size() + 2 * sizeof(uint64_t) + packed_size);
-    state_put_bytes(out, map.data(), map.size());
-    state_put_u64(out, raw_size);
-    state_put_u64(out, packed_size);
-    state_put_bytes(out, packed.data(), packed_size);
     return true;
 }
 
-void ep1c12_state_read(ep1c12_device& d, state_reader& in, bool full)
+// Puts the stored tiles into video memory from `from` (4,096 bytes each, in
+// the map's order), clears the tiles that may hold pixels and are not
+// stored, and makes the written map the stored one.
+void place_tiles(ep1c12_device& d, const std::vector<uint8_t>& map, const uint8_t* from)
 {
-    ep1c12_wait_idle(d);
-    state_loader io{in};
-    fixed_fields(io, d);
-    if (!full)
-        return;
-
-    std::vector<uint8_t> map(MAP_BYTES, 0);
-    state_reader_bytes(in, map.data(), map.size());
-    uint64_t raw_size = 0, packed_size = 0;
-    state_reader_u64(in, raw_size);
-    state_reader_u64(in, packed_size);
-    uint64_t stored = 0;
-    for (uint8_t byte : map)
-        stored += uint64_t(std::popcount(byte));
-    if (in.failed || raw_size > VRAM_BYTES || raw_size != stored * TILE_BYTES || packed_size > in.size - in.pos
-        || !d.vram)
-        return fail(in);
-
-    const scratch_buffer raw{size_t(raw_size)};
-    if (!zlib_inflate_exact(in.data + in.pos, size_t(packed_size), raw.data(), size_t(raw_size)))
-        return fail(in);
-    in.pos += packed_size;
-
     pixel_bitmap& vram = *d.vram;
-    const uint8_t* from = raw.data();
     for (int32_t t = 0; t < EP1C12_TILE_COUNT; ++t) {
         const bool present = map[size_t(t) >> 3] & (1u << (t & 7));
         if (!present && !may_be_written(d, t))
@@ -157,4 +124,81 @@ void ep1c12_state_read(ep1c12_device& d, state_reader& in, bool full)
             }
         }
     }
+}
+
+}  // namespace
+
+bool ep1c12_state_write(ep1c12_device& d, state_stream& out, ep1c12_tiles tiles)
+{
+    ep1c12_wait_idle(d);
+    state_saver io{out};
+    fixed_fields(io, d);
+    if (tiles == ep1c12_tiles::left_out)
+        return true;
+
+    pixel_bitmap& vram = *d.vram;
+    std::vector<uint8_t> map(MAP_BYTES, 0);
+    std::vector<int32_t> stored;
+    for (int32_t t = 0; t < EP1C12_TILE_COUNT; ++t) {
+        if (!may_be_written(d, t) || tile_is_empty(vram, t))
+            continue;
+        map[size_t(t) >> 3] |= uint8_t(1u << (t & 7));
+        stored.push_back(t);
+    }
+    const size_t raw_size = stored.size() * TILE_BYTES;
+    if (tiles == ep1c12_tiles::plain) {
+        out.reserve(out.size() + map.size() + sizeof(uint64_t) + raw_size);
+        state_put_bytes(out, map.data(), map.size());
+        state_put_u64(out, raw_size);
+        return gather_tiles(vram, stored, [&out](const uint8_t* batch, size_t size) {
+            state_put_bytes(out, batch, size);
+            return true;
+        });
+    }
+    const scratch_buffer packed(zlib_compress_bound(raw_size));
+    zlib_compressor packer(packed.data(), packed.size());
+    size_t packed_size = 0;
+    if (!gather_tiles(vram, stored, [&packer](const uint8_t* batch, size_t size) { return packer.add(batch, size); })
+        || !packer.finish(&packed_size))
+        return false;
+    out.reserve(out.size() + map.size() + 2 * sizeof(uint64_t) + packed_size);
+    state_put_bytes(out, map.data(), map.size());
+    state_put_u64(out, raw_size);
+    state_put_u64(out, packed_size);
+    state_put_bytes(out, packed.data(), packed_size);
+    return true;
+}
+
+void ep1c12_state_read(ep1c12_device& d, state_reader& in, ep1c12_tiles tiles)
+{
+    ep1c12_wait_idle(d);
+    state_loader io{in};
+    fixed_fields(io, d);
+    if (tiles == ep1c12_tiles::left_out)
+        return;
+
+    std::vector<uint8_t> map(MAP_BYTES, 0);
+    state_reader_bytes(in, map.data(), map.size());
+    uint64_t raw_size = 0, packed_size = 0;
+    state_reader_u64(in, raw_size);
+    if (tiles == ep1c12_tiles::compressed)
+        state_reader_u64(in, packed_size);
+    uint64_t stored = 0;
+    for (uint8_t byte : map)
+        stored += uint64_t(std::popcount(byte));
+    const uint64_t data_size = tiles == ep1c12_tiles::compressed ? packed_size : raw_size;
+    if (in.failed || raw_size > VRAM_BYTES || raw_size != stored * TILE_BYTES || data_size > in.size - in.pos
+        || !d.vram)
+        return fail(in);
+
+    if (tiles == ep1c12_tiles::plain) {
+        place_tiles(d, map, in.data + in.pos);
+        in.pos += raw_size;
+        return;
+    }
+    const scratch_buffer raw{size_t(raw_size)};
+    if (!zlib_inflate_exact(in.data + in.pos, size_t(packed_size), raw.data(), size_t(raw_size)))
+        return fail(in);
+    in.pos += packed_size;
+    place_tiles(d, map, raw.data());
 }

@@ -24,8 +24,18 @@ constexpr uint32_t CACHE_PAGE_WORDS = STATE_CACHE_PAGE_BYTES / 8;
 // How a payload holds main RAM: not at all (rewind), compressed (saved
 // states), or beside it as a plain copy (snapshots, which never leave the
 // process: copying 16 MB costs a fraction of compressing them and inflating
-// them back).
+// them back). Video memory goes the same way, plain inside a snapshot.
 enum class ram_form { left_out, compressed, beside };
+
+ep1c12_tiles tiles_form(ram_form form)
+{
+    switch (form) {
+    case ram_form::left_out: return ep1c12_tiles::left_out;
+    case ram_form::compressed: return ep1c12_tiles::compressed;
+    case ram_form::beside: break;
+    }
+    return ep1c12_tiles::plain;
+}
 
 bool fast_compress(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written)
 {
@@ -432,7 +442,7 @@ bool read_sections(board_state& b, state_reader& r, ram_form form, const std::ve
     restore_rom_nand_blocks(b);
     nand_state_read(&b.nand, r);
     ymz770_state_read(b.sound, r);
-    ep1c12_state_read(b.blitter, r, !partial);
+    ep1c12_state_read(b.blitter, r, tiles_form(form));
 
     if (!partial) {
         if (r.failed)
@@ -496,7 +506,7 @@ bool write_sections(board_state& b, state_stream& stream, ram_form form, std::ve
     rtc9701_state_write(&b.rtc, stream);
     nand_state_write(&b.nand, stream);
     ymz770_state_write(b.sound, stream);
-    if (!ep1c12_state_write(b.blitter, stream, !partial))
+    if (!ep1c12_state_write(b.blitter, stream, tiles_form(form)))
         return false;
     if (!partial && !write_main_ram(b, stream, form, beside))
         return false;

@@ -46,9 +46,9 @@ bool state_write(board_state& board, state_stream& stream, bool partial);
 uint64_t state_payload_max();
 // A full payload in a fresh vector that replaces out; false as state_write.
 bool state_save(board_state& board, state_stream& out);
-// Writes the board's snapshot over the given one, in its buffers. False when
-// video memory cannot be compressed (main RAM is copied, not compressed).
-// Takes memory (std::bad_alloc); changes nothing on the board.
+// Writes the board's snapshot over the given one, in its buffers (main RAM
+// and video memory copied, nothing compressed). Takes memory
+// (std::bad_alloc); changes nothing on the board.
 bool state_take_snapshot(board_state& board, state_snapshot& snapshot);
 // Restores the board from the reader's position. False when any section is
 // short or holds values the board cannot run from; the board is then partly

@@ -1,5 +1,6 @@
 // A full save state held in memory (a state load's backup): the payload with
-// main RAM as a plain copy beside it instead of compressed in it. Two
+// video memory's tiles plain in it and main RAM as a plain copy beside it,
+// nothing compressed. Two
 // snapshots are equal exactly when the full payloads of their boards are.
 // Taken and read by save_state.
 #pragma once

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blitter/ep1c12_state.h"
@@ -131,9 +132,11 @@ void blitter_seeds()
         rig.start_list(0);
         rig.run_until(time_add(rig.sched.base_time, sim_time{1, 0}));
     }
-    for (uint8_t full : {0, 1}) {
-        state_stream out{full};
-        ep1c12_state_write(rig.dev, out, full);
+    const std::pair<uint8_t, ep1c12_tiles> forms[] = {
+        {0, ep1c12_tiles::left_out}, {1, ep1c12_tiles::compressed}, {3, ep1c12_tiles::plain}};
+    for (const auto& [selector, tiles] : forms) {
+        state_stream out{selector};
+        ep1c12_state_write(rig.dev, out, tiles);
         seed("blitter_state", out);
     }
     uint16_t words[10];

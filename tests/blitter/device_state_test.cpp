@@ -47,7 +47,7 @@ TEST(BlitterState, PartialSectionLayout)
     blitter_rig rig(lists_inline());
     set_fields(rig.dev);
     state_stream out;
-    ASSERT_TRUE(ep1c12_state_write(rig.dev, out, false));
+    ASSERT_TRUE(ep1c12_state_write(rig.dev, out, ep1c12_tiles::left_out));
     ASSERT_EQ(out.size(), EP1C12_STATE_FIXED_BYTES);
     struct field {
         size_t offset, bytes;
@@ -74,35 +74,53 @@ void draw_tiles(blitter_rig& rig)
     rig.pixel(8191, 4095) = 0x20F8F8F8;
 }
 
-state_stream full_state(blitter_rig& rig)
+state_stream full_state(blitter_rig& rig, ep1c12_tiles tiles = ep1c12_tiles::compressed)
 {
     state_stream out;
-    EXPECT_TRUE(ep1c12_state_write(rig.dev, out, true));
+    EXPECT_TRUE(ep1c12_state_write(rig.dev, out, tiles));
     return out;
 }
 
 TEST(BlitterState, FullRoundTripRestoresEveryFieldAndVideoMemory)
 {
-    blitter_rig from(lists_inline()), to(lists_inline());
-    set_fields(from.dev);
-    draw_tiles(from);
-    const state_stream out = full_state(from);
-    EXPECT_EQ(le(out, EP1C12_STATE_FIXED_BYTES + 4096, 8), 3u * 4096);  // raw size
-    EXPECT_EQ(out[EP1C12_STATE_FIXED_BYTES], 0x01);                     // map bit 0
-    EXPECT_EQ(out[EP1C12_STATE_FIXED_BYTES + 32], 0x02);                // map bit 257
+    for (ep1c12_tiles tiles : {ep1c12_tiles::compressed, ep1c12_tiles::plain}) {
+        SCOPED_TRACE(tiles == ep1c12_tiles::plain ? "plain" : "compressed");
+        blitter_rig from(lists_inline()), to(lists_inline());
+        set_fields(from.dev);
+        draw_tiles(from);
+        const state_stream out = full_state(from, tiles);
+        EXPECT_EQ(le(out, EP1C12_STATE_FIXED_BYTES + 4096, 8), 3u * 4096);  // raw size
+        EXPECT_EQ(out[EP1C12_STATE_FIXED_BYTES], 0x01);                     // map bit 0
+        EXPECT_EQ(out[EP1C12_STATE_FIXED_BYTES + 32], 0x02);                // map bit 257
+        if (tiles == ep1c12_tiles::plain) {
+            // The tiles follow the raw size as they stand: tile 0's last row first pixel.
+            ASSERT_EQ(out.size(), EP1C12_STATE_FIXED_BYTES + 4096 + 8 + 3 * 4096);
+            EXPECT_EQ(le(out, EP1C12_STATE_FIXED_BYTES + 4096 + 8 + 31 * 128 + 5 * 4, 4), 0x00123456u);
+        }
 
-    to.pixel(100, 100) = 7;  // a tile that the state clears
-    state_reader in = state_reader_over(out.data(), out.size());
-    ep1c12_state_read(to.dev, in, true);
-    EXPECT_FALSE(in.failed);
-    EXPECT_EQ(in.pos, out.size());
+        to.pixel(100, 100) = 7;  // a tile that the state clears
+        state_reader in = state_reader_over(out.data(), out.size());
+        ep1c12_state_read(to.dev, in, tiles);
+        EXPECT_FALSE(in.failed);
+        EXPECT_EQ(in.pos, out.size());
 
-    state_stream again;
-    ASSERT_TRUE(ep1c12_state_write(to.dev, again, true));
-    EXPECT_EQ(again, out);
-    EXPECT_EQ(std::memcmp(from.dev.vram->pixels, to.dev.vram->pixels, size_t(8192) * 4096 * 4), 0);
-    EXPECT_EQ(to.dev.clip.min_y, -3);
-    EXPECT_EQ(to.dev.busy_ns, 0x1122334455667788u);
+        state_stream again;
+        ASSERT_TRUE(ep1c12_state_write(to.dev, again, tiles));
+        EXPECT_EQ(again, out);
+        EXPECT_EQ(std::memcmp(from.dev.vram->pixels, to.dev.vram->pixels, size_t(8192) * 4096 * 4), 0);
+        EXPECT_EQ(to.dev.clip.min_y, -3);
+        EXPECT_EQ(to.dev.busy_ns, 0x1122334455667788u);
+
+        // Plain tiles cut short are refused with video memory untouched.
+        if (tiles == ep1c12_tiles::plain) {
+            blitter_rig cut(lists_inline());
+            cut.pixel(100, 100) = 7;
+            state_reader short_in = state_reader_over(out.data(), out.size() - 1);
+            ep1c12_state_read(cut.dev, short_in, tiles);
+            EXPECT_TRUE(short_in.failed);
+            EXPECT_EQ(cut.pixel(100, 100), 7u);
+        }
+    }
 }
 
 // The section of a fixed device with drawn video memory, recorded when the
@@ -136,13 +154,13 @@ TEST(BlitterState, SectionMatchesTheRecordedBytes)
     const state_digest recorded_full{446132, 0x0dcc9a9cb39ee0f8ull};
 
     state_stream fixed;
-    ASSERT_TRUE(ep1c12_state_write(from.dev, fixed, false));
+    ASSERT_TRUE(ep1c12_state_write(from.dev, fixed, ep1c12_tiles::left_out));
     EXPECT_EQ(digest_of(fixed), recorded_fixed);
     const state_stream full = full_state(from);
     EXPECT_EQ(digest_of_full(full), recorded_full);
 
     state_reader in = state_reader_over(full.data(), full.size());
-    ep1c12_state_read(to.dev, in, true);
+    ep1c12_state_read(to.dev, in, ep1c12_tiles::compressed);
     ASSERT_FALSE(in.failed);
     EXPECT_EQ(digest_of_full(full_state(to)), recorded_full);
 }
@@ -154,7 +172,7 @@ TEST(BlitterState, EmptyVideoMemory)
     EXPECT_EQ(le(out, EP1C12_STATE_FIXED_BYTES + 4096, 8), 0u);
     to.pixel(4000, 2000) = 9;
     state_reader in = state_reader_over(out.data(), out.size());
-    ep1c12_state_read(to.dev, in, true);
+    ep1c12_state_read(to.dev, in, ep1c12_tiles::compressed);
     EXPECT_FALSE(in.failed);
     EXPECT_EQ(to.pixel(4000, 2000), 0u);
 }
@@ -167,7 +185,7 @@ bool fails_untouched(blitter_rig& rig, const state_stream& data, size_t length)
     rig.pixel(5, 31) = 0xAAAA;
     rig.pixel(200, 300) = 0xBBBB;
     state_reader in = state_reader_over(data.data(), length);
-    ep1c12_state_read(rig.dev, in, true);
+    ep1c12_state_read(rig.dev, in, ep1c12_tiles::compressed);
     return in.failed && rig.pixel(5, 31) == 0xAAAA && rig.pixel(200, 300) == 0xBBBB;
 }
 
@@ -240,7 +258,7 @@ TEST(BlitterState, InconsistentSectionsFailWithVideoMemoryUntouched)
     state_reader in = state_reader_over(good.data(), good.size());
     in.failed = 1;
     to.pixel(5, 31) = 0xAAAA;
-    ep1c12_state_read(to.dev, in, true);
+    ep1c12_state_read(to.dev, in, ep1c12_tiles::compressed);
     EXPECT_EQ(to.pixel(5, 31), 0xAAAAu);
 }
 
@@ -260,7 +278,7 @@ TEST(BlitterState, BothDirectionsWaitForTheListInFlight)
     blitter_rig blank(lists_inline());
     const state_stream empty = full_state(blank);
     state_reader in = state_reader_over(empty.data(), empty.size());
-    ep1c12_state_read(rig.dev, in, true);
+    ep1c12_state_read(rig.dev, in, ep1c12_tiles::compressed);
     EXPECT_FALSE(in.failed);
     EXPECT_EQ(rig.pixel(1023, 63), 0u);
 }

@@ -88,7 +88,7 @@ payload_layout layout_of(board_state& b, const bytes& p)
     state_stream rtc, nand, blitter;
     rtc9701_state_write(&b.rtc, rtc);
     nand_state_write(&b.nand, nand);
-    EXPECT_TRUE(ep1c12_state_write(b.blitter, blitter, true));
+    EXPECT_TRUE(ep1c12_state_write(b.blitter, blitter, ep1c12_tiles::compressed));
     l.rtc = l.cpu + rtc.size();
     l.nand = l.rtc + nand.size();
     l.sound = l.nand + YMZ770_STATE_SIZE;
