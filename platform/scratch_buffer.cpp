@@ -2,11 +2,57 @@
 
 #include <sys/mman.h>
 
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+// Mappings given back are kept for the next buffers, their pages still in
+// memory: the pieces of work come back at every save, load and rewind step
+// with the same sizes, and after the first they touch no fresh memory. A
+// buffer takes the smallest spare that holds it; past SPARE_COUNT the
+// smallest mapping is given back to the system.
+constexpr size_t SPARE_COUNT = 4;
+
+struct mapping {
+    void* data = nullptr;
+    size_t size = 0;
+};
+
+std::mutex spares_lock;
+mapping spares[SPARE_COUNT];
+
+mapping take_spare(size_t size)
+{
+    const std::lock_guard<std::mutex> hold(spares_lock);
+    mapping* best = nullptr;
+    for (mapping& m : spares)
+        if (m.data && m.size >= size && (!best || m.size < best->size))
+            best = &m;
+    if (!best)
+        return {};
+    const mapping taken = *best;
+    *best = {};
+    return taken;
+}
+
+void give_back(mapping given)
+{
+    {
+        const std::lock_guard<std::mutex> hold(spares_lock);
+        mapping* smallest = &spares[0];
+        for (mapping& m : spares)
+            if (!m.data || (smallest->data && m.size < smallest->size))
+                smallest = &m;
+        if (!smallest->data || smallest->size < given.size)
+            std::swap(*smallest, given);
+    }
+    if (given.data)
+        munmap(given.data, given.size);
+}
 
 }  // namespace
 
@@ -25,6 +71,12 @@ scratch_buffer::scratch_buffer(size_t size) : size_(size)
     mapped_ = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
     if (mapped_ == 0)
         mapped_ = HUGE_PAGE;
+    const mapping spare = take_spare(mapped_);
+    if (spare.data) {
+        data_ = static_cast<uint8_t*>(spare.data);
+        mapped_ = spare.size;
+        return;
+    }
     void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
@@ -32,4 +84,4 @@ scratch_buffer::scratch_buffer(size_t size) : size_(size)
     data_ = static_cast<uint8_t*>(p);
 }
 
-scratch_buffer::~scratch_buffer() { munmap(data_, mapped_); }
+scratch_buffer::~scratch_buffer() { give_back({data_, mapped_}); }
