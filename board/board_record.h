@@ -62,6 +62,7 @@ struct board_state {
     std::vector<uint64_t> rewind_ram_base;
     std::vector<uint32_t> rewind_vram_base;
     uint8_t rewind_base_valid = 0;
+    state_stream rewind_work;  // a rewind step's content or backup; kept, so that the next step reuses its pages
     std::vector<float> samples;   // mono, full scale 1.0, this frame's
     std::vector<uint32_t> frame;  // 320 x 240, row by row, 0x00RRGGBB
     uint8_t render_enabled = 1;

@@ -11,6 +11,7 @@
 #include "board/board_state.h"
 #include "board/save_state.h"
 #include "platform/deflate_stream.h"
+#include "platform/scratch_buffer.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ uint8_t* rewind_make_delta(board_state& board, size_t& length)
         rewind_take_base(b);
     ep1c12_wait_idle(b.blitter);
 
-    state_stream content;
+    state_stream& content = b.rewind_work;
+    content.clear();
     if (!state_write(b, content, true))
         return nullptr;
     std::vector<uint32_t> pages, tiles;
@@ -170,23 +172,24 @@ bool rewind_apply_delta(board_state& board, const uint8_t* data, uint64_t length
     const uint32_t raw_size = read_le32(data), packed_size = read_le32(data + 4);
     if (length - REWIND_HEADER_BYTES < packed_size || raw_size > REWIND_MAX_RAW_SIZE)
         return false;
-    std::vector<uint8_t> content(raw_size);
+    const scratch_buffer content(raw_size);
     if (!zlib_inflate_exact(data + REWIND_HEADER_BYTES, packed_size, content.data(), raw_size))
         return false;
-    if (!state_check_header(b, content.data(), content.size()))
+    if (!state_check_header(b, content.data(), raw_size))
         return false;
     ep1c12_wait_idle(b.blitter);
 
     // A state that does not read, or lists that do not, put the partial
     // state back and leave RAM, video memory, dirty map and base alone.
-    state_stream backup;
+    state_stream& backup = b.rewind_work;
+    backup.clear();
     if (!state_write(b, backup, true))
         return false;
     auto restore_backup = [&] {
         state_reader again = state_reader_over(backup.data(), backup.size());
         state_read(b, again, true);
     };
-    state_reader r = state_reader_over(content.data(), content.size());
+    state_reader r = state_reader_over(content.data(), raw_size);
     std::vector<listed> pages, tiles;
     try {
         if (!state_read(b, r, true) || !read_list(r, REWIND_PAGES, REWIND_PAGE_BYTES, pages)

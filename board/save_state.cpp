@@ -562,11 +562,8 @@ uint64_t state_payload_max()
 
 bool state_save(board_state& board, state_stream& out)
 {
-    state_stream fresh;
-    if (!state_write(board, fresh, false))
-        return false;
-    out = std::move(fresh);
-    return true;
+    out.clear();
+    return state_write(board, out, false);
 }
 
 bool state_take_snapshot(board_state& board, state_snapshot& snapshot)

@@ -44,7 +44,9 @@ bool state_write(board_state& board, state_stream& stream, bool partial);
 // The largest full payload state_save can write: every NAND block dirty,
 // every cache page used, main RAM and video memory at zlib's bound.
 uint64_t state_payload_max();
-// A full payload in a fresh vector that replaces out; false as state_write.
+// A full payload written over out, in its room: a stream kept from one save
+// to the next writes into pages it already has. False as state_write, and
+// out then holds no loadable state.
 bool state_save(board_state& board, state_stream& out);
 // Writes the board's snapshot over the given one, in its buffers (main RAM
 // and video memory copied, nothing compressed). Takes memory
