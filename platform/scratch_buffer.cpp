@@ -4,7 +4,6 @@
 
 #include <mutex>
 #include <new>
-#include <utility>
 
 namespace {
 
@@ -13,9 +12,11 @@ constexpr size_t HUGE_PAGE = size_t(2) << 20;
 // Mappings given back are kept for the next buffers, their pages still in
 // memory: the pieces of work come back at every save, load and rewind step
 // with the same sizes, and after the first they touch no fresh memory. A
-// buffer takes the smallest spare that holds it; past SPARE_COUNT the
-// smallest mapping is given back to the system.
+// buffer takes the smallest spare that holds it. At most SPARE_COUNT
+// mappings of SPARE_BYTES together are kept, the smallest given back to the
+// system first.
 constexpr size_t SPARE_COUNT = 4;
+constexpr size_t SPARE_BYTES = size_t(160) << 20;
 
 struct mapping {
     void* data = nullptr;
@@ -41,17 +42,39 @@ mapping take_spare(size_t size)
 
 void give_back(mapping given)
 {
+    mapping dropped[SPARE_COUNT + 1];
+    size_t drops = 0;
     {
         const std::lock_guard<std::mutex> hold(spares_lock);
-        mapping* smallest = &spares[0];
-        for (mapping& m : spares)
-            if (!m.data || (smallest->data && m.size < smallest->size))
-                smallest = &m;
-        if (!smallest->data || smallest->size < given.size)
-            std::swap(*smallest, given);
+        size_t kept = 0;
+        for (const mapping& m : spares)
+            kept += m.size;
+        // Smaller spares make room for the larger one given back.
+        while (given.size <= SPARE_BYTES) {
+            mapping* free_slot = nullptr;
+            mapping* smallest = nullptr;
+            for (mapping& m : spares) {
+                if (!m.data)
+                    free_slot = &m;
+                else if (!smallest || m.size < smallest->size)
+                    smallest = &m;
+            }
+            if (free_slot && kept + given.size <= SPARE_BYTES) {
+                *free_slot = given;
+                given = {};
+                break;
+            }
+            if (!smallest || smallest->size >= given.size)
+                break;
+            kept -= smallest->size;
+            dropped[drops++] = *smallest;
+            *smallest = {};
+        }
     }
     if (given.data)
-        munmap(given.data, given.size);
+        dropped[drops++] = given;
+    for (size_t i = 0; i < drops; ++i)
+        munmap(dropped[i].data, dropped[i].size);
 }
 
 }  // namespace

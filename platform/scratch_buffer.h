@@ -3,8 +3,8 @@
 // pages where the system grants them. Memory fresh from the system costs a
 // fault on first touch for every page; with 2 MB pages instead of 4 KB
 // ones, a 32 MB buffer takes 16 of them instead of 8192. A buffer done with
-// is kept for the next (a few of them, the largest), so that work that
-// comes back touches pages it already has; its bytes are then what the
+// is kept for the next (a few of them, up to 160 MB together), so that work
+// that comes back touches pages it already has; its bytes are then what the
 // last user left, never zeros to count on.
 #pragma once
 

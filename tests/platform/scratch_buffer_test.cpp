@@ -33,6 +33,11 @@ TEST(ScratchBuffer, BuffersInUseNeverShareMemoryAndGivenBackOnesServeTheNext)
     }
     const scratch_buffer again(size_t(7) << 20);
     EXPECT_EQ(again.data(), given_back);
+    // Buffers beyond what is kept still come and go.
+    for (int i = 0; i < 3; ++i) {
+        const scratch_buffer huge(size_t(200) << 20);
+        huge.data()[huge.size() - 1] = 1;
+    }
 }
 
 }  // namespace
