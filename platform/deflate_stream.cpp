@@ -64,10 +64,12 @@ bool compact_compress(const void* data, size_t size, uint8_t* out, size_t capaci
 
 }  // namespace
 
-// The compressor's state: ISA-L's stream and the buffer its level 1 works in.
+// The compressor's state: ISA-L's stream, the buffer its level 1 works in
+// and the Adler-32 of the input so far.
 struct compress_state {
     isal_zstream stream;
     uint8_t level_buffer[ISAL_DEF_LVL1_DEFAULT];
+    uint32_t adler;
 };
 
 namespace {
@@ -91,6 +93,7 @@ zlib_compressor::zlib_compressor(uint8_t* out, size_t capacity)
     if (failed_)
         return;
     std::memcpy(out, FAST_HEADER, sizeof FAST_HEADER);
+    state_->adler = 1;
     isal_zstream& z = state_->stream;
     isal_deflate_init(&z);
     z.level = 1;
@@ -111,7 +114,7 @@ bool zlib_compressor::add(const void* piece, size_t size)
     if (failed_)
         return false;
     const auto* at = static_cast<const uint8_t*>(piece);
-    adler_ = uint32_t(libdeflate_adler32(adler_, at, size));
+    state_->adler = uint32_t(libdeflate_adler32(state_->adler, at, size));
     isal_zstream& z = state_->stream;
     while (size > 0 && !failed_) {
         // The library takes all the input it is given unless the room runs out.
@@ -145,7 +148,7 @@ bool zlib_compressor::finish(size_t* written)
         return false;
     uint8_t* end = z.next_out;  // the checksum's room was held back from the library
     for (size_t i = 0; i < CHECKSUM_BYTES; ++i)
-        end[i] = uint8_t(adler_ >> (8 * (CHECKSUM_BYTES - 1 - i)));
+        end[i] = uint8_t(state_->adler >> (8 * (CHECKSUM_BYTES - 1 - i)));
     *written = size_t(end + CHECKSUM_BYTES - out_);
     failed_ = true;  // ended: nothing more goes in
     return true;

@@ -50,7 +50,6 @@ public:
 private:
     struct compress_state* state_;
     uint8_t* out_;
-    uint32_t adler_ = 1;
     bool failed_;
 };
 
