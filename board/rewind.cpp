@@ -138,20 +138,19 @@ uint8_t* rewind_make_delta(board_state& board, size_t& length)
         append_tile(content, b.rewind_vram_base.data(), t);
     }
 
-    const size_t bound = zlib_compress_bound(content.size());
-    auto* block = static_cast<uint8_t*>(std::malloc(REWIND_HEADER_BYTES + bound));
+    // Compressed into a kept scratch buffer and copied out at its size: a
+    // block of the bound's size would be fresh memory at every step.
+    const scratch_buffer packed(zlib_compress_bound(content.size()));
+    size_t packed_size = 0;
+    if (!state_compress(content.data(), content.size(), packed.data(), packed.size(), &packed_size))
+        return nullptr;
+    auto* block = static_cast<uint8_t*>(std::malloc(REWIND_HEADER_BYTES + packed_size));
     if (!block)
         return nullptr;
-    size_t packed_size = 0;
-    if (!state_compress(content.data(), content.size(), block + REWIND_HEADER_BYTES, bound, &packed_size)) {
-        std::free(block);
-        return nullptr;
-    }
     put_le32(block, uint32_t(content.size()));
     put_le32(block + 4, uint32_t(packed_size));
+    std::memcpy(block + REWIND_HEADER_BYTES, packed.data(), packed_size);
     length = REWIND_HEADER_BYTES + packed_size;
-    if (auto* shrunk = static_cast<uint8_t*>(std::realloc(block, length)))
-        block = shrunk;
 
     // The block exists: the base moves to now.
     for (uint32_t p : pages)

@@ -83,6 +83,56 @@ constexpr size_t CHECKSUM_BYTES = 4;
 // The library reads no input when there is none, but wants a pointer.
 uint8_t no_input = 0;
 
+// Sets the stream up for raw deflate at level 1 into out, the zlib header
+// before it written and the checksum's room after it held back.
+void begin_fast_stream(compress_state& state, uint8_t* out, size_t capacity)
+{
+    std::memcpy(out, FAST_HEADER, sizeof FAST_HEADER);
+    state.adler = 1;
+    isal_zstream& z = state.stream;
+    z.level = 1;
+    z.level_buf = state.level_buffer;
+    z.level_buf_size = uint32_t(sizeof state.level_buffer);
+    z.gzip_flag = IGZIP_DEFLATE;
+    z.flush = NO_FLUSH;
+    z.next_in = &no_input;
+    z.next_out = out + sizeof FAST_HEADER;
+    z.avail_out = uint32_t(std::min(capacity - sizeof FAST_HEADER - CHECKSUM_BYTES, LIBRARY_LIMIT));
+}
+
+// Writes the checksum behind the deflate data; the stream's whole length.
+size_t end_fast_stream(const compress_state& state, const uint8_t* out)
+{
+    uint8_t* end = state.stream.next_out;  // the checksum's room was held back from the library
+    for (size_t i = 0; i < CHECKSUM_BYTES; ++i)
+        end[i] = uint8_t(state.adler >> (8 * (CHECKSUM_BYTES - 1 - i)));
+    return size_t(end + CHECKSUM_BYTES - out);
+}
+
+// A whole buffer at the fast level in one call: the library then sees all
+// of the input at once and stores what does not compress as it stands,
+// where fed in pieces it codes such data as literals.
+bool fast_compress_whole(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written)
+{
+    if (size > LIBRARY_LIMIT || capacity < sizeof FAST_HEADER + CHECKSUM_BYTES)
+        return false;
+    heap_ptr<compress_state> state = allocate<compress_state>();
+    if (!state)
+        return false;
+    isal_deflate_stateless_init(&state->stream);
+    begin_fast_stream(*state, out, capacity);
+    isal_zstream& z = state->stream;
+    z.end_of_stream = 1;
+    if (size)
+        z.next_in = static_cast<uint8_t*>(const_cast<void*>(data));
+    z.avail_in = uint32_t(size);
+    if (isal_deflate_stateless(&z) != COMP_OK || z.avail_in != 0)
+        return false;
+    state->adler = uint32_t(libdeflate_adler32(1, data, size));
+    *written = end_fast_stream(*state, out);
+    return true;
+}
+
 }  // namespace
 
 zlib_compressor::zlib_compressor(uint8_t* out, size_t capacity)
@@ -92,19 +142,9 @@ zlib_compressor::zlib_compressor(uint8_t* out, size_t capacity)
 {
     if (failed_)
         return;
-    std::memcpy(out, FAST_HEADER, sizeof FAST_HEADER);
-    state_->adler = 1;
-    isal_zstream& z = state_->stream;
-    isal_deflate_init(&z);
-    z.level = 1;
-    z.level_buf = state_->level_buffer;
-    z.level_buf_size = uint32_t(sizeof state_->level_buffer);
-    z.gzip_flag = IGZIP_DEFLATE;
-    z.flush = NO_FLUSH;
-    z.end_of_stream = 0;
-    z.next_in = &no_input;
-    z.next_out = out + sizeof FAST_HEADER;
-    z.avail_out = uint32_t(std::min(capacity - sizeof FAST_HEADER - CHECKSUM_BYTES, LIBRARY_LIMIT));
+    isal_deflate_init(&state_->stream);
+    begin_fast_stream(*state_, out, capacity);
+    state_->stream.end_of_stream = 0;
 }
 
 zlib_compressor::~zlib_compressor() { std::free(state_); }
@@ -146,10 +186,7 @@ bool zlib_compressor::finish(size_t* written)
     failed_ = failed_ || z.internal_state.state != ZSTATE_END;
     if (failed_)
         return false;
-    uint8_t* end = z.next_out;  // the checksum's room was held back from the library
-    for (size_t i = 0; i < CHECKSUM_BYTES; ++i)
-        end[i] = uint8_t(state_->adler >> (8 * (CHECKSUM_BYTES - 1 - i)));
-    *written = size_t(end + CHECKSUM_BYTES - out_);
+    *written = end_fast_stream(*state_, out_);
     failed_ = true;  // ended: nothing more goes in
     return true;
 }
@@ -158,8 +195,7 @@ bool zlib_compress(const void* data, size_t size, uint8_t* out, size_t capacity,
 {
     if (level == deflate_level::compact)
         return compact_compress(data, size, out, capacity, written);
-    zlib_compressor packer(out, capacity);
-    return packer.add(data, size) && packer.finish(written);
+    return fast_compress_whole(data, size, out, capacity, written);
 }
 
 bool zlib_inflate_exact(const uint8_t* stream, size_t stream_size, void* out, size_t size)
