@@ -21,9 +21,6 @@ constexpr const char* STATE_DAMAGED = "The state file is damaged or does not mat
 
 board_state* loaded_board() { return adapter_loaded ? adapter_board : nullptr; }
 
-// The last save's payload, kept so that the next writes into its pages.
-state_stream saved_payload;
-
 }  // namespace
 
 uint8_t* adapter_save_state(size_t* length)
@@ -32,7 +29,7 @@ uint8_t* adapter_save_state(size_t* length)
     if (!b || !length)
         return nullptr;
     try {
-        state_stream& payload = saved_payload;
+        state_stream& payload = b->saved_payload;
         if (!state_save(*b, payload))
             return nullptr;
         auto* block = static_cast<uint8_t*>(std::malloc(payload.empty() ? 1 : payload.size()));

@@ -59,6 +59,7 @@ struct board_state {
     int32_t fixed_year = 0, fixed_month = 0, fixed_day = 0;
     int32_t fixed_hour = 0, fixed_minute = 0, fixed_second = 0;
     state_snapshot state_backup;  // a state load's; kept, so that the next load reuses its pages
+    state_stream saved_payload;   // the adapter's last save; kept, so that the next writes into its pages
     std::vector<uint64_t> rewind_ram_base;
     std::vector<uint32_t> rewind_vram_base;
     uint8_t rewind_base_valid = 0;
