@@ -79,6 +79,13 @@ TEST_F(SavingProgram, SaveNeedsRoomForTheNewStateOnly)
     const std::string first = read_text(autosave());
     ASSERT_FALSE(first.empty()) << err;
     ASSERT_FALSE(fs::exists(autosave() + ".bak"));
+    // Two runs within a second save the same bytes: files are told apart by
+    // their inodes, which a rename or a link keeps.
+    const auto inode = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t first_file = inode(autosave());
 
     const uint64_t state = first.size();
     // Leaves room for one state and a half, then for less than one.
@@ -93,7 +100,8 @@ TEST_F(SavingProgram, SaveNeedsRoomForTheNewStateOnly)
     EXPECT_TRUE(contains(err, "] autosaved to " + autosave() + "\n")) << err;
     const std::string second = read_text(autosave());
     EXPECT_TRUE(read_text(autosave() + ".bak") == first) << "the first autosave is the .bak";
-    EXPECT_TRUE(second != first);
+    EXPECT_EQ(inode(autosave() + ".bak"), first_file) << "the first autosave's file is the .bak";
+    EXPECT_NE(inode(autosave()), first_file) << "a new file holds the autosave";
     EXPECT_EQ(second.size(), state);
 
     fill_to("filler-2", state / 2);
