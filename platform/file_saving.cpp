@@ -27,17 +27,9 @@ void sync_folder_of(const char* path)
 // closed, its name in temp; false with errno (the file removed) on failure.
 bool write_temporary(const char* path, const void* data, size_t length, char* temp, size_t size)
 {
-    const int fd = create_temporary(path, temp, size);
-    if (fd < 0)
+    FILE* file = create_temporary_stream(path, temp, size, "wb");
+    if (!file)
         return false;
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        unlink(temp);
-        errno = error;
-        return false;
-    }
     // Cleaning up keeps the errno of the step that failed.
     int error = 0;
     const auto step = [&error](bool done) {

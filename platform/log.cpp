@@ -44,17 +44,9 @@ int log_open(const char* path)
     // follows it), so no other instance opening the log at the same moment
     // can take the name from it: each step succeeds however they interleave.
     char temp[PATH_CAPACITY];
-    const int fd = create_temporary(path, temp, sizeof temp);
-    if (fd < 0)
+    FILE* file = create_temporary_stream(path, temp, sizeof temp, "w");
+    if (!file)
         return 0;
-    FILE* file = fdopen(fd, "w");
-    if (!file) {
-        const int cause = errno;
-        close(fd);
-        unlink(temp);
-        errno = cause;
-        return 0;
-    }
     keep_previous(path);
     if (std::rename(temp, path) != 0) {  // a folder at the name: EISDIR
         const int cause = errno;

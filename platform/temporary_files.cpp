@@ -94,6 +94,21 @@ int create_temporary(const char* path, char* temp, size_t size)
     });
 }
 
+FILE* create_temporary_stream(const char* path, char* temp, size_t size, const char* mode)
+{
+    const int fd = create_temporary(path, temp, size);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, mode);
+    if (!file) {
+        const int cause = errno;
+        close(fd);
+        unlink(temp);
+        errno = cause;
+    }
+    return file;
+}
+
 bool temporary_writer_may_run(long pid, time_t changed)
 {
     if (pid > INT_MAX || (kill(pid_t(pid), 0) != 0 && errno == ESRCH))

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <string_view>
@@ -86,6 +87,9 @@ int make_temporary(const char* target, char* temp, size_t size, maker make)
 // temp, of size bytes); the descriptor, or -1 with errno (ENAMETOOLONG when
 // the name does not fit).
 int create_temporary(const char* path, char* temp, size_t size);
+// create_temporary's file opened as a stream in mode ("w", "wb"); null with
+// errno, and no file left, when either step fails.
+FILE* create_temporary_stream(const char* path, char* temp, size_t size, const char* mode);
 
 // Removes the temporary files of write_file_atomic in the folder (not below
 // it) whose writer no longer runs: regular files named by temporary_name,
