@@ -237,9 +237,8 @@ TEST_F(TestHostProcess, StoppedGameShowsItsBoxInARealWindowAndAClickDismissesIt)
     process game;
     ASSERT_TRUE(
         game.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom"), "--window", "1280x760"}, environment));
-    for (int i = 0; i < 1000 && !contains(log(), "The game stopped: test failure at frame 30"); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(contains(log(), "The game stopped: test failure at frame 30"));
+    // Start-up and 30 frames take seconds on a loaded machine, more under the sanitizers.
+    ASSERT_TRUE(eventually([&] { return contains(log(), "The game stopped: test failure at frame 30"); }, 60));
 
     const std::vector<std::string> tool_env = {"DISPLAY=" + display.name};
     const std::string window = find_window("^Test Game", display.name, at("window.txt"));
@@ -262,25 +261,13 @@ TEST_F(TestHostProcess, StoppedGameShowsItsBoxInARealWindowAndAClickDismissesIt)
     };
     const uint32_t bar = 0xEC7858;
     uint32_t colour = 0;
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; i++) {
-        ASSERT_TRUE(bar_colour(&colour));
-        shown = near_rgb(colour, bar, 8);
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const bool shown = eventually([&] { return bar_colour(&colour) && near_rgb(colour, bar, 8); }, 30);
     EXPECT_TRUE(shown) << std::hex << colour;
 
     process click;
     ASSERT_TRUE(click.start("/usr/bin/xdotool", {"mousemove", "--window", window, "40", "40", "click", "1"}, tool_env));
     ASSERT_EQ(click.wait(), 0);
-    bool dismissed = false;
-    for (int i = 0; i < 100 && !dismissed; i++) {
-        ASSERT_TRUE(bar_colour(&colour));
-        dismissed = !near_rgb(colour, bar, 40);
-        if (!dismissed)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const bool dismissed = eventually([&] { return bar_colour(&colour) && !near_rgb(colour, bar, 40); }, 30);
     EXPECT_TRUE(dismissed) << std::hex << colour;
 
     kill(game.pid, SIGTERM);
@@ -380,12 +367,14 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
 
     key("F12");  // a screenshot, turned as shown
     std::string shot;
-    for (int i = 0; i < 500 && shot.empty(); i++) {
-        for (const auto& entry : std::filesystem::directory_iterator(data + "/screenshots"))
-            if (entry.path().extension() == ".png")  // not the file being written
-                shot = entry.path().string();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    eventually(
+        [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(data + "/screenshots"))
+                if (entry.path().extension() == ".png")  // not the file being written
+                    shot = entry.path().string();
+            return !shot.empty();
+        },
+        30);
     ASSERT_FALSE(shot.empty());
     const decoded_png png = decode_png(shot);
     ASSERT_TRUE(png.ok);
@@ -401,13 +390,7 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
     EXPECT_EQ(png_at(0, 319), TEST_MARKER_BOTTOM_RIGHT);
 
     key("F11");  // full screen, saved at once
-    bool saved = false;
-    for (int i = 0; i < 200 && !saved; i++) {
-        saved = contains(read_text(data + "/settings.ini"), "fullscreen = 1");
-        if (!saved)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(saved);
+    EXPECT_TRUE(eventually([&] { return contains(read_text(data + "/settings.ini"), "fullscreen = 1"); }, 30));
 
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(), 0);
