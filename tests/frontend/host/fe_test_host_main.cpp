@@ -21,6 +21,7 @@
 
 #include "frontend/base/game_adapter.h"
 #include "frontend/host/host_seams.h"
+#include "platform/standard_streams.h"
 #include "tests/frontend/host/disk_audio.h"
 #include "tests/frontend/test_adapter.h"
 
@@ -101,6 +102,10 @@ void watch_events(const char* path)
 
 int main(int argc, char** argv)
 {
+    // As the program's own entry does: a write into the socket of an X
+    // server that has just ended must fail with EPIPE, not end the process
+    // before the display loss is seen.
+    standard_streams_settle();
     test_adapter_config config;
     if (const char* frame = getenv("FE_TEST_FAIL_AT"))
         config.fail_at_frame = atoi(frame);
