@@ -67,6 +67,23 @@ struct payload_layout {
     {
         return {20, scheduler, exec, sleep, timers, active, cpu, rtc, nand, sound, blitter, ram, cache, fields};
     }
+    // Where payload a first differs from payload b, by section.
+    std::string first_difference(const bytes& a, const bytes& b) const
+    {
+        static const char* const names[] = {"header", "scheduler", "execution", "sleep counter", "timers",
+                                            "active list", "CPU", "clock", "NAND", "sound", "blitter",
+                                            "main RAM", "cache RAM", "board fields"};
+        const auto [at_a, at_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+        if (at_a == a.end() && at_b == b.end())
+            return "no difference";
+        const size_t at = size_t(at_a - a.begin());
+        const std::vector<size_t> end = ends();
+        size_t section = 0;
+        while (section + 1 < end.size() && end[section] <= at)
+            ++section;
+        return "first difference at byte " + std::to_string(at) + ", in the " + names[section] + " section (sizes "
+               + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ")";
+    }
 };
 
 payload_layout layout_of(board_state& b, const bytes& p)
@@ -299,7 +316,8 @@ TEST_F(SavedBoard, DamagedPayloadsLeaveTheBoardAsItWas)
         b.rewind_base_valid = 1;
         EXPECT_FALSE(state_load(b, damaged.data(), damaged.size()));
         EXPECT_EQ(b.rewind_base_valid, c.header ? 1 : 0);
-        ASSERT_TRUE(save(b) == good);
+        const bytes again = save(b);
+        ASSERT_TRUE(again == good) << l.first_difference(again, good);
         ASSERT_TRUE(b.frame == shown);
     }
     // The board still runs.
