@@ -29,7 +29,6 @@
 #include "frontend/host/video_output.h"
 #include "frontend/host/window_size.h"
 #include "platform/log.h"
-#include "platform/file_saving.h"
 #include "platform/paths.h"
 #include "platform/temporary_files.h"
 #include "platform/standard_streams.h"
@@ -154,13 +153,13 @@ static bool load_state_at_start(const char* file, char* error, size_t error_size
         return false;
     }
     size_t size = 0;
-    bool from_backup = false;
-    char* data = festate_file_read_or_backup(file, &size, &from_backup, error, error_size);
-    if (!data)
+    char cause[160] = "";
+    char* data = festate_file_read(file, &size, cause, sizeof cause);
+    if (!data) {
+        // Another magic is the container's refusal; anything else kept the file from being read.
+        snprintf(error, error_size, "%s%s", errno == EILSEQ ? "" : "cannot read file: ", cause);
         return false;
-    char backup[PATH_CAPACITY];
-    if (from_backup && backup_name(backup, file))
-        log_printf("--state %s missing: loading its backup %s", message_path(file), message_path(backup));
+    }
     size_t payload_size = 0;
     const uint8_t* payload =
         festate_read(reinterpret_cast<const uint8_t*>(data), size, nullptr, &payload_size, error, error_size);

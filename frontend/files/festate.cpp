@@ -12,7 +12,6 @@
 #include "frontend/base/little_endian.h"
 #include "platform/deflate_stream.h"
 #include "platform/file_read.h"
-#include "platform/file_saving.h"
 #include "platform/paths.h"
 
 namespace {
@@ -235,21 +234,6 @@ char* festate_file_read(const char* path, size_t* length, char* reason, size_t r
         }
     }
     return read_file_within(path, festate_size_max(), length, reason, reason_size);
-}
-
-char* festate_file_read_or_backup(const char* path, size_t* length, bool* from_backup, char* reason,
-                                  size_t reason_size)
-{
-    *from_backup = false;
-    char* data = festate_file_read(path, length, reason, reason_size);
-    char backup[PATH_CAPACITY];
-    if (data || errno != ENOENT || !backup_name(backup, path) || !path_is_file(backup))
-        return data;
-    *from_backup = true;
-    data = festate_file_read(backup, length, reason, reason_size);
-    if (!data && errno == ENOENT)
-        errno = EIO;  // it was there a moment ago: not an absent state
-    return data;
 }
 
 state_file_kind festate_file_kind(const char* path, char* reason, size_t reason_size)

@@ -36,13 +36,6 @@ uint64_t festate_size_max();
 // festate_read would say).
 char* festate_file_read(const char* path, size_t* length, char* reason, size_t reason_size);
 
-// festate_file_read of the file, or, when nothing is at its name (a save
-// killed part way may leave it empty), of its backup "<path>.bak" if that is
-// there: *from_backup then true, and a backup that cannot be read gives
-// errno EIO rather than ENOENT (the state is not simply absent).
-char* festate_file_read_or_backup(const char* path, size_t* length, bool* from_backup, char* reason,
-                                  size_t reason_size);
-
 // What stands at the path itself (no link followed), judged by the
 // container's magic, version and checksum alone (never by game or revision):
 enum class state_file_kind {

@@ -118,9 +118,8 @@ int32_t slot_load(int32_t slot)
     // Only a file that is not there makes the slot empty: without a path
     // for it, errno is whatever earlier calls left.
     bool absent = false;
-    bool from_backup = false;
     if (slot_path(slot, path)) {
-        data = festate_file_read_or_backup(path, &length, &from_backup, error, sizeof error);
+        data = festate_file_read(path, &length, error, sizeof error);
         absent = !data && errno == ENOENT;
     } else {
         std::snprintf(error, sizeof error, "%s", fe.states_dir[0] ? std::strerror(ENAMETOOLONG) : NO_DATA_FOLDER);
@@ -140,9 +139,8 @@ int32_t slot_load(int32_t slot)
         std::free(data);
         char number[12];
         std::snprintf(number, sizeof number, "%d", int(slot));
-        ui_error_box("Cannot load state", "%s %s%s could not be loaded:\n%s\n\nThe running game was not changed.",
-                     slot > 0 ? "Slot" : "The autosave", slot > 0 ? number : "file",
-                     from_backup ? " (its backup: the file is missing)" : "", error);
+        ui_error_box("Cannot load state", "%s %s could not be loaded:\n%s\n\nThe running game was not changed.",
+                     slot > 0 ? "Slot" : "The autosave", slot > 0 ? number : "file", error);
         return 0;
     }
     std::free(data);
@@ -162,17 +160,10 @@ int32_t slot_load(int32_t slot)
     fe_fetch_frame();
     video_update_texture();
     fe.pace_acc_ms = 0;
-    if (from_backup) {
-        log_printf("%s missing: loaded its backup %s%s", message_path(path), message_path(path), BACKUP_SUFFIX);
-        if (slot > 0)
-            ui_toast("Loaded slot %d from its backup: the slot's file is missing", int(slot));
-        else
-            ui_toast("Continued from the autosave's backup: the autosave file is missing");
-    } else if (slot > 0) {
+    if (slot > 0)
         ui_toast("Loaded slot %d", int(slot));
-    } else {
+    else
         ui_toast("Continued from autosave");
-    }
     return 1;
 }
 
@@ -186,11 +177,7 @@ void slot_index_refresh()
         slot.usable = 0;
         slot.message[0] = 0;
         char path[PATH_CAPACITY];
-        char backup[PATH_CAPACITY];
-        int judged = slot_path(i, path) ? festate_file_check(path, &slot, slot.message, sizeof slot.message) : -1;
-        // A slot whose file is missing shows its backup, which a load takes.
-        if (judged < 0 && path[0] && backup_name(backup, path))
-            judged = festate_file_check(backup, &slot, slot.message, sizeof slot.message);
+        const int judged = slot_path(i, path) ? festate_file_check(path, &slot, slot.message, sizeof slot.message) : -1;
         slot.exists = judged >= 0;
         slot.usable = judged > 0;
         // A file that is there but cannot be taken is shown unusable, with why.

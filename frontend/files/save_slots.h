@@ -17,8 +17,9 @@ bool slot_path(int32_t slot, char* out);
 // Saves the running game into slot 0 (autosave) to 10, with its notice.
 void slot_save(int32_t slot);
 // Loads the slot into the running game; 1 on success. A slot whose file is
-// missing loads its backup and says so. A failure leaves the game as it was
-// and says why in the message box.
+// missing is empty (its notice), whatever stands beside it: its backup is
+// never read. A failure leaves the game as it was and says why in the
+// message box.
 int32_t slot_load(int32_t slot);
 // Reads all eleven slots into the index (fe.slots) and clears slot_index_stale.
 void slot_index_refresh();

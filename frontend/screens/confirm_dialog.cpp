@@ -19,7 +19,6 @@
 #include "frontend/ui/ui_draw.h"
 #include "frontend/host/video_output.h"
 #include "frontend/host/window_size.h"
-#include "platform/file_saving.h"
 #include "platform/paths.h"
 #include "frontend/files/movie_play.h"
 
@@ -60,14 +59,10 @@ void reset_all_settings()
 
 void delete_slot(int32_t slot)
 {
-    // Its backup too: a slot whose file is missing would load the backup.
+    // The slot's file only: its backup stays, the way back from a delete regretted.
     char path[PATH_CAPACITY];
-    char backup[PATH_CAPACITY];
-    if (slot_path(slot, path)) {
+    if (slot_path(slot, path))
         std::remove(path);
-        if (backup_name(backup, path))
-            std::remove(backup);
-    }
     fe.slot_index_stale = 1;
 }
 

@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class SavingProgram : public program_test {
 protected:
     std::string autosave() const { return data() + "/states/tormek-8E447448/autosave.fest"; }
@@ -165,18 +164,27 @@ TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
     }
 }
 
-// A "--state" file that is missing while its .bak is there loads the .bak,
-// as a slot does, and says so; a script's run goes on with it.
-TEST_F(SavingProgram, StateOptionOfAMissingFileLoadsItsBackup)
+// A "--state" file that is missing while its .bak is there is rejected as a
+// file that cannot be read; the program never loads the .bak in its place,
+// and leaves it as it was.
+TEST_F(SavingProgram, StateOptionOfAMissingFileIsRejectedAndItsBackupLeft)
 {
     std::string err;
     ASSERT_EQ(play_and_quit(&err), 0) << err;
     fs::rename(autosave(), autosave() + ".bak");
-    ASSERT_EQ(run_briefly({"--state", autosave()}), 0) << read_text(at("stderr.txt"));
+    const std::string backup = read_text(autosave() + ".bak");
+    process game;
+    game.working_dir = root;
+    ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--rom", set, "--state", autosave()}, env(), "", at("stderr.txt")));
+    const std::string rejected = "] --state " + autosave() + " rejected: cannot read file: No such file or directory\n";
+    const bool told = eventually([&] { return contains(read_text(at("stderr.txt")), rejected); }, 60);
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(120), 0);
     err = read_text(at("stderr.txt"));
-    EXPECT_TRUE(contains(err, "] --state " + autosave() + " missing: loading its backup " + autosave() + ".bak\n"))
-        << err;
-    EXPECT_TRUE(contains(err, "] --state " + autosave() + " loaded\n")) << err;
+    EXPECT_TRUE(told) << err;
+    EXPECT_FALSE(contains(err, "--state " + autosave() + " loaded")) << err;
+    EXPECT_FALSE(fs::exists(autosave())) << "no game ran to be autosaved";
+    EXPECT_TRUE(read_text(autosave() + ".bak") == backup);
 }
 
 // An autosave that another build wrote (its payload carries another build

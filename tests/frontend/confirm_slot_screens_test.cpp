@@ -315,23 +315,25 @@ TEST_F(Actions, LoadingAndOverwritingSlots)
     EXPECT_EQ(fe.menu_active, 0);
 }
 
-// A slot whose file is missing loads its backup: deleting the slot deletes
-// the backup too, so that the slot is empty.
-TEST_F(Actions, DeletingASlotDeletesItsBackupToo)
+// Deleting a slot removes its file; the backup stays, the player's way back
+// from a delete regretted, and the slot is empty.
+TEST_F(Actions, DeletingASlotKeepsItsBackup)
 {
     start_game();
     slot_save(4);
     slot_save(4);
     ASSERT_TRUE(std::filesystem::exists(slot_file(4) + ".bak"));
+    const std::string backup = read_text(slot_file(4) + ".bak");
     fe.slot_index_stale = 0;
     yes({screen_main_menu, screen_load_state}, CONFIRM_DELETE_SLOT, 4);
     EXPECT_FALSE(std::filesystem::exists(slot_file(4)));
-    EXPECT_FALSE(std::filesystem::exists(slot_file(4) + ".bak"));
+    EXPECT_EQ(read_text(slot_file(4) + ".bak"), backup);
     EXPECT_EQ(stack(), (std::vector<int32_t>{screen_main_menu, screen_load_state}));
     EXPECT_EQ(fe.slots[4].exists, 0) << "the index was read again on the next frame";
     fe.toast_text[0] = 0;
     yes({screen_main_menu, screen_load_state}, CONFIRM_DELETE_SLOT, 4);  // nothing there: silent
     EXPECT_STREQ(fe.toast_text, "");
+    EXPECT_EQ(read_text(slot_file(4) + ".bak"), backup);
 }
 
 TEST_F(Actions, SwitchingRomLoadsThePendingPath)

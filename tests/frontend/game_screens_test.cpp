@@ -76,6 +76,35 @@ TEST_F(GameScreens, MainMenuItemsByState)
     EXPECT_EQ(descriptions(rows)[4], "Choose the ROM set of each version.");
 }
 
+// Continue takes the autosave itself: with its file removed and its .bak
+// there, it reads "none", is grey, and Return on it loads nothing.
+TEST_F(GameScreens, ContinueNeedsTheAutosaveFileNotItsBackup)
+{
+    start_game();
+    slot_save(0);
+    slot_save(0);
+    char autosave[PATH_CAPACITY];
+    ASSERT_TRUE(slot_path(0, autosave));
+    const std::string backup = read_text(std::string(autosave) + ".bak");
+    ASSERT_FALSE(backup.empty());
+    std::filesystem::remove(autosave);
+    fe_end_game(0);
+    show({screen_main_menu});
+    fe.slot_index_stale = 1;
+    pass();
+    menu_rows rows;
+    main_menu_rows(&rows);
+    ASSERT_EQ(words(rows)[1], "Continue = none (grey)");
+    test_adapter_clear_calls();
+    select(screen_main_menu, 1);
+    push_key(SDL_SCANCODE_RETURN);
+    pass();
+    EXPECT_FALSE(called("load_state"));
+    EXPECT_EQ(fe.running, 0);
+    EXPECT_EQ(stack(), std::vector<int32_t>{screen_main_menu});
+    EXPECT_EQ(read_text(std::string(autosave) + ".bak"), backup);
+}
+
 TEST_F(GameScreens, MainMenuActsByStateAndBackResumesOnlyAGame)
 {
     load_rom();

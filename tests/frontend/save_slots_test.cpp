@@ -20,12 +20,11 @@ namespace {
 
 class SaveSlots : public persist_test {
 protected:
-    void corrupt(int32_t slot) { corrupt_file(slot_file(slot)); }
-    void corrupt_file(const std::string& path)
+    void corrupt(int32_t slot)
     {
-        std::vector<uint8_t> bytes = read_bytes(path);
+        std::vector<uint8_t> bytes = read_bytes(slot_file(slot));
         bytes[bytes.size() / 2] ^= 1;
-        write_bytes(path, bytes);
+        write_bytes(slot_file(slot), bytes);
     }
     // A container whose payload the board's check refuses.
     void write_refused(int32_t slot)
@@ -250,36 +249,35 @@ TEST_F(SaveSlots, FailedLoadLeavesTheGameAsItWas)
     EXPECT_EQ(game_state(), running);
 }
 
-// A slot whose file is missing while its backup is there (a save an earlier
-// build's kill cut short, a file removed by hand) shows and loads the
-// backup, and says so; without either the slot is empty.
-TEST_F(SaveSlots, SlotWhoseFileIsMissingLoadsItsBackup)
+// A slot whose file is missing is empty though its backup is there (the
+// start-up puts back every save a kill cut short, so only a hand removes
+// the file): the index shows no file, a load gives the empty slot's notice
+// and changes nothing, and the backup is neither read nor moved.
+TEST_F(SaveSlots, SlotWhoseFileIsMissingIsEmptyWhileItsBackupStays)
 {
     for (const int32_t slot : {2, 0}) {
         SCOPED_TRACE(slot);
         steps(2);
         slot_save(slot);
-        const std::vector<uint8_t> saved = game_state();
         steps(3);
         slot_save(slot);
+        const std::vector<uint8_t> backup = read_bytes(slot_file(slot) + ".bak");
         std::filesystem::remove(slot_file(slot));
         slot_index_refresh();
-        EXPECT_EQ(fe.slots[slot].usable, 1) << "the index shows the backup";
+        EXPECT_EQ(fe.slots[slot].exists, 0);
+        EXPECT_EQ(fe.slots[slot].usable, 0);
         steps(1);
-        ASSERT_EQ(slot_load(slot), 1);
-        EXPECT_EQ(game_state(), saved);
-        EXPECT_EQ(toast(), slot > 0 ? "Loaded slot 2 from its backup: the slot's file is missing"
-                                    : "Continued from the autosave's backup: the autosave file is missing");
-        EXPECT_TRUE(logged(slot_file(slot) + " missing: loaded its backup " + slot_file(slot) + ".bak"));
-        // A damaged backup is told as the backup's.
-        corrupt_file(slot_file(slot) + ".bak");
-        EXPECT_EQ(slot_load(slot), 0);
-        EXPECT_NE(std::string(fe.box_text).find("(its backup: the file is missing) could not be loaded"),
-                  std::string::npos)
-            << fe.box_text;
-        std::filesystem::remove(slot_file(slot) + ".bak");
+        const std::vector<uint8_t> before = game_state();
+        test_adapter_clear_calls();
+        fe.box_text[0] = 0;
         EXPECT_EQ(slot_load(slot), 0);
         EXPECT_EQ(toast(), slot > 0 ? "Slot 2 is empty" : "No autosave yet");
+        EXPECT_STREQ(fe.box_text, "");
+        const std::vector<std::string>& calls = test_adapter_calls();
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "load_state"), calls.end());
+        EXPECT_EQ(game_state(), before);
+        EXPECT_EQ(read_bytes(slot_file(slot) + ".bak"), backup);
+        EXPECT_FALSE(std::filesystem::exists(slot_file(slot)));
     }
 }
 

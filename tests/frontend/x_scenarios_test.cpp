@@ -1,11 +1,11 @@
 // Whole scenarios in a real window under Xvfb, keys sent with xdotool to
-// fe_test_host: a save into slot 3 loaded back, a key rebound on the
-// Controls screen that still drives the game after a restart, the menu's
-// text after a change of the picture's scaling, two gadgets at one anchor,
-// the window read back with xwd, and the X server ending under a running
-// game. The host's
-// event file shows the game's state around saves and loads and each new
-// input word; its pass count tells when a key has been taken in.
+// fe_test_host: a save into slot 3 loaded back, F9 on a slot whose file is
+// gone, a key rebound on the Controls screen that still drives the game
+// after a restart, the menu's text after a change of the picture's scaling,
+// two gadgets at one anchor, the window read back with xwd, and the X server
+// ending under a running game. The host's event file shows the game's state
+// around saves and loads and each new input word; its pass count tells when
+// a key has been taken in.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -251,6 +251,34 @@ TEST_F(XScenarios, TwoGadgetsAtOneAnchorStandOneBelowTheOther)
     for (size_t i = 1; i < text_rows.size(); i++)
         bands += text_rows[i] > text_rows[i - 1] + 1;
     EXPECT_EQ(bands, 2) << "rows " << text_rows.front() << " to " << text_rows.back();
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
+}
+
+// F9 on slot 1 whose file was removed while its .bak stays: the slot is
+// empty, nothing is loaded and the .bak is left as it was.
+TEST_F(XScenarios, QuickLoadOfASlotWhoseFileIsGoneFindsItEmpty)
+{
+    start_game();
+    x_key("key", "F5");
+    x_key("key", "F5");
+    ASSERT_TRUE(eventually([&] { return events("save_state ").size() == 2; }));
+    std::string slot;
+    for (const auto& folder : std::filesystem::directory_iterator(data + "/states"))
+        slot = (folder.path() / "slot01.fest").string();
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(slot + ".bak"); })) << slot;
+    const std::string backup = read_text(slot + ".bak");
+    ASSERT_FALSE(backup.empty());
+    std::filesystem::remove(slot);
+    x_key("key", "F9");
+    EXPECT_TRUE(eventually([&] {
+        return read_text(data + "/frontend.log").find("] Slot 1 is empty\n") != std::string::npos;
+    })) << read_text(data + "/frontend.log");
+    ASSERT_TRUE(let_pass(10));
+    EXPECT_TRUE(events("load_state ").empty());
+    EXPECT_FALSE(std::filesystem::exists(slot));
+    EXPECT_EQ(read_text(slot + ".bak"), backup);
+
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(), 0);
 }
