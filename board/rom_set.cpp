@@ -327,7 +327,8 @@ bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* p
         // The other files are read on, so that one message names every one
         // that cannot be.
         if (!read) {
-            unreadable += (unreadable.empty() ? "" : "; ") + std::string(file->name) + ": " + why;
+            unreadable +=
+                (unreadable.empty() ? "cannot read " : "; cannot read ") + std::string(file->name) + ": " + why;
             continue;
         }
         if (file->region == rom_region_program)
@@ -336,7 +337,7 @@ bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* p
             swap_halfwords(out, file->size);
     }
     if (!unreadable.empty()) {
-        message = set_message(info, unreadable);
+        message = unreadable;
         return false;
     }
     to_bus_words(loaded.program, regions.size[rom_region_program]);

@@ -65,7 +65,7 @@ void take_folder_name(rom_source& source, const dir_entry& listed)
     FILE* file = open_regular(full.c_str());
     if (!file) {
         const int cause = errno;
-        if (cause == ENOENT && !path_is_non_regular(full.c_str()))
+        if (cause == ENOENT && !path_itself_is_non_regular(full.c_str()))
             return;
         source.refused.push_back({listed.name, cause == ENOENT ? "broken link"
                                                : cause         ? std::strerror(cause)
@@ -208,6 +208,9 @@ void open_zip(rom_source& source, const char* path)
 
 constexpr const char* DAMAGED = "damaged data";
 constexpr const char* WRONG_CRC = "wrong CRC";
+// A member whose bytes end before or run past the size its headers state.
+constexpr const char* SHORTER = "shorter than its stated size";
+constexpr const char* LONGER = "longer than its stated size";
 
 // The zip reader's cause, in the words of the other refusals; a member that
 // ends early or runs long with no error of the reader's is damaged.
@@ -246,8 +249,12 @@ uint32_t piece_size(uint32_t offset, uint32_t size) { return std::min(ROM_READ_P
 // the cache holds it). On false, why says what was wrong.
 bool read_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint32_t* crc, std::string& why)
 {
-    const auto failed = [&](zip_int64_t n) {
-        why = n < 0 ? zip_cause(zip_file_get_error(file)) : DAMAGED;
+    // The reader checks what it decodes itself when its stream ends: a
+    // checksum or size found wrong before size bytes came is a stream that
+    // ended early.
+    const auto ended_early = [&](zip_int64_t n) {
+        const int code = n < 0 ? zip_error_code_zip(zip_file_get_error(file)) : ZIP_ER_OK;
+        why = n == 0 || code == ZIP_ER_CRC || code == ZIP_ER_INCONS ? SHORTER : zip_cause(zip_file_get_error(file));
         return false;
     };
     for (uint32_t at = 0; at < size; at += ROM_READ_PIECE) {
@@ -256,16 +263,17 @@ bool read_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint32_t
         for (uint32_t got = 0; got < length;) {
             const zip_int64_t n = zip_fread(file, piece + got, length - got);
             if (n <= 0)
-                return failed(n);
+                return ended_early(n);
             got += uint32_t(n);
         }
         add_crc(crc, piece, length);
         to.taken(at, length);
     }
-    // The reader checks the CRC-32 of what it decodes itself at the end.
     uint8_t beyond;
     const zip_int64_t n = zip_fread(file, &beyond, 1);
-    return n == 0 || failed(n);
+    if (n != 0)
+        why = n > 0 ? LONGER : zip_cause(zip_file_get_error(file));
+    return n == 0;
 }
 
 // Inflates the open entry's raw deflate stream into the destination, which
@@ -295,7 +303,7 @@ bool inflate_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint3
         const raw_inflater::status status =
             inflater.inflate(out, piece ? piece_size(at, size) - (done - at) : 1, &produced);
         if (status == raw_inflater::status::damaged || produced > size - done) {
-            why = DAMAGED;
+            why = status == raw_inflater::status::damaged ? DAMAGED : LONGER;
             return false;
         }
         add_crc(crc, out, produced);
@@ -307,7 +315,7 @@ bool inflate_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint3
             break;
     }
     if (done != size)
-        why = DAMAGED;
+        why = SHORTER;  // the stream ended whole before size bytes
     return done == size;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include <zip.h>
@@ -52,22 +53,39 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
              member(m, "alpha_u2").stated_size = NAND_SIZE;
              member(m, "alpha_u2").stated_crc = crc_of(content[0]["alpha_u2"]);
          },
-         "", "Alpha (Tavu set 'alpha'): alpha_u2: damaged data"},
+         "", "cannot read alpha_u2: shorter than its stated size"},
         {"long-data", 0,
          [&](auto& m) {
              member(m, "u23").data.resize(SOUND_SIZE / 2 + 16);
              member(m, "u23").stated_size = SOUND_SIZE / 2;
              member(m, "u23").stated_crc = crc_of(content[0]["u23"]);
          },
-         "", "Alpha (Tavu set 'alpha'): u23: damaged data"},
+         "", "cannot read u23: longer than its stated size"},
         {"corrupt-stored", 0,
          [&](auto& m) {
              member(m, "alpha_u4").deflate = false;
              member(m, "alpha_u4").flip_byte = 100;
          },
-         "", "Alpha (Tavu set 'alpha'): alpha_u4: wrong CRC"},
+         "", "cannot read alpha_u4: wrong CRC"},
         {"corrupt-deflated", 0, [&](auto& m) { member(m, "alpha_u4").flip_byte = 40; }, "",
-         "Alpha (Tavu set 'alpha'): alpha_u4: wrong CRC"},
+         "cannot read alpha_u4: wrong CRC"},
+        // A stored member's data of another size than its headers say.
+        {"short-stored", 0,
+         [&](auto& m) {
+             member(m, "alpha_u4").deflate = false;
+             member(m, "alpha_u4").data.resize(PROGRAM_SIZE - 16);
+             member(m, "alpha_u4").stated_size = PROGRAM_SIZE;
+             member(m, "alpha_u4").stated_crc = crc_of(content[0]["alpha_u4"]);
+         },
+         "", "cannot read alpha_u4: shorter than its stated size"},
+        {"long-stored", 0,
+         [&](auto& m) {
+             member(m, "u24").deflate = false;
+             member(m, "u24").data.resize(SOUND_SIZE / 2 + 16);
+             member(m, "u24").stated_size = SOUND_SIZE / 2;
+             member(m, "u24").stated_crc = crc_of(content[0]["u24"]);
+         },
+         "", "cannot read u24: longer than its stated size"},
         // The checksum is unknown to the table, so only the directory's own
         // CRC-32 shows the damage.
         {"corrupt-unknown-crc", 2,
@@ -75,7 +93,7 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
              member(m, "u2").deflate = false;
              member(m, "u2").flip_byte = 7;
          },
-         "", "Gamma (Tavu set 'gamma'): u2: wrong CRC"},
+         "", "cannot read u2: wrong CRC"},
         {"zip64-size", 0, [&](auto& m) { member(m, "alpha_u2").stated_size = (uint64_t(1) << 32) + NAND_SIZE; },
          "Alpha (Tavu set 'alpha'): alpha_u2: too large (" + std::to_string((uint64_t(1) << 32) + NAND_SIZE)
              + " bytes)",
@@ -133,8 +151,10 @@ TEST_F(RomSet, UnreadableMembersAreNamedWithTheirCause)
         std::string message;
     };
     std::vector<unreadable> cases = {
-        {"deflate64", {{"alpha_u4", method(9)}}, "alpha_u4: compression method not supported (Deflate64)"},
-        {"zipcrypto", {{"alpha_u4", [](zip_member& m) { m.stated_flags = 1; }}}, "alpha_u4: encrypted (not supported)"},
+        {"deflate64", {{"alpha_u4", method(9)}}, prefix + "alpha_u4: compression method not supported (Deflate64)"},
+        {"zipcrypto",
+         {{"alpha_u4", [](zip_member& m) { m.stated_flags = 1; }}},
+         prefix + "alpha_u4: encrypted (not supported)"},
         {"aes",
          {{"alpha_u4",
            [&](zip_member& m) {
@@ -142,8 +162,9 @@ TEST_F(RomSet, UnreadableMembersAreNamedWithTheirCause)
                m.stated_flags = 1;
                m.stated_extra = aes_extra;
            }}},
-         "alpha_u4: encrypted (not supported)"},
-        {"damaged-deflate", {{"u23", [](zip_member& m) { m.flip_byte = 0; }}}, "u23: damaged data"},
+         prefix + "alpha_u4: encrypted (not supported)"},
+        {"damaged-deflate", {{"u23", [](zip_member& m) { m.flip_byte = 0; }}}, "cannot read u23: damaged data"},
+        {"damaged-nand", {{"alpha_u2", [](zip_member& m) { m.flip_byte = 0; }}}, "cannot read alpha_u2: damaged data"},
         {"cut-deflate",
          {{"u23",
            [](zip_member& m) {
@@ -153,21 +174,31 @@ TEST_F(RomSet, UnreadableMembersAreNamedWithTheirCause)
                m.data.resize(m.data.size() / 2);
                m.stated_method = 8;
            }}},
-         "u23: damaged data"},
+         "cannot read u23: damaged data"},
         {"several",
          {{"alpha_u4", method(9)},
           {"u23", [](zip_member& m) { m.flip_byte = 0; }},
-          {"u24", [](zip_member& m) { m.deflate = false; m.flip_byte = 5; }}},
+          {"u24",
+           [](zip_member& m) {
+               m.deflate = false;
+               m.flip_byte = 5;
+           }}},
          // Refused on reading the directory, so the damage is never reached.
-         "alpha_u4: compression method not supported (Deflate64)"},
+         prefix + "alpha_u4: compression method not supported (Deflate64)"},
         {"damaged-and-wrong",
          {{"u23", [](zip_member& m) { m.flip_byte = 0; }},
-          {"u24", [](zip_member& m) { m.deflate = false; m.flip_byte = 5; }}},
-         "u23: damaged data; u24: wrong CRC"},
+          {"u24",
+           [](zip_member& m) {
+               m.deflate = false;
+               m.flip_byte = 5;
+           }}},
+         "cannot read u23: damaged data; cannot read u24: wrong CRC"},
     };
     // LZMA is refused only where the zip reader lacks it.
     if (!zip_compression_method_supported(ZIP_CM_LZMA, 0))
-        cases.push_back({"lzma", {{"alpha_u4", method(ZIP_CM_LZMA)}}, "alpha_u4: compression method not supported (LZMA)"});
+        cases.push_back({"lzma",
+                         {{"alpha_u4", method(ZIP_CM_LZMA)}},
+                         prefix + "alpha_u4: compression method not supported (LZMA)"});
     for (const unreadable& c : cases) {
         std::vector<zip_member> members = members_of(content[0], true);
         for (const auto& [name, change] : c.changes)
@@ -177,23 +208,31 @@ TEST_F(RomSet, UnreadableMembersAreNamedWithTheirCause)
         std::string message;
         rom_images images;
         EXPECT_FALSE(load_rom_set(catalog, 0, path.c_str(), images, message)) << c.name;
-        EXPECT_EQ(message, prefix + c.message) << c.name;
+        EXPECT_EQ(message, c.message) << c.name;
     }
 
     // A member the zip reader decodes itself: whole it loads, damaged it is
-    // named so.
+    // named so, and so is one whose stream ends before the size its headers
+    // state (the reader finds the checksum wrong first).
     if (!zip_compression_method_supported(ZIP_CM_BZIP2, 1))
         GTEST_SKIP() << "the zip reader lacks bzip2";
     const std::string bzip2 = at("bzip2.zip");
-    zip_t* writing = zip_open(bzip2.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-    ASSERT_NE(writing, nullptr);
-    for (const auto& [name, data] : content[0]) {
-        const zip_int64_t index =
-            zip_file_add(writing, name.c_str(), zip_source_buffer(writing, data.data(), data.size(), 0), 0);
-        ASSERT_GE(index, 0);
-        ASSERT_EQ(zip_set_file_compression(writing, zip_uint64_t(index), ZIP_CM_BZIP2, 0), 0);
-    }
-    ASSERT_EQ(zip_close(writing), 0);
+    const auto write_bzip2 = [&](const std::map<std::string, bytes>& set) {
+        zip_t* writing = zip_open(bzip2.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+        ASSERT_NE(writing, nullptr);
+        for (const auto& [name, data] : set) {
+            const zip_int64_t index =
+                zip_file_add(writing, name.c_str(), zip_source_buffer(writing, data.data(), data.size(), 0), 0);
+            ASSERT_GE(index, 0);
+            ASSERT_EQ(zip_set_file_compression(writing, zip_uint64_t(index), ZIP_CM_BZIP2, 0), 0);
+        }
+        ASSERT_EQ(zip_close(writing), 0);
+    };
+    const auto read_archive = [&] {
+        std::ifstream in(bzip2, std::ios::binary);
+        return bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    write_bzip2(content[0]);
     std::string message;
     rom_images images;
     ASSERT_TRUE(load_rom_set(catalog, 0, bzip2.c_str(), images, message)) << message;
@@ -205,8 +244,7 @@ TEST_F(RomSet, UnreadableMembersAreNamedWithTheirCause)
         return sound;
     }());
 
-    std::ifstream in(bzip2, std::ios::binary);
-    bytes archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes archive = read_archive();
     // Each member's stream starts "BZh"; the first is alpha_u2's, the first name in order.
     const std::string magic = "BZh";
     const auto stream = std::search(archive.begin(), archive.end(), magic.begin(), magic.end());
@@ -214,7 +252,35 @@ TEST_F(RomSet, UnreadableMembersAreNamedWithTheirCause)
     stream[200] ^= 0xFF;
     write_file(bzip2, archive);
     EXPECT_FALSE(load_rom_set(catalog, 0, bzip2.c_str(), images, message));
-    EXPECT_EQ(message, prefix + "alpha_u2: damaged data");
+    EXPECT_EQ(message, "cannot read alpha_u2: damaged data");
+
+    // u23 cut by 16 bytes, its headers stating the whole file's size and CRC-32.
+    std::map<std::string, bytes> cut = content[0];
+    cut["u23"].resize(cut["u23"].size() - 16);
+    write_bzip2(cut);
+    archive = read_archive();
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            archive.at(at + i) = uint8_t(v >> 8 * i);
+    };
+    const std::string name = "u23";
+    int restated = 0;
+    for (size_t at = 0; at + 46 + name.size() <= archive.size(); at++) {
+        const bool local = std::memcmp(&archive[at], "PK\3\4", 4) == 0;
+        const bool central = std::memcmp(&archive[at], "PK\1\2", 4) == 0;
+        const size_t name_at = at + (local ? 30 : 46), length_at = at + (local ? 26 : 28);
+        if ((local || central) && archive[length_at] == name.size() && archive[length_at + 1] == 0
+            && std::equal(name.begin(), name.end(), archive.begin() + long(name_at))) {
+            put32(at + (local ? 14 : 16), crc_of(content[0]["u23"]));
+            put32(at + (local ? 22 : 24), uint32_t(content[0]["u23"].size()));
+            restated++;
+        }
+    }
+    ASSERT_EQ(restated, 2) << "the local header and the directory's record";
+    write_file(bzip2, archive);
+    ASSERT_TRUE(verify_rom_set(catalog, 0, bzip2.c_str(), message, nullptr)) << message;
+    EXPECT_FALSE(load_rom_set(catalog, 0, bzip2.c_str(), images, message));
+    EXPECT_EQ(message, "cannot read u23: shorter than its stated size");
 }
 
 TEST_F(RomSet, SpecialAndHugeFilesAreNamedForWhatTheyAre)
