@@ -157,12 +157,6 @@ int write_file_atomic(const char* path, const void* data, size_t length)
     return 1;
 }
 
-bool backup_name(char* out, const char* path)
-{
-    const int n = std::snprintf(out, PATH_CAPACITY, "%s%s", path, BACKUP_SUFFIX);
-    return n >= 0 && size_t(n) <= WRITABLE_PATH_MAX;
-}
-
 int write_file_keeping_backup(const char* path, const void* data, size_t length, int* backup_error)
 {
     *backup_error = 0;

@@ -15,10 +15,6 @@
 // keeps its previous contents and errno tells why; result 1 on success.
 int write_file_atomic(const char* path, const void* data, size_t length);
 
-// "<path>.bak" (BACKUP_SUFFIX), the name a kept backup of path takes; false
-// when it does not fit out (PATH_CAPACITY bytes) as a path to be written.
-bool backup_name(char* out, const char* path);
-
 // write_file_atomic that keeps the regular file it replaces (no link
 // followed) as its backup, "<path>.bak": by a second name, never by copying
 // its bytes, so the write needs room for the new file alone. Only once the

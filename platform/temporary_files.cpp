@@ -76,6 +76,12 @@ bool process_start_time(long pid, time_t* started)
 
 }  // namespace
 
+bool backup_name(char* out, const char* path)
+{
+    const int n = std::snprintf(out, PATH_CAPACITY, "%s%s", path, BACKUP_SUFFIX);
+    return n >= 0 && size_t(n) <= WRITABLE_PATH_MAX;
+}
+
 bool names_replaced_file(std::string_view target)
 {
     const std::string_view suffix(BACKUP_SUFFIX);

@@ -31,6 +31,9 @@ inline constexpr size_t WRITABLE_PATH_MAX = PATH_CAPACITY - 1 - TEMPORARY_SUFFIX
 // A temporary name of such a name is the replaced file's second name while
 // the save runs; the sweep leaves those to finish_interrupted_saves.
 inline constexpr char BACKUP_SUFFIX[] = ".bak";
+// The backup's name of path in out (PATH_CAPACITY bytes); false when it does
+// not fit as a path to be written (WRITABLE_PATH_MAX).
+bool backup_name(char* out, const char* path);
 // Whether a temporary name's target (its first bytes) is such a name.
 bool names_replaced_file(std::string_view target);
 
