@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-const char* path_non_file_kind(const char* path)
+const char* path_resolved_non_file_kind(const char* path)
 {
     struct stat st;
     if (stat(path, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))

@@ -6,4 +6,4 @@
 // file nor a folder, in words for a message: "a FIFO", "a socket", "a
 // device" or "no regular file"; null for a regular file, a folder or
 // nothing.
-const char* path_non_file_kind(const char* path);
+const char* path_resolved_non_file_kind(const char* path);

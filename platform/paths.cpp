@@ -63,7 +63,7 @@ int path_is_regular(const char* path)
     return path_fits(path) && stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
-int path_is_non_regular(const char* path)
+int path_itself_is_non_regular(const char* path)
 {
     struct stat st;
     return path_fits(path) && lstat(path, &st) == 0 && !S_ISREG(st.st_mode) ? 1 : 0;

@@ -37,7 +37,7 @@ int path_is_dir(const char* path);      // a folder exists there
 int path_is_regular(const char* path);  // a regular file exists there (links followed)
 // Something other than a regular file stands at the path itself: a link
 // (whatever it names), a folder, a FIFO, a socket or a device.
-int path_is_non_regular(const char* path);
+int path_itself_is_non_regular(const char* path);
 
 // The absolute form of the path, made lexically (working folder + path, "."
 // and ".." folded, no trailing separator but for "/"), so it works for paths

@@ -221,7 +221,7 @@ static void write_exit_screenshot()
         fe_fail_run("--screenshot \"\" not written: %s", strerror(ENOENT));
         return;
     }
-    if (path_is_non_regular(fe.screenshot_path)) {
+    if (path_itself_is_non_regular(fe.screenshot_path)) {
         fe_fail_run("--screenshot %s not written: not a regular file", fe.screenshot_path);
         return;
     }

@@ -238,7 +238,7 @@ char* festate_file_read(const char* path, size_t* length, char* reason, size_t r
 
 state_file_kind festate_file_kind(const char* path, char* reason, size_t reason_size)
 {
-    if (path_is_non_regular(path)) {
+    if (path_itself_is_non_regular(path)) {
         std::snprintf(reason, reason_size, "not a regular file");
         return state_file_kind::other;
     }

@@ -253,7 +253,7 @@ bool write_settings_file()
     } else if (why == settings_load_failure::too_large) {
         written = keep_unreadable_file(path) && settings_save(&fe.store, path);
     } else if (why == settings_load_failure::unreadable) {
-        const char* kind = path_non_file_kind(path);
+        const char* kind = path_resolved_non_file_kind(path);
         if (kind) {
             pass_over(kind);
             log_printf("%s", fe.settings_read_notice);
@@ -427,7 +427,7 @@ bool settings_load_file()
     fe.settings_file_read = -1;
     switch (failure) {
     case settings_load_failure::unreadable:
-        if (const char* kind = path_non_file_kind(fe.settings_path))
+        if (const char* kind = path_resolved_non_file_kind(fe.settings_path))
             pass_over(kind);  // logged by settings_read_all, after start-up's first lines
         break;
     case settings_load_failure::too_large:

@@ -136,12 +136,12 @@ TEST_F(PlatformFiles, TellsFilesFromFolders)
         EXPECT_EQ(path_is_file(at(c.name).c_str()), c.is_file) << c.name;
         EXPECT_EQ(path_is_dir(at(c.name).c_str()), c.is_dir) << c.name;
         EXPECT_EQ(path_is_regular(at(c.name).c_str()), c.is_regular) << c.name;
-        EXPECT_EQ(path_is_non_regular(at(c.name).c_str()), c.is_non_regular) << c.name;
+        EXPECT_EQ(path_itself_is_non_regular(at(c.name).c_str()), c.is_non_regular) << c.name;
     }
     const std::string too_long(PATH_CAPACITY, 'a');
     EXPECT_EQ(path_is_file(too_long.c_str()), 0);
     EXPECT_EQ(path_is_regular(too_long.c_str()), 0);
-    EXPECT_EQ(path_is_non_regular(too_long.c_str()), 0);
+    EXPECT_EQ(path_itself_is_non_regular(too_long.c_str()), 0);
     EXPECT_EQ(fopen_utf8(too_long.c_str(), "rb"), nullptr);
     EXPECT_EQ(fopen_utf8(at("file").c_str(), "rb+++++++"), nullptr);
 }
