@@ -13,8 +13,7 @@
 #include "tests/board/program_fixture.h"
 #include "tests/frontend/x_session.h"
 #include "tests/temp_folder.h"
-
-inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+#include "tests/text_contains.h"
 
 class RealProgram : public program_folders {
 protected:

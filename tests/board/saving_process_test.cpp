@@ -24,12 +24,12 @@
 #include "tests/exfat_image.h"
 #include "tests/frontend/x_session.h"
 #include "tests/small_tmpfs.h"
+#include "tests/text_contains.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 class SavingProgram : public program_test {
 protected:
     std::string autosave() const { return data() + "/states/tormek-8E447448/autosave.fest"; }

@@ -14,12 +14,11 @@
 
 #include "tests/board/program_fixture.h"
 #include "tests/frontend/x_session.h"
+#include "tests/text_contains.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class SettingsProgram : public program_test {
 protected:

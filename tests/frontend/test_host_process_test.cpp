@@ -18,6 +18,7 @@
 #include "png_decode.h"
 #include "test_adapter.h"
 #include "tests/temp_folder.h"
+#include "tests/text_contains.h"
 #include "x_session.h"
 
 namespace {
@@ -52,8 +53,6 @@ protected:
     std::string log() const { return read_text(data + "/frontend.log"); }
     std::string data;
 };
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A window's picture as xwd writes it (32 bits a pixel, TrueColor).
 struct xwd_picture {
