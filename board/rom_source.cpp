@@ -314,8 +314,12 @@ bool inflate_exactly(zip_file_t* file, rom_destination& to, uint32_t size, uint3
         if (ended)
             break;
     }
-    if (done != size)
-        why = SHORTER;  // the stream ended whole before size bytes
+    if (done != size) {
+        // A stream that ends before the member's bytes do is damaged; one
+        // that ends with them is whole, and shorter than its headers say.
+        const bool bytes_behind = inflater.input_behind_end() > 0 || zip_fread(file, in, 1) != 0;
+        why = bytes_behind ? DAMAGED : SHORTER;
+    }
     return done == size;
 }
 

@@ -275,6 +275,13 @@ raw_inflater::status raw_inflater::inflate(uint8_t* out, size_t capacity, size_t
     return status::more;
 }
 
+size_t raw_inflater::input_behind_end() const
+{
+    // The library may hold whole bytes it read ahead of the stream's end.
+    return state_ ? state_->avail_in + input_left_ + size_t(state_->read_in_length > 0 ? state_->read_in_length / 8 : 0)
+                  : 0;
+}
+
 uint32_t crc32_update(uint32_t crc, const void* data, size_t size)
 {
     return size ? crc32_gzip_refl(crc, static_cast<const unsigned char*>(data), size) : crc;

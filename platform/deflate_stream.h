@@ -107,6 +107,10 @@ public:
     // Bytes produced since the stream began.
     uint64_t total_out() const { return total_out_; }
 
+    // Once the stream has ended: how many bytes of the piece fed last lie
+    // behind its end.
+    size_t input_behind_end() const;
+
 private:
     // The counts and flags of a stream not yet begun.
     void new_stream()

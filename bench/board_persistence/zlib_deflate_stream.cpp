@@ -119,6 +119,8 @@ bool raw_inflater::needs_input() const
     return !ended_ && !damaged_ && state_->z.avail_in == 0 && input_left_ == 0 && !room_filled_;
 }
 
+size_t raw_inflater::input_behind_end() const { return state_ ? state_->z.avail_in + input_left_ : 0; }
+
 raw_inflater::status raw_inflater::inflate(uint8_t* out, size_t capacity, size_t* produced)
 {
     *produced = 0;

@@ -27,11 +27,21 @@ TEST_F(RealProgram, ScriptedRunOnASetItCannotUseFails)
 {
     write_text(at("truncated.zip"), std::string("PK\x03\x04", 4) + std::string(200, 'x'));
     write_text(at("empty.zip"), "");
+    // The set whose NAND image, its largest member, has a damaged deflate
+    // stream: the directory passes, the load does not.
+    std::string damaged = read_text(set);
+    const size_t name = damaged.find("tormek_u2");
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_EQ(damaged.compare(name - 30, 4, "PK\x03\x04", 4), 0) << "the local header comes first";
+    const size_t extra = uint8_t(damaged[name - 2]) | uint8_t(damaged[name - 1]) << 8;
+    damaged[name + 9 + extra] ^= char(0xFF);
+    write_text(at("damaged.zip"), damaged);
     const struct {
         std::string set, reason;
     } cases[] = {
         {at("truncated.zip"), "not a zip archive or damaged: " + at("truncated.zip")},
         {at("empty.zip"), "not a zip archive or damaged: " + at("empty.zip")},
+        {at("damaged.zip"), "cannot read tormek_u2: damaged data"},
     };
     for (const auto& c : cases) {
         std::string err;

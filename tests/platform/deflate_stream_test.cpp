@@ -288,11 +288,19 @@ TEST(DeflateStream, RawStreamsCutOrDamagedNeverEnd)
         in.reset();
         EXPECT_FALSE(inflate_in_pieces(in, bad, 100, 4096, &out));
     }
-    // Input behind the end is left alone.
-    stream.insert(stream.end(), 100, 0xEE);
+    // Input behind the end is left alone, and counted.
     in.reset();
-    ASSERT_TRUE(inflate_in_pieces(in, stream, 333, 4096, &out));
-    EXPECT_EQ(out, data);
+    ASSERT_TRUE(inflate_in_pieces(in, stream, stream.size(), 4096, &out));
+    EXPECT_EQ(in.input_behind_end(), 0u);
+    const size_t whole = stream.size();
+    stream.insert(stream.end(), 100, 0xEE);
+    for (size_t piece : {size_t(333), stream.size()}) {
+        in.reset();
+        ASSERT_TRUE(inflate_in_pieces(in, stream, piece, 4096, &out));
+        EXPECT_EQ(out, data);
+        const size_t fed = std::min((whole + piece - 1) / piece * piece, stream.size());
+        EXPECT_EQ(in.input_behind_end(), fed - whole) << piece;
+    }
 }
 
 TEST(DeflateStream, Crc32IsZlibsOverEveryPieceSize)
