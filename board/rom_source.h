@@ -97,11 +97,11 @@ protected:
 // not match its directory CRC-32 gives false, as does a folder file of
 // another size. On false the destination holds any part of the bytes, and
 // why, when given, the cause: "wrong CRC", "damaged data" (a stream that is
-// not valid or is cut off), "shorter than its stated size" or "longer than
-// its stated size" (a zip entry whose stream ends whole before or after the
-// size its headers give), "wrong size" (a folder file that changed), or the
-// system's or the zip reader's text. With crc, the CRC-32 of the bytes goes
-// there.
+// not valid, is cut off or ends before the entry's bytes do), "shorter than
+// its stated size" or "longer than its stated size" (a zip entry whose bytes
+// or whole stream end before or after the size its headers give), "wrong
+// size" (a folder file that changed), or the system's or the zip reader's
+// text. With crc, the CRC-32 of the bytes goes there.
 bool rom_source_read(rom_source& source, const rom_source_entry& entry, uint32_t size, rom_destination& to,
                      uint32_t* crc = nullptr, std::string* why = nullptr);
 // The same straight into out[0, size).
