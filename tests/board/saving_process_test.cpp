@@ -16,11 +16,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/board/program_fixture.h"
+#include "tests/ended_process.h"
 #include "tests/exfat_image.h"
 #include "tests/frontend/x_session.h"
 #include "tests/small_tmpfs.h"
@@ -65,17 +67,28 @@ protected:
         return game.wait(120);
     }
 
-    // The data folder made afresh, on exFAT when asked: its disk, or null
-    // (with why in *refusal) when exFAT cannot be mounted here.
-    std::unique_ptr<exfat_image> data_on_exfat(std::string* refusal)
+    // The pass run on the temporary folder's file system, then on exFAT,
+    // which has no hard links, in a fresh data folder (passed over, saying
+    // why, where exFAT cannot be mounted); a fatal failure ends the test.
+    void on_each_file_system(const std::function<void(const char* where, bool on_exfat)>& pass)
     {
-        fs::remove_all(data());  // an earlier pass's files
-        fs::create_directories(data());
-        auto disk = std::make_unique<exfat_image>(at("exfat.img"), data(), 64 << 20);
-        if (disk->mounted())
-            return disk;
-        *refusal = disk->refusal();
-        return nullptr;
+        for (const bool on_exfat : {false, true}) {
+            const char* where = on_exfat ? "exFAT" : "the temporary folder";
+            SCOPED_TRACE(where);
+            std::unique_ptr<exfat_image> disk;
+            if (on_exfat) {
+                fs::remove_all(data());  // the first pass's files
+                fs::create_directories(data());
+                disk = std::make_unique<exfat_image>(at("exfat.img"), data(), 64 << 20);
+                if (!disk->mounted()) {
+                    std::printf("exFAT not tried: %s\n", disk->refusal().c_str());
+                    continue;
+                }
+            }
+            pass(where, on_exfat);
+            if (HasFatalFailure())
+                return;
+        }
     }
 
     // The environment of a run whose links and renames naming the autosave
@@ -151,15 +164,7 @@ TEST_F(SavingProgram, SaveNeedsRoomForTheNewStateOnly)
 TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
 {
     const std::vector<std::string> counted = counted_steps();
-    for (const bool on_exfat : {false, true}) {
-        const char* where = on_exfat ? "exFAT" : "the temporary folder";
-        SCOPED_TRACE(where);
-        std::unique_ptr<exfat_image> disk;
-        std::string refusal;
-        if (on_exfat && !(disk = data_on_exfat(&refusal))) {
-            std::printf("exFAT not tried: %s\n", refusal.c_str());
-            continue;
-        }
+    on_each_file_system([&](const char* where, bool on_exfat) {
         std::string err;
         for (int save = 0; save < 2; save++)  // an autosave and its .bak
             ASSERT_EQ(play_and_quit(&err), 0) << err;
@@ -187,7 +192,7 @@ TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
             std::printf("%s, killed before step %d: the autosave holds the %s state\n", where, step,
                         now == before ? "old" : "new");
         }
-    }
+    });
 }
 
 // The quit's autosave killed after the link that keeps the old one aside
@@ -199,15 +204,7 @@ TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
 // both, never takes the .bak's place.
 TEST_F(SavingProgram, OldLinkOfAKilledSaveNeverReplacesALaterBackup)
 {
-    for (const bool on_exfat : {false, true}) {
-        const char* where = on_exfat ? "exFAT" : "the temporary folder";
-        SCOPED_TRACE(where);
-        std::unique_ptr<exfat_image> disk;
-        std::string refusal;
-        if (on_exfat && !(disk = data_on_exfat(&refusal))) {
-            std::printf("exFAT not tried: %s\n", refusal.c_str());
-            continue;
-        }
+    on_each_file_system([&](const char*, bool on_exfat) {
         std::string err;
         for (int save = 0; save < 2; save++) {  // an autosave and its .bak
             ASSERT_EQ(play_and_quit(&err), 0) << err;
@@ -228,7 +225,7 @@ TEST_F(SavingProgram, OldLinkOfAKilledSaveNeverReplacesALaterBackup)
         ASSERT_EQ(run_briefly({}), 0) << read_text(at("stderr.txt"));
         EXPECT_TRUE(read_text(autosave()) == autosaves[1]) << "the last autosave is the autosave";
         EXPECT_TRUE(read_text(autosave() + ".bak") == autosaves[0]) << "the autosave before it is the .bak";
-    }
+    });
 }
 
 // A "--state" file that is missing while its .bak is there loads the .bak,
@@ -276,11 +273,8 @@ TEST_F(SavingProgram, SaveOverAnotherBuildsStateKeepsIt)
 // its subfolders; the user's own files there stay, whatever they end in.
 TEST_F(SavingProgram, StartUpRemovesOnlyTheProgramsOwnTemporaries)
 {
-    const pid_t dead = fork();
-    ASSERT_GE(dead, 0);
-    if (dead == 0)
-        _exit(0);
-    waitpid(dead, nullptr, 0);
+    const pid_t dead = ended_process_id();
+    ASSERT_GT(dead, 0);
     const std::string writer = std::to_string(dead);
     const std::string states = "states/tormek-8E447448/";
     for (const char* folder : {"screenshots", "nvram", "states/tormek-8E447448"})

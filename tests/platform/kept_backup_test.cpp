@@ -7,6 +7,7 @@
 #include "platform/interrupted_saves.h"
 #include "platform/temporary_files.h"
 
+#include "tests/ended_process.h"
 #include "tests/small_file_size_limit.h"
 #include "tests/temp_folder.h"
 
@@ -310,11 +311,8 @@ TEST_F(KeptBackup, KillOrFailureAtEveryStepLosesNoFile)
 // its backup. Files are told apart by their modification times, set here.
 TEST_F(KeptBackup, LeftSecondNameNeverReplacesANewerBackup)
 {
-    const pid_t dead = fork();
-    ASSERT_GE(dead, 0);
-    if (dead == 0)
-        _exit(0);
-    waitpid(dead, nullptr, 0);
+    const pid_t dead = ended_process_id();
+    ASSERT_GT(dead, 0);
     constexpr int none = 0, link_to_backup = 1;  // ages in seconds before now; none: no file
     const struct {
         const char* what;
