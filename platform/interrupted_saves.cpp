@@ -63,6 +63,17 @@ int look_at(const std::string& path, struct stat* st)
     return errno == ENOENT ? 0 : -1;
 }
 
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the file of a was last written before that of b: their
+// modification times, which a link or a rename keeps (the status change
+// time they renew says nothing of the contents' age).
+bool written_before(const struct stat& a, const struct stat& b)
+{
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec < b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 int finish_interrupted_saves(const char* folder, time_t now, whole_file_check is_whole)
@@ -94,8 +105,21 @@ int finish_interrupted_saves(const char* folder, time_t now, whole_file_check is
         const int there = look_at(own, &standing);
         if (there == 0) {
             put_back += std::rename(path.c_str(), own.c_str()) == 0;
-        } else if (there == 1 && (standing.st_dev != aside.st_dev || standing.st_ino != aside.st_ino)) {
-            put_back += std::rename(path.c_str(), backup.c_str()) == 0;
+        } else if (there == 1 && !same_file(standing, aside)) {
+            // A later save may have finished meanwhile (the aside was a
+            // second name of the file at its name when that save began):
+            // its backup is then newer than the aside, which is never put
+            // over it.
+            struct stat kept;
+            const int backed = look_at(backup, &kept);
+            if (backed == 1 && same_file(kept, aside)) {
+                unlink(path.c_str());  // the backup already, by its own name
+            } else if (backed == 1 && S_ISREG(kept.st_mode) && written_before(aside, kept)) {
+                if (written_before(aside, standing))
+                    unlink(path.c_str());  // older than both: one they replaced
+            } else {
+                put_back += std::rename(path.c_str(), backup.c_str()) == 0;
+            }
         } else if (there == 1 && now - file.changed >= STALE_TEMPORARY_AGE_SECONDS) {
             unlink(path.c_str());
         }

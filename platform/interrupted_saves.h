@@ -14,7 +14,10 @@ using whole_file_check = bool (*)(const char* path);
 // - a whole new file (by is_whole) whose target's name is empty takes it;
 // - a replaced file's second name (a target ending in BACKUP_SUFFIX) takes
 //   the file's own name when that is empty, else the backup's name when the
-//   file there is another one; when it is only a second name of that file,
+//   file there is another one and the backup is missing or was not written
+//   after it (by modification time); it goes when it is only a second name
+//   of the backup, or was written before both the file and the backup (a
+//   later save finished since); when it is only a second name of the file,
 //   it goes once it was last changed a minute before now.
 // Nothing else is touched: what stays is the sweep's
 // (remove_stale_temporaries), which runs after this. Returns how many files

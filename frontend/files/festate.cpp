@@ -87,6 +87,32 @@ bool fail_with(char* error, size_t error_size, const char* reason)
     return false;
 }
 
+// Whether a container of length bytes is shorter than its own fields say
+// (a file cut short, as against one whose bytes changed): its fixed fields
+// (head, at least its first min(length, FESTATE_HEAD_SIZE) bytes), a
+// thumbnail of a size the reader takes, then N, which read_n gives from
+// where it stands (false when it cannot be read).
+template <typename n_reader>
+bool cut_short(const uint8_t* head, uint64_t length, n_reader read_n)
+{
+    if (length < SHORTEST_V1)
+        return true;
+    const uint32_t version = get_le32(head + 8);
+    if (!known_version(version))
+        return false;
+    if (version == 2 && length < SHORTEST_V2)
+        return true;
+    const container_layout& at = version == 1 ? layout_v1 : layout_v2;
+    const uint64_t w = get_le16(head + at.width), h = get_le16(head + at.height);
+    if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX)
+        return false;
+    const uint64_t thumbnail_end = at.thumbnail + 2 * w * h;
+    if (length < thumbnail_end + 4 + 4)
+        return true;
+    uint32_t n = 0;
+    return read_n(thumbnail_end, &n) && length < thumbnail_end + 4 + uint64_t(n) + 4;
+}
+
 // What the fixed fields say of a container, once they are found sound.
 struct container_fields {
     const container_layout* at;
@@ -189,23 +215,48 @@ bool checksum_holds(FILE* file, uint64_t size)
     return std::fread(stored, 1, sizeof stored, file) == sizeof stored && get_le32(stored) == crc;
 }
 
+// Whether the open file of size bytes is shorter than its fields say
+// (cut_short).
+bool file_cut_short(FILE* file, uint64_t size)
+{
+    uint8_t head[FESTATE_HEAD_SIZE] = {};
+    const size_t head_length = size < sizeof head ? size_t(size) : sizeof head;
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, head_length, file) != head_length)
+        return false;
+    return cut_short(head, size, [file](uint64_t at, uint32_t* n) {
+        uint8_t bytes[4];
+        if (fseeko(file, off_t(at), SEEK_SET) != 0 || std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes)
+            return false;
+        *n = get_le32(bytes);
+        return true;
+    });
+}
+
 // What the open file, read from its start, holds (festate_file_kind);
-// *known tells whether its version is one this build knows.
-state_file_kind judge_container(FILE* file, bool* known)
+// *known tells whether its version is one this build knows, *cut for a
+// torn one whether it is shorter than its fields say.
+state_file_kind judge_container(FILE* file, bool* known, bool* cut)
 {
     uint64_t size = 0;
     uint8_t head[12];
+    *cut = false;
     if (!begins_with_magic(file))
         return state_file_kind::other;
-    if (!open_file_size(file, &size) || std::fread(head + 8, 1, 4, file) != 4)
+    if (!open_file_size(file, &size))
         return state_file_kind::torn;
+    if (std::fread(head + 8, 1, 4, file) != 4) {
+        *cut = !std::ferror(file);
+        return state_file_kind::torn;
+    }
     const uint32_t version = get_le32(head + 8);
     *known = known_version(version);
     if (!*known)
         return state_file_kind::state;
     const bool long_enough = size >= (version == 1 ? SHORTEST_V1 : SHORTEST_V2);
-    return long_enough && std::fseek(file, 0, SEEK_SET) == 0 && checksum_holds(file, size) ? state_file_kind::state
-                                                                                            : state_file_kind::torn;
+    if (long_enough && std::fseek(file, 0, SEEK_SET) == 0 && checksum_holds(file, size))
+        return state_file_kind::state;
+    *cut = file_cut_short(file, size);
+    return state_file_kind::torn;
 }
 
 }  // namespace
@@ -249,21 +300,21 @@ state_file_kind festate_file_kind(const char* path, char* reason, size_t reason_
         std::snprintf(reason, reason_size, "%s", std::strerror(cause));
         return cause == ENOENT ? state_file_kind::none : state_file_kind::other;
     }
-    bool known = false;
-    const state_file_kind kind = judge_container(file, &known);
+    bool known = false, cut = false;
+    const state_file_kind kind = judge_container(file, &known, &cut);
     std::fclose(file);
     if (kind == state_file_kind::other)
         std::snprintf(reason, reason_size, "not a save state");
     else if (kind == state_file_kind::torn)
-        std::snprintf(reason, reason_size, "file is damaged (checksum mismatch)");
+        std::snprintf(reason, reason_size, "%s", cut ? "file is truncated" : "file is damaged (checksum mismatch)");
     return kind;
 }
 
 bool festate_file_whole(const char* path)
 {
     FILE* file = fopen_read_regular(path);
-    bool known = false;
-    const bool whole = file && judge_container(file, &known) == state_file_kind::state && known;
+    bool known = false, cut = false;
+    const bool whole = file && judge_container(file, &known, &cut) == state_file_kind::state && known;
     if (file)
         std::fclose(file);
     return whole;
@@ -328,7 +379,11 @@ const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot,
         return nullptr;
     }
     if (get_le32(data + length - 4) != crc32_update(0, data, length - 4)) {
-        fail_with(error, error_size, "file is damaged (checksum mismatch)");
+        const bool cut = cut_short(data, length, [data](uint64_t at, uint32_t* n) {
+            *n = get_le32(data + at);
+            return true;
+        });
+        fail_with(error, error_size, cut ? "file is truncated" : "file is damaged (checksum mismatch)");
         return nullptr;
     }
     container_fields f;

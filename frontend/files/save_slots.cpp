@@ -102,6 +102,8 @@ void slot_save(int32_t slot)
         ui_toast("Save failed: %s", NO_DATA_FOLDER);
     else if (!written)
         ui_toast("Save failed: %s: %s", message_path(path), std::strerror(cause));
+    else if (slot > 0 && backup_error)
+        ui_toast("Saved to slot %d; its backup could not be kept: %s", int(slot), std::strerror(backup_error));
     else if (slot > 0)
         ui_toast("Saved to slot %d", int(slot));
     else

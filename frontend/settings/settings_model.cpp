@@ -11,6 +11,7 @@
 #include "frontend/host/window_size.h"
 #include "frontend/settings/settings_tuple.h"
 #include "frontend/settings/settings_store.h"
+#include "platform/file_lock.h"
 #include "platform/free_name.h"
 #include "platform/link_target.h"
 #include "platform/log.h"
@@ -231,6 +232,30 @@ bool keep_unreadable_file(const char* path)
     return true;
 }
 
+// How long a write waits for another instance's write of settings.ini to
+// end before it goes on without the lock.
+constexpr int SETTINGS_LOCK_WAIT_MS = 2000;
+
+// The lock that instances writing settings.ini hold from their read of it
+// through their rename (its file "settings.ini.lock" beside it, in the data
+// folder, whatever links settings.ini is): a later writer reads the
+// earlier's result. Its descriptor, or -1 (told in the log) when it was
+// not had.
+int take_settings_lock()
+{
+    char lock[PATH_CAPACITY];
+    const int n = std::snprintf(lock, sizeof lock, "%s.lock", fe.settings_path);
+    const int fd = n >= 0 && size_t(n) < sizeof lock ? file_lock_take(lock, SETTINGS_LOCK_WAIT_MS) : -1;
+    if (fd < 0 && n >= 0 && size_t(n) < sizeof lock) {
+        if (errno == EWOULDBLOCK)
+            log_printf("%s still held by another instance after %d s: settings written without it", message_path(lock),
+                       SETTINGS_LOCK_WAIT_MS / 1000);
+        else
+            log_printf("%s not taken: %s: settings written without it", message_path(lock), std::strerror(errno));
+    }
+    return fd;
+}
+
 // This run's changes over settings.ini as it is now (another instance may
 // have written it since), the file the links at its path lead to replaced;
 // the whole store when there is no file to take them over, or it is too
@@ -238,7 +263,7 @@ bool keep_unreadable_file(const char* path)
 // them all already. True when the file holds this run's settings (or, when
 // it is passed over, the run's notice says why it does not); false with
 // errno.
-bool write_settings_file()
+bool write_over_settings_file()
 {
     char path[PATH_CAPACITY];
     if (!link_target(fe.settings_path, path, sizeof path))
@@ -268,6 +293,17 @@ bool write_settings_file()
     settings_clear(&now);
     if (written)
         settings_forget_changes(&fe.store, 0);
+    errno = cause;
+    return written;
+}
+
+// write_over_settings_file under the settings lock.
+bool write_settings_file()
+{
+    const int lock = take_settings_lock();
+    const bool written = write_over_settings_file();
+    const int cause = errno;
+    file_lock_release(lock);
     errno = cause;
     return written;
 }

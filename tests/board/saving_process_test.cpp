@@ -16,11 +16,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/board/program_fixture.h"
+#include "tests/ended_process.h"
 #include "tests/exfat_image.h"
 #include "tests/frontend/x_session.h"
 #include "tests/small_tmpfs.h"
@@ -63,7 +65,48 @@ protected:
             return -2;
         return game.wait(120);
     }
+
+    // The pass run on the temporary folder's file system, then on exFAT,
+    // which has no hard links, in a fresh data folder (passed over, saying
+    // why, where exFAT cannot be mounted); a fatal failure ends the test.
+    void on_each_file_system(const std::function<void(const char* where, bool on_exfat)>& pass)
+    {
+        for (const bool on_exfat : {false, true}) {
+            const char* where = on_exfat ? "exFAT" : "the temporary folder";
+            SCOPED_TRACE(where);
+            std::unique_ptr<exfat_image> disk;
+            if (on_exfat) {
+                fs::remove_all(data());  // the first pass's files
+                fs::create_directories(data());
+                disk = std::make_unique<exfat_image>(at("exfat.img"), data(), 64 << 20);
+                if (!disk->mounted()) {
+                    std::printf("exFAT not tried: %s\n", disk->refusal().c_str());
+                    continue;
+                }
+            }
+            pass(where, on_exfat);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+
+    // The environment of a run whose links and renames naming the autosave
+    // are counted (a preload of the test's own).
+    static std::vector<std::string> counted_steps()
+    {
+        return {"LD_PRELOAD=" RQ7K_STEP_KILLER, "RQ7K_STEP_FILE=autosave.fest",
+                "ASAN_OPTIONS=verify_asan_link_order=0"};
+    }
 };
+
+// Waits until the clock has passed the second it reads now: a save after it
+// carries another save time than one before.
+void next_second()
+{
+    const time_t now = time(nullptr);
+    while (time(nullptr) == now)
+        usleep(20000);
+}
 
 // With room for one state more but not two, an autosave over one without a
 // .bak fits, and the old one becomes the .bak; with room for less than one,
@@ -119,21 +162,8 @@ TEST_F(SavingProgram, SaveNeedsRoomForTheNewStateOnly)
 // autosave's file replaced.
 TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
 {
-    const std::vector<std::string> counted = {"LD_PRELOAD=" RQ7K_STEP_KILLER, "RQ7K_STEP_FILE=autosave.fest",
-                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
-    for (const bool on_exfat : {false, true}) {
-        const char* where = on_exfat ? "exFAT" : "the temporary folder";
-        SCOPED_TRACE(where);
-        std::unique_ptr<exfat_image> disk;
-        if (on_exfat) {
-            fs::remove_all(data());  // the first pass's files
-            fs::create_directories(data());
-            disk = std::make_unique<exfat_image>(at("exfat.img"), data(), 64 << 20);
-            if (!disk->mounted()) {
-                std::printf("exFAT not tried: %s\n", disk->refusal().c_str());
-                continue;
-            }
-        }
+    const std::vector<std::string> counted = counted_steps();
+    on_each_file_system([&](const char* where, bool on_exfat) {
         std::string err;
         for (int save = 0; save < 2; save++)  // an autosave and its .bak
             ASSERT_EQ(play_and_quit(&err), 0) << err;
@@ -161,7 +191,40 @@ TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
             std::printf("%s, killed before step %d: the autosave holds the %s state\n", where, step,
                         now == before ? "old" : "new");
         }
-    }
+    });
+}
+
+// The quit's autosave killed after the link that keeps the old one aside
+// and before the new one takes its name (on exFAT, which has no links: the
+// old one moved aside, the new one not yet in place); the player starts
+// again at once, while that link is the autosave's own second name and is
+// left to it, and quits twice. The start after that leaves the last
+// autosave with the one before it as its .bak: the old link, older than
+// both, never takes the .bak's place.
+TEST_F(SavingProgram, OldLinkOfAKilledSaveNeverReplacesALaterBackup)
+{
+    on_each_file_system([&](const char*, bool on_exfat) {
+        std::string err;
+        for (int save = 0; save < 2; save++) {  // an autosave and its .bak
+            ASSERT_EQ(play_and_quit(&err), 0) << err;
+            next_second();
+        }
+        std::vector<std::string> killed = counted_steps();
+        killed.push_back(std::string("RQ7K_KILL_AT=") + (on_exfat ? "3" : "2"));
+        play_and_quit(&err, killed);
+        ASSERT_FALSE(contains(err, "] autosaved to ")) << err;
+        std::vector<std::string> autosaves;
+        for (int quit = 0; quit < 2; quit++) {
+            next_second();
+            ASSERT_EQ(play_and_quit(&err), 0) << err;
+            ASSERT_TRUE(contains(err, "] autosaved to ")) << err;
+            autosaves.push_back(read_text(autosave()));
+        }
+        ASSERT_TRUE(autosaves[0] != autosaves[1]) << "two autosaves of other times";
+        ASSERT_EQ(run_briefly({}), 0) << read_text(at("stderr.txt"));
+        EXPECT_TRUE(read_text(autosave()) == autosaves[1]) << "the last autosave is the autosave";
+        EXPECT_TRUE(read_text(autosave() + ".bak") == autosaves[0]) << "the autosave before it is the .bak";
+    });
 }
 
 // A "--state" file that is missing while its .bak is there is rejected as a
@@ -218,11 +281,8 @@ TEST_F(SavingProgram, SaveOverAnotherBuildsStateKeepsIt)
 // its subfolders; the user's own files there stay, whatever they end in.
 TEST_F(SavingProgram, StartUpRemovesOnlyTheProgramsOwnTemporaries)
 {
-    const pid_t dead = fork();
-    ASSERT_GE(dead, 0);
-    if (dead == 0)
-        _exit(0);
-    waitpid(dead, nullptr, 0);
+    const pid_t dead = ended_process_id();
+    ASSERT_GT(dead, 0);
     const std::string writer = std::to_string(dead);
     const std::string states = "states/tormek-8E447448/";
     for (const char* folder : {"screenshots", "nvram", "states/tormek-8E447448"})

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +70,58 @@ TEST_F(SettingsProgram, TwoInstancesKeepEachOthersChanges)
     EXPECT_TRUE(contains(text, "\nrotation = 1\n")) << text;
     EXPECT_TRUE(contains(text, "\nfullscreen = 1\n")) << text;
     EXPECT_TRUE(contains(text, after_a.substr(after_a.find("\nlast_played_tormek = "), 32))) << text;
+}
+
+// One instance's disk is slow (a preload of the test's own sleeps a second
+// in each fsync of settings.ini's files); the other, its slot changed by
+// F7, quits while the first writes the settings its start changed: the
+// later writer waits for the earlier and reads its result, so the file ends
+// with both changes.
+TEST_F(SettingsProgram, WriteOfAnInstanceQuittingDuringAnothersSlowWriteKeepsBoth)
+{
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+        if (!fs::exists(tool))
+            GTEST_SKIP() << tool << " is missing";
+    xvfb_display display;
+    ASSERT_TRUE(display.start());
+    // The quitting one in a window that takes keys; the X and GL libraries
+    // keep allocations to the end of the process, which the leak checker
+    // would report. No autosave (a counted run), so that it quits at once.
+    std::vector<std::string> windowed = env();
+    std::replace(windowed.begin(), windowed.end(), std::string("SDL_VIDEODRIVER=dummy"),
+                 std::string("SDL_VIDEODRIVER=x11"));
+    const char* asan = getenv("ASAN_OPTIONS");
+    windowed.insert(windowed.end(),
+                    {"DISPLAY=" + display.name, std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    process quitting, slow;
+    quitting.working_dir = slow.working_dir = root;
+    ASSERT_TRUE(quitting.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "100000000", "--rom", set}, windowed, "",
+                               at("quitting.txt")));
+    ASSERT_TRUE(eventually([&] { return contains(read_text(at("quitting.txt")), "] ROM loaded: "); }, 60))
+        << read_text(at("quitting.txt"));
+    const std::string window = find_window("Korvastrel", display.name, at("window.txt"));
+    ASSERT_FALSE(window.empty());
+    process key;
+    ASSERT_TRUE(
+        key.start("/usr/bin/xdotool", {"windowfocus", "--sync", window, "key", "F7"}, {"DISPLAY=" + display.name}));
+    ASSERT_EQ(key.wait(15), 0);
+    ASSERT_TRUE(eventually([&] { return contains(read_text(at("quitting.txt")), "] Slot 2\n"); }, 60))
+        << read_text(at("quitting.txt"));
+    ASSERT_TRUE(contains(read_text(settings_path()), "\nslot = 1\n")) << "the change is the quit's to write";
+
+    std::vector<std::string> slowed = env();
+    slowed.insert(slowed.end(), {"LD_PRELOAD=" RQ7K_SLOW_FSYNC, "RQ7K_SLOW_FILE=settings.ini", "RQ7K_SLOW_MS=1000",
+                                 "RQ7K_SLOW_MARK=" + at("slow-fsync-began"), "ASAN_OPTIONS=verify_asan_link_order=0"});
+    // In its menu: no game's start writes the settings again right after.
+    ASSERT_TRUE(slow.start(RQ7K_PROGRAM, {"--rotate", "1", "--rom", set}, slowed, "", at("slow.txt")));
+    ASSERT_TRUE(eventually([&] { return fs::exists(at("slow-fsync-began")); }, 60)) << read_text(at("slow.txt"));
+    ASSERT_EQ(quit(quitting), 0) << read_text(at("quitting.txt"));
+    ASSERT_EQ(quit(slow), 0) << read_text(at("slow.txt"));
+    const std::string text = read_text(settings_path());
+    EXPECT_TRUE(contains(text, "\nrotation = 1\n")) << text;
+    EXPECT_TRUE(contains(text, "\nslot = 2\n")) << text;
+    EXPECT_FALSE(contains(read_text(at("quitting.txt")), "settings written without it"))
+        << read_text(at("quitting.txt")) << read_text(at("slow.txt"));
 }
 
 // settings.ini as a link into a dotfiles folder (a relative link): the run

@@ -231,6 +231,45 @@ TEST_F(Festate, Version2ShorterThanItsFixedFieldsIsTruncated)
     }
 }
 
+// A file cut short anywhere behind its fixed fields, in either version, is
+// told as truncated, by the reader and by the kind a save judges a slot's
+// file by; at its whole length a changed byte is a checksum mismatch.
+TEST_F(Festate, FileCutShortIsToldAsTruncated)
+{
+    const auto kind_reason = [&](const std::vector<uint8_t>& bytes) {
+        write_bytes(at("state.fest"), bytes);
+        char reason[200] = "";
+        EXPECT_EQ(festate_file_kind(at("state.fest").c_str(), reason, sizeof reason), state_file_kind::torn);
+        return std::string(reason);
+    };
+    for (const uint32_t version : {1u, 2u}) {
+        SCOPED_TRACE(version);
+        container_fields fields = valid();
+        fields.version = version;
+        const std::vector<uint8_t> good = build(fields);
+        const size_t thumbnail = version == 1 ? 80 : 96;  // then 4 bytes of it, N, the payload and the CRC
+        const struct {
+            const char* where;
+            size_t length;
+        } cuts[] = {
+            {"in the thumbnail", thumbnail + 2},
+            {"in N", thumbnail + 4 + 2},
+            {"in the payload", thumbnail + 8 + (good.size() - thumbnail - 12) / 2},
+            {"in the checksum", good.size() - 1},
+        };
+        for (const auto& cut : cuts) {
+            SCOPED_TRACE(cut.where);
+            const std::vector<uint8_t> bytes(good.begin(), good.begin() + ptrdiff_t(cut.length));
+            EXPECT_EQ(refusal(bytes), "file is truncated");
+            EXPECT_EQ(kind_reason(bytes), "file is truncated");
+        }
+        std::vector<uint8_t> changed = good;
+        changed[good.size() / 2] ^= 1;
+        EXPECT_EQ(refusal(changed), "file is damaged (checksum mismatch)");
+        EXPECT_EQ(kind_reason(changed), "file is damaged (checksum mismatch)");
+    }
+}
+
 TEST_F(Festate, LongIdIsComparedAsTheWriterStoresIt)
 {
     static char long_id[] = "an_edition_id_of_forty_characters_long__";

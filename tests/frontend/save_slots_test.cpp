@@ -137,6 +137,16 @@ TEST_F(SaveSlots, UnwritableSlotIsToldAndTheOldFileStays)
     std::filesystem::create_directories(slot_file(6) + "/inside");
     slot_save(6);
     EXPECT_EQ(toast(), "Save failed: " + slot_file(6) + ": Is a directory");
+
+    // A folder at the backup's name: the save is made, and the notice says
+    // that the file it replaced could not be kept.
+    slot_save(7);
+    std::filesystem::create_directories(slot_file(7) + ".bak/inside");
+    steps(2);
+    slot_save(7);
+    EXPECT_EQ(toast(), "Saved to slot 7; its backup could not be kept: Is a directory");
+    EXPECT_TRUE(logged("state backup failed: " + slot_file(7) + ".bak: Is a directory"));
+    EXPECT_TRUE(std::filesystem::is_directory(slot_file(7) + ".bak/inside"));
 }
 
 // Whatever stands at a slot's name, the index shows it unusable with why, a

@@ -7,6 +7,7 @@
 #include "platform/interrupted_saves.h"
 #include "platform/temporary_files.h"
 
+#include "tests/ended_process.h"
 #include "tests/small_file_size_limit.h"
 #include "tests/temp_folder.h"
 
@@ -301,6 +302,54 @@ TEST_F(KeptBackup, KillOrFailureAtEveryStepLosesNoFile)
             EXPECT_EQ(read_text(backup), expected == outcome::new_written ? "bbb" : "ccc");
             EXPECT_TRUE(temporary_files().empty());
         }
+    }
+}
+
+// The second name a killed save left for the file it replaced, finished at a
+// later start after other saves may have run: it never takes the place of a
+// backup written after it, and goes when it is older than both the file and
+// its backup. Files are told apart by their modification times, set here.
+TEST_F(KeptBackup, LeftSecondNameNeverReplacesANewerBackup)
+{
+    const pid_t dead = ended_process_id();
+    ASSERT_GT(dead, 0);
+    constexpr int none = 0, link_to_backup = 1;  // ages in seconds before now; none: no file
+    const struct {
+        const char* what;
+        int aside, own, backup;
+        const char *own_after, *backup_after;
+        bool aside_stays;
+    } cases[] = {
+        {"older than both: two saves ran since", 300, 60, 120, "own", "backup", false},
+        {"newer than the backup", 120, 60, 300, "own", "aside", false},
+        {"no backup", 120, 60, none, "own", "aside", false},
+        {"as old as the backup", 120, 60, 120, "own", "aside", false},
+        {"a second name of the backup", 120, 60, link_to_backup, "own", "aside", false},
+        {"older than the backup, newer than the file", 120, 300, 60, "own", "backup", true},
+        {"nothing at the file's name", 300, none, 60, "aside", "backup", false},
+    };
+    const time_t now = time(nullptr);
+    const auto make = [&](const std::string& path, const char* text, int age) {
+        write_text(path, text);
+        const timespec times[2] = {{now - age, 0}, {now - age, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string own = at("slot" + std::to_string(++number) + ".fest"), backup = own + ".bak";
+        const std::string aside = backup + ".rq7k-" + std::to_string(dead) + "-1.tmp";
+        make(aside, "aside", c.aside);
+        if (c.own != none)
+            make(own, "own", c.own);
+        if (c.backup == link_to_backup)
+            fs::create_hard_link(aside, backup);
+        else if (c.backup != none)
+            make(backup, "backup", c.backup);
+        finish_interrupted_saves(root.c_str(), now, one_letter_file);
+        EXPECT_EQ(read_text(own), c.own_after);
+        EXPECT_EQ(read_text(backup), c.backup_after);
+        EXPECT_EQ(fs::exists(aside), c.aside_stays);
     }
 }
 

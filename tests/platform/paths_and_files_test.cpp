@@ -7,6 +7,7 @@
 #include "platform/interrupted_saves.h"
 #include "platform/temporary_files.h"
 
+#include "tests/ended_process.h"
 #include "tests/ordinary_user.h"
 #include "tests/small_file_size_limit.h"
 #include "tests/temp_folder.h"
@@ -418,11 +419,8 @@ TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
         pause();
         _exit(0);
     }
-    const pid_t dead = fork();
-    ASSERT_GE(dead, 0);
-    if (dead == 0)
-        _exit(0);
-    waitpid(dead, nullptr, 0);
+    const pid_t dead = ended_process_id();
+    ASSERT_GT(dead, 0);
 
     const time_t now = time(nullptr);
     const auto name = [](const char* target, pid_t pid) {
