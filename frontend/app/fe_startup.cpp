@@ -153,11 +153,11 @@ static bool load_state_at_start(const char* file, char* error, size_t error_size
         return false;
     }
     size_t size = 0;
-    char cause[160] = "";
-    char* data = festate_file_read(file, &size, cause, sizeof cause);
+    char* data = festate_file_read(file, &size, error, error_size);
     if (!data) {
         // Another magic is the container's refusal; anything else kept the file from being read.
-        snprintf(error, error_size, "%s%s", errno == EILSEQ ? "" : "cannot read file: ", cause);
+        if (errno != EILSEQ)
+            snprintf(error, error_size, "cannot read file");
         return false;
     }
     size_t payload_size = 0;

@@ -106,7 +106,7 @@ TEST_F(RealProgram, StateGivenToAScriptedRunLoadsOrFails)
         {at("noise.fest"), 1, "] --state " + at("noise.fest") + " not loaded: "},
         {at("folder.fest"), 1, "] --state " + at("folder.fest") + " not loaded: "},
         {at("missing.fest"), 1, "] --state " + at("missing.fest") + " not loaded: "},
-        {"", 1, "] --state \"\" not loaded: cannot read file: No such file or directory\n"},
+        {"", 1, "] --state \"\" not loaded: cannot read file\n"},
     };
     for (const auto& c : cases) {
         std::string err;

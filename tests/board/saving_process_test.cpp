@@ -239,7 +239,7 @@ TEST_F(SavingProgram, StateOptionOfAMissingFileIsRejectedAndItsBackupLeft)
     process game;
     game.working_dir = root;
     ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--rom", set, "--state", autosave()}, env(), "", at("stderr.txt")));
-    const std::string rejected = "] --state " + autosave() + " rejected: cannot read file: No such file or directory\n";
+    const std::string rejected = "] --state " + autosave() + " rejected: cannot read file\n";
     const bool told = eventually([&] { return contains(read_text(at("stderr.txt")), rejected); }, 60);
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(120), 0);

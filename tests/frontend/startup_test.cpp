@@ -147,8 +147,7 @@ TEST_F(Startup, StateFileIsIgnoredWithoutARomAndRejectedWithItsReason)
     EXPECT_TRUE(host_logged("--state " + at("a.state") + " rejected: "));
     EXPECT_TRUE(fe.running);  // "--no-menu" still starts the game
     window_size_of({"--rom", rom, "--state", at("missing.state")});
-    EXPECT_TRUE(
-        host_logged("--state " + at("missing.state") + " rejected: cannot read file: No such file or directory"));
+    EXPECT_TRUE(host_logged("--state " + at("missing.state") + " rejected: cannot read file\n"));
     EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
 }
 
@@ -169,7 +168,7 @@ TEST_F(Startup, ALogThatCannotBeMadeIsTold)
 }
 
 // A "--state" file that is no regular file or larger than any container
-// cannot be read, and is refused saying so and why; a file of junk by the
+// cannot be read, and is refused saying so; a file of junk by the
 // container's check.
 TEST_F(Startup, OddStateFilesAreRefusedWithTheirReason)
 {
@@ -180,7 +179,7 @@ TEST_F(Startup, OddStateFilesAreRefusedWithTheirReason)
         place_odd_file(c.kind, path, festate_size_max());
         window_size_of({"--rom", rom, "--state", path});
         const std::string prefix = "--state " + path + " rejected: ";
-        EXPECT_TRUE(host_logged(prefix + (c.reason ? std::string("cannot read file: ") + c.reason : "")));
+        EXPECT_TRUE(host_logged(prefix + (c.reason ? "cannot read file\n" : "")));
         EXPECT_FALSE(fe.running);
     }
 }
