@@ -3,6 +3,7 @@
 // no smaller than the smallest legible size, meet neither each other nor a
 // panel they do not belong to, and the texts that must be read whole are.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,6 +90,24 @@ std::vector<std::string> lines_from(size_t first, const std::string& end = "")
     std::vector<std::string> lines;
     for (size_t i = first; i < drawn.size() && (end.empty() || drawn[i].text.rfind(end, 0) != 0); i++)
         lines.push_back(drawn[i].text);
+    return lines;
+}
+
+// The footer's description as drawn below the key hint, line by line.
+std::vector<std::string> footer_lines()
+{
+    return drawn_at(KEY_HINT) < drawn.size() ? lines_from(drawn_at(KEY_HINT) + 1) : std::vector<std::string>{};
+}
+
+// The About page's data folder, without its name, line by line.
+std::vector<std::string> about_data_folder_lines()
+{
+    size_t first = 0;
+    while (first < drawn.size() && drawn[first].text.rfind("Data folder: ", 0) != 0)
+        first++;
+    std::vector<std::string> lines = lines_from(first, "SDL ");
+    if (!lines.empty())
+        lines[0] = lines[0].substr(std::strlen("Data folder: "));
     return lines;
 }
 
@@ -342,11 +361,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", LONG_DATA_FOLDER.c_str()); },
          {},
          false,
-         [](const size_case& size) {
-             const size_t hint = drawn_at(KEY_HINT);
-             ASSERT_LT(hint + 2, drawn.size());
-             expect_path_lines(lines_from(hint + 1), LONG_DATA_FOLDER, size.w >= 480);
-         }},
+         [](const size_case& size) { expect_path_lines(footer_lines(), LONG_DATA_FOLDER, size.w >= 480); }},
         // The footer takes the lines the path needs, broken after its "/".
         {"Extras, a deep Data Folder",
          {screen_main_menu, screen_extras},
@@ -355,11 +370,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", DEEP_DATA_FOLDER.c_str()); },
          {},
          false,
-         [](const size_case&) {
-             const size_t hint = drawn_at(KEY_HINT);
-             ASSERT_LT(hint + 2, drawn.size());
-             expect_path_lines(lines_from(hint + 1), DEEP_DATA_FOLDER, true, true);
-         }},
+         [](const size_case&) { expect_path_lines(footer_lines(), DEEP_DATA_FOLDER, true, true); }},
         {"About, a long data folder",
          {screen_main_menu, screen_about},
          0,
@@ -367,15 +378,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", LONG_DATA_FOLDER.c_str()); },
          {},
          false,
-         [](const size_case& size) {
-             size_t first = 0;
-             while (first < drawn.size() && drawn[first].text.rfind("Data folder: ", 0) != 0)
-                 first++;
-             ASSERT_LT(first + 1, drawn.size());
-             std::vector<std::string> lines = lines_from(first, "SDL ");
-             lines[0] = lines[0].substr(13);
-             expect_path_lines(lines, LONG_DATA_FOLDER, size.w >= 480);
-         }},
+         [](const size_case& size) { expect_path_lines(about_data_folder_lines(), LONG_DATA_FOLDER, size.w >= 480); }},
         // Where the page has room the path takes the lines it needs, broken
         // after its "/".
         {"About, a deep data folder",
@@ -386,13 +389,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          {},
          false,
          [](const size_case& size) {
-             size_t first = 0;
-             while (first < drawn.size() && drawn[first].text.rfind("Data folder: ", 0) != 0)
-                 first++;
-             ASSERT_LT(first + 1, drawn.size());
-             std::vector<std::string> lines = lines_from(first, "SDL ");
-             lines[0] = lines[0].substr(13);
-             expect_path_lines(lines, DEEP_DATA_FOLDER, size.w >= 480, true);
+             expect_path_lines(about_data_folder_lines(), DEEP_DATA_FOLDER, size.w >= 480, true);
          }},
         {"Controls",
          {screen_main_menu, screen_controls},
