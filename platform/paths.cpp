@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,22 @@ int path_is_dir(const char* path)
 {
     struct stat st;
     return path_fits(path) && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int path_is_listable_dir(const char* path)
+{
+    if (!path_fits(path)) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return 0;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return 0;
+    }
+    return faccessat(AT_FDCWD, path, R_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
 }
 
 int path_full(const char* path, char* out, size_t size)

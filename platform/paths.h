@@ -38,6 +38,11 @@ int path_is_regular(const char* path);  // a regular file exists there (links fo
 // Something other than a regular file stands at the path itself: a link
 // (whatever it names), a folder, a FIFO, a socket or a device.
 int path_itself_is_non_regular(const char* path);
+// A folder whose names this process may read and whose entries it may reach
+// (read and search permission, by the effective user, links followed): one
+// it can list and open files in. On failure errno tells why (ENOTDIR where
+// something else stands there, ENAMETOOLONG for a path that does not fit).
+int path_is_listable_dir(const char* path);
 
 // The absolute form of the path, made lexically (working folder + path, "."
 // and ".." folded, no trailing separator but for "/"), so it works for paths

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/paths.h"
+
 inline constexpr int MENU_STACK_MAX = 16;
 
 // Screen ids; they index the per-screen cursor and scroll.
@@ -42,10 +44,11 @@ struct menu_stack {
     int32_t scroll[menu_screen_count];  // first visible item, by screen id
     float highlight_y;                  // where the highlight is drawn; < 0 jumps to the row
     uint64_t opened_at;                 // counter at the last push, pop or open
-    // The footer's description takes the window's width above the key hint,
-    // by screen id: an item's path would lose its middle beside the hint
-    // (found by the screen's last frame, the list's room set by it).
-    int32_t description_wide[menu_screen_count];
+    // The lines of the window's width that the footer's description takes
+    // above the key hint, by screen id; 0 where it stands beside the hint:
+    // found by the screen's last frame (an item's path that would lose its
+    // middle beside the hint, or on two lines), the list's room set by it.
+    int32_t description_lines[menu_screen_count];
 };
 
 // What the main loop gathered during the current pass; cleared at its start.
@@ -73,11 +76,11 @@ struct menu_layout {
     int32_t item_count;  // items laid out so far this frame, visible or not
     int32_t list_x, list_width, list_top, list_bottom, row_pitch;
     int32_t visible_rows;
-    int32_t description_above;  // the footer's description stands on lines of its own above the key hint
-    int32_t path_needs_width;   // an item's path description would lose its middle beside the key hint
+    int32_t description_lines;  // lines of its own the footer's description takes above the key hint (0: beside it)
+    int32_t path_lines;         // the lines above the key hint that the items' path descriptions need
     int32_t row_reach;          // the right edge a row may widen to when its value needs it
     int32_t rows_right;         // the right edge of the widest row drawn this frame
-    char item_description[256];
+    char item_description[PATH_CAPACITY];  // a path whole
 };
 
 // A toast kept for later: its text and the path it names (-1 none).

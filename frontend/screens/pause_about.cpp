@@ -16,6 +16,9 @@
 
 namespace {
 
+// The most lines a path of the About page takes.
+constexpr int32_t ABOUT_PATH_LINES_MAX = 16;
+
 bool has_noun() { return fe.set && adapter_text_given(fe.set->edition_noun); }
 
 void act(int32_t command)
@@ -137,17 +140,23 @@ void menu_screen_about()
         y = about_text_draw(fe.set->about, x, y);
     y = about_text_draw(fe.adapter->about, x, y);
 
-    // The lines end at the right margin: a path (the data folder, the
-    // profile) takes a second line after its name where it needs one, the
-    // feature line is wrapped below; the lines after them move down.
+    // The lines end at the right margin. A path (the data folder, the
+    // profile) goes on below its name where it needs to, broken after a "/"
+    // where it can be, on as many lines as the page holds above the lines
+    // that follow (two at the least); the feature line is wrapped below; the
+    // lines after them move down.
     const int32_t room = fe.output_width - x - ui_units(40);
     const int32_t size = ui_units(18), step = ui_units(28);
-    int32_t top = y + ui_units(16);
+    const int32_t feature_size = std::max(ui_units(16), UI_TEXT_MIN_SIZE);
+    const int32_t bottom = fe.output_height - ui_units(40);
     char line[ABOUT_LINE_CAPACITY];
+    about_line(3, line, sizeof line);
+    const int32_t feature_lines = ui_wrapped_lines(line, room, feature_size);
+    int32_t top = y + ui_units(16);
     for (int32_t i = 0; i < ABOUT_LINE_COUNT; i++) {
         about_line(i, line, sizeof line);
         if (i == 3) {
-            ui_word_wrap(line, x, top, room, std::max(ui_units(16), UI_TEXT_MIN_SIZE), step, 0xFFA0928C, ui_align_left);
+            ui_word_wrap(line, x, top, room, feature_size, step, 0xFFA0928C, ui_align_left);
             continue;
         }
         const char* name_end = i != 1 ? std::strstr(line, ": ") : nullptr;
@@ -160,8 +169,12 @@ void menu_screen_about()
         const int32_t name_length = int32_t(name_end - line) + 2;
         char name[32];  // "Data folder: ", "Profile: "
         std::snprintf(name, sizeof name, "%.*s", name_length, line);
-        char lines[2][PATH_LINE_SIZE];
-        const int32_t used = ui_path_lines(line + name_length, room - ui_text_width(name, size), room, size, lines, 2);
+        // The lines below, one each at the fewest, and the features'.
+        const int32_t below = ABOUT_LINE_COUNT - 2 - i + feature_lines;
+        const int32_t most = std::clamp(step > 0 ? (bottom - top) / step - below : 0, 2, ABOUT_PATH_LINES_MAX);
+        char lines[ABOUT_PATH_LINES_MAX][PATH_LINE_SIZE];
+        const int32_t used =
+            ui_path_lines(line + name_length, room - ui_text_width(name, size), room, size, lines, most);
         char first[sizeof name + PATH_LINE_SIZE];
         std::snprintf(first, sizeof first, "%s%s", name, lines[0]);
         for (int32_t k = 0; k < used; k++, top += step)

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,14 +62,18 @@ void reset_position()
     fe.menu.scroll[screen_rom_browser] = 0;
 }
 
-// Replaces the listing by the folder's and makes it the browser's folder;
-// false, with nothing changed, when it cannot be listed.
-bool list_folder(const char* folder)
+// Replaces the listing by the folder's and makes it the browser's folder.
+// A folder it may not read or search (whose files it could not open either)
+// counts as one it cannot list: 0, with nothing changed, or else why not.
+int list_folder(const char* folder)
 {
+    if (!path_is_listable_dir(folder))
+        return errno ? errno : EACCES;
     dir_entry* entries = nullptr;
+    errno = 0;
     const int count = list_dir(folder, &entries);
     if (count < 0)
-        return false;
+        return errno ? errno : EIO;
     char path[PATH_CAPACITY];
     std::snprintf(path, sizeof path, "%s", folder);  // folder may be browse_dir itself
     rom_browser_free();
@@ -76,7 +81,7 @@ bool list_folder(const char* folder)
     fe.browser_entries = entries;
     fe.browser_count = count;
     fe.browser_listed = 1;
-    return true;
+    return 0;
 }
 
 void show_locations()
@@ -94,17 +99,18 @@ void show_locations()
 }
 
 // Shows the folder from the top. One that cannot be listed (gone, or not
-// readable) is told once, and the browser shows the nearest folder above it
-// that can be, listed afresh: for a subfolder, the folder it was in, where
-// it stays at its row. Without one it shows the locations, so it never
-// stands in (and offers) a folder it cannot show.
+// readable) is told once with the cause, and the browser shows the nearest
+// folder above it that can be, listed afresh: for a subfolder, the folder it
+// was in, where it stays at its row. Without one it shows the locations, so
+// it never stands in (and offers) a folder it cannot show.
 void show_folder(const char* folder)
 {
-    if (list_folder(folder)) {
+    const int cause = list_folder(folder);
+    if (cause == 0) {
         reset_position();
         return;
     }
-    ui_toast("Cannot open %s", message_path(folder));
+    ui_toast("Cannot open %s: %s", message_path(folder), std::strerror(cause));
     char was_in[PATH_CAPACITY], above[PATH_CAPACITY], parent[PATH_CAPACITY];
     std::snprintf(was_in, sizeof was_in, "%s", fe.browser_drives ? "" : fe.browse_dir);
     std::snprintf(above, sizeof above, "%s", folder);
@@ -114,7 +120,7 @@ void show_folder(const char* folder)
             show_locations();
             return;
         }
-        if (list_folder(parent)) {
+        if (list_folder(parent) == 0) {
             if (std::strcmp(parent, was_in) != 0)
                 reset_position();
             return;
@@ -178,15 +184,16 @@ bool listing_key(const menu_input_state& in)
            || in.click || in.wheel;
 }
 
-// The folder shown is looked at once a key acts on it (a stat, not a
-// listing, so a frame costs nothing more): one gone since it was listed is
-// left as opening it would be, for the nearest folder above that can be
-// listed, with the notice. The key is spent on that: it was meant for the
-// folder that is gone, and its rows ("Use this folder") stand for another.
+// The folder shown is looked at once a key acts on it (a stat and an access
+// check, not a listing, so a frame costs nothing more): one gone since it
+// was listed, or made unreadable, is left as opening it would be, for the
+// nearest folder above that can be listed, with the notice. The key is spent
+// on that: it was meant for the folder left, and its rows ("Use this
+// folder", its archives) stand for another.
 void leave_a_folder_gone()
 {
     menu_input_state& in = fe.menu_input;
-    if (fe.browser_drives || !fe.browser_listed || !listing_key(in) || path_is_dir(fe.browse_dir))
+    if (fe.browser_drives || !fe.browser_listed || !listing_key(in) || path_is_listable_dir(fe.browse_dir))
         return;
     show_folder(fe.browse_dir);
     in.up = in.down = in.left = in.right = in.accept = in.page_up = in.page_down = in.secondary = in.click = 0;

@@ -96,8 +96,8 @@ void ui_shorten_end(char* text, int32_t width, int32_t size);
 void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size);
 // A path laid on at most max_lines lines, the first first_width wide (the
 // room after a label), the others width: a line ends after a "/", "\" or
-// blank where the rest then fits the lines left, else holds as much as fits,
-// breaking inside a name. Only a path the lines cannot hold is shortened, in
+// blank where the rest then fits the lines left and the name after it fits
+// a line, else holds as much as fits, breaking inside a name. Only a path the lines cannot hold is shortened, in
 // its middle (its start and last part kept) and no more than it must be.
 // Writes the lines, whole characters each, and returns how many it used.
 inline constexpr size_t PATH_LINE_SIZE = 512;

@@ -16,10 +16,10 @@ namespace {
 
 constexpr const char* key_hint = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
 
-// A screen id's entry of a per-screen table (cursor, scroll, wide footer);
+// A screen id's entry of a per-screen table (cursor, scroll, footer lines);
 // ids outside the table get the table's scratch entry, so a stray id never
 // reaches past the arrays.
-int32_t scratch_cursor, scratch_scroll, scratch_wide;
+int32_t scratch_cursor, scratch_scroll, scratch_lines;
 
 int32_t& entry_of(int32_t (&table)[menu_screen_count], int32_t screen, int32_t& scratch)
 {
@@ -28,7 +28,7 @@ int32_t& entry_of(int32_t (&table)[menu_screen_count], int32_t screen, int32_t& 
 
 int32_t& cursor_of(int32_t screen) { return entry_of(fe.menu.cursor, screen, scratch_cursor); }
 int32_t& scroll_of(int32_t screen) { return entry_of(fe.menu.scroll, screen, scratch_scroll); }
-int32_t& description_wide_of(int32_t screen) { return entry_of(fe.menu.description_wide, screen, scratch_wide); }
+int32_t& description_lines_of(int32_t screen) { return entry_of(fe.menu.description_lines, screen, scratch_lines); }
 
 void draw(const char* text, int32_t x, int32_t y, int32_t size, uint32_t colour, int32_t align)
 {
@@ -50,13 +50,21 @@ int32_t description_room_beside_hint()
     return fe.output_width - ui_units(40) - ui_text_width(key_hint, hint_size()) - ui_units(80);
 }
 
+// The most lines the description takes above the hint.
+constexpr int32_t DESCRIPTION_LINES_MAX = 6;
+
 // Where the hint leaves the description less than a third of the window
 // beside it, the description takes the window's width on two lines above;
 // so it does on a screen with a path that its two lines beside the hint
-// cannot hold whole (the hint then has its own line).
+// cannot hold whole (the hint then has its own line), on more lines where
+// the path needs them.
 bool hint_leaves_description_room() { return description_room_beside_hint() >= fe.output_width / 3; }
 
-bool description_above_hint(int32_t screen) { return !hint_leaves_description_room() || description_wide_of(screen); }
+int32_t description_lines_above(int32_t screen)
+{
+    const int32_t lines = description_lines_of(screen);
+    return hint_leaves_description_room() ? lines : std::max(2, lines);
+}
 
 // Whether the description's two lines beside the hint, at its smallest
 // size, hold the path whole.
@@ -69,6 +77,18 @@ bool path_whole_beside_hint(const char* path)
     const int32_t used = ui_path_lines(path, room, room, description_min_size(), lines, 2);
     const size_t first = std::strlen(lines[0]);
     return std::strncmp(path, lines[0], first) == 0 && std::strcmp(path + first, used > 1 ? lines[1] : "") == 0;
+}
+
+// The lines above the hint that a path description takes at the smallest
+// size, whole where DESCRIPTION_LINES_MAX lines hold it: two at the least,
+// 0 where it stands whole beside the hint.
+int32_t path_lines_above(const char* path)
+{
+    if (hint_leaves_description_room() && path_whole_beside_hint(path))
+        return 0;
+    const int32_t room = fe.output_width - 2 * ui_units(40);
+    char lines[DESCRIPTION_LINES_MAX][PATH_LINE_SIZE];
+    return std::max(2, ui_path_lines(path, room, room, description_min_size(), lines, DESCRIPTION_LINES_MAX));
 }
 
 // The longest start of line (len bytes) that fits width and ends before a
@@ -260,34 +280,61 @@ struct path_room {
     char (*lines)[PATH_LINE_SIZE];
 };
 
-// Lays text from the line'th line on: the number of lines used, 0 when the
-// lines left cannot hold it.
-int32_t lay_path(const path_room& room, const char* text, int32_t line)
+// Whether text fits the lines from the line'th on when each holds as much of
+// it as fits: the fewest lines it can take.
+bool fits_lines(const path_room& room, const char* text, int32_t line)
 {
-    const size_t fit = fitting_start(text, line == 0 ? room.first_width : room.width, room.size);
-    const auto keep = [&](size_t bytes) {
-        std::memcpy(room.lines[line], text, bytes);
-        room.lines[line][bytes] = 0;
-    };
-    if (!text[fit]) {
-        keep(fit);
-        return line + 1;
+    for (; line < room.max_lines; line++) {
+        const size_t fit = fitting_start(text, line == 0 ? room.first_width : room.width, room.size);
+        if (!text[fit])
+            return true;
+        text += fit;
     }
-    if (line + 1 >= room.max_lines)
+    return false;
+}
+
+// Whether the start of text, up to and with the first of the separators,
+// fits a line after the first.
+bool name_fits_a_line(const path_room& room, const char* text, const char* separators)
+{
+    const size_t n = std::strcspn(text, separators);
+    return fitting_start(text, room.width, room.size) >= n + (text[n] ? 1 : 0);
+}
+
+// Lays text on the lines: each ends after its last "/" or "\" (else its last
+// blank) where the rest then fits the lines left and the name (the word)
+// after it fits a line (one too long for a line is broken anyway, so the
+// line is filled), else holds as much as fits. The number of lines used, 0
+// when they cannot hold it.
+int32_t lay_path(const path_room& room, const char* text)
+{
+    if (!fits_lines(room, text, 0))
         return 0;
-    size_t at = fit;  // after the last separator that fits
-    while (at > 0 && !is_break(text[at - 1]))
-        at--;
-    const auto break_at = [&](size_t end) {
-        const int32_t used = lay_path(room, text + end, line + 1);
-        if (used)
-            keep(end);
-        return used;
-    };
-    if (at > 0 && at < fit)
-        if (const int32_t used = break_at(at))
-            return used;
-    return break_at(fit);
+    for (int32_t line = 0;; line++) {
+        const size_t fit = fitting_start(text, line == 0 ? room.first_width : room.width, room.size);
+        size_t end = fit;
+        // A folder's name ends at a "/" or "\", a word at any separator.
+        const struct {
+            const char *after, *name_end;
+        } breaks[] = {{"/\\", "/\\"}, {" ", " /\\"}};
+        for (const auto& b : breaks) {
+            if (!text[fit])
+                break;
+            size_t at = fit;  // after the last such separator that fits
+            while (at > 0 && !std::strchr(b.after, text[at - 1]))
+                at--;
+            if (at > 0 && at < fit && name_fits_a_line(room, text + at, b.name_end)
+                && fits_lines(room, text + at, line + 1)) {
+                end = at;
+                break;
+            }
+        }
+        std::memcpy(room.lines[line], text, end);
+        room.lines[line][end] = 0;
+        if (!text[end])
+            return line + 1;
+        text += end;
+    }
 }
 
 }  // namespace
@@ -296,12 +343,12 @@ int32_t ui_path_lines(const char* path, int32_t first_width, int32_t width, int3
                       int32_t max_lines)
 {
     const path_room room{first_width, width, size, std::max(1, max_lines), lines};
-    if (const int32_t used = lay_path(room, path, 0))
+    if (const int32_t used = lay_path(room, path))
         return used;
     // Shortened in its middle, to the most of it that the lines hold.
     char shown[PATH_CAPACITY];
     const auto lay_within = [&](size_t max) {
-        return path_shorten_middle(shown, sizeof shown, path, max) > 0 ? lay_path(room, shown, 0) : 0;
+        return path_shorten_middle(shown, sizeof shown, path, max) > 0 ? lay_path(room, shown) : 0;
     };
     const size_t longest = longest_fitting(0, std::min(std::strlen(path), sizeof shown - 1), lay_within);
     if (const int32_t used = lay_within(longest))
@@ -407,10 +454,10 @@ void menu_page_header(const char* title, const char* subtitle, subtitle_kind kin
     l.list_x = x0;
     l.list_top = list_top;
     l.list_bottom = fe.output_height - ui_units(70);
-    l.description_above = description_above_hint(l.drawing_screen) ? 1 : 0;
-    l.path_needs_width = 0;
-    if (l.description_above)
-        l.list_bottom -= 2 * ui_line_height(description_min_size()) + ui_units(4);
+    l.description_lines = description_lines_above(l.drawing_screen);
+    l.path_lines = 0;
+    if (l.description_lines)
+        l.list_bottom -= l.description_lines * ui_line_height(description_min_size()) + ui_units(4);
     l.row_pitch = ui_units(48);
     l.visible_rows = std::max(3, l.row_pitch > 0 ? (l.list_bottom - l.list_top) / l.row_pitch : 3);
     const int32_t right = std::min(std::max(fe.output_width * 46 / 100, ui_units(520)), fe.output_width - ui_units(40));
@@ -440,16 +487,19 @@ void shorten_to(char* text, size_t capacity, bool path, int32_t room, int32_t si
 // The selected item's description in the footer: it shrinks towards its
 // smallest size, and when it does not fit there it takes a second line. A
 // text is wrapped at a blank, its second line alone shortened when it is
-// longer still; a path fills both lines (ui_path_lines). Beside the hint its
-// lines start at the hint's top edge; above it they end there.
-void draw_description(const char* description, int32_t yf, int32_t step, bool above)
+// longer still; a path fills both lines (ui_path_lines), or above the hint
+// the lines_above it has there. Beside the hint (lines_above 0) its lines
+// start at the hint's top edge; above it they end there.
+void draw_description(const char* description, int32_t yf, int32_t step, int32_t lines_above)
 {
     const int32_t W = fe.output_width;
+    const bool above = lines_above > 0;
     const int32_t room = above ? W - 2 * ui_units(40) : description_room_beside_hint();
     int32_t size = std::max(ui_units(19), UI_TEXT_MIN_SIZE);
-    char text[263];  // 259 bytes of description, room for the leading "..."
-    std::snprintf(text, 260, "%s", description);
-    const bool path = std::strpbrk(text, "/\\") != nullptr;
+    const bool path = std::strpbrk(description, "/\\") != nullptr;
+    // A path whole (room for a leading "..."), a text's first 259 bytes.
+    char text[PATH_CAPACITY + 3];
+    std::snprintf(text, path ? PATH_CAPACITY : 260, "%s", description);
     while (ui_text_width(text, size) > room && size > description_min_size())
         size--;
     if (ui_text_width(text, size) <= room || room <= 0) {
@@ -458,10 +508,10 @@ void draw_description(const char* description, int32_t yf, int32_t step, bool ab
         draw(text, ui_units(40), above ? yf - ui_line_height(size) - ui_units(4) : yf, size, 0xFFBEB0AA, ui_align_left);
         return;
     }
-    char lines[2][PATH_LINE_SIZE];
+    char lines[DESCRIPTION_LINES_MAX][PATH_LINE_SIZE];
+    int32_t used = 2;
     if (path) {
-        if (ui_path_lines(text, room, room, size, lines, 2) < 2)
-            lines[1][0] = 0;
+        used = ui_path_lines(text, room, room, size, lines, std::clamp(lines_above, 2, DESCRIPTION_LINES_MAX));
     } else {
         const int32_t taken = ui_wrap_line(text, 255, room, size, lines[0]);
         const char* rest = text + taken;
@@ -470,9 +520,9 @@ void draw_description(const char* description, int32_t yf, int32_t step, bool ab
         std::snprintf(lines[1], 260, "%s", rest);
         ui_shorten_end(lines[1], room, size);
     }
-    const int32_t y = above ? yf - 2 * step - ui_units(4) : yf;
-    draw(lines[0], ui_units(40), y, size, 0xFFBEB0AA, ui_align_left);
-    draw(lines[1], ui_units(40), y + step, size, 0xFFBEB0AA, ui_align_left);
+    const int32_t y = above ? yf - used * step - ui_units(4) : yf;
+    for (int32_t i = 0; i < used; i++)
+        draw(lines[i], ui_units(40), y + i * step, size, 0xFFBEB0AA, ui_align_left);
 }
 
 }  // namespace
@@ -526,9 +576,8 @@ int32_t list_item(const char* label, const char* value, bool path, int32_t enabl
         menu_item_watch(label, value, enabled);
     // Every item's path counts, shown or not, so the list's room stays as
     // the cursor moves.
-    if (!l.path_needs_width && description && std::strpbrk(description, "/\\") && hint_leaves_description_room()
-        && !path_whole_beside_hint(description))
-        l.path_needs_width = 1;
+    if (description && std::strpbrk(description, "/\\"))
+        l.path_lines = std::max(l.path_lines, path_lines_above(description));
     int32_t& cursor = cursor_of(l.drawing_screen);
     const int32_t sc = scroll_of(l.drawing_screen);
     if (i < sc || i - sc >= l.visible_rows)
@@ -630,7 +679,7 @@ void menu_footer()
     const int32_t n = l.item_count, r = l.visible_rows;
     if (n == 0 || l.drawing_screen != menu_top())
         return;
-    description_wide_of(l.drawing_screen) = l.path_needs_width;
+    description_lines_of(l.drawing_screen) = l.path_lines;
     int32_t& cursor = cursor_of(l.drawing_screen);
     int32_t& scroll = scroll_of(l.drawing_screen);
 
@@ -664,10 +713,10 @@ void menu_footer()
     }
     const int32_t yf = H - ui_units(52);
     const int32_t step = ui_line_height(description_min_size());
-    const int32_t band_top = (l.description_above ? yf - 2 * step - ui_units(4) : yf) - ui_units(10);
+    const int32_t band_top = (l.description_lines ? yf - l.description_lines * step - ui_units(4) : yf) - ui_units(10);
     ui_fill_rect(fe.renderer, 0, band_top, W, 1, 0xFF382C28);
     screen_area_take(0, band_top, W, H - band_top);
     draw(key_hint, W - ui_units(40), yf, hint_size(), 0xFF82746E, ui_align_right);
     if (l.item_description[0])
-        draw_description(l.item_description, yf, step, l.description_above != 0);
+        draw_description(l.item_description, yf, step, l.description_lines);
 }

@@ -3,6 +3,7 @@
 // no smaller than the smallest legible size, meet neither each other nor a
 // panel they do not belong to, and the texts that must be read whole are.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,22 +70,73 @@ constexpr const char* LONG_PATH =
     "/home/player/Games/Arcade/Korvastrel Velantrosque/ROM sets/verified/2026-12/tormek.zip";
 constexpr const char* DATA_FOLDER = "/home/player/.local/share/Quillbarrow/Korvastrel Velantrosque Recomp/";
 // A data folder of 166 characters whose second folder's name is too long
-// for a line: its lines break inside that name.
+// for a line in the smaller windows: their lines break inside that name.
 const std::string LONG_DATA_FOLDER =
     "/tmp/rq7k-run.Xw2aMq/Velantrosque_saved_games_settings_and_recordings_of_the_arcade_board_kept_for_player_one_"
     "on_this_comp/Quillbarrow/Korvastrel Velantrosque Recomp/";
+// A data folder of 296 characters (a deep home folder), whose every name
+// fits a line.
+const std::string DEEP_DATA_FOLDER =
+    "/home/arcade-player/Games and saves on the second disk/Velantrosque_home_for_the_recompiled_board/"
+    "saved_runs_and_settings_of_every_player/with_one_more_level_of_folders_below_it/"
+    "and_another_one_for_good_measure_here/one_folder_deeper_still/.local/share/Quillbarrow/"
+    "Korvastrel Velantrosque Recomp/";
 constexpr const char* KEY_HINT = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
 
-// A path on two lines: whole (at least where the window is wide enough),
-// else its start and its last folder around "..."; either way the first line is
-// filled, not ended at the "/" before a name too long for it.
-void expect_path_lines(const std::string& first, const std::string& second, const std::string& path, bool whole)
+// The lines a path was laid on: the texts drawn from the first'th on, up to
+// the one that starts with end (or the last).
+std::vector<std::string> lines_from(size_t first, const std::string& end = "")
 {
-    const std::string shown = first + second;
-    EXPECT_GT(first.size(), 40u) << first;
+    std::vector<std::string> lines;
+    for (size_t i = first; i < drawn.size() && (end.empty() || drawn[i].text.rfind(end, 0) != 0); i++)
+        lines.push_back(drawn[i].text);
+    return lines;
+}
+
+// The footer's description as drawn below the key hint, line by line.
+std::vector<std::string> footer_lines()
+{
+    return drawn_at(KEY_HINT) < drawn.size() ? lines_from(drawn_at(KEY_HINT) + 1) : std::vector<std::string>{};
+}
+
+// The About page's data folder, without its name, line by line.
+std::vector<std::string> about_data_folder_lines()
+{
+    size_t first = 0;
+    while (first < drawn.size() && drawn[first].text.rfind("Data folder: ", 0) != 0)
+        first++;
+    std::vector<std::string> lines = lines_from(first, "SDL ");
+    if (!lines.empty())
+        lines[0] = lines[0].substr(std::strlen("Data folder: "));
+    return lines;
+}
+
+// A path on its lines: whole (at least where the window is wide enough),
+// else its start and its last folder around "..."; either way the first line is
+// filled, not ended at the "/" before a name too long for a line (before one
+// that the next line holds whole, it may end there). With at_breaks,
+// a path whose every name fits a line: each line but the last ends after a
+// "/" or a blank, never inside a name.
+void expect_path_lines(const std::vector<std::string>& lines, const std::string& path, bool whole,
+                       bool at_breaks = false)
+{
+    ASSERT_FALSE(lines.empty());
+    std::string shown;
+    for (const std::string& line : lines)
+        shown += line;
+    if (lines[0].size() <= 40 && lines.size() > 1 && path.rfind(lines[0], 0) == 0) {
+        // Ended early only before a name that the next line holds whole.
+        const size_t name_end = path.find('/', lines[0].size());
+        EXPECT_EQ(lines[1].rfind(path.substr(lines[0].size(), name_end + 1 - lines[0].size()), 0), 0u) << lines[1];
+    } else {
+        EXPECT_GT(lines[0].size(), 40u) << lines[0];
+    }
     const size_t mark = shown.find("...");
     if (whole || mark == std::string::npos) {
         EXPECT_EQ(shown, path);
+        for (size_t i = 0; at_breaks && i + 1 < lines.size(); i++) {
+            EXPECT_TRUE(lines[i].back() == '/' || lines[i].back() == ' ') << lines[i];
+        }
         return;
     }
     EXPECT_EQ(path.rfind(shown.substr(0, mark), 0), 0u) << shown;
@@ -309,11 +361,16 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", LONG_DATA_FOLDER.c_str()); },
          {},
          false,
-         [](const size_case& size) {
-             const size_t hint = drawn_at(KEY_HINT);
-             ASSERT_LT(hint + 2, drawn.size());
-             expect_path_lines(drawn[hint + 1].text, drawn[hint + 2].text, LONG_DATA_FOLDER, size.w >= 480);
-         }},
+         [](const size_case& size) { expect_path_lines(footer_lines(), LONG_DATA_FOLDER, size.w >= 480); }},
+        // The footer takes the lines the path needs, broken after its "/".
+        {"Extras, a deep Data Folder",
+         {screen_main_menu, screen_extras},
+         8,
+         false,
+         [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", DEEP_DATA_FOLDER.c_str()); },
+         {},
+         false,
+         [](const size_case&) { expect_path_lines(footer_lines(), DEEP_DATA_FOLDER, true, true); }},
         {"About, a long data folder",
          {screen_main_menu, screen_about},
          0,
@@ -321,12 +378,18 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", LONG_DATA_FOLDER.c_str()); },
          {},
          false,
+         [](const size_case& size) { expect_path_lines(about_data_folder_lines(), LONG_DATA_FOLDER, size.w >= 480); }},
+        // Where the page has room the path takes the lines it needs, broken
+        // after its "/".
+        {"About, a deep data folder",
+         {screen_main_menu, screen_about},
+         0,
+         false,
+         [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", DEEP_DATA_FOLDER.c_str()); },
+         {},
+         false,
          [](const size_case& size) {
-             size_t first = 0;
-             while (first < drawn.size() && drawn[first].text.rfind("Data folder: ", 0) != 0)
-                 first++;
-             ASSERT_LT(first + 1, drawn.size());
-             expect_path_lines(drawn[first].text.substr(13), drawn[first + 1].text, LONG_DATA_FOLDER, size.w >= 720);
+             expect_path_lines(about_data_folder_lines(), DEEP_DATA_FOLDER, size.w >= 480, true);
          }},
         {"Controls",
          {screen_main_menu, screen_controls},

@@ -297,13 +297,18 @@ TEST_F(Menu, DisabledItemIsSelectedButNeverActs)
     EXPECT_EQ(enabled.delta, 1);  // right wins over left
 }
 
-// A description longer than the footer keeps is cut at its end, but a
-// path that long gives way in its middle: its last folder stays.
+// A path description is kept whole for the footer's lines. A description
+// longer than the footer keeps is cut at its end, but a path that long gives
+// way in its middle: its last folder stays.
 TEST_F(Menu, LongPathDescriptionKeepsItsEnd)
 {
     cursor() = 0;
     fe.menu_input = input({});
-    const std::string text(300, 'x'), path = "/" + std::string(300, 'd') + "/Korvastrel Velantrosque Recomp/";
+    const std::string data_folder = "/" + std::string(300, 'd') + "/Korvastrel Velantrosque Recomp/";
+    list_frame(1, -1, data_folder.c_str());
+    EXPECT_EQ(std::string(fe.layout.item_description), data_folder);
+    const size_t longer = sizeof fe.layout.item_description + 100;
+    const std::string text(longer, 'x'), path = "/" + std::string(longer, 'd') + "/Korvastrel Velantrosque Recomp/";
     list_frame(1, -1, text.c_str());
     EXPECT_EQ(std::string(fe.layout.item_description), text.substr(0, sizeof fe.layout.item_description - 1));
     list_frame(1, -1, path.c_str());
@@ -439,8 +444,8 @@ TEST(MenuShortening, NeverSplitsACharacter)
 }
 
 // A path fills its lines: it breaks after a separator where the rest then
-// fits, else inside a name, and is shortened in its middle only when the
-// lines cannot hold it whole.
+// fits and the name after it fits a line, else inside a name, and is
+// shortened in its middle only when the lines cannot hold it whole.
 TEST(MenuPathLines, FillTheLinesAndShortenOnlyWhatTheyCannotHold)
 {
     fe.ui_scale = 100;
@@ -463,6 +468,14 @@ TEST(MenuPathLines, FillTheLinesAndShortenOnlyWhatTheyCannotHold)
         {"a first line after a label", "/home/player/roms/tormek.zip", w("/home/"), w("/home/player/roms/tormek.zip"),
          2, {"/home/", "player/roms/tormek.zip"}},
         {"three lines", "/aaaa/aaaa/aaaa", w("/aaaa/"), w("/aaaa/"), 3, {"/aaaa/", "aaaa/", "aaaa"}},
+        {"not before a name too long for a line", "/tmp/abcdefghijklmnop/x", w("/tmp/abcdefg"), w("/tmp/abcdefg"), 3,
+         {"/tmp/abcdefg", "hijklmnop/x"}},
+        {"after a \"/\" rather than a blank", "/games/Quillbarrow/Korvastrel Velantrosque Recomp/",
+         w("/games/Quillbarrow/Korvastrel Velantrosque"), w("/games/Quillbarrow/Korvastrel Velantrosque"), 2,
+         {"/games/Quillbarrow/", "Korvastrel Velantrosque Recomp/"}},
+        {"at a blank in a name too long for a line", "/games/Korvastrel Velantrosque Recomp/",
+         w("/games/Korvastrel Velantrosque"), w("/games/Korvastrel Velantrosque"), 3,
+         {"/games/Korvastrel ", "Velantrosque Recomp/"}},
         {"more than two lines hold", "/start/abcdefghijklmnopqrstuvwxyz/0123456789/last", w("/start/abcdefghij"),
          w("/start/abcdefghij"), 2, {}},
         {"one line", "/start/abcdefghijklmnopqrstuvwxyz/last", w("/start/abcdefghij"), w("/start/abcdefghij"), 1,

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "frontend/settings/settings_model.h"
 #include "menu_fixture.h"
 #include "frontend/game/rom_search.h"
+#include "tests/ordinary_user.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +66,8 @@ protected:
     }
 
     std::string saved_home;
+    // A notice's cause for a folder that is not there.
+    const std::string gone_cause = std::string(": ") + std::strerror(ENOENT);
 };
 
 TEST_F(RomBrowser, FilterByZipFileTypesAndShowAll)
@@ -326,7 +332,7 @@ TEST_F(RomBrowser, AFolderThatCannotBeOpenedLeavesTheBrowserInOneItCanShow)
         activate(c.row);
         for (int i = 0; i < 5; i++)
             pass();
-        EXPECT_EQ(toasts("Cannot open " + at(c.opened)), 1);
+        EXPECT_EQ(toasts("Cannot open " + at(c.opened) + gone_cause), 1);
         EXPECT_EQ(std::string(fe.browse_dir), at(c.shown));
         std::vector<std::string> listed;
         for (int32_t i = 0; i < fe.browser_count; i++)
@@ -398,7 +404,78 @@ TEST_F(RomBrowser, AKeyInAFolderGoneShowsTheNearestOneAbove)
         EXPECT_EQ(menu_top(), screen_rom_browser);  // no error box
         const std::vector<std::string> log = log_messages();
         EXPECT_EQ(std::vector<std::string>(log.begin() + long(logged), log.end()),
-                  std::vector<std::string>{"Cannot open " + at("up/in/shown")});
+                  std::vector<std::string>{"Cannot open " + at("up/in/shown") + gone_cause});
+    }
+}
+
+// A folder the user may not read or search, made so while it is shown, is
+// left as a gone one is: the next key that acts on the listing (a move,
+// "Use this folder", its archive's row) shows the folder above, listed
+// afresh from the top, with the notice once and its cause, and nothing in
+// the folder left is used; entered from the folder above, it is told and the
+// browser stays there at its row. Root is never refused, so the browser runs
+// as an ordinary user, to whom the folders are given.
+TEST_F(RomBrowser, AFolderMadeUnreadableIsLeftAsAGoneOneIs)
+{
+    const auto down = [] { push_key(SDL_SCANCODE_DOWN); };
+    const auto enter = [] { push_key(SDL_SCANCODE_RETURN); };
+    const fs::perms none = fs::perms::none, read_only = fs::perms::owner_read, search_only = fs::perms::owner_exec;
+    const struct {
+        const char* what;
+        const char* browse;
+        int32_t row;
+        fs::perms mode;  // of "up/in/shown", once listed
+        std::function<void()> key;
+        int32_t cursor;  // in "up/in" afterwards
+    } cases[] = {
+        {"no permission, Down", "up/in/shown", 0, none, down, 0},
+        {"no permission, Use this folder", "up/in/shown", 1, none, enter, 0},
+        {"no permission, its archive's row", "up/in/shown", 4, none, enter, 0},
+        {"readable, not searchable: Use this folder", "up/in/shown", 1, read_only, enter, 0},
+        {"searchable, not readable: its archive's row", "up/in/shown", 4, search_only, enter, 0},
+        {"entered from the folder above", "up/in", 3, none, enter, 3},
+    };
+    const fs::perms open_to_all = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(root, open_to_all);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(at("up"));
+        fs::create_directories(at("up/in/shown/sub"));
+        ASSERT_TRUE(test_adapter_write_rom(at("up/in/shown/set.zip"), "test_a"));
+        for (const char* made : {"up", "up/in", "up/in/shown", "up/in/shown/sub", "up/in/shown/set.zip"})
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(at(made).c_str(), 65534, 65534), 0) << made;
+            }
+        std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at(c.browse).c_str());
+        rom_browser_free();
+        open_browser();
+        const std::optional<std::string> seen = as_ordinary_user([&] {
+            pass();
+            fe.menu.cursor[screen_rom_browser] = c.row;
+            pass();
+            fs::permissions(at("up/in/shown"), c.mode);
+            test_adapter_clear_calls();
+            const size_t logged = log_messages().size();
+            c.key();
+            for (int i = 0; i < 3; i++)
+                pass();
+            fs::permissions(at("up/in/shown"), fs::perms::owner_all);
+            std::string told = fe.browse_dir;
+            for (int32_t i = 0; i < fe.browser_count; i++)
+                told += std::string(" ") + fe.browser_entries[i].name;
+            told += " | cursor " + std::to_string(fe.menu.cursor[screen_rom_browser]);
+            told += " | " + std::to_string(test_adapter_calls().size()) + " calls";
+            told += menu_top() == screen_rom_browser ? " | browser" : " | left";
+            const std::vector<std::string> log = log_messages();
+            for (size_t i = logged; i < log.size(); i++)
+                told += " | " + log[i];
+            return told;
+        });
+        if (!seen)
+            GTEST_SKIP() << "no ordinary user to run as";
+        EXPECT_EQ(*seen, at("up/in") + " shown | cursor " + std::to_string(c.cursor)
+                             + " | 0 calls | browser | Cannot open " + at("up/in/shown") + ": "
+                             + std::strerror(EACCES));
     }
 }
 
@@ -419,8 +496,9 @@ TEST_F(RomBrowser, NoticeOfALongPathKeepsTheFoldersName)
     const std::string toast = fe.toast_text;
     EXPECT_LE(toast.size(), sizeof fe.toast_text - 1);
     EXPECT_EQ(toast.rfind("Cannot open " + at("sets/A"), 0), 0u) << toast;
-    EXPECT_EQ(toast.substr(toast.size() - 42), ".../a-subfolder-that-was-removed-meanwhile") << toast;
-    EXPECT_EQ(toasts("Cannot open " + gone), 1);
+    const std::string end = ".../a-subfolder-that-was-removed-meanwhile" + gone_cause;
+    EXPECT_EQ(toast.substr(toast.size() - std::min(toast.size(), end.size())), end) << toast;
+    EXPECT_EQ(toasts("Cannot open " + gone + gone_cause), 1);
 }
 
 TEST_F(RomBrowser, PathTooLongIsNeitherOpenedNorStored)

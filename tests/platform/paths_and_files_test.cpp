@@ -147,6 +147,60 @@ TEST_F(PlatformFiles, TellsFilesFromFolders)
     EXPECT_EQ(fopen_utf8(at("file").c_str(), "rb+++++++"), nullptr);
 }
 
+// A folder can be listed when it may be read and searched; anything else is
+// refused with its cause. Root is never refused, so the permissions are
+// asked as an ordinary user, of folders whose owner and others have the same
+// rights.
+TEST_F(PlatformFiles, TellsWhichFoldersCanBeListed)
+{
+    write_text(at("file"), "x");
+    fs::create_directory(at("dir"));
+    fs::create_directory_symlink(at("dir"), at("link"));
+    const std::string too_long(PATH_CAPACITY, 'a');
+    const struct {
+        std::string path;
+        int cause;  // 0: listable
+    } cases[] = {
+        {at("dir"), 0}, {at("link"), 0}, {at("file"), ENOTDIR}, {at("missing"), ENOENT}, {too_long, ENAMETOOLONG}};
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_EQ(path_is_listable_dir(c.path.c_str()), c.cause == 0 ? 1 : 0) << c.path;
+        if (c.cause) {
+            EXPECT_EQ(errno, c.cause) << c.path;
+        }
+    }
+
+    using p = fs::perms;
+    const struct {
+        const char* name;
+        fs::perms rights;
+        const char* told;
+    } folders[] = {{"read and search", p::owner_read | p::owner_exec | p::others_read | p::others_exec, "1"},
+                   {"none", p::none, "0 EACCES"},
+                   {"read only", p::owner_read | p::others_read, "0 EACCES"},
+                   {"search only", p::owner_exec | p::others_exec, "0 EACCES"}};
+    fs::permissions(root, p::owner_all | p::others_read | p::others_exec);
+    for (const auto& f : folders) {
+        fs::create_directory(at(f.name));
+        fs::permissions(at(f.name), f.rights);
+    }
+    const std::optional<std::string> told = as_ordinary_user([&] {
+        std::string text;
+        for (const auto& f : folders) {
+            errno = 0;
+            const int listable = path_is_listable_dir(at(f.name).c_str());
+            text += std::string(f.name) + ": " + std::to_string(listable) + (errno == EACCES ? " EACCES" : "") + "; ";
+        }
+        return text;
+    });
+    if (!told)
+        GTEST_SKIP() << "no ordinary user to run as";
+    std::string expected;
+    for (const auto& f : folders)
+        expected += std::string(f.name) + ": " + f.told + "; ";
+    EXPECT_EQ(*told, expected);
+}
+
 TEST_F(PlatformFiles, MakesFolderChains)
 {
     EXPECT_EQ(make_dirs(at("a/b/c/").c_str()), 1);
