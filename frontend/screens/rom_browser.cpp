@@ -4,7 +4,6 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,16 +63,15 @@ void reset_position()
 
 // Replaces the listing by the folder's and makes it the browser's folder.
 // A folder it may not read or search (whose files it could not open either)
-// counts as one it cannot list: 0, with nothing changed, or else why not.
-int list_folder(const char* folder)
+// counts as one it cannot list: false, with nothing changed.
+bool list_folder(const char* folder)
 {
     if (!path_is_listable_dir(folder))
-        return errno ? errno : EACCES;
+        return false;
     dir_entry* entries = nullptr;
-    errno = 0;
     const int count = list_dir(folder, &entries);
     if (count < 0)
-        return errno ? errno : EIO;
+        return false;
     char path[PATH_CAPACITY];
     std::snprintf(path, sizeof path, "%s", folder);  // folder may be browse_dir itself
     rom_browser_free();
@@ -81,7 +79,7 @@ int list_folder(const char* folder)
     fe.browser_entries = entries;
     fe.browser_count = count;
     fe.browser_listed = 1;
-    return 0;
+    return true;
 }
 
 void show_locations()
@@ -99,18 +97,17 @@ void show_locations()
 }
 
 // Shows the folder from the top. One that cannot be listed (gone, or not
-// readable) is told once with the cause, and the browser shows the nearest
-// folder above it that can be, listed afresh: for a subfolder, the folder it
-// was in, where it stays at its row. Without one it shows the locations, so
-// it never stands in (and offers) a folder it cannot show.
+// readable) is told once, and the browser shows the nearest folder above it
+// that can be, listed afresh: for a subfolder, the folder it was in, where
+// it stays at its row. Without one it shows the locations, so it never
+// stands in (and offers) a folder it cannot show.
 void show_folder(const char* folder)
 {
-    const int cause = list_folder(folder);
-    if (cause == 0) {
+    if (list_folder(folder)) {
         reset_position();
         return;
     }
-    ui_toast("Cannot open %s: %s", message_path(folder), std::strerror(cause));
+    ui_toast("Cannot open %s", message_path(folder));
     char was_in[PATH_CAPACITY], above[PATH_CAPACITY], parent[PATH_CAPACITY];
     std::snprintf(was_in, sizeof was_in, "%s", fe.browser_drives ? "" : fe.browse_dir);
     std::snprintf(above, sizeof above, "%s", folder);
@@ -120,7 +117,7 @@ void show_folder(const char* folder)
             show_locations();
             return;
         }
-        if (list_folder(parent) == 0) {
+        if (list_folder(parent)) {
             if (std::strcmp(parent, was_in) != 0)
                 reset_position();
             return;

@@ -66,8 +66,6 @@ protected:
     }
 
     std::string saved_home;
-    // A notice's cause for a folder that is not there.
-    const std::string gone_cause = std::string(": ") + std::strerror(ENOENT);
 };
 
 TEST_F(RomBrowser, FilterByZipFileTypesAndShowAll)
@@ -332,7 +330,7 @@ TEST_F(RomBrowser, AFolderThatCannotBeOpenedLeavesTheBrowserInOneItCanShow)
         activate(c.row);
         for (int i = 0; i < 5; i++)
             pass();
-        EXPECT_EQ(toasts("Cannot open " + at(c.opened) + gone_cause), 1);
+        EXPECT_EQ(toasts("Cannot open " + at(c.opened)), 1);
         EXPECT_EQ(std::string(fe.browse_dir), at(c.shown));
         std::vector<std::string> listed;
         for (int32_t i = 0; i < fe.browser_count; i++)
@@ -404,7 +402,7 @@ TEST_F(RomBrowser, AKeyInAFolderGoneShowsTheNearestOneAbove)
         EXPECT_EQ(menu_top(), screen_rom_browser);  // no error box
         const std::vector<std::string> log = log_messages();
         EXPECT_EQ(std::vector<std::string>(log.begin() + long(logged), log.end()),
-                  std::vector<std::string>{"Cannot open " + at("up/in/shown") + gone_cause});
+                  std::vector<std::string>{"Cannot open " + at("up/in/shown")});
     }
 }
 
@@ -474,8 +472,7 @@ TEST_F(RomBrowser, AFolderMadeUnreadableIsLeftAsAGoneOneIs)
         if (!seen)
             GTEST_SKIP() << "no ordinary user to run as";
         EXPECT_EQ(*seen, at("up/in") + " shown | cursor " + std::to_string(c.cursor)
-                             + " | 0 calls | browser | Cannot open " + at("up/in/shown") + ": "
-                             + std::strerror(EACCES));
+                             + " | 0 calls | browser | Cannot open " + at("up/in/shown"));
     }
 }
 
@@ -496,9 +493,9 @@ TEST_F(RomBrowser, NoticeOfALongPathKeepsTheFoldersName)
     const std::string toast = fe.toast_text;
     EXPECT_LE(toast.size(), sizeof fe.toast_text - 1);
     EXPECT_EQ(toast.rfind("Cannot open " + at("sets/A"), 0), 0u) << toast;
-    const std::string end = ".../a-subfolder-that-was-removed-meanwhile" + gone_cause;
+    const std::string end = ".../a-subfolder-that-was-removed-meanwhile";
     EXPECT_EQ(toast.substr(toast.size() - std::min(toast.size(), end.size())), end) << toast;
-    EXPECT_EQ(toasts("Cannot open " + gone + gone_cause), 1);
+    EXPECT_EQ(toasts("Cannot open " + gone), 1);
 }
 
 TEST_F(RomBrowser, PathTooLongIsNeitherOpenedNorStored)
