@@ -121,30 +121,35 @@ TEST_F(SavingProgram, SaveNeedsRoomForTheNewStateOnly)
     const std::string first = read_text(autosave());
     ASSERT_FALSE(first.empty()) << err;
     ASSERT_FALSE(fs::exists(autosave() + ".bak"));
-    // Two runs within a second save the same bytes: files are told apart by
-    // their inodes, which a rename or a link keeps.
+    // Two saves may hold the same bytes: files are told apart by their
+    // inodes, which a rename or a link keeps.
     const auto inode = [](const std::string& path) {
         struct stat st {};
         return stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
     };
     const ino_t first_file = inode(autosave());
 
+    // A state's size follows how far the game ran (its RAM is compressed):
+    // each save is judged by its own size.
     const uint64_t state = first.size();
-    // Leaves room for one state and a half, then for less than one.
+    // Leaves room for one state and a half, then for less than one; the
+    // room left.
     const auto fill_to = [&](const std::string& name, uint64_t room) {
         const uint64_t free = disk.free_bytes();
         if (free > room)
             write_text(data() + "/" + name, std::string(free - room, 'f'));
-        ASSERT_LE(disk.free_bytes(), room);
+        EXPECT_LE(disk.free_bytes(), room);
+        return disk.free_bytes();
     };
-    fill_to("filler-1", state + state / 2);
+    const uint64_t room = fill_to("filler-1", state + state / 2);
     ASSERT_EQ(play_and_quit(&err), 0) << err;
     EXPECT_TRUE(contains(err, "] autosaved to " + autosave() + "\n")) << err;
     const std::string second = read_text(autosave());
     EXPECT_TRUE(read_text(autosave() + ".bak") == first) << "the first autosave is the .bak";
     EXPECT_EQ(inode(autosave() + ".bak"), first_file) << "the first autosave's file is the .bak";
     EXPECT_NE(inode(autosave()), first_file) << "a new file holds the autosave";
-    EXPECT_EQ(second.size(), state);
+    EXPECT_LT(room, first.size() + second.size()) << "no room for the old state and the new";
+    EXPECT_EQ(run_briefly({"--state", autosave()}), 0) << "the new autosave is whole: " << read_text(at("stderr.txt"));
 
     fill_to("filler-2", state / 2);
     ASSERT_EQ(play_and_quit(&err), 0) << err;

@@ -280,6 +280,7 @@ TEST_F(RealProgram, StalledStderrNeverStallsTheGame)
         }
         std::filesystem::remove(at("fifo"));
         std::filesystem::remove(data() + "/frontend.log");
+        std::filesystem::remove(data() + "/settings.ini");  // game_started waits for a new one
         stalled_stderr err;
         ASSERT_TRUE(err.open(c.kind, at("fifo")));
         process game;
@@ -287,6 +288,10 @@ TEST_F(RealProgram, StalledStderrNeverStallsTheGame)
         game.err_fd = err.program_end;
         ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, env()));
         err.handed_over();
+        // The log file takes a line before stderr is offered it: the line
+        // in the file is no sign that stderr's attempt is over, the game's
+        // start, which follows, is.
+        ASSERT_TRUE(game_started());
         ASSERT_TRUE(log_shows("] ROM loaded: "));
         // Descriptor 2's description, shared with the shell, stays blocking.
         const std::string fd_info = read_text("/proc/" + std::to_string(game.pid) + "/fdinfo/2");
