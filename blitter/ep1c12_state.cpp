@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/state_fields.h"
@@ -41,6 +43,14 @@ bool tile_is_empty(pixel_bitmap& vram, int32_t t)
 }
 
 void fail(state_reader& in) { in.failed = 1; }
+
+// After a compressor or inflater gave false: memory that ran out is thrown,
+// never taken for tiles that do not compress or a damaged stream.
+void throw_if_out_of_memory()
+{
+    if (errno == ENOMEM)
+        throw std::bad_alloc();
+}
 
 // The fixed part's fields, in their saved order.
 template <typename Io, typename Device>
@@ -159,8 +169,10 @@ bool ep1c12_state_write(ep1c12_device& d, state_stream& out, ep1c12_tiles tiles)
     zlib_compressor packer(packed.data(), packed.size());
     size_t packed_size = 0;
     if (!gather_tiles(vram, stored, [&packer](const uint8_t* batch, size_t size) { return packer.add(batch, size); })
-        || !packer.finish(&packed_size))
+        || !packer.finish(&packed_size)) {
+        throw_if_out_of_memory();
         return false;
+    }
     out.reserve(out.size() + map.size() + 2 * sizeof(uint64_t) + packed_size);
     state_put_bytes(out, map.data(), map.size());
     state_put_u64(out, raw_size);
@@ -197,8 +209,10 @@ void ep1c12_state_read(ep1c12_device& d, state_reader& in, ep1c12_tiles tiles)
         return;
     }
     const scratch_buffer raw{size_t(raw_size)};
-    if (!zlib_inflate_exact(in.data + in.pos, size_t(packed_size), raw.data(), size_t(raw_size)))
+    if (!zlib_inflate_exact(in.data + in.pos, size_t(packed_size), raw.data(), size_t(raw_size))) {
+        throw_if_out_of_memory();
         return fail(in);
+    }
     in.pos += packed_size;
     place_tiles(d, map, raw.data());
 }

@@ -1,7 +1,9 @@
 #include "board/save_state.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <utility>
 #include <vector>
@@ -39,7 +41,11 @@ ep1c12_tiles tiles_form(ram_form form)
 
 bool fast_compress(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written)
 {
-    return zlib_compress(data, size, out, capacity, written, deflate_level::fast);
+    if (zlib_compress(data, size, out, capacity, written, deflate_level::fast))
+        return true;
+    if (errno == ENOMEM)
+        throw std::bad_alloc();
+    return false;
 }
 
 uint32_t read_le32(const uint8_t* p)
@@ -366,8 +372,11 @@ bool read_main_ram(board_state& b, state_reader& r, ram_form form, const std::ve
     state_reader_u32(r, packed_size);
     if (r.failed || packed_size > r.size - r.pos)
         return false;
-    if (!zlib_inflate_exact(r.data + r.pos, packed_size, b.ram, BOARD_RAM_SIZE))
+    if (!zlib_inflate_exact(r.data + r.pos, packed_size, b.ram, BOARD_RAM_SIZE)) {
+        if (errno == ENOMEM)
+            throw std::bad_alloc();
         return false;
+    }
     r.pos += packed_size;
     return true;
 }
@@ -582,14 +591,12 @@ bool state_load(board_state& board, const uint8_t* data, uint64_t length)
     board_state& b = board;
     if (!state_check_header(b, data, length))
         return false;
+    // A backup that does not fit in memory throws with the board untouched.
     state_snapshot& backup = b.state_backup;
-    try {
-        if (!state_take_snapshot(b, backup))
-            return false;
-    } catch (const std::bad_alloc&) {
+    if (!state_take_snapshot(b, backup))
         return false;
-    }
     b.rewind_base_valid = 0;  // RAM and video memory are replaced from here on
+    std::exception_ptr out_of_memory;
     try {
         state_reader reader = state_reader_over(data, length);
         if (read_payload(b, reader, ram_form::compressed)) {
@@ -598,6 +605,7 @@ bool state_load(board_state& board, const uint8_t* data, uint64_t length)
             return true;
         }
     } catch (const std::bad_alloc&) {
+        out_of_memory = std::current_exception();
     }
     // The frame was not drawn over: it stays the one shown before.
     try {
@@ -605,6 +613,8 @@ bool state_load(board_state& board, const uint8_t* data, uint64_t length)
         read_payload(b, again, ram_form::beside, &backup.ram);
     } catch (const std::bad_alloc&) {
     }
+    if (out_of_memory)
+        std::rethrow_exception(out_of_memory);
     return false;
 }
 

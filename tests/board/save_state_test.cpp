@@ -7,6 +7,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -568,27 +570,75 @@ TEST_F(StateSlots, CompressionFailure)
     EXPECT_EQ(save_slot(), before);
 }
 
-// Running out of memory anywhere in a load leaves the board either as it
-// was or as the state holds it.
-TEST_F(StateSlots, OutOfMemory)
+// A load that runs out of memory says that memory ran short, never that the
+// state is damaged: each allocation and each mapping of a load is failed in
+// turn, alone and for good. One that fails alone leaves the board either as
+// it was or as the state holds it (memory that stays short may refuse the
+// backup's read too). A save that runs out gives no block, with errno
+// ENOMEM.
+TEST_F(StateSlots, OutOfMemoryIsToldAsMemory)
 {
+    const std::string no_memory = "not enough memory to load the state";
     const bytes target = save_slot();
     run(5);
     const bytes before = save_slot();
-    for (int64_t nth : {0, 1, 2, 3, 5, 8, 13, 30}) {
-        SCOPED_TRACE(nth);
-        bool ok;
-        {
-            failing_allocation fail(nth);
-            ok = adapter_load_state(target.data(), target.size(), nullptr, 0);
-        }
-        const bytes now = save_slot();
-        EXPECT_TRUE(now == (ok ? target : before));
+    const auto counted_in = [](const std::function<void()>& work, failing_allocation::counted which) {
+        const failing_allocation count(INT64_MAX, which);
+        work();
+        return count.made();
+    };
+    const auto load_target = [&target] { adapter_load_state(target.data(), target.size(), nullptr, 0); };
+    const auto save = [] {
+        size_t length = 0;
+        std::free(adapter_save_state(&length));
+    };
+    struct case_ {
+        const char* name;
+        failing_allocation::counted which;
+        bool for_good;
+    } const cases[] = {
+        {"one allocation", failing_allocation::everything, false},
+        {"every allocation from one on", failing_allocation::everything, true},
+        {"one mapping", failing_allocation::mappings, false},
+        {"every mapping from one on", failing_allocation::mappings, true},
+    };
+    for (const case_& c : cases) {
+        const int64_t loads = counted_in(load_target, c.which);
         ASSERT_TRUE(adapter_load_state(before.data(), before.size(), nullptr, 0));
+        for (int64_t nth = 0; nth < loads; ++nth) {
+            SCOPED_TRACE(std::string(c.name) + ", load: " + std::to_string(nth) + " of " + std::to_string(loads));
+            char msg[512] = "";
+            bool ok;
+            {
+                failing_allocation fail(nth, c.which, c.for_good);
+                ok = adapter_load_state(target.data(), target.size(), msg, sizeof msg);
+            }
+            if (!ok) {
+                EXPECT_EQ(msg, no_memory);
+            }
+            if (!c.for_good) {
+                EXPECT_TRUE(save_slot() == (ok ? target : before));
+            }
+            ASSERT_TRUE(adapter_load_state(before.data(), before.size(), nullptr, 0));
+        }
+        const int64_t saves = counted_in(save, c.which);
+        for (int64_t nth = 0; nth < saves; ++nth) {
+            SCOPED_TRACE(std::string(c.name) + ", save: " + std::to_string(nth) + " of " + std::to_string(saves));
+            size_t length = 0;
+            uint8_t* block;
+            errno = 0;
+            {
+                failing_allocation fail(nth, c.which, c.for_good);
+                block = adapter_save_state(&length);
+            }
+            if (block) {
+                EXPECT_TRUE(bytes(block, block + length) == before);
+            } else {
+                EXPECT_EQ(errno, ENOMEM);
+            }
+            std::free(block);
+        }
     }
-    failing_allocation fail(0);
-    size_t length = 0;
-    EXPECT_EQ(adapter_save_state(&length), nullptr);
 }
 
 }  // namespace
