@@ -79,10 +79,29 @@ void fixed_fields(Io& io, Device& d)
 
 }  // namespace
 
-uint64_t ep1c12_state_full_max()
+namespace {
+
+// The most bytes a section with at most `tiles` tiles stored takes.
+uint64_t section_bound(uint64_t tiles, ep1c12_tiles form)
 {
-    const size_t raw_max = size_t(EP1C12_TILE_COUNT) * EP1C12_TILE_SIZE * EP1C12_TILE_SIZE * sizeof(uint32_t);
-    return EP1C12_STATE_FIXED_BYTES + MAP_BYTES + 2 * sizeof(uint64_t) + zlib_compress_bound(raw_max);
+    if (form == ep1c12_tiles::left_out)
+        return EP1C12_STATE_FIXED_BYTES;
+    const uint64_t raw = tiles * TILE_BYTES;
+    return EP1C12_STATE_FIXED_BYTES + MAP_BYTES + 2 * sizeof(uint64_t)
+           + (form == ep1c12_tiles::compressed ? zlib_compress_bound(size_t(raw)) : raw);
+}
+
+}  // namespace
+
+uint64_t ep1c12_state_full_max() { return section_bound(EP1C12_TILE_COUNT, ep1c12_tiles::compressed); }
+
+uint64_t ep1c12_state_room(const ep1c12_device& device, ep1c12_tiles tiles)
+{
+    const std::vector<uint8_t>& written = device.written_tiles;
+    const uint64_t may_hold =
+        written.empty() ? uint64_t(EP1C12_TILE_COUNT)
+                        : uint64_t(written.size() - size_t(std::count(written.begin(), written.end(), uint8_t(0))));
+    return section_bound(may_hold, tiles);
 }
 
 namespace {

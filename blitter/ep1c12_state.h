@@ -26,6 +26,11 @@ uint64_t ep1c12_state_full_max();
 // compressing them and inflating them back).
 enum class ep1c12_tiles { left_out, compressed, plain };
 
+// The most bytes the device's section takes in the given form now: every
+// tile that may hold pixels stored (at zlib's bound when compressed), told
+// from the map of tiles written, without a look at video memory.
+uint64_t ep1c12_state_room(const ep1c12_device& device, ep1c12_tiles tiles);
+
 // False when the video memory cannot be compressed; the stream then holds
 // no usable section and the save must fail. Memory that runs out throws
 // std::bad_alloc.

@@ -46,7 +46,9 @@ bool state_write(board_state& board, state_stream& stream, bool partial);
 // every cache page used, main RAM and video memory at zlib's bound.
 uint64_t state_payload_max();
 // A full payload written over out, in its room: a stream kept from one save
-// to the next writes into pages it already has. False as state_write, and
+// to the next writes into pages it already has. The room grows to the bound
+// of what the board holds (its changed NAND blocks, the video tiles it may
+// have written), never to the largest payload. False as state_write, and
 // out then holds no loadable state.
 bool state_save(board_state& board, state_stream& out);
 // Writes the board's snapshot over the given one, in its buffers (main RAM

@@ -476,6 +476,48 @@ TEST_F(SavedBoard, AFullPayloadStaysWithinTheStatedBound)
         EXPECT_EQ(adapter_editions().adapters[i].state_size_max, state_payload_max());
 }
 
+// A save and a load's backup take room for what the board holds, not for
+// the largest payload: a board with little in it takes a fraction, one with
+// everything in use fits its payload in the room taken at once (a stream
+// that grew by copying itself would stand at twice its size or more).
+TEST_F(SavedBoard, RoomFollowsWhatTheBoardHolds)
+{
+    auto board = running(false, 10);
+    board_state& b = *board;
+    struct rooms {
+        size_t save, save_size, backup, backup_size;
+    };
+    const auto rooms_now = [&b] {
+        state_stream stream;
+        state_snapshot backup;
+        EXPECT_TRUE(state_save(b, stream));
+        EXPECT_TRUE(state_take_snapshot(b, backup));
+        return rooms{stream.capacity(), stream.size(), backup.payload.capacity(), backup.payload.size()};
+    };
+    const rooms little = rooms_now();
+    EXPECT_LT(little.save, state_payload_max() / 4);
+    EXPECT_LT(little.backup, state_payload_max() / 4);
+
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    const auto noise = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (uint32_t i = 0; i < BOARD_RAM_WORDS; ++i)
+        b.ram[i] = noise();
+    std::fill(b.blitter.written_tiles.begin(), b.blitter.written_tiles.end(), uint8_t(1));
+    uint32_t* pixels = b.blitter.vram->pixels;
+    for (size_t i = 0; i < size_t(EP1C12_VRAM_WIDTH) * EP1C12_VRAM_HEIGHT; ++i)
+        pixels[i] = uint32_t(noise()) | 1;
+    const rooms full = rooms_now();
+    EXPECT_LE(full.save_size, full.save);
+    EXPECT_LT(full.save, 2 * full.save_size);
+    EXPECT_LE(full.backup_size, full.backup);
+    EXPECT_LT(full.backup, 2 * full.backup_size);
+}
+
 bool failing_compress(const void*, size_t, uint8_t*, size_t, size_t*) { return false; }
 
 class StateSlots : public SavedBoard {
