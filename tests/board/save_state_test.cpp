@@ -119,6 +119,18 @@ payload_layout layout_of(board_state& b, const bytes& p)
     return l;
 }
 
+// Bytes that do not compress, the same at every run (xorshift).
+struct noise_source {
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    uint64_t operator()()
+    {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    }
+};
+
 class SavedBoard : public ::testing::Test {
 protected:
     void SetUp() override
@@ -451,13 +463,7 @@ TEST_F(SavedBoard, AFullPayloadStaysWithinTheStatedBound)
     board_state& b = *board;
     ASSERT_LE(b.nand.dirty_blocks.size(), STATE_NAND_BLOCKS_MAX);
     ASSERT_LE(nand_block_size(b.nand), STATE_NAND_BLOCK_BYTES);
-    uint64_t x = 0x9E3779B97F4A7C15ull;
-    const auto noise = [&x] {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    };
+    noise_source noise;
     for (uint32_t i = 0; i < BOARD_RAM_WORDS; ++i) {
         b.ram[i] = noise();
         b.cache_ram[i] = noise() | 1;
@@ -498,13 +504,7 @@ TEST_F(SavedBoard, RoomFollowsWhatTheBoardHolds)
     EXPECT_LT(little.save, state_payload_max() / 4);
     EXPECT_LT(little.backup, state_payload_max() / 4);
 
-    uint64_t x = 0x9E3779B97F4A7C15ull;
-    const auto noise = [&x] {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    };
+    noise_source noise;
     for (uint32_t i = 0; i < BOARD_RAM_WORDS; ++i)
         b.ram[i] = noise();
     std::fill(b.blitter.written_tiles.begin(), b.blitter.written_tiles.end(), uint8_t(1));
