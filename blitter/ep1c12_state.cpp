@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/state_fields.h"
@@ -42,6 +44,14 @@ bool tile_is_empty(pixel_bitmap& vram, int32_t t)
 
 void fail(state_reader& in) { in.failed = 1; }
 
+// After a compressor or inflater gave false: memory that ran out is thrown,
+// never taken for tiles that do not compress or a damaged stream.
+void throw_if_out_of_memory()
+{
+    if (errno == ENOMEM)
+        throw std::bad_alloc();
+}
+
 // The fixed part's fields, in their saved order.
 template <typename Io, typename Device>
 void fixed_fields(Io& io, Device& d)
@@ -69,10 +79,29 @@ void fixed_fields(Io& io, Device& d)
 
 }  // namespace
 
-uint64_t ep1c12_state_full_max()
+namespace {
+
+// The most bytes a section with at most `tiles` tiles stored takes.
+uint64_t section_bound(uint64_t tiles, ep1c12_tiles form)
 {
-    const size_t raw_max = size_t(EP1C12_TILE_COUNT) * EP1C12_TILE_SIZE * EP1C12_TILE_SIZE * sizeof(uint32_t);
-    return EP1C12_STATE_FIXED_BYTES + MAP_BYTES + 2 * sizeof(uint64_t) + zlib_compress_bound(raw_max);
+    if (form == ep1c12_tiles::left_out)
+        return EP1C12_STATE_FIXED_BYTES;
+    const uint64_t raw = tiles * TILE_BYTES;
+    return EP1C12_STATE_FIXED_BYTES + MAP_BYTES + 2 * sizeof(uint64_t)
+           + (form == ep1c12_tiles::compressed ? zlib_compress_bound(size_t(raw)) : raw);
+}
+
+}  // namespace
+
+uint64_t ep1c12_state_full_max() { return section_bound(EP1C12_TILE_COUNT, ep1c12_tiles::compressed); }
+
+uint64_t ep1c12_state_room(const ep1c12_device& device, ep1c12_tiles tiles)
+{
+    const std::vector<uint8_t>& written = device.written_tiles;
+    const uint64_t may_hold =
+        written.empty() ? uint64_t(EP1C12_TILE_COUNT)
+                        : uint64_t(written.size() - size_t(std::count(written.begin(), written.end(), uint8_t(0))));
+    return section_bound(may_hold, tiles);
 }
 
 namespace {
@@ -159,8 +188,10 @@ bool ep1c12_state_write(ep1c12_device& d, state_stream& out, ep1c12_tiles tiles)
     zlib_compressor packer(packed.data(), packed.size());
     size_t packed_size = 0;
     if (!gather_tiles(vram, stored, [&packer](const uint8_t* batch, size_t size) { return packer.add(batch, size); })
-        || !packer.finish(&packed_size))
+        || !packer.finish(&packed_size)) {
+        throw_if_out_of_memory();
         return false;
+    }
     out.reserve(out.size() + map.size() + 2 * sizeof(uint64_t) + packed_size);
     state_put_bytes(out, map.data(), map.size());
     state_put_u64(out, raw_size);
@@ -197,8 +228,10 @@ void ep1c12_state_read(ep1c12_device& d, state_reader& in, ep1c12_tiles tiles)
         return;
     }
     const scratch_buffer raw{size_t(raw_size)};
-    if (!zlib_inflate_exact(in.data + in.pos, size_t(packed_size), raw.data(), size_t(raw_size)))
+    if (!zlib_inflate_exact(in.data + in.pos, size_t(packed_size), raw.data(), size_t(raw_size))) {
+        throw_if_out_of_memory();
         return fail(in);
+    }
     in.pos += packed_size;
     place_tiles(d, map, raw.data());
 }

@@ -26,15 +26,21 @@ uint64_t ep1c12_state_full_max();
 // compressing them and inflating them back).
 enum class ep1c12_tiles { left_out, compressed, plain };
 
+// The most bytes the device's section takes in the given form now: every
+// tile that may hold pixels stored (at zlib's bound when compressed), told
+// from the map of tiles written, without a look at video memory.
+uint64_t ep1c12_state_room(const ep1c12_device& device, ep1c12_tiles tiles);
+
 // False when the video memory cannot be compressed; the stream then holds
-// no usable section and the save must fail.
+// no usable section and the save must fail. Memory that runs out throws
+// std::bad_alloc.
 bool ep1c12_state_write(ep1c12_device& device, state_stream& out, ep1c12_tiles tiles);
 // Trouble sets the reader's failed flag. Video memory is replaced only when
 // the fixed fields, the map and the sizes are all there and agree (raw size
 // = 4,096 x stored tiles, at most all of video memory; the packed stream or
 // the plain tiles within what remains) and compressed tiles inflate to
 // exactly the raw size. A read of tiles takes memory for the map (and the
-// unpacked tiles) after the fixed fields are in: an allocation failure then
-// throws std::bad_alloc with the device changed (video memory untouched),
-// and the board restores its backup.
+// unpacked tiles and the inflater) after the fixed fields are in: an
+// allocation failure then throws std::bad_alloc with the device changed
+// (video memory untouched), and the board restores its backup.
 void ep1c12_state_read(ep1c12_device& device, state_reader& in, ep1c12_tiles tiles);

@@ -1,5 +1,6 @@
 // The adapter's save-state, NVRAM and rewind slots. Running out of memory
-// in any of them gives the slot's failure result; the board stays as it was.
+// in any of them gives the slot's failure result, told as memory where the
+// slot tells a cause; the board stays as it was.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* STATE_REFUSED = "This state belongs to another version, ROM revision or build of the runtime.";
 constexpr const char* STATE_DAMAGED = "The state file is damaged or does not match this version.";
+constexpr const char* STATE_NO_MEMORY = "not enough memory to load the state";
 
 board_state* loaded_board() { return adapter_loaded ? adapter_board : nullptr; }
 
@@ -30,16 +32,21 @@ uint8_t* adapter_save_state(size_t* length)
         return nullptr;
     try {
         state_stream& payload = b->saved_payload;
-        if (!state_save(*b, payload))
+        if (!state_save(*b, payload)) {
+            errno = EIO;
             return nullptr;
+        }
         auto* block = static_cast<uint8_t*>(std::malloc(payload.empty() ? 1 : payload.size()));
-        if (!block)
+        if (!block) {
+            errno = ENOMEM;
             return nullptr;
+        }
         advise_huge_pages(block, payload.size());  // fresh pages: a fault each on first touch
         std::memcpy(block, payload.data(), payload.size());
         *length = payload.size();
         return block;
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
         return nullptr;
     }
 }
@@ -57,13 +64,14 @@ bool adapter_load_state(const uint8_t* data, size_t length, char* msg, size_t ms
 {
     board_state* b = loaded_board();
     bool ok = false;
+    const char* refusal = STATE_DAMAGED;
     try {
         ok = b && state_load(*b, data, length);
     } catch (const std::bad_alloc&) {
-        ok = false;
+        refusal = STATE_NO_MEMORY;  // a good state must never be taken for a damaged one
     }
     if (!ok) {
-        adapter_write_message(msg, msg_size, STATE_DAMAGED);
+        adapter_write_message(msg, msg_size, refusal);
         return false;
     }
     adapter_empty_audio_queue();

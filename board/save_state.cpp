@@ -1,7 +1,9 @@
 #include "board/save_state.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <utility>
 #include <vector>
@@ -39,7 +41,11 @@ ep1c12_tiles tiles_form(ram_form form)
 
 bool fast_compress(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written)
 {
-    return zlib_compress(data, size, out, capacity, written, deflate_level::fast);
+    if (zlib_compress(data, size, out, capacity, written, deflate_level::fast))
+        return true;
+    if (errno == ENOMEM)
+        throw std::bad_alloc();
+    return false;
 }
 
 uint32_t read_le32(const uint8_t* p)
@@ -366,8 +372,11 @@ bool read_main_ram(board_state& b, state_reader& r, ram_form form, const std::ve
     state_reader_u32(r, packed_size);
     if (r.failed || packed_size > r.size - r.pos)
         return false;
-    if (!zlib_inflate_exact(r.data + r.pos, packed_size, b.ram, BOARD_RAM_SIZE))
+    if (!zlib_inflate_exact(r.data + r.pos, packed_size, b.ram, BOARD_RAM_SIZE)) {
+        if (errno == ENOMEM)
+            throw std::bad_alloc();
         return false;
+    }
     r.pos += packed_size;
     return true;
 }
@@ -465,13 +474,36 @@ bool read_sections(board_state& b, state_reader& r, ram_form form, const std::ve
     return partial || r.pos == r.size;
 }
 
+// The most bytes a full payload takes with the given number of NAND blocks
+// changed, blitter section and main RAM (compressed, or beside it): every
+// section at its bound, cache RAM with all its pages.
+uint64_t payload_bound(uint64_t nand_blocks, uint64_t blitter, ram_form form)
+{
+    const uint64_t main_ram = form == ram_form::compressed ? 4 + zlib_compress_bound(BOARD_RAM_SIZE) : 0;
+    const uint64_t cache_ram = 4 + uint64_t(CACHE_PAGES) * (4 + STATE_CACHE_PAGE_BYTES);
+    const uint64_t nand = nand_blocks * (4 + STATE_NAND_BLOCK_BYTES);
+    return STATE_HEADER_SIZE + STATE_SMALL_RECORDS_MAX + STATE_MAX_QUANTA * sizeof(quantum_entry)
+           + STATE_MAX_ACTIVE_TIMERS * STATE_TRANSIENT_ENTRY_BYTES + SH3_STATE_SIZE + YMZ770_STATE_SIZE + nand + blitter
+           + main_ram + cache_ram;
+}
+
+// The bound for what the board holds now: its changed NAND blocks and the
+// video tiles it may have written, not the most any board could hold.
+uint64_t payload_room(const board_state& b, ram_form form)
+{
+    const std::vector<uint8_t>& dirty = b.nand.dirty_blocks;
+    const uint64_t changed = dirty.size() - size_t(std::count(dirty.begin(), dirty.end(), uint8_t(0)));
+    return payload_bound(changed, ep1c12_state_room(b.blitter, tiles_form(form)), form);
+}
+
 bool write_sections(board_state& b, state_stream& stream, ram_form form, std::vector<uint64_t>* beside = nullptr)
 {
     const bool partial = form == ram_form::left_out;
     if (!partial) {
-        // Room for the largest payload, taken once and touched only where
-        // written: the stream never grows by copying itself.
-        stream.reserve(stream.size() + state_payload_max());
+        // Room for what the board holds, taken at once and touched only
+        // where written: the stream never grows by copying itself, and its
+        // address space follows the board's contents, not the largest payload.
+        stream.reserve(stream.size() + payload_room(b, form));
         advise_huge_pages(stream.data() + stream.size(), stream.capacity() - stream.size());
     }
     state_put_bytes(stream, STATE_TAG, sizeof STATE_TAG);
@@ -552,12 +584,7 @@ bool state_write(board_state& board, state_stream& stream, bool partial)
 
 uint64_t state_payload_max()
 {
-    const uint64_t main_ram = 4 + zlib_compress_bound(BOARD_RAM_SIZE);
-    const uint64_t cache_ram = 4 + uint64_t(CACHE_PAGES) * (4 + STATE_CACHE_PAGE_BYTES);
-    const uint64_t nand = STATE_NAND_BLOCKS_MAX * (4 + STATE_NAND_BLOCK_BYTES);
-    return STATE_HEADER_SIZE + STATE_SMALL_RECORDS_MAX + STATE_MAX_QUANTA * sizeof(quantum_entry)
-           + STATE_MAX_ACTIVE_TIMERS * STATE_TRANSIENT_ENTRY_BYTES + SH3_STATE_SIZE + YMZ770_STATE_SIZE + nand
-           + ep1c12_state_full_max() + main_ram + cache_ram;
+    return payload_bound(STATE_NAND_BLOCKS_MAX, ep1c12_state_full_max(), ram_form::compressed);
 }
 
 bool state_save(board_state& board, state_stream& out)
@@ -582,14 +609,12 @@ bool state_load(board_state& board, const uint8_t* data, uint64_t length)
     board_state& b = board;
     if (!state_check_header(b, data, length))
         return false;
+    // A backup that does not fit in memory throws with the board untouched.
     state_snapshot& backup = b.state_backup;
-    try {
-        if (!state_take_snapshot(b, backup))
-            return false;
-    } catch (const std::bad_alloc&) {
+    if (!state_take_snapshot(b, backup))
         return false;
-    }
     b.rewind_base_valid = 0;  // RAM and video memory are replaced from here on
+    std::exception_ptr out_of_memory;
     try {
         state_reader reader = state_reader_over(data, length);
         if (read_payload(b, reader, ram_form::compressed)) {
@@ -598,6 +623,7 @@ bool state_load(board_state& board, const uint8_t* data, uint64_t length)
             return true;
         }
     } catch (const std::bad_alloc&) {
+        out_of_memory = std::current_exception();
     }
     // The frame was not drawn over: it stays the one shown before.
     try {
@@ -605,6 +631,8 @@ bool state_load(board_state& board, const uint8_t* data, uint64_t length)
         read_payload(b, again, ram_form::beside, &backup.ram);
     } catch (const std::bad_alloc&) {
     }
+    if (out_of_memory)
+        std::rethrow_exception(out_of_memory);
     return false;
 }
 

@@ -30,8 +30,9 @@ inline constexpr uint64_t STATE_TRANSIENT_ENTRY_BYTES = 4 + 33;
 // The only transient timers the board makes: an input line's queued events.
 inline constexpr int32_t STATE_INPUT_LINE_TIMER_ID = 1;
 
-// zlib_compress at the fast level over main RAM and rewind contents; tests
-// replace it to make compression fail.
+// zlib_compress at the fast level over main RAM and rewind contents, which
+// throws std::bad_alloc when memory runs out; tests replace it to make
+// compression fail.
 using state_compress_fn = bool (*)(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written);
 extern state_compress_fn state_compress;
 
@@ -45,7 +46,9 @@ bool state_write(board_state& board, state_stream& stream, bool partial);
 // every cache page used, main RAM and video memory at zlib's bound.
 uint64_t state_payload_max();
 // A full payload written over out, in its room: a stream kept from one save
-// to the next writes into pages it already has. False as state_write, and
+// to the next writes into pages it already has. The room grows to the bound
+// of what the board holds (its changed NAND blocks, the video tiles it may
+// have written), never to the largest payload. False as state_write, and
 // out then holds no loadable state.
 bool state_save(board_state& board, state_stream& out);
 // Writes the board's snapshot over the given one, in its buffers (main RAM
@@ -63,7 +66,9 @@ bool state_read(board_state& board, state_reader& reader, bool partial);
 // read restores the backup. A refused header or a backup that cannot be
 // written leaves the board untouched. After a successful load or a restored
 // backup the rewind base is invalid; a successful load shows the loaded video
-// memory, a restored backup leaves the frame as it was.
+// memory, a restored backup leaves the frame as it was. False when the
+// payload is refused; memory that runs out throws std::bad_alloc once the
+// board is as it was, so that it is never told as a damaged payload.
 bool state_load(board_state& board, const uint8_t* data, uint64_t length);
 // Callback of a restored input-line timer: applies the line's queued events.
 void state_input_line_timer(void* user, int32_t param);

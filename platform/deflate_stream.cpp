@@ -14,6 +14,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,13 @@ heap_ptr<T> allocate(size_t bytes = sizeof(T))
     return heap_ptr<T>(static_cast<T*>(std::calloc(1, bytes)));
 }
 
+// A false result with its cause in errno.
+bool refused(int cause)
+{
+    errno = cause;
+    return false;
+}
+
 }  // namespace
 
 size_t zlib_compress_bound(size_t size)
@@ -56,10 +64,10 @@ bool compact_compress(const void* data, size_t size, uint8_t* out, size_t capaci
 {
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
     if (!compressor)
-        return false;
+        return refused(ENOMEM);
     *written = libdeflate_zlib_compress(compressor, data, size, out, capacity);
     libdeflate_free_compressor(compressor);
-    return *written != 0;
+    return *written != 0 || refused(EINVAL);
 }
 
 }  // namespace
@@ -115,10 +123,10 @@ size_t end_fast_stream(const compress_state& state, const uint8_t* out)
 bool fast_compress_whole(const void* data, size_t size, uint8_t* out, size_t capacity, size_t* written)
 {
     if (size > LIBRARY_LIMIT || capacity < sizeof FAST_HEADER + CHECKSUM_BYTES)
-        return false;
+        return refused(EINVAL);
     heap_ptr<compress_state> state = allocate<compress_state>();
     if (!state)
-        return false;
+        return refused(ENOMEM);
     isal_deflate_stateless_init(&state->stream);
     begin_fast_stream(*state, out, capacity);
     isal_zstream& z = state->stream;
@@ -127,7 +135,7 @@ bool fast_compress_whole(const void* data, size_t size, uint8_t* out, size_t cap
         z.next_in = static_cast<uint8_t*>(const_cast<void*>(data));
     z.avail_in = uint32_t(size);
     if (isal_deflate_stateless(&z) != COMP_OK || z.avail_in != 0)
-        return false;
+        return refused(EINVAL);
     state->adler = uint32_t(libdeflate_adler32(1, data, size));
     *written = end_fast_stream(*state, out);
     return true;
@@ -149,10 +157,11 @@ zlib_compressor::zlib_compressor(uint8_t* out, size_t capacity)
 
 zlib_compressor::~zlib_compressor() { std::free(state_); }
 
+// A compressor without its state never had the memory for it.
 bool zlib_compressor::add(const void* piece, size_t size)
 {
     if (failed_)
-        return false;
+        return refused(state_ ? EINVAL : ENOMEM);
     const auto* at = static_cast<const uint8_t*>(piece);
     state_->adler = uint32_t(libdeflate_adler32(state_->adler, at, size));
     isal_zstream& z = state_->stream;
@@ -165,13 +174,13 @@ bool zlib_compressor::add(const void* piece, size_t size)
         at += now;
         size -= now;
     }
-    return !failed_;
+    return !failed_ || refused(EINVAL);
 }
 
 bool zlib_compressor::finish(size_t* written)
 {
     if (failed_)
-        return false;
+        return refused(state_ ? EINVAL : ENOMEM);
     isal_zstream& z = state_->stream;
     z.next_in = &no_input;
     z.avail_in = 0;
@@ -185,7 +194,7 @@ bool zlib_compressor::finish(size_t* written)
     }
     failed_ = failed_ || z.internal_state.state != ZSTATE_END;
     if (failed_)
-        return false;
+        return refused(EINVAL);
     *written = end_fast_stream(*state_, out_);
     failed_ = true;  // ended: nothing more goes in
     return true;
@@ -202,14 +211,14 @@ bool zlib_inflate_exact(const uint8_t* stream, size_t stream_size, void* out, si
 {
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (!inflater)
-        return false;
+        return refused(ENOMEM);
     uint8_t none = 0;
     // Without a count to return, the library refuses a stream that holds
     // fewer or more bytes than the room, besides damage and a bad checksum.
     const libdeflate_result result =
         libdeflate_zlib_decompress(inflater, stream, stream_size, size ? out : &none, size, nullptr);
     libdeflate_free_decompressor(inflater);
-    return result == LIBDEFLATE_SUCCESS;
+    return result == LIBDEFLATE_SUCCESS || refused(EINVAL);
 }
 
 raw_inflater::raw_inflater() : state_(allocate<inflate_state>().release()) { reset(); }

@@ -16,6 +16,10 @@ enum class deflate_level { fast, compact };
 // (never less than zlib's compressBound of the same size).
 size_t zlib_compress_bound(size_t size);
 
+// Where a compressor or inflater below gives false, errno tells memory that
+// ran out (ENOMEM) from data it refuses or room too small (EINVAL), so that
+// a caller never takes short memory for damage.
+
 // Compresses data[0, size) into one zlib stream in out[0, capacity); true
 // with its length in *written. False when the stream does not fit (a
 // capacity of zlib_compress_bound(size) always does) or memory runs out.

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <mutex>
 #include <new>
 
 namespace {
@@ -23,12 +22,10 @@ struct mapping {
     size_t size = 0;
 };
 
-std::mutex spares_lock;
 mapping spares[SPARE_COUNT];
 
 mapping take_spare(size_t size)
 {
-    const std::lock_guard<std::mutex> hold(spares_lock);
     mapping* best = nullptr;
     for (mapping& m : spares)
         if (m.data && m.size >= size && (!best || m.size < best->size))
@@ -42,39 +39,30 @@ mapping take_spare(size_t size)
 
 void give_back(mapping given)
 {
-    mapping dropped[SPARE_COUNT + 1];
-    size_t drops = 0;
-    {
-        const std::lock_guard<std::mutex> hold(spares_lock);
-        size_t kept = 0;
-        for (const mapping& m : spares)
-            kept += m.size;
-        // Smaller spares make room for the larger one given back.
-        while (given.size <= SPARE_BYTES) {
-            mapping* free_slot = nullptr;
-            mapping* smallest = nullptr;
-            for (mapping& m : spares) {
-                if (!m.data)
-                    free_slot = &m;
-                else if (!smallest || m.size < smallest->size)
-                    smallest = &m;
-            }
-            if (free_slot && kept + given.size <= SPARE_BYTES) {
-                *free_slot = given;
-                given = {};
-                break;
-            }
-            if (!smallest || smallest->size >= given.size)
-                break;
-            kept -= smallest->size;
-            dropped[drops++] = *smallest;
-            *smallest = {};
+    size_t kept = 0;
+    for (const mapping& m : spares)
+        kept += m.size;
+    // Smaller spares make room for the larger one given back.
+    while (given.size <= SPARE_BYTES) {
+        mapping* free_slot = nullptr;
+        mapping* smallest = nullptr;
+        for (mapping& m : spares) {
+            if (!m.data)
+                free_slot = &m;
+            else if (!smallest || m.size < smallest->size)
+                smallest = &m;
         }
+        if (free_slot && kept + given.size <= SPARE_BYTES) {
+            *free_slot = given;
+            return;
+        }
+        if (!smallest || smallest->size >= given.size)
+            break;
+        kept -= smallest->size;
+        munmap(smallest->data, smallest->size);
+        *smallest = {};
     }
-    if (given.data)
-        dropped[drops++] = given;
-    for (size_t i = 0; i < drops; ++i)
-        munmap(dropped[i].data, dropped[i].size);
+    munmap(given.data, given.size);
 }
 
 }  // namespace

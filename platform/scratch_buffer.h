@@ -6,6 +6,9 @@
 // is kept for the next (a few of them, up to 160 MB together), so that work
 // that comes back touches pages it already has; its bytes are then what the
 // last user left, never zeros to count on.
+//
+// Single-threaded by contract: buffers are made and given back on the main
+// thread only (saves, loads and rewind steps), so the spares need no lock.
 #pragma once
 
 #include <cstddef>

@@ -94,8 +94,11 @@ struct game_adapter {
     int (*run_frame)(int16_t* samples, int32_t* sample_count, char* msg, size_t msg_size);
     void (*get_frame_rgb555)(uint16_t* pixels);    // width x height, top row first
     void (*get_frame_xrgb8888)(uint32_t* pixels);  // width x height, top row first
+    // Null when no state can be made; errno is ENOMEM when memory for it ran out.
     uint8_t* (*save_state)(size_t* length);
     bool (*check_state)(const uint8_t* data, size_t length, char* msg, size_t msg_size);
+    // False with the reason in msg: a refused or damaged state, or memory
+    // that ran out while loading it, told as such.
     bool (*load_state)(const uint8_t* data, size_t length, char* msg, size_t msg_size);
     uint32_t (*rom_fingerprint)();
     const char* version;  // the adapter's version text

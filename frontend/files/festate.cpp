@@ -324,15 +324,18 @@ uint8_t* festate_write(size_t* length)
 {
     const game_adapter* a = fe.adapter;
     const size_t w = size_t(a->width > 0 ? a->width : 0) / 2, h = size_t(a->height > 0 ? a->height : 0) / 2;
+    errno = EINVAL;
     if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX || !a->save_state)
         return nullptr;
     size_t n = 0;
+    errno = 0;  // the adapter's cause, if it tells one
     uint8_t* payload = a->save_state(&n);
     if (!payload)
         return nullptr;
     const size_t thumbnail_end = layout_v2.thumbnail + 2 * w * h;
     if (n > UINT32_MAX) {
         std::free(payload);
+        errno = EFBIG;
         return nullptr;
     }
     // The container is laid around the payload in its own block, grown in
@@ -342,6 +345,7 @@ uint8_t* festate_write(size_t* length)
     uint8_t* out = static_cast<uint8_t*>(std::realloc(payload, total));
     if (!out) {
         std::free(payload);
+        errno = ENOMEM;
         return nullptr;
     }
     std::memmove(out + thumbnail_end + 4, out, n);

@@ -21,7 +21,8 @@
 // A version 2 container around a fresh save_state payload: a malloc'd block
 // (the caller frees it) and its length, or null when save_state gives
 // nothing, memory runs out or the picture's half size is no thumbnail the
-// reader would take (a side of 0 or above 1024).
+// reader would take (a side of 0 or above 1024); errno is ENOMEM when it was
+// memory that ran out.
 uint8_t* festate_write(size_t* length);
 
 // The largest container the reader takes from the working adapter: the

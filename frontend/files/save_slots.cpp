@@ -81,7 +81,8 @@ void slot_save(int32_t slot)
     size_t length = 0;
     uint8_t* container = festate_write(&length);
     if (!container) {
-        ui_toast("Save failed: could not serialize the game state");
+        ui_toast(errno == ENOMEM ? "Save failed: not enough memory to save the state"
+                                 : "Save failed: could not serialize the game state");
         return;
     }
     char path[PATH_CAPACITY];

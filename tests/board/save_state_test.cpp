@@ -7,6 +7,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -116,6 +118,18 @@ payload_layout layout_of(board_state& b, const bytes& p)
     EXPECT_EQ(l.fields, p.size());
     return l;
 }
+
+// Bytes that do not compress, the same at every run (xorshift).
+struct noise_source {
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    uint64_t operator()()
+    {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    }
+};
 
 class SavedBoard : public ::testing::Test {
 protected:
@@ -449,13 +463,7 @@ TEST_F(SavedBoard, AFullPayloadStaysWithinTheStatedBound)
     board_state& b = *board;
     ASSERT_LE(b.nand.dirty_blocks.size(), STATE_NAND_BLOCKS_MAX);
     ASSERT_LE(nand_block_size(b.nand), STATE_NAND_BLOCK_BYTES);
-    uint64_t x = 0x9E3779B97F4A7C15ull;
-    const auto noise = [&x] {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    };
+    noise_source noise;
     for (uint32_t i = 0; i < BOARD_RAM_WORDS; ++i) {
         b.ram[i] = noise();
         b.cache_ram[i] = noise() | 1;
@@ -472,6 +480,42 @@ TEST_F(SavedBoard, AFullPayloadStaysWithinTheStatedBound)
     EXPECT_LE(full.size(), state_payload_max());
     for (int32_t i = 0; i < adapter_editions().count; ++i)
         EXPECT_EQ(adapter_editions().adapters[i].state_size_max, state_payload_max());
+}
+
+// A save and a load's backup take room for what the board holds, not for
+// the largest payload: a board with little in it takes a fraction, one with
+// everything in use fits its payload in the room taken at once (a stream
+// that grew by copying itself would stand at twice its size or more).
+TEST_F(SavedBoard, RoomFollowsWhatTheBoardHolds)
+{
+    auto board = running(false, 10);
+    board_state& b = *board;
+    struct rooms {
+        size_t save, save_size, backup, backup_size;
+    };
+    const auto rooms_now = [&b] {
+        state_stream stream;
+        state_snapshot backup;
+        EXPECT_TRUE(state_save(b, stream));
+        EXPECT_TRUE(state_take_snapshot(b, backup));
+        return rooms{stream.capacity(), stream.size(), backup.payload.capacity(), backup.payload.size()};
+    };
+    const rooms little = rooms_now();
+    EXPECT_LT(little.save, state_payload_max() / 4);
+    EXPECT_LT(little.backup, state_payload_max() / 4);
+
+    noise_source noise;
+    for (uint32_t i = 0; i < BOARD_RAM_WORDS; ++i)
+        b.ram[i] = noise();
+    std::fill(b.blitter.written_tiles.begin(), b.blitter.written_tiles.end(), uint8_t(1));
+    uint32_t* pixels = b.blitter.vram->pixels;
+    for (size_t i = 0; i < size_t(EP1C12_VRAM_WIDTH) * EP1C12_VRAM_HEIGHT; ++i)
+        pixels[i] = uint32_t(noise()) | 1;
+    const rooms full = rooms_now();
+    EXPECT_LE(full.save_size, full.save);
+    EXPECT_LT(full.save, 2 * full.save_size);
+    EXPECT_LE(full.backup_size, full.backup);
+    EXPECT_LT(full.backup, 2 * full.backup_size);
 }
 
 bool failing_compress(const void*, size_t, uint8_t*, size_t, size_t*) { return false; }
@@ -568,27 +612,75 @@ TEST_F(StateSlots, CompressionFailure)
     EXPECT_EQ(save_slot(), before);
 }
 
-// Running out of memory anywhere in a load leaves the board either as it
-// was or as the state holds it.
-TEST_F(StateSlots, OutOfMemory)
+// A load that runs out of memory says that memory ran short, never that the
+// state is damaged: each allocation and each mapping of a load is failed in
+// turn, alone and for good. One that fails alone leaves the board either as
+// it was or as the state holds it (memory that stays short may refuse the
+// backup's read too). A save that runs out gives no block, with errno
+// ENOMEM.
+TEST_F(StateSlots, OutOfMemoryIsToldAsMemory)
 {
+    const std::string no_memory = "not enough memory to load the state";
     const bytes target = save_slot();
     run(5);
     const bytes before = save_slot();
-    for (int64_t nth : {0, 1, 2, 3, 5, 8, 13, 30}) {
-        SCOPED_TRACE(nth);
-        bool ok;
-        {
-            failing_allocation fail(nth);
-            ok = adapter_load_state(target.data(), target.size(), nullptr, 0);
-        }
-        const bytes now = save_slot();
-        EXPECT_TRUE(now == (ok ? target : before));
+    const auto counted_in = [](const std::function<void()>& work, failing_allocation::counted which) {
+        const failing_allocation count(INT64_MAX, which);
+        work();
+        return count.made();
+    };
+    const auto load_target = [&target] { adapter_load_state(target.data(), target.size(), nullptr, 0); };
+    const auto save = [] {
+        size_t length = 0;
+        std::free(adapter_save_state(&length));
+    };
+    struct case_ {
+        const char* name;
+        failing_allocation::counted which;
+        bool for_good;
+    } const cases[] = {
+        {"one allocation", failing_allocation::everything, false},
+        {"every allocation from one on", failing_allocation::everything, true},
+        {"one mapping", failing_allocation::mappings, false},
+        {"every mapping from one on", failing_allocation::mappings, true},
+    };
+    for (const case_& c : cases) {
+        const int64_t loads = counted_in(load_target, c.which);
         ASSERT_TRUE(adapter_load_state(before.data(), before.size(), nullptr, 0));
+        for (int64_t nth = 0; nth < loads; ++nth) {
+            SCOPED_TRACE(std::string(c.name) + ", load: " + std::to_string(nth) + " of " + std::to_string(loads));
+            char msg[512] = "";
+            bool ok;
+            {
+                failing_allocation fail(nth, c.which, c.for_good);
+                ok = adapter_load_state(target.data(), target.size(), msg, sizeof msg);
+            }
+            if (!ok) {
+                EXPECT_EQ(msg, no_memory);
+            }
+            if (!c.for_good) {
+                EXPECT_TRUE(save_slot() == (ok ? target : before));
+            }
+            ASSERT_TRUE(adapter_load_state(before.data(), before.size(), nullptr, 0));
+        }
+        const int64_t saves = counted_in(save, c.which);
+        for (int64_t nth = 0; nth < saves; ++nth) {
+            SCOPED_TRACE(std::string(c.name) + ", save: " + std::to_string(nth) + " of " + std::to_string(saves));
+            size_t length = 0;
+            uint8_t* block;
+            errno = 0;
+            {
+                failing_allocation fail(nth, c.which, c.for_good);
+                block = adapter_save_state(&length);
+            }
+            if (block) {
+                EXPECT_TRUE(bytes(block, block + length) == before);
+            } else {
+                EXPECT_EQ(errno, ENOMEM);
+            }
+            std::free(block);
+        }
     }
-    failing_allocation fail(0);
-    size_t length = 0;
-    EXPECT_EQ(adapter_save_state(&length), nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <zlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
 
@@ -147,6 +148,51 @@ TEST_F(SaveSlots, UnwritableSlotIsToldAndTheOldFileStays)
     EXPECT_EQ(toast(), "Saved to slot 7; its backup could not be kept: Is a directory");
     EXPECT_TRUE(logged("state backup failed: " + slot_file(7) + ".bak: Is a directory"));
     EXPECT_TRUE(std::filesystem::is_directory(slot_file(7) + ".bak/inside"));
+}
+
+// A game that runs out of memory is told so: a save by its notice, from the
+// adapter's errno (a stale errno from before the save is not taken for it),
+// a load by the adapter's reason in the box, whichever slot it is.
+TEST_F(SaveSlots, ShortMemoryIsToldAsMemory)
+{
+    steps(2);
+    slot_save(3);
+    slot_save(0);
+    const std::vector<uint8_t> running = game_state();
+    struct save_case {
+        uint8_t* (*save_state)(size_t*);
+        const char* notice;
+    } const saves[] = {
+        {[](size_t*) -> uint8_t* {
+             errno = ENOMEM;
+             return nullptr;
+         },
+         "Save failed: not enough memory to save the state"},
+        {[](size_t*) -> uint8_t* { return nullptr; }, "Save failed: could not serialize the game state"},
+    };
+    for (const save_case& c : saves) {
+        SCOPED_TRACE(c.notice);
+        fe.working_adapter.save_state = c.save_state;
+        errno = ENOMEM;
+        slot_save(3);
+        EXPECT_EQ(toast(), c.notice);
+    }
+    fe.working_adapter.save_state = fe.set->adapters[0].save_state;
+    fe.working_adapter.load_state = [](const uint8_t*, size_t, char* msg, size_t size) {
+        std::snprintf(msg, size, "not enough memory to load the state");
+        return false;
+    };
+    const std::pair<int32_t, const char*> loads[] = {
+        {3, "Slot 3 could not be loaded:\nnot enough memory to load the state\n\nThe running game was not changed."},
+        {0, "The autosave file could not be loaded:\nnot enough memory to load the state\n\n"
+            "The running game was not changed."},
+    };
+    for (const auto& [slot, text] : loads) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(slot_load(slot), 0);
+        EXPECT_EQ(std::string(fe.box_text), text);
+        EXPECT_EQ(game_state(), running);
+    }
 }
 
 // Whatever stands at a slot's name, the index shows it unusable with why, a

@@ -1,10 +1,14 @@
 // Scratch buffers kept for reuse: a buffer in use is never handed out
-// again, and one given back serves the next that fits in it.
+// again, one given back serves the next that fits in it, and the spares
+// kept stay within their count and size, the smallest given back first.
 #include "platform/scratch_buffer.h"
+
+#include <sys/mman.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -33,11 +37,58 @@ TEST(ScratchBuffer, BuffersInUseNeverShareMemoryAndGivenBackOnesServeTheNext)
     }
     const scratch_buffer again(size_t(7) << 20);
     EXPECT_EQ(again.data(), given_back);
-    // Buffers beyond what is kept still come and go.
-    for (int i = 0; i < 3; ++i) {
-        const scratch_buffer huge(size_t(200) << 20);
-        huge.data()[huge.size() - 1] = 1;
+}
+
+constexpr size_t MB = size_t(1) << 20;
+
+// Whether the page at p is mapped: mincore refuses a range that is not.
+bool mapped(const uint8_t* p)
+{
+    unsigned char resident = 0;
+    return mincore(const_cast<uint8_t*>(p), 4096, &resident) == 0 || errno != ENOMEM;
+}
+
+// At most four spares of 160 MB together: a mapping given back beyond that
+// goes back to the system, smaller spares first making room for a larger
+// one, and one larger than all the room never displaces any.
+TEST(ScratchBuffer, SparesStayWithinFourMappingsAnd160MBTheSmallestGivenBackFirst)
+{
+    // Whatever spares earlier buffers left are taken and held, so that the
+    // buffers below are the only ones given back.
+    std::vector<std::unique_ptr<scratch_buffer>> held;
+    for (int i = 0; i < 4; ++i)
+        held.push_back(std::make_unique<scratch_buffer>(1));
+
+    const size_t sizes[] = {50 * MB, 40 * MB, 30 * MB, 20 * MB, 10 * MB, 60 * MB, 200 * MB};
+    std::vector<std::unique_ptr<scratch_buffer>> live;
+    std::vector<const uint8_t*> at;
+    for (size_t size : sizes) {
+        live.push_back(std::make_unique<scratch_buffer>(size));
+        at.push_back(live.back()->data());
+        live.back()->data()[size - 1] = 1;
     }
+    const auto give_back = [&live](size_t i) { live[i].reset(); };
+    for (size_t i = 0; i < 4; ++i)
+        give_back(i);  // 50, 40, 30 and 20 MB: four spares, 140 MB
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(mapped(at[i])) << sizes[i] / MB << " MB";
+    give_back(4);  // a fifth mapping, smaller than every spare
+    EXPECT_FALSE(mapped(at[4]));
+    give_back(5);  // 60 MB: the 20 and 30 MB spares make room for it
+    EXPECT_FALSE(mapped(at[3]));
+    EXPECT_FALSE(mapped(at[2]));
+    EXPECT_TRUE(mapped(at[5]));
+    give_back(6);  // larger than all the room: given back at once, the spares kept
+    EXPECT_FALSE(mapped(at[6]));
+    EXPECT_TRUE(mapped(at[0]));
+    EXPECT_TRUE(mapped(at[1]));
+    EXPECT_TRUE(mapped(at[5]));
+
+    // The spares kept serve the next buffers, the smallest that fits first.
+    const scratch_buffer fits_40(35 * MB);
+    EXPECT_EQ(fits_40.data(), at[1]);
+    const scratch_buffer fits_60(55 * MB);
+    EXPECT_EQ(fits_60.data(), at[5]);
 }
 
 }  // namespace
