@@ -52,7 +52,7 @@ void ep1c12_start(ep1c12_device& d, scheduler& s, const run_options& options)
 {
     ep1c12_stop_worker(d);  // before any buffer it may use is replaced
     d.vram.reset();
-    d.vram = std::make_unique<pixel_bitmap>(EP1C12_VRAM_WIDTH, EP1C12_VRAM_HEIGHT);
+    d.vram = std::make_unique<pixel_bitmap>(EP1C12_VRAM_WIDTH, EP1C12_VRAM_HEIGHT, page_grain::huge);
     d.ram_copy = zero_table<uint16_t>(size_t(d.ram_size / 2));
     d.clip = {0, EP1C12_VRAM_WIDTH - 1, 0, EP1C12_VRAM_HEIGHT - 1};
     d.dirty_tiles.assign(size_t(EP1C12_TILE_COUNT), 0);

@@ -19,9 +19,11 @@ struct clip_rect {
 
 // Owns width x height pixels (pitch = width), all zero when made. The
 // pixels are lazily-zeroed memory, so an untouched video memory costs no
-// resident memory.
+// resident memory; in huge pages where asked for (video memory, which a
+// state load fills at once), at a grain of 2 MB.
 struct pixel_bitmap {
-    pixel_bitmap(int32_t width, int32_t height);  // throws std::bad_alloc
+    // Throws std::bad_alloc.
+    pixel_bitmap(int32_t width, int32_t height, page_grain grain = page_grain::small);
     pixel_bitmap(const pixel_bitmap&) = delete;
     pixel_bitmap& operator=(const pixel_bitmap&) = delete;
 

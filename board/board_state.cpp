@@ -263,7 +263,9 @@ void board_boot(board_state* board, const uint8_t* eeprom, uint64_t eeprom_len, 
 {
     board_state& b = *board;
     // Zeroed in place: the recompiler and the blitter keep their pointers.
-    b.ram_words.reset(BOARD_RAM_WORDS);
+    // Main RAM, which a state load fills whole, in huge pages; cache RAM,
+    // which the game uses a little of, in small ones.
+    b.ram_words.reset(BOARD_RAM_WORDS, page_grain::huge);
     b.cache_words.reset(BOARD_RAM_WORDS);
     b.ram = b.ram_words.data();
     b.cache_ram = b.cache_words.data();

@@ -155,10 +155,11 @@ bool within_a_second(const sim_time& a, const sim_time& b)
     return d >= -ATTOSECONDS_PER_SECOND && d <= ATTOSECONDS_PER_SECOND;
 }
 
-bool write_main_ram(const board_state& b, state_stream& out, ram_form form, std::vector<uint64_t>* beside)
+bool write_main_ram(const board_state& b, state_stream& out, ram_form form, zero_table<uint64_t>* beside)
 {
     if (form == ram_form::beside) {
-        beside->resize(BOARD_RAM_WORDS);
+        if (beside->size() != BOARD_RAM_WORDS)
+            *beside = zero_table<uint64_t>(BOARD_RAM_WORDS, page_grain::huge);
         std::memcpy(beside->data(), b.ram, BOARD_RAM_SIZE);
         return true;
     }
@@ -173,25 +174,44 @@ bool write_main_ram(const board_state& b, state_stream& out, ram_form form, std:
 
 uint64_t* cache_page(const board_state& b, uint32_t page) { return b.cache_ram + size_t(page) * CACHE_PAGE_WORDS; }
 
-// Whether a cache RAM page holds a non-zero byte, told by memcmp (a
-// word-by-word scan of all 16 MB costs the fuzzers' instrumented builds most
-// of a save).
-bool cache_page_used(const board_state& b, uint32_t page)
+// Cache RAM is looked at in pieces of a small page each. A piece whose page
+// was never touched since boot holds zeros and is neither read nor written
+// with zeros: either would fault it in, one fault a piece, and the game
+// uses little of cache RAM.
+constexpr uint32_t CACHE_PIECE_BYTES = 4096;
+constexpr uint32_t CACHE_PIECE_WORDS = CACHE_PIECE_BYTES / 8;
+constexpr uint32_t CACHE_PIECES_A_PAGE = STATE_CACHE_PAGE_BYTES / CACHE_PIECE_BYTES;
+constexpr uint8_t CACHE_ZERO_PIECE[CACHE_PIECE_BYTES] = {};
+
+uint64_t* cache_piece(const board_state& b, size_t piece) { return b.cache_ram + piece * CACHE_PIECE_WORDS; }
+
+bool piece_is_zero(const void* piece) { return std::memcmp(piece, CACHE_ZERO_PIECE, CACHE_PIECE_BYTES) == 0; }
+
+// Per piece of cache RAM: whether it holds a non-zero byte, told by memcmp
+// (a word-by-word scan costs the fuzzers' instrumented builds most of a save).
+std::vector<uint8_t> used_cache_pieces(const board_state& b)
 {
-    static const uint64_t zeros[CACHE_PAGE_WORDS] = {};
-    return std::memcmp(cache_page(b, page), zeros, STATE_CACHE_PAGE_BYTES) != 0;
+    std::vector<uint8_t> used = b.cache_words.touched_units(CACHE_PIECE_WORDS);
+    for (size_t i = 0; i < used.size(); ++i)
+        used[i] = used[i] && !piece_is_zero(cache_piece(b, i));
+    return used;
 }
 
 void write_cache_ram(const board_state& b, state_stream& out)
 {
+    const std::vector<uint8_t> pieces = used_cache_pieces(b);
     std::vector<uint32_t> used;
-    for (uint32_t page = 0; page < CACHE_PAGES; ++page)
-        if (cache_page_used(b, page))
+    for (uint32_t page = 0; page < CACHE_PAGES; ++page) {
+        const auto first = pieces.begin() + ptrdiff_t(page) * CACHE_PIECES_A_PAGE;
+        if (std::find(first, first + CACHE_PIECES_A_PAGE, uint8_t(1)) != first + CACHE_PIECES_A_PAGE)
             used.push_back(page);
+    }
     state_put_u32(out, uint32_t(used.size()));
     for (uint32_t page : used) {
         state_put_u32(out, page);
-        state_put_bytes(out, cache_page(b, page), STATE_CACHE_PAGE_BYTES);
+        for (size_t piece = size_t(page) * CACHE_PIECES_A_PAGE; piece < size_t(page + 1) * CACHE_PIECES_A_PAGE; ++piece)
+            state_put_bytes(out, pieces[piece] ? static_cast<const void*>(cache_piece(b, piece)) : CACHE_ZERO_PIECE,
+                            CACHE_PIECE_BYTES);
     }
 }
 
@@ -362,7 +382,7 @@ void restore_rom_nand_blocks(board_state& b)
     }
 }
 
-bool read_main_ram(board_state& b, state_reader& r, ram_form form, const std::vector<uint64_t>* beside)
+bool read_main_ram(board_state& b, state_reader& r, ram_form form, const zero_table<uint64_t>* beside)
 {
     if (form == ram_form::beside) {
         std::memcpy(b.ram, beside->data(), BOARD_RAM_SIZE);
@@ -383,11 +403,13 @@ bool read_main_ram(board_state& b, state_reader& r, ram_form form, const std::ve
 
 void read_cache_ram(board_state& b, state_reader& r)
 {
-    // Used pages are cleared in place: giving all 16 MB back to the system
-    // would make the next scan fault every page in again.
-    for (uint32_t page = 0; page < CACHE_PAGES; ++page)
-        if (cache_page_used(b, page))
-            std::memset(cache_page(b, page), 0, STATE_CACHE_PAGE_BYTES);
+    // Used pieces are cleared in place: giving them back to the system would
+    // make the next state write fault them in again.
+    const std::vector<uint8_t> pieces = used_cache_pieces(b);
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (pieces[i])
+            std::memset(cache_piece(b, i), 0, CACHE_PIECE_BYTES);
+    std::vector<uint8_t> copied(pieces.size(), 0);
     uint32_t count = 0;
     state_reader_u32(r, count);
     for (uint32_t i = 0; i < count && !r.failed; ++i) {
@@ -397,8 +419,20 @@ void read_cache_ram(board_state& b, state_reader& r)
             r.failed = 1;
             break;
         }
-        // A short page sets the flag and stays zero.
-        state_reader_bytes(r, cache_page(b, page), STATE_CACHE_PAGE_BYTES);
+        if (r.size - r.pos < STATE_CACHE_PAGE_BYTES) {
+            // A short page sets the flag and stays zero.
+            state_reader_bytes(r, cache_page(b, page), STATE_CACHE_PAGE_BYTES);
+            break;
+        }
+        // Cache RAM is zero but for the pieces copied here: a piece of zeros
+        // is copied only over one of them (a page stored twice).
+        for (uint32_t k = 0; k < CACHE_PIECES_A_PAGE; ++k, r.pos += CACHE_PIECE_BYTES) {
+            const size_t piece = size_t(page) * CACHE_PIECES_A_PAGE + k;
+            const bool zero = piece_is_zero(r.data + r.pos);
+            if (!zero || copied[piece])
+                std::memcpy(cache_piece(b, piece), r.data + r.pos, CACHE_PIECE_BYTES);
+            copied[piece] = !zero;
+        }
     }
 }
 
@@ -411,7 +445,7 @@ bool board_fields_runnable(const board_state& b)
     return within_a_second(stream, b.scheduler.base_time) && within_a_second(b.exec.local_time, b.scheduler.base_time);
 }
 
-bool read_sections(board_state& b, state_reader& r, ram_form form, const std::vector<uint64_t>* beside,
+bool read_sections(board_state& b, state_reader& r, ram_form form, const zero_table<uint64_t>* beside,
                    bool& reached_ram)
 {
     const bool partial = form == ram_form::left_out;
@@ -496,7 +530,7 @@ uint64_t payload_room(const board_state& b, ram_form form)
     return payload_bound(changed, ep1c12_state_room(b.blitter, tiles_form(form)), form);
 }
 
-bool write_sections(board_state& b, state_stream& stream, ram_form form, std::vector<uint64_t>* beside = nullptr)
+bool write_sections(board_state& b, state_stream& stream, ram_form form, zero_table<uint64_t>* beside = nullptr)
 {
     const bool partial = form == ram_form::left_out;
     if (!partial) {
@@ -549,7 +583,7 @@ bool write_sections(board_state& b, state_stream& stream, ram_form form, std::ve
 
 // Full reads revalidate the translations once RAM was reached, whatever the
 // result.
-bool read_payload(board_state& b, state_reader& reader, ram_form form, const std::vector<uint64_t>* beside = nullptr)
+bool read_payload(board_state& b, state_reader& reader, ram_form form, const zero_table<uint64_t>* beside = nullptr)
 {
     bool reached_ram = false;
     struct revalidate_on_exit {

@@ -6,12 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "core/state_stream.h"
+#include "core/zero_memory.h"
 
 struct state_snapshot {
     state_stream payload;
-    std::vector<uint64_t> ram;
+    zero_table<uint64_t> ram;  // made once, in huge pages, and kept; never zero-filled
     bool operator==(const state_snapshot&) const = default;
 };

@@ -3,17 +3,30 @@
 // zeros on its first touch, so a 40 MB table that a run uses a few pages of
 // costs a few pages. zero() makes every byte zero again at the same address
 // and gives the touched pages back, so pointers into the block stay valid.
-// zero_table<T> is the typed view for tables of plain values.
+// touched_units() tells which parts were touched since, without reading (so
+// without faulting in) the others. zero_table<T> is the typed view for
+// tables of plain values.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vector>
+
+// The pages a block is made of. huge: transparent huge pages (2 MB) where the
+// system offers them, for a large block that is written densely once used
+// (video memory, main RAM): its first touches cost a fault each 2 MB instead
+// of each 4 KB, and it stays lazy at that grain. Elsewhere the system's
+// small pages.
+enum class page_grain { small, huge };
 
 class zero_memory {
 public:
     zero_memory() noexcept = default;
-    explicit zero_memory(size_t bytes);  // throws std::bad_alloc when the system refuses
+    // Throws std::bad_alloc when the system refuses.
+    explicit zero_memory(size_t bytes, page_grain grain = page_grain::small);
     ~zero_memory();
     zero_memory(zero_memory&& other) noexcept { swap(other); }
     zero_memory& operator=(zero_memory&& other) noexcept
@@ -26,16 +39,27 @@ public:
 
     void* data() const noexcept { return data_; }
     size_t size() const noexcept { return size_; }
+    page_grain grain() const noexcept { return grain_; }
     void zero() noexcept;
+    // One entry per unit bytes of the block (the last unit may be short): 0
+    // when no page under the unit was touched since the block was made or
+    // zeroed, so that it holds only zeros; 1 when one may have been (written,
+    // or read). Asked of the system's page table, not of the pages: untouched
+    // pages stay unmapped. Where the system cannot tell, every entry is 1.
+    std::vector<uint8_t> touched_units(size_t unit) const;
 
 private:
     void swap(zero_memory& other) noexcept
     {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
+        std::swap(mapped_, other.mapped_);
+        std::swap(grain_, other.grain_);
     }
     void* data_ = nullptr;
     size_t size_ = 0;
+    size_t mapped_ = 0;  // size_ rounded up to whole pages of the grain
+    page_grain grain_ = page_grain::small;
 };
 
 template <class T>
@@ -44,7 +68,9 @@ class zero_table {
 
 public:
     zero_table() noexcept = default;
-    explicit zero_table(size_t count) : memory_(count * sizeof(T)), count_(count) {}
+    explicit zero_table(size_t count, page_grain grain = page_grain::small)
+        : memory_(count * sizeof(T), grain), count_(count)
+    {}
     // A moved-from table is empty.
     zero_table(zero_table&& other) noexcept : memory_(std::move(other.memory_)), count_(std::exchange(other.count_, 0))
     {}
@@ -55,16 +81,22 @@ public:
         return *this;
     }
 
-    // count zeros: in place (same address) when the size is unchanged, else in a new block.
-    void reset(size_t count)
+    // count zeros: in place (same address) when the size and the grain are
+    // unchanged, else in a new block.
+    void reset(size_t count, page_grain grain = page_grain::small)
     {
-        if (count == count_) {
+        if (count == count_ && (grain == memory_.grain() || count == 0)) {
             zero();
             return;
         }
-        *this = zero_table(count);
+        *this = zero_table(count, grain);
     }
     void zero() noexcept { memory_.zero(); }
+    // Per unit of unit_count values, as zero_memory::touched_units.
+    std::vector<uint8_t> touched_units(size_t unit_count) const
+    {
+        return memory_.touched_units(unit_count * sizeof(T));
+    }
 
     T* data() noexcept { return static_cast<T*>(memory_.data()); }
     const T* data() const noexcept { return static_cast<const T*>(memory_.data()); }
@@ -76,6 +108,10 @@ public:
     T* end() noexcept { return data() + count_; }
     const T* begin() const noexcept { return data(); }
     const T* end() const noexcept { return data() + count_; }
+    friend bool operator==(const zero_table& a, const zero_table& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
 
 private:
     zero_memory memory_;

@@ -4,7 +4,9 @@
 // pages of zeros, small numbers, pointers and noise, a third of the tiles
 // holding runs of colours between transparent gaps); then snapshot and
 // restore time and delta size with 64 RAM pages and 256 tiles changed a
-// step. Each time is the best of the runs. Beside each row stand the same
+// step. The used memory's payload is also loaded, and saved again, on a
+// board booted afresh each run: a session's first load. Each time is the
+// best of the runs. Beside each row stand the same
 // figures with zlib on the same data, from the benchmark's zlib twin
 // (bench_board_persistence_zlib beside it, the seam over zlib), run after.
 //   bench_board_persistence SET [RUNS]
@@ -77,8 +79,8 @@ figures measure_states(board_state& b, const char* what, int runs)
     return {what, save, load, payload.size()};
 }
 
-// Every row, on data made the same way in every run.
-std::vector<figures> measure(const char* set, int runs)
+// A board of the set's first edition, booted on the interpreter.
+std::unique_ptr<board_state> booted_board(const char* set)
 {
     auto board = std::make_unique<board_state>();
     board_state& b = *board;
@@ -91,6 +93,34 @@ std::vector<figures> measure(const char* set, int runs)
     }
     board_boot(&b, nullptr, 0, nullptr, 0);
     b.render_enabled = 0;
+    return board;
+}
+
+// A session's first load of the payload and the save after it, each run on
+// a board booted afresh: memory it has never touched, as after a start.
+figures measure_first(const char* set, const state_stream& payload, int runs)
+{
+    double load = 1e30, save = 1e30;
+    state_stream saved;
+    for (int i = 0; i < runs; ++i) {
+        const std::unique_ptr<board_state> board = booted_board(set);
+        load = std::min(load, best_ms(1, [&] {
+                            if (!state_load(*board, payload.data(), payload.size()))
+                                std::exit(1);
+                        }));
+        save = std::min(save, best_ms(1, [&] {
+                            if (!state_save(*board, saved))
+                                std::exit(1);
+                        }));
+    }
+    return {"used memory, fresh board", save, load, saved.size()};
+}
+
+// Every row, on data made the same way in every run.
+std::vector<figures> measure(const char* set, int runs)
+{
+    const std::unique_ptr<board_state> board = booted_board(set);
+    board_state& b = *board;
     std::mt19937 rng(1);
     std::vector<figures> rows;
 
@@ -109,6 +139,10 @@ std::vector<figures> measure(const char* set, int runs)
     fill_used_ram(b, rng);
     draw_sprite_tiles(b, rng);
     rows.push_back(measure_states(b, "used memory", runs));
+    state_stream used;
+    if (!state_save(b, used))
+        std::exit(1);
+    rows.push_back(measure_first(set, used, runs));
 
     b.rewind_base_valid = 0;
     size_t length = 0;

@@ -13,7 +13,9 @@
 # board over it; a second run loads it once (the warm-up, not counted), then
 # saves PRESSES times and loads PRESSES times. A press's stall is the time
 # between the two presents around the frame that took the key, from the
-# times the preloaded bench_present_log records.
+# times the preloaded bench_present_log records, with the page faults the
+# process took in it; the peak resident memory (VmHWM) is read at start,
+# after the warm-up and at the end.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -115,10 +117,14 @@ slot=$(find "$tmp/data" -name slot01.fest | head -1)
 rm -f "$slot.bak"
 
 log=$tmp/present.log
+peak() { grep VmHWM "/proc/$game_pid/status" | awk '{ printf "%.0f MB", $2 / 1024 }'; }
 start_game "$log"
+peak_started=$(peak)
 press "$log" F9
+peak_loaded=$(peak)
 for _ in $(seq "$presses"); do press "$log" F5; done
 for _ in $(seq "$presses"); do press "$log" F9; done
+peak_end=$(peak)
 stop_game
 
 if grep -qiE 'cannot load|could not|failed|error' "$tmp/stderr.txt"; then
@@ -126,6 +132,7 @@ if grep -qiE 'cannot load|could not|failed|error' "$tmp/stderr.txt"; then
     grep -iE 'cannot load|could not|failed|error' "$tmp/stderr.txt"
 fi
 echo "binary $bin; set $set_path; scale $scale; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "peak resident memory: $peak_started running, $peak_loaded after the warm-up F9, $peak_end after all presses"
 # Per press: the frame that took the key and the fsync time inside it; then
 # the best and median of each key and the median frame between the presses.
 awk '
@@ -133,7 +140,7 @@ function median(v, n,    i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
 }
-$1 == "P" { p[++np] = $2 }
+$1 == "P" { p[++np] = $2; f[np] = $3 }
 $1 == "K" { kc[++nk] = $2; kt[nk] = $3 }
 $1 == "S" { ss[++ns] = $2; sd[ns] = $3 }
 END {
@@ -144,9 +151,10 @@ END {
         gap = (p[j] - p[j - 1]) / 1e6; sync = 0
         for (s = 1; s <= ns; s++) if (ss[s] >= p[j - 1] && ss[s] <= p[j]) sync += sd[s] / 1e6
         taken[j - 1] = taken[j] = 1
-        if (i == 1) { printf "warm-up F9: frame %.1f ms (fsync %.1f ms)\n", gap, sync; continue }
+        faults = f[j] - f[j - 1]
+        if (i == 1) { printf "warm-up F9: frame %.1f ms (fsync %.1f ms, %d page faults)\n", gap, sync, faults; continue }
         k = name[kc[i]]; n[k]++; v[k, n[k]] = gap
-        printf "%s press %d: frame %.1f ms (fsync %.1f ms)\n", k, n[k], gap, sync
+        printf "%s press %d: frame %.1f ms (fsync %.1f ms, %d page faults)\n", k, n[k], gap, sync, faults
     }
     for (j = 2; j <= np; j++) if (!taken[j] && !taken[j - 1] && p[j - 1] > kt[1]) frame[++nf] = (p[j] - p[j - 1]) / 1e6
     for (q = 0; q < 2; q++) {

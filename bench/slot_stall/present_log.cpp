@@ -1,6 +1,7 @@
 // Preloaded into the real program for timing its frame loop: appends to the
 // file named by PRESENT_LOG, in CLOCK_MONOTONIC nanoseconds,
-//   P <ns>               each SDL_RenderPresent, once it returns
+//   P <ns> <faults>      each SDL_RenderPresent, once it returns, with the
+//                        process's page faults so far (minor and major)
 //   K <scancode> <ns>    each F5 or F9 key-down SDL_PollEvent hands over
 //   S <start ns> <ns>    each fsync or fdatasync, from any thread, and its length
 // A line a write() to a file opened for appending, so lines of threads never
@@ -8,6 +9,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,8 +69,10 @@ void SDL_RenderPresent(SDL_Renderer* renderer)
 {
     static const auto real = next_definition<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
     real(renderer);
-    char line[48];
-    std::snprintf(line, sizeof line, "P %lld\n", now_ns());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    char line[64];
+    std::snprintf(line, sizeof line, "P %lld %ld\n", now_ns(), usage.ru_minflt + usage.ru_majflt);
     add_line(line);
 }
 

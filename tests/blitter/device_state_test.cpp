@@ -1,5 +1,6 @@
-// The blitter's save-state section: layout, round trip, and every way a
-// damaged section fails without touching video memory.
+// The blitter's save-state section: layout, round trip (which leaves video
+// memory without written tiles untouched), and every way a damaged section
+// fails without touching video memory.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -10,6 +11,7 @@
 #include "blitter/ep1c12_state.h"
 #include "device_fixture.h"
 #include "tests/state_digest.h"
+#include "tests/support/untouched_pages.h"
 
 namespace {
 
@@ -120,6 +122,34 @@ TEST(BlitterState, FullRoundTripRestoresEveryFieldAndVideoMemory)
             EXPECT_TRUE(short_in.failed);
             EXPECT_EQ(cut.pixel(100, 100), 7u);
         }
+    }
+}
+
+// Video memory is in huge pages (2 MB each, 64 rows), and a round trip
+// reads no part of it that holds no written tile: the writer looks at the
+// written tiles only, the reader places the stored ones and clears the
+// written ones, so that only their 2 MB parts are touched.
+TEST(BlitterState, ARoundTripTouchesOnlyThePartsWithWrittenTiles)
+{
+    if (!system_tells_untouched_pages())
+        GTEST_SKIP() << "the system's page table cannot be read";
+    const size_t part = size_t(2) << 20;
+    for (ep1c12_tiles tiles : {ep1c12_tiles::compressed, ep1c12_tiles::plain}) {
+        SCOPED_TRACE(tiles == ep1c12_tiles::plain ? "plain" : "compressed");
+        blitter_rig from(lists_inline()), to(lists_inline());
+        EXPECT_EQ(from.dev.vram->memory.grain(), page_grain::huge);
+        draw_tiles(from);         // rows 31 and 35 (part 0) and 4095 (part 63)
+        to.pixel(100, 2000) = 7;  // part 31, cleared by the state
+        const state_stream out = full_state(from, tiles);
+        state_reader in = state_reader_over(out.data(), out.size());
+        ep1c12_state_read(to.dev, in, tiles);
+        ASSERT_FALSE(in.failed);
+        EXPECT_EQ(to.pixel(100, 2000), 0u);
+        std::vector<uint8_t> expected(64, 0);
+        expected[0] = expected[63] = 1;
+        EXPECT_EQ(from.dev.vram->memory.touched_units(part), expected);
+        expected[31] = 1;
+        EXPECT_EQ(to.dev.vram->memory.touched_units(part), expected);
     }
 }
 

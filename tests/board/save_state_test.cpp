@@ -1,7 +1,8 @@
 // Save states of the board running the synthetic program: round trips, runs
 // that continue alike after a load on both CPUs, one table of damaged
 // payloads that each leave the board as it was, the timer lists, NAND and
-// cache RAM across a load, and the adapter's three slots.
+// cache RAM across a load (never-touched cache RAM left unread), and the
+// adapter's three slots.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -24,6 +25,7 @@
 #include "board/save_state.h"
 #include "board_fixture.h"
 #include "tests/support/failing_allocation.h"
+#include "tests/support/untouched_pages.h"
 
 namespace {
 
@@ -397,6 +399,54 @@ TEST_F(SavedBoard, NandAndCacheComeBackAsSaved)
     EXPECT_EQ(b.nand.dirty_blocks[3], 0);
     EXPECT_EQ(std::memcmp(b.nand.image.data() + 3 * block_bytes, b.roms.nand.data() + 3 * block_bytes, block_bytes), 0);
     EXPECT_EQ(b.cache_ram[7 * 8192], 0u);
+}
+
+// A save, and a load with its backup, neither read nor write a piece of
+// cache RAM that was never touched (either would fault it in): the pieces
+// untouched before stay untouched, but for the two written. What was
+// written comes back, also when it fills only a part of its 64 KB page, and
+// a page stored twice reads as its second copy.
+TEST_F(SavedBoard, CacheRamNeverTouchedIsLeftUntouched)
+{
+    if (!system_tells_untouched_pages())
+        GTEST_SKIP() << "the system's page table cannot be read";
+    auto board = running(false, 10);
+    board_state& b = *board;
+    constexpr size_t PIECE_WORDS = 4096 / 8, PAGE_WORDS = 65536 / 8;
+    const size_t saved_at = 9 * PAGE_WORDS + 3 * PIECE_WORDS + 7, later_at = 20 * PAGE_WORDS + 5 * PIECE_WORDS;
+    std::vector<uint8_t> untouched = b.cache_words.touched_units(PIECE_WORDS);
+    for (uint8_t& piece : untouched)
+        piece = !piece;
+    ASSERT_TRUE(untouched[saved_at / PIECE_WORDS] && untouched[later_at / PIECE_WORDS]);
+    b.cache_ram[saved_at] = 0x5A5A;
+    const bytes saved = save(b);
+    b.cache_ram[saved_at] = 1;
+    b.cache_ram[later_at] = 2;
+
+    ASSERT_TRUE(state_load(b, saved.data(), saved.size()));
+    const std::vector<uint8_t> touched = b.cache_words.touched_units(PIECE_WORDS);
+    for (size_t piece = 0; piece < touched.size(); ++piece) {
+        if (untouched[piece] && piece != saved_at / PIECE_WORDS && piece != later_at / PIECE_WORDS) {
+            ASSERT_FALSE(touched[piece]) << "piece " << piece << " was read or written";
+        }
+    }
+    EXPECT_EQ(b.cache_ram[saved_at], 0x5A5Au);
+    EXPECT_EQ(b.cache_ram[later_at], 0u);
+    EXPECT_TRUE(std::all_of(b.cache_ram + 9 * PAGE_WORDS, b.cache_ram + 10 * PAGE_WORDS,
+                            [&](const uint64_t& w) { return &w == b.cache_ram + saved_at || w == 0; }));
+
+    // The cache section holds page 9 alone;
+    // stored again after it as zeros, it loads as zeros.
+    const payload_layout l = layout_of(b, saved);
+    ASSERT_EQ(get32(saved, l.ram), 1u);
+    ASSERT_EQ(get32(saved, l.ram + 4), 9u);
+    bytes twice(saved.begin(), saved.begin() + ptrdiff_t(l.cache));
+    twice.resize(l.cache + 4 + 65536, 0);
+    put32(twice, l.ram, 2);
+    put32(twice, l.cache, 9);
+    twice.insert(twice.end(), saved.begin() + ptrdiff_t(l.cache), saved.end());
+    ASSERT_TRUE(state_load(b, twice.data(), twice.size()));
+    EXPECT_EQ(b.cache_ram[saved_at], 0u);
 }
 
 // A payload the build before the compression seam wrote with zlib's level 1
