@@ -78,9 +78,9 @@ case "$cmd" in
     ;;
   sanitize)
     install_missing
-    # -O1 with line tables only: a report still names file and line, and the
-    # build takes about a third of the time of one at -O2 with full debug
-    # information.
+    # -O1 with line tables only: a report still names file and line. (Cold on
+    # 2 cores this build took about 7 minutes; GCC's at -O2 with full debug
+    # information took 22.)
     sanitize_flags="-O1 -gline-tables-only -DNDEBUG"
     CC=clang CXX=clang++ build "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitize_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitize_flags" \
