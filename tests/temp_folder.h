@@ -3,11 +3,16 @@
 // test ends, pass or fail, and when the test program dies on the way
 // (tests/scratch_paths.h). Fixtures that need one derive from
 // temp_folder_test (a derived SetUp calls temp_folder_test::SetUp first).
+// While the test runs, XDG_CACHE_HOME names the folder's cache/, for the
+// test itself and for every process it starts (they inherit it): the GL
+// library keeps its shader cache there, and without the variable in the
+// home folder of the user's account, whatever HOME says.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +28,18 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         EXPECT_TRUE(scratch_path_add(root.c_str()));  // removed also when the program dies
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        saved_cache_home = cache ? std::optional<std::string>(cache) : std::nullopt;
+        setenv("XDG_CACHE_HOME", at("cache").c_str(), 1);
     }
     void TearDown() override
     {
         if (root.empty())
             return;
+        if (saved_cache_home)
+            setenv("XDG_CACHE_HOME", saved_cache_home->c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
         scratch_path_remove(root.c_str());  // what remove_all left, such as read-only folders
@@ -57,4 +69,7 @@ protected:
     }
 
     std::string root;
+
+private:
+    std::optional<std::string> saved_cache_home;
 };

@@ -3,9 +3,10 @@
 #   tools/dev.sh run [ARGS...]  install missing packages, build (release), run the program;
 #                               a new build/release gets the program and the synthetic set only
 #   tools/dev.sh test           install missing packages, build (release), run every test
-#   tools/dev.sh sanitize       the tests again under AddressSanitizer + UBSan
-#   tools/dev.sh clang          build (release) and run every test with clang
-# sanitize and clang build only what the tests run (RQ_BUILD_EXTRAS=OFF).
+#   tools/dev.sh sanitize       build with clang under AddressSanitizer + UBSan, run every test
+#   tools/dev.sh clang          build (release) with clang, run every test without the sanitizers
+# sanitize and clang build only what the tests run (RQ_BUILD_EXTRAS=OFF). CI
+# (.ci/run) runs test and sanitize: the sanitizer build is its clang build.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -77,8 +78,13 @@ case "$cmd" in
     ;;
   sanitize)
     install_missing
-    build "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRQ_SANITIZE=ON -DRQ_BUILD_TESTS=ON \
-      -DRQ_BUILD_EXTRAS=OFF
+    # -O1 with line tables only: a report still names file and line. (Cold on
+    # 2 cores this build took about 7 minutes; GCC's at -O2 with full debug
+    # information took 22.)
+    sanitize_flags="-O1 -gline-tables-only -DNDEBUG"
+    CC=clang CXX=clang++ build "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitize_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitize_flags" \
+      -DRQ_SANITIZE=ON -DRQ_BUILD_TESTS=ON -DRQ_BUILD_EXTRAS=OFF
     ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
     UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
       run_tests "$root/build/sanitize"

@@ -16,8 +16,7 @@ class program_folders : public temp_folder_test {
 protected:
     std::vector<std::string> env() const
     {
-        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root,
-                "XDG_CACHE_HOME=" + root + "/cache"};
+        return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + root + "/xdg", "HOME=" + root};
     }
     // The data folder: the set's title, as the program names it.
     std::string data() const { return root + "/xdg/Quillbarrow/Korvastrel Velantrosque Recomp"; }

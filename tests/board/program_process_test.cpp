@@ -449,8 +449,7 @@ TEST_F(RealProgram, EmptyOrRelativeHomeIsNotTheUsersFolder)
         SCOPED_TRACE("HOME=" + c.home + " XDG_DATA_HOME=" + c.xdg);
         std::string err;
         EXPECT_EQ(run_in(work,
-                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + c.home, "XDG_DATA_HOME=" + c.xdg,
-                          "XDG_CACHE_HOME=" + root + "/cache"},
+                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + c.home, "XDG_DATA_HOME=" + c.xdg},
                          {"--no-menu", "--frames", "5"}, &err),
                   1);
         EXPECT_TRUE(contains(err, "] Korvastrel Velantrosque Recomp starting; data folder " + c.folder + "\n")) << err;

@@ -84,7 +84,6 @@ protected:
                 "SDL_AUDIODRIVER=dummy",
                 "XDG_DATA_HOME=" + root + "/xdg",
                 "HOME=" + root,
-                "XDG_CACHE_HOME=" + root + "/cache",  // the GL library's shader cache
                 "DISPLAY=" + display,
                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
     }

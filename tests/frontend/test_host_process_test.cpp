@@ -36,9 +36,8 @@ protected:
     }
     std::vector<std::string> env(const char* video = "dummy") const
     {
-        return {"SDL_VIDEODRIVER=" + std::string(video), "SDL_AUDIODRIVER=disk",
-                "SDL_DISKAUDIOFILE=" + at("audio.raw"),  "XDG_DATA_HOME=" + root + "/xdg",
-                "XDG_CACHE_HOME=" + root + "/cache",     "FE_TEST_CALLS=" + at("calls.txt")};
+        return {"SDL_VIDEODRIVER=" + std::string(video), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + at("audio.raw"),
+                "XDG_DATA_HOME=" + root + "/xdg", "FE_TEST_CALLS=" + at("calls.txt")};
     }
     // The frontend on an X display; the X and GL libraries keep allocations
     // to the end of the process, which the leak checker would report.

@@ -55,7 +55,6 @@ protected:
                                               "SDL_AUDIODRIVER=disk",
                                               "SDL_DISKAUDIOFILE=" + at("audio.raw"),
                                               "XDG_DATA_HOME=" + root + "/xdg",
-                                              "XDG_CACHE_HOME=" + root + "/cache",  // the GL library's shader cache
                                               "DISPLAY=" + display.name,
                                               "FE_TEST_EVENTS=" + at("events.txt"),
                                               std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0",

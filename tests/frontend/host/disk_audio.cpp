@@ -24,7 +24,7 @@ bool real_time = false;
 int32_t asked_frequency = 0;
 std::atomic<int64_t> buffer_ns{0};  // one device buffer's length, once the device is asked for
 std::vector<queue_level> levels;
-std::vector<double> wakes;  // filled by the device thread, read once it has ended
+std::vector<device_sleep> sleeps;  // filled by the device thread, read once it has ended
 void (*earlier_pass_hook)() = nullptr;
 
 constexpr int64_t NS_PER_S = 1000000000;
@@ -42,6 +42,9 @@ int64_t monotonic_ns()
     clock_gettime(CLOCK_MONOTONIC, &t);
     return int64_t(t.tv_sec) * NS_PER_S + t.tv_nsec;
 }
+
+// SDL's performance counter in milliseconds: the clock of the levels and sleeps.
+double counter_ms() { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()); }
 
 bool is_audio_thread()
 {
@@ -71,6 +74,7 @@ extern "C" int nanosleep(const timespec* request, timespec* remaining)
     static thread_local const bool audio_thread = is_audio_thread();
     const int64_t buffer = buffer_ns;
     if (real_time && audio_thread && buffer > 0) {
+        const double from_ms = counter_ms();
         const int64_t now = monotonic_ns();
         if (!device_deadline_ns || device_deadline_ns < now - DEVICE_LAG_BUFFERS * buffer)
             device_deadline_ns = now;
@@ -79,7 +83,7 @@ extern "C" int nanosleep(const timespec* request, timespec* remaining)
         do
             error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
         while (error == EINTR);
-        wakes.push_back(double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()));
+        sleeps.push_back({from_ms, counter_ms()});
     } else {
         error = clock_nanosleep(CLOCK_MONOTONIC, 0, request, remaining);
     }
@@ -98,7 +102,7 @@ void record_level()
     if (!fe.running || fe.paused || fe.menu_active || !fe.audio_device)
         return;
     const double bytes_per_ms = fe.audio_spec.freq * fe.audio_spec.channels * 2 / 1000.0;
-    const double now_ms = double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
+    const double now_ms = counter_ms();
     levels.push_back({now_ms, fe.frames_played, SDL_GetQueuedAudioSize(fe.audio_device) / bytes_per_ms});
 }
 
@@ -127,23 +131,23 @@ void disk_audio_watch_queue()
 
 const std::vector<queue_level>& disk_audio_queue_levels() { return levels; }
 
-const std::vector<double>& disk_audio_device_wakes() { return wakes; }
+const std::vector<device_sleep>& disk_audio_device_sleeps() { return sleeps; }
 
-bool disk_audio_write_wakes(const std::string& path, const std::vector<double>& all)
+bool disk_audio_write_sleeps(const std::string& path, const std::vector<device_sleep>& all)
 {
     std::ofstream out(path);
-    for (const double at_ms : all)
-        out << std::fixed << at_ms << '\n';
+    for (const device_sleep& s : all)
+        out << std::fixed << s.from_ms << ' ' << s.until_ms << '\n';
     return bool(out);
 }
 
-std::vector<double> disk_audio_read_wakes(const std::string& path)
+std::vector<device_sleep> disk_audio_read_sleeps(const std::string& path)
 {
-    std::vector<double> all;
+    std::vector<device_sleep> all;
     std::ifstream in(path);
-    double at_ms = 0;
-    while (in >> at_ms)
-        all.push_back(at_ms);
+    device_sleep s{};
+    while (in >> s.from_ms >> s.until_ms)
+        all.push_back(s);
     return all;
 }
 

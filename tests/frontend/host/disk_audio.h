@@ -30,13 +30,20 @@ const std::vector<queue_level>& disk_audio_queue_levels();
 bool disk_audio_write_levels(const std::string& path, const std::vector<queue_level>& levels);
 std::vector<queue_level> disk_audio_read_levels(const std::string& path);
 
-// In real-time mode, when the device thread woke from each sleep between
-// two buffers, in order, on the clock of the queue levels (milliseconds):
-// the device fills its buffer n + 1 just after wake-up n, buffer 0 before
-// the first sleep. As text, one time a line, and back.
-const std::vector<double>& disk_audio_device_wakes();
-bool disk_audio_write_wakes(const std::string& path, const std::vector<double>& wakes);
-std::vector<double> disk_audio_read_wakes(const std::string& path);
+// In real-time mode, the device thread's sleeps between two buffers, in
+// order, on the clock of the queue levels (milliseconds): sleep n begins
+// once buffer n was filled and written, and buffer n + 1 is filled after it
+// ends (buffer 0 before the first sleep). A thread the machine holds up
+// between a wake-up and its fill, or between a fill and its sleep, fills
+// late or is seen late: a buffer's fill is known to lie between the end of
+// the sleep before it and the start of the sleep after it, no closer. As
+// text, one "FROM UNTIL" line a sleep, and back.
+struct device_sleep {
+    double from_ms, until_ms;
+};
+const std::vector<device_sleep>& disk_audio_device_sleeps();
+bool disk_audio_write_sleeps(const std::string& path, const std::vector<device_sleep>& sleeps);
+std::vector<device_sleep> disk_audio_read_sleeps(const std::string& path);
 
 // The tone in a recorded file: where sound starts and ends, the silent
 // stretches between (runs of values below HOLE_LEVEL longer than

@@ -11,7 +11,7 @@
 // driver keeps real time (disk_audio_keep_real_time); FE_TEST_AUDIO_RATE=HZ
 // asks the device for that frequency, and FE_TEST_QUEUE_LEVELS=PATH writes
 // the audio queue's level at every pass to that file at exit, and
-// FE_TEST_DEVICE_WAKES=PATH the device thread's wake-ups in real-time mode.
+// FE_TEST_DEVICE_SLEEPS=PATH the device thread's sleeps in real-time mode.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -122,9 +122,9 @@ int main(int argc, char** argv)
     const int code = run_frontend_editions(test_adapter_set(), argc, argv);
     if (levels_path && !disk_audio_write_levels(levels_path, disk_audio_queue_levels()))
         std::perror(levels_path);
-    const char* wakes_path = getenv("FE_TEST_DEVICE_WAKES");
-    if (wakes_path && !disk_audio_write_wakes(wakes_path, disk_audio_device_wakes()))
-        std::perror(wakes_path);
+    const char* sleeps_path = getenv("FE_TEST_DEVICE_SLEEPS");
+    if (sleeps_path && !disk_audio_write_sleeps(sleeps_path, disk_audio_device_sleeps()))
+        std::perror(sleeps_path);
     if (const char* path = getenv("FE_TEST_CALLS")) {
         if (FILE* f = fopen(path, "w")) {
             for (const std::string& call : test_adapter_calls())

@@ -12,14 +12,15 @@
 // a stall until the rate correction has made the time up. The level control
 // keeping the queue from running dry is judged by its own test, which no
 // load disturbs. Here each hole is placed in time (the device buffer it
-// starts in was filled at a recorded wake-up of the device thread) and set
-// against the queue level the main loop saw when its pass before began: a
-// hole where the device had taken more since then than the queue held may
-// be the queue running dry. The frontend also counts each time it finds
-// the queue empty after its first 120 frames (the underruns its log names
-// at exit), which catches a dry-out that the placement misses: holes beyond
-// both are silence inside the queued sound, which no load makes, and fail
-// the run on a quiet machine and a busy one alike.
+// starts in was filled between two recorded sleeps of the device thread)
+// and set against the queue level the main loop saw when its last pass
+// before that fill began: a hole where the device may have taken more
+// since then than the queue held may be the queue running dry. The
+// frontend also counts each time it finds the queue empty after its first
+// 120 frames (the underruns its log names at exit), which catches a
+// dry-out that the placement misses: holes beyond both are silence inside
+// the queued sound, which no load makes, and fail the run on a quiet
+// machine and a busy one alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,40 +63,61 @@ protected:
         std::filesystem::create_directories(data);
         write_text(data + "/settings.ini", "[audio]\nvolume = " + std::to_string(c.volume)
                                                + "\nlatency_ms = " + std::to_string(c.latency_ms) + "\n");
-        ASSERT_TRUE(p->start(
-            FE_TEST_HOST, {"--no-menu", "--rom", at("game.rom"), "--frames", std::to_string(RUN_FRAMES)},
-            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + *folder + "/out.raw",
-             "XDG_DATA_HOME=" + *folder + "/xdg", "XDG_CACHE_HOME=" + *folder + "/cache", "FE_TEST_DISK_REAL_TIME=1",
-             "FE_TEST_AUDIO_RATE=" + std::to_string(c.rate), "FE_TEST_QUEUE_LEVELS=" + *folder + "/levels.txt",
-             "FE_TEST_DEVICE_WAKES=" + *folder + "/wakes.txt"}));
+        ASSERT_TRUE(
+            p->start(FE_TEST_HOST, {"--no-menu", "--rom", at("game.rom"), "--frames", std::to_string(RUN_FRAMES)},
+                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + *folder + "/out.raw",
+                      "XDG_DATA_HOME=" + *folder + "/xdg", "FE_TEST_DISK_REAL_TIME=1",
+                      "FE_TEST_AUDIO_RATE=" + std::to_string(c.rate), "FE_TEST_QUEUE_LEVELS=" + *folder + "/levels.txt",
+                      "FE_TEST_DEVICE_SLEEPS=" + *folder + "/sleeps.txt"}));
         log_paths.push_back(data + "/frontend.log");
     }
     std::vector<std::string> log_paths;
 };
 
-// The holes that are not the queue running dry. The device takes a buffer
-// at each wake-up; a hole whose buffer was filled after more wake-ups since
-// the main loop's last pass began than the queue then held buffers may be
-// the queue running dry, should that pass's sound have come late (the
-// machine held it up). Any other hole is silence in sound that was queued.
-std::vector<tone_hole> holes_in_queued_sound(const tone_report& t, const std::vector<double>& wakes,
+// The tone is quiet for a frame or two at a zero crossing (at volume 50,
+// below HOLE_LEVEL for about one frame at either rate): a hole's silence may
+// begin up to this many frames after its first quiet frame, in the next
+// buffer when the sound ran out at a buffer's end.
+constexpr size_t CROSSING_QUIET_FRAMES = 2;
+
+// Whether the queue surely held sound for the device's buffer number
+// buffer. Its fill came after the sleep before it ended; the last pass of
+// the main loop begun before then saw the queue's level, and every buffer
+// up to this one whose sleep after it began later may have been filled
+// since that pass (sound queued since only adds). A buffer outside the
+// recorded run cannot be placed: it counts as held.
+bool queue_held_sound_for(size_t buffer, const std::vector<device_sleep>& sleeps,
+                          const std::vector<queue_level>& levels, double buffer_ms)
+{
+    if (buffer == 0 || buffer > sleeps.size())
+        return true;
+    const double fill_after_ms = sleeps[buffer - 1].until_ms;
+    const auto after =
+        std::find_if(levels.begin(), levels.end(), [&](const queue_level& l) { return l.at_ms > fill_after_ms; });
+    if (after == levels.begin())
+        return true;
+    const queue_level& pass = *std::prev(after);
+    size_t taken = 0;
+    for (size_t b = 0; b <= buffer; b++)
+        if (b >= sleeps.size() || sleeps[b].from_ms > pass.at_ms)
+            taken++;
+    return pass.queued_ms >= double(taken) * buffer_ms;
+}
+
+// The holes that are not the queue running dry: those whose silence, in
+// whichever buffer it begins, came while the queue surely held sound.
+std::vector<tone_hole> holes_in_queued_sound(const tone_report& t, const std::vector<device_sleep>& sleeps,
                                              const std::vector<queue_level>& levels, size_t buffer_frames,
                                              double buffer_ms)
 {
     std::vector<tone_hole> left;
     for (const tone_hole& h : t.hole_list) {
-        const size_t buffer = h.first_frame / buffer_frames;
-        const double filled_ms = buffer > 0 && buffer <= wakes.size() ? wakes[buffer - 1] : -1;
-        const auto after =
-            std::find_if(levels.begin(), levels.end(), [&](const queue_level& l) { return l.at_ms > filled_ms; });
-        if (filled_ms < 0 || after == levels.begin()) {
-            left.push_back(h);  // outside the recorded run: cannot be placed
-            continue;
-        }
-        const queue_level& pass = *std::prev(after);
-        const auto taken =
-            std::count_if(wakes.begin(), wakes.end(), [&](double w) { return w > pass.at_ms && w <= filled_ms; });
-        if (pass.queued_ms >= double(taken) * buffer_ms)
+        const size_t first = h.first_frame / buffer_frames;
+        const size_t last = (h.first_frame + CROSSING_QUIET_FRAMES) / buffer_frames;
+        bool held = true;
+        for (size_t b = first; b <= last; b++)
+            held = held && queue_held_sound_for(b, sleeps, levels, buffer_ms);
+        if (held)
             left.push_back(h);
     }
     return left;
@@ -124,15 +146,15 @@ TEST_F(DiskAudioRun, ToneHasNoHoleAtEitherRateAcrossTheLatencyRange)
         const size_t buffer_frames = std::stoul(log.substr(buffer_at + 12));
         const double buffer_ms = double(buffer_frames) * 1000.0 / c.rate;
         const std::vector<queue_level> levels = disk_audio_read_levels(folders[i] + "/levels.txt");
-        const std::vector<double> wakes = disk_audio_read_wakes(folders[i] + "/wakes.txt");
+        const std::vector<device_sleep> sleeps = disk_audio_read_sleeps(folders[i] + "/sleeps.txt");
         ASSERT_FALSE(levels.empty()) << label;
-        ASSERT_FALSE(wakes.empty()) << label;
+        ASSERT_FALSE(sleeps.empty()) << label;
         const tone_report t = analyse_tone(folders[i] + "/out.raw", 2, c.rate);
         ASSERT_TRUE(t.sound) << label;
         const size_t underruns_at = log.find(" audio underruns");
         ASSERT_NE(underruns_at, std::string::npos) << label;
         const size_t underruns = std::stoul(log.substr(log.rfind(", ", underruns_at) + 2));
-        const std::vector<tone_hole> holes = holes_in_queued_sound(t, wakes, levels, buffer_frames, buffer_ms);
+        const std::vector<tone_hole> holes = holes_in_queued_sound(t, sleeps, levels, buffer_frames, buffer_ms);
         if (holes.size() > underruns)
             for (const tone_hole& h : holes)
                 ADD_FAILURE() << label << ": a hole of " << h.length_ms << " ms at "
