@@ -212,8 +212,8 @@ constexpr const char* WRONG_CRC = "wrong CRC";
 constexpr const char* SHORTER = "shorter than its stated size";
 constexpr const char* LONGER = "longer than its stated size";
 
-// The zip reader's cause, in the words of the other refusals; a member that
-// ends early or runs long with no error of the reader's is damaged.
+// The zip reader's cause, in the words of the other refusals; a failure
+// without an error of the reader's is damage.
 std::string zip_cause(zip_error_t* error)
 {
     switch (zip_error_code_zip(error)) {
