@@ -231,7 +231,7 @@ bool verify_rom_set(const edition_catalog& catalog, int32_t edition, const char*
     }
     // Only a table that knows a file's checksum can find it of the wrong content.
     // A file that stands in the set but cannot be taken is named with why.
-    std::string missing, wrong_size, wrong_crc, refused;
+    std::string missing, wrong, refused;
     for (const rom_file_entry* file = info.files; file->name; ++file) {
         const rom_entry_match match = find_rom_entry(sources, *file);
         const rom_refused_file* standing = match.entry ? nullptr : refused_under_name(*sources.front(), *file);
@@ -239,12 +239,10 @@ bool verify_rom_set(const edition_catalog& catalog, int32_t edition, const char*
             refused += (refused.empty() ? "" : "; ") + standing->name + ": " + standing->reason;
         else if (!match.entry)
             append_name(missing, file->name);
-        else if (match.entry->size != file->size)
-            append_name(wrong_size, file->name);
-        else if (!has_content_of(*match.source, *match.entry, *file))
-            append_name(wrong_crc, file->name);
+        else if (match.entry->size != file->size || !has_content_of(*match.source, *match.entry, *file))
+            append_name(wrong, file->name);
     }
-    if (missing.empty() && wrong_size.empty() && wrong_crc.empty() && refused.empty())
+    if (missing.empty() && wrong.empty() && refused.empty())
         return true;
     sources.clear();
 
@@ -258,8 +256,7 @@ bool verify_rom_set(const edition_catalog& catalog, int32_t edition, const char*
         *detected = looks_like;
     }
     std::string lists;
-    for (const auto& [label, names] : {std::pair{"missing ", &missing}, std::pair{"wrong size: ", &wrong_size},
-                                       std::pair{"wrong CRC: ", &wrong_crc}})
+    for (const auto& [label, names] : {std::pair{"missing ", &missing}, std::pair{"wrong size or CRC: ", &wrong}})
         if (!names->empty())
             lists += (lists.empty() ? "" : "; ") + std::string(label) + *names;
     if (!refused.empty())

@@ -337,7 +337,7 @@ TEST_F(RomSet, SpecialAndHugeFilesAreNamedForWhatTheyAre)
     fs::create_directory(replace("alpha_u2"));
     std::string message;
     EXPECT_FALSE(verify_rom_set(catalog, 0, dir.c_str(), message, nullptr));
-    EXPECT_EQ(message, "Alpha (Tavu set 'alpha'): missing u24; wrong size: u23; alpha_u4: not a regular file; "
+    EXPECT_EQ(message, "Alpha (Tavu set 'alpha'): missing u24; wrong size or CRC: u23; alpha_u4: not a regular file; "
                        "alpha_u2: not a regular file");
 
     // In an archive: a folder record under a needed name, and a member far

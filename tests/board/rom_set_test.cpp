@@ -176,11 +176,11 @@ TEST_F(RomSet, FailuresAreWordedExactly)
         std::string path;
         std::string message;
     } cases[] = {
-        {0, write_folder("short", short_program), "Alpha (Tavu set 'alpha'): missing alpha_u2; wrong size: alpha_u4"},
-        {0, write_folder("other", other_sound), "Alpha (Tavu set 'alpha'): wrong CRC: u23"},
-        {0, write_zip("other.zip", other_sound), "Alpha (Tavu set 'alpha'): wrong CRC: u23"},
+        {0, write_folder("short", short_program), "Alpha (Tavu set 'alpha'): missing alpha_u2; wrong size or CRC: alpha_u4"},
+        {0, write_folder("other", other_sound), "Alpha (Tavu set 'alpha'): wrong size or CRC: u23"},
+        {0, write_zip("other.zip", other_sound), "Alpha (Tavu set 'alpha'): wrong size or CRC: u23"},
         {0, write_zip("every-fault.zip", every_fault),
-         "Alpha (Tavu set 'alpha'): missing alpha_u2; wrong size: alpha_u4; wrong CRC: u23"},
+         "Alpha (Tavu set 'alpha'): missing alpha_u2; wrong size or CRC: alpha_u4, u23"},
         {0, at("empty"), "Alpha (Tavu set 'alpha'): missing alpha_u4, alpha_u2, u23, u24"},
         {1, write_folder("alpha-files", content[0]),
          "Beta (Tavu set 'beta'): missing beta_u4, beta_u2 - this looks like the set for Alpha"},
@@ -275,7 +275,7 @@ TEST_F(RomSet, UnknownChecksumsGoByNameAndSize)
     other["u2"].resize(NAND_SIZE / 2 + 2);
     const std::string path = write_folder("other", other);
     EXPECT_FALSE(verify_rom_set(catalog, 2, path.c_str(), message, nullptr));
-    EXPECT_EQ(message, "Gamma (Tavu set 'gamma'): wrong size: u2");
+    EXPECT_EQ(message, "Gamma (Tavu set 'gamma'): wrong size or CRC: u2");
 
     other["u2"].resize(NAND_SIZE / 2);
     for (const std::string& p : {write_folder("other", other), write_zip("other.zip", other)}) {
