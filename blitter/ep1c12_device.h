@@ -27,6 +27,7 @@ struct sim_timer;
 
 inline constexpr int32_t EP1C12_VRAM_WIDTH = 8192;
 inline constexpr int32_t EP1C12_VRAM_HEIGHT = 4096;
+inline constexpr uint64_t EP1C12_VRAM_BYTES = uint64_t(EP1C12_VRAM_WIDTH) * EP1C12_VRAM_HEIGHT * 4;  // 128 MB
 inline constexpr int32_t EP1C12_TILE_SIZE = 32;
 inline constexpr int32_t EP1C12_TILE_COUNT = (8192 / 32) * (4096 / 32);  // 32,768
 inline constexpr int32_t EP1C12_BUSY_TIMER_ID = 200;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr size_t TILE_BYTES = 32 * 32 * sizeof(uint32_t);
 constexpr size_t MAP_BYTES = EP1C12_TILE_COUNT / 8;
-constexpr uint64_t VRAM_BYTES = uint64_t(EP1C12_VRAM_WIDTH) * EP1C12_VRAM_HEIGHT * 4;
 
 // Row r of tile t.
 uint32_t* tile_row(pixel_bitmap& vram, int32_t t, int32_t r)
@@ -218,7 +217,7 @@ void ep1c12_state_read(ep1c12_device& d, state_reader& in, ep1c12_tiles tiles)
     for (uint8_t byte : map)
         stored += uint64_t(std::popcount(byte));
     const uint64_t data_size = tiles == ep1c12_tiles::compressed ? packed_size : raw_size;
-    if (in.failed || raw_size > VRAM_BYTES || raw_size != stored * TILE_BYTES || data_size > in.size - in.pos
+    if (in.failed || raw_size > EP1C12_VRAM_BYTES || raw_size != stored * TILE_BYTES || data_size > in.size - in.pos
         || !d.vram)
         return fail(in);
 

@@ -18,9 +18,10 @@ struct clip_rect {
 };
 
 // Owns width x height pixels (pitch = width), all zero when made. The
-// pixels are lazily-zeroed memory, so an untouched video memory costs no
-// resident memory; in huge pages where asked for (video memory, which a
-// state load fills at once), at a grain of 2 MB.
+// pixels are lazily-zeroed memory, so an untouched bitmap costs no resident
+// memory until its owner populates it (the board does with video memory);
+// in huge pages where asked for (video memory, which a state load fills at
+// once), at a grain of 2 MB.
 struct pixel_bitmap {
     // Throws std::bad_alloc.
     pixel_bitmap(int32_t width, int32_t height, page_grain grain = page_grain::small);

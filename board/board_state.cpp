@@ -5,6 +5,7 @@
 
 #include "board/board_frame.h"
 #include "board/board_memory.h"
+#include "platform/scratch_buffer.h"
 #include "recompiler/recomp_native_backend.h"
 #include "sh3/sh3_execute.h"
 
@@ -252,6 +253,7 @@ void board_setup(board_state* board, const uint8_t* eeprom, uint64_t eeprom_len)
     b.blitter.ram_size = BOARD_RAM_SIZE;
     b.blitter.ram_mask = BOARD_RAM_SIZE - 1;
     ep1c12_start(b.blitter, b.scheduler, b.options);
+    b.blitter.vram->memory.populate();  // a used board's load writes across all of it
     b.timers.push_back(b.blitter.busy_timer);
 
     scheduler_rebuild_cpu_list(b.scheduler);
@@ -263,9 +265,19 @@ void board_boot(board_state* board, const uint8_t* eeprom, uint64_t eeprom_len, 
 {
     board_state& b = *board;
     // Zeroed in place: the recompiler and the blitter keep their pointers.
-    // Main RAM, which a state load fills whole, in huge pages; cache RAM,
-    // which the game uses a little of, in small ones.
+    // Main RAM, which a state load fills whole, in huge pages brought in now
+    // (with video memory, board_setup), so that the session's first load
+    // takes no memory new to the system in the frame it stops; likewise what
+    // every load works in: the copy of main RAM it keeps as its backup, made
+    // once, and room for the tiles it inflates (up to half of video memory).
+    // Cache RAM, which the game uses a little of, in small pages as touched.
     b.ram_words.reset(BOARD_RAM_WORDS, page_grain::huge);
+    b.ram_words.populate();
+    if (b.state_backup.ram.size() != BOARD_RAM_WORDS) {
+        b.state_backup.ram.reset(BOARD_RAM_WORDS, page_grain::huge);
+        b.state_backup.ram.populate();
+        scratch_buffer_keep_spare(EP1C12_VRAM_BYTES / 2);
+    }
     b.cache_words.reset(BOARD_RAM_WORDS);
     b.ram = b.ram_words.data();
     b.cache_ram = b.cache_words.data();

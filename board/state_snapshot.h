@@ -12,6 +12,6 @@
 
 struct state_snapshot {
     state_stream payload;
-    zero_table<uint64_t> ram;  // made once, in huge pages, and kept; never zero-filled
+    zero_table<uint64_t> ram;  // made once (the backup's at the first boot), in huge pages, and kept; never zero-filled
     bool operator==(const state_snapshot&) const = default;
 };

@@ -103,6 +103,15 @@ void zero_memory::zero() noexcept
     std::memset(data_, 0, size_);
 }
 
+void zero_memory::populate() noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    // Faults every page in as if written, without writing: the bytes stay.
+    if (data_)
+        madvise(data_, mapped_, MADV_POPULATE_WRITE);
+#endif
+}
+
 std::vector<uint8_t> zero_memory::touched_units(size_t unit) const
 {
     if (!data_ || unit == 0)

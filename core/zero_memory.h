@@ -18,8 +18,8 @@
 // The pages a block is made of. huge: transparent huge pages (2 MB) where the
 // system offers them, for a large block that is written densely once used
 // (video memory, main RAM): its first touches cost a fault each 2 MB instead
-// of each 4 KB, and it stays lazy at that grain. Elsewhere the system's
-// small pages.
+// of each 4 KB, and it stays lazy at that grain until populate(). Elsewhere
+// the system's small pages.
 enum class page_grain { small, huge };
 
 class zero_memory {
@@ -41,6 +41,14 @@ public:
     size_t size() const noexcept { return size_; }
     page_grain grain() const noexcept { return grain_; }
     void zero() noexcept;
+    // Brings every page of the block into memory now, its bytes unchanged
+    // (zeros where never touched), in one call of the system's. For a block
+    // that a later step writes whole in one go: memory new to the system
+    // costs far more at its first touch than the fault (zeroing, and on a
+    // virtual machine the host backing it), and populate() pays that when
+    // the block is made instead of in the step. A hint: where the system
+    // refuses, the pages come at their first touch as before.
+    void populate() noexcept;
     // One entry per unit bytes of the block (the last unit may be short): 0
     // when no page under the unit was touched since the block was made or
     // zeroed, so that it holds only zeros; 1 when one may have been (written,
@@ -92,6 +100,7 @@ public:
         *this = zero_table(count, grain);
     }
     void zero() noexcept { memory_.zero(); }
+    void populate() noexcept { memory_.populate(); }
     // Per unit of unit_count values, as zero_memory::touched_units.
     std::vector<uint8_t> touched_units(size_t unit_count) const
     {

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -23,6 +24,18 @@ struct mapping {
 };
 
 mapping spares[SPARE_COUNT];
+
+// Whole huge pages, so that the last one is not left in small pages.
+size_t mapping_size(size_t size) { return std::max((size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE, HUGE_PAGE); }
+
+void* map_fresh(size_t size)
+{
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    madvise(p, size, MADV_HUGEPAGE);  // a hint: without it the buffer works in small pages
+    return p;
+}
 
 mapping take_spare(size_t size)
 {
@@ -76,23 +89,32 @@ void advise_huge_pages(void* data, size_t size)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-scratch_buffer::scratch_buffer(size_t size) : size_(size)
+void scratch_buffer_keep_spare(size_t size)
 {
-    // Whole huge pages, so that the last one is not left in small pages.
-    mapped_ = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    if (mapped_ == 0)
-        mapped_ = HUGE_PAGE;
+    const size_t mapped = mapping_size(size);
+    for (const mapping& m : spares)
+        if (m.data && m.size >= mapped)
+            return;
+    void* p = map_fresh(mapped);
+    if (!p)
+        return;
+#ifdef MADV_POPULATE_WRITE
+    madvise(p, mapped, MADV_POPULATE_WRITE);
+#endif
+    give_back({p, mapped});
+}
+
+scratch_buffer::scratch_buffer(size_t size) : size_(size), mapped_(mapping_size(size))
+{
     const mapping spare = take_spare(mapped_);
     if (spare.data) {
         data_ = static_cast<uint8_t*>(spare.data);
         mapped_ = spare.size;
         return;
     }
-    void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    data_ = static_cast<uint8_t*>(map_fresh(mapped_));
+    if (!data_)
         throw std::bad_alloc();
-    madvise(p, mapped_, MADV_HUGEPAGE);  // a hint: without it the buffer works in small pages
-    data_ = static_cast<uint8_t*>(p);
 }
 
 scratch_buffer::~scratch_buffer() { give_back({data_, mapped_}); }

@@ -19,6 +19,13 @@
 // hint without effect where the system has none to give.
 void advise_huge_pages(void* data, size_t size);
 
+// Makes sure a spare of at least size bytes is kept, its pages brought into
+// memory now: for work known to come (a state load's inflated tiles), so
+// that its first time takes no memory new to the system, which costs far
+// more at its first touch than memory reused. Does nothing when such a
+// spare is kept already or the spares' room cannot take it.
+void scratch_buffer_keep_spare(size_t size);
+
 class scratch_buffer {
 public:
     // At least one byte; throws std::bad_alloc when the mapping fails.

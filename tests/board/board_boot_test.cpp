@@ -8,6 +8,7 @@
 #include "board/board_memory.h"
 #include "board_fixture.h"
 #include "recompiler/recomp_native_backend.h"
+#include "tests/support/untouched_pages.h"
 
 namespace {
 
@@ -177,6 +178,31 @@ TEST(BoardBoot, SecondBootKeepsImagesAndSettingsClearsMemory)
     EXPECT_EQ(b.frame_count, 0u);
     EXPECT_EQ(b.rewind_base_valid, 0);  // boot replaced video memory
     EXPECT_EQ(b.blitter.main_ram, reinterpret_cast<const uint16_t*>(b.ram));
+}
+
+// What a state load writes whole is in memory from the boot on, and again
+// after a later boot: video memory, main RAM and the load backup's copy of
+// it, so that the session's first load takes no memory new to the system.
+// Cache RAM, which the game uses a little of, stays as it was touched.
+TEST(BoardBoot, WhatAStateLoadWritesWholeIsInMemoryFromTheBoot)
+{
+    if (!system_populates_pages())
+        GTEST_SKIP() << "the system cannot be asked to bring pages in";
+    auto board = make_test_board(pattern_program(), false);
+    board_state& b = *board;
+    const size_t part = size_t(2) << 20;
+    const auto all_in = [](const std::vector<uint8_t>& units) {
+        return !units.empty() && std::all_of(units.begin(), units.end(), [](uint8_t u) { return u == 1; });
+    };
+    for (int boot = 1; boot <= 2; ++boot) {
+        SCOPED_TRACE(boot);
+        EXPECT_TRUE(all_in(b.blitter.vram->memory.touched_units(part)));
+        EXPECT_TRUE(all_in(b.ram_words.touched_units(part / 8)));
+        ASSERT_EQ(b.state_backup.ram.size(), BOARD_RAM_WORDS);
+        EXPECT_TRUE(all_in(b.state_backup.ram.touched_units(part / 8)));
+        EXPECT_FALSE(all_in(b.cache_words.touched_units(4096 / 8)));
+        board_boot(&b, nullptr, 0, nullptr, 0);
+    }
 }
 
 TEST(BoardBoot, InterpreterBoardHasNoRecompiler)

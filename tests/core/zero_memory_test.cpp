@@ -99,6 +99,29 @@ TEST(ZeroMemory, TouchedUnitsFollowThePagesWrittenAndRead)
     }
 }
 
+// populate() brings every page of a block in at once and changes no byte:
+// what was written stays, the rest reads as zeros; zero() gives them back.
+TEST(ZeroMemory, PopulateBringsEveryPageInAndKeepsTheBytes)
+{
+    if (!system_populates_pages())
+        GTEST_SKIP() << "the system cannot be asked to bring pages in";
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (page_grain grain : {page_grain::small, page_grain::huge}) {
+        SCOPED_TRACE(grain == page_grain::huge ? "huge" : "small");
+        const size_t unit = grain == page_grain::huge ? size_t(2) << 20 : page;
+        zero_memory block(8 * unit - 100, grain);
+        auto* bytes = static_cast<uint8_t*>(block.data());
+        bytes[3 * unit + 5] = 7;
+        block.populate();
+        EXPECT_EQ(block.touched_units(unit), std::vector<uint8_t>(8, 1));
+        EXPECT_EQ(bytes[3 * unit + 5], 7);
+        bytes[3 * unit + 5] = 0;
+        EXPECT_TRUE(std::all_of(bytes, bytes + block.size(), [](uint8_t b) { return b == 0; }));
+        block.zero();
+        EXPECT_EQ(block.touched_units(unit), std::vector<uint8_t>(8, 0));
+    }
+}
+
 // A block in huge pages starts on a huge page's boundary, so that all of it
 // can be huge pages, and is zeros that zero() makes again at its address.
 TEST(ZeroMemory, AHugeBlockIsAlignedAndZeroed)

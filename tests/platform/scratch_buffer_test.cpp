@@ -91,4 +91,46 @@ TEST(ScratchBuffer, SparesStayWithinFourMappingsAnd160MBTheSmallestGivenBackFirs
     EXPECT_EQ(fits_60.data(), at[5]);
 }
 
+// Whether the system brings a mapping's pages in when asked.
+bool system_populates_pages()
+{
+#ifdef MADV_POPULATE_WRITE
+    void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    const bool populated = madvise(p, 4096, MADV_POPULATE_WRITE) == 0;
+    munmap(p, 4096);
+    return populated;
+#else
+    return false;
+#endif
+}
+
+// Whether every page of [p, p + size) is in memory.
+bool resident(const uint8_t* p, size_t size)
+{
+    std::vector<unsigned char> pages((size + 4095) / 4096);
+    return mincore(const_cast<uint8_t*>(p), size, pages.data()) == 0
+           && std::all_of(pages.begin(), pages.end(), [](unsigned char page) { return page & 1; });
+}
+
+// A spare kept ahead of its work is in memory before anything touches it
+// and serves the next buffer that fits; while it is kept, asking again for
+// one as large or smaller adds none, so the buffer after comes fresh.
+TEST(ScratchBuffer, ASpareKeptAheadIsInMemoryAndServesTheNextBufferThatFits)
+{
+    if (!system_populates_pages())
+        GTEST_SKIP() << "the system cannot be asked to bring pages in";
+    std::vector<std::unique_ptr<scratch_buffer>> held;  // earlier spares, out of the way
+    for (int i = 0; i < 4; ++i)
+        held.push_back(std::make_unique<scratch_buffer>(1));
+
+    scratch_buffer_keep_spare(30 * MB);
+    scratch_buffer_keep_spare(20 * MB);
+    const scratch_buffer first(25 * MB);
+    EXPECT_TRUE(resident(first.data(), first.size()));
+    const scratch_buffer second(25 * MB);
+    EXPECT_FALSE(resident(second.data(), second.size()));
+}
+
 }  // namespace
