@@ -228,12 +228,32 @@ TEST_F(RealProgram, ScreenshotOverWhatIsNoRegularFileIsRefused)
 // Slot files are judged from their heads when the game starts: ten sparse
 // files of 300,000,000 bytes that begin with the container's tag are not
 // read, so the program never holds one of them (its peak memory stays below
-// one file's size).
+// that of a run without them and half a file's size).
 TEST_F(RealProgram, LargeSlotFilesAreNotReadAtTheStart)
 {
     if (set.empty())
         GTEST_SKIP() << "no synthetic set (SH cross tools missing)";
     constexpr off_t SLOT_FILE_SIZE = 300000000;
+    // The peak resident memory of a run of five frames, in bytes.
+    const auto peak_of_a_run = [&]() -> uint64_t {
+        process game;
+        game.working_dir = root;
+        EXPECT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "5", "--rom", set}, env(), "", at("stderr.txt")));
+        int status = -1;
+        struct rusage usage {};
+        for (int i = 0; i < 12000 && game.pid > 0; i++) {  // two minutes at most
+            if (wait4(game.pid, &status, WNOHANG, &usage) == game.pid)
+                game.pid = -1;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(game.pid, -1) << "the run did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(at("stderr.txt"));
+        EXPECT_TRUE(contains(read_text(at("stderr.txt")), "] exit: 5 frames,")) << read_text(at("stderr.txt"));
+        return uint64_t(usage.ru_maxrss) * 1024;  // ru_maxrss counts kB
+    };
+    const uint64_t without_files = peak_of_a_run();
+
     const std::string states = data() + "/states/tormek-8E447448";
     std::filesystem::create_directories(states);
     for (int slot = 1; slot <= 10; slot++) {
@@ -242,21 +262,7 @@ TEST_F(RealProgram, LargeSlotFilesAreNotReadAtTheStart)
         write_text(states + "/" + name, "FESTATE1");
         ASSERT_EQ(truncate((states + "/" + name).c_str(), SLOT_FILE_SIZE), 0);
     }
-    process game;
-    game.working_dir = root;
-    ASSERT_TRUE(game.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "5", "--rom", set}, env(), "", at("stderr.txt")));
-    int status = -1;
-    struct rusage usage {};
-    for (int i = 0; i < 12000 && game.pid > 0; i++) {  // two minutes at most
-        if (wait4(game.pid, &status, WNOHANG, &usage) == game.pid)
-            game.pid = -1;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(game.pid, -1) << "the run did not end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(at("stderr.txt"));
-    EXPECT_TRUE(contains(read_text(at("stderr.txt")), "] exit: 5 frames,")) << read_text(at("stderr.txt"));
-    EXPECT_LT(uint64_t(usage.ru_maxrss) * 1024, uint64_t(SLOT_FILE_SIZE));  // ru_maxrss counts kB
+    EXPECT_LT(peak_of_a_run(), without_files + uint64_t(SLOT_FILE_SIZE) / 2);
 }
 
 TEST_F(RealProgram, EmptyScreenshotNameFailsTheRun)
