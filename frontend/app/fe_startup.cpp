@@ -308,9 +308,11 @@ int fe_main(int argc, const char* const* argv)
     }
     hangup_catch();  // beside SDL's own SIGINT and SIGTERM
     if (const char* driver = SDL_GetCurrentVideoDriver(); unasked_windowless_driver(driver)) {
-        stderr_printf("no display to open a window on (SDL chose the \"%s\" video driver); "
-                      "set SDL_VIDEODRIVER=%s to run without a window\n",
-                      driver, driver);
+        const char* display = getenv("DISPLAY");
+        const bool named = display && *display;
+        stderr_printf("no display to open a window on: %s%s%s; set DISPLAY to a running X server (such as :0) "
+                      "to show the window, or SDL_VIDEODRIVER=offscreen to run without one\n",
+                      named ? "DISPLAY=" : "DISPLAY is not set", named ? display : "", named ? " cannot be opened" : "");
         SDL_Quit();
         return 1;
     }

@@ -192,8 +192,8 @@ TEST_F(TestHostProcess, ScriptedRunsThatCannotWorkSayWhyAndFail)
         {{"--no-menu", at("game_a.rom")},
          no_display,
          1,
-         "no display to open a window on (SDL chose the \"offscreen\" video driver); "
-         "set SDL_VIDEODRIVER=offscreen to run without a window\n"},
+         "no display to open a window on: DISPLAY is not set; set DISPLAY to a running X server (such as :0) "
+         "to show the window, or SDL_VIDEODRIVER=offscreen to run without one\n"},
         {{"--no-menu", "--frames", "30", at("game_a.rom")}, windowless_asked, 0, "] exit: 30 frames, "},
     };
     for (const auto& c : cases) {
