@@ -41,7 +41,8 @@ protected:
         data = root + "/xdg/Quillbarrow/" + name;
         ASSERT_TRUE(display.start());
         // The pointer off the window, so that no hover moves a menu cursor.
-        run_x_tool("/usr/bin/xdotool", {"mousemove", "1599", "999"}, display.name, at("tool.txt"));
+        run_x_tool("/usr/bin/xdotool", {"mousemove", std::to_string(XVFB_WIDTH - 1), std::to_string(XVFB_HEIGHT - 1)},
+                   display.name, at("tool.txt"));
     }
 
     // The game started on the display and its window found; with the menu
@@ -346,20 +347,18 @@ TEST_F(XScenarios, QuickLoadOfASlotWhoseFileIsGoneFindsItEmpty)
 // Full screen with no window manager to carry it out, as on a cabinet
 // started by xinit: the window covers the display itself, and as a window
 // again it gets its own size (960 x 720 at the default 3x) and place.
-constexpr int DISPLAY_W = 1600, DISPLAY_H = 1000;  // xvfb_display's screen
-
 TEST_F(XScenarios, FullScreenAtTheStartWithoutAWindowManagerCoversTheDisplay)
 {
     start_game(false, {"--fullscreen"});
-    ASSERT_TRUE(window_becomes({0, 0, DISPLAY_W, DISPLAY_H}));
-    EXPECT_TRUE(picture_becomes_fitted(DISPLAY_W, DISPLAY_H));
+    ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    EXPECT_TRUE(picture_becomes_fitted(XVFB_WIDTH, XVFB_HEIGHT));
     x_key("key", "F11");
     // Started full screen, it had no place of its own: centred, as a window started so.
-    ASSERT_TRUE(window_becomes({(DISPLAY_W - 960) / 2, (DISPLAY_H - 720) / 2, 960, 720}));
+    ASSERT_TRUE(window_becomes({(XVFB_WIDTH - 960) / 2, (XVFB_HEIGHT - 720) / 2, 960, 720}));
     EXPECT_TRUE(picture_becomes_fitted(960, 720));
     x_key("key", "F11");
-    ASSERT_TRUE(window_becomes({0, 0, DISPLAY_W, DISPLAY_H}));
-    EXPECT_TRUE(picture_becomes_fitted(DISPLAY_W, DISPLAY_H));
+    ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    EXPECT_TRUE(picture_becomes_fitted(XVFB_WIDTH, XVFB_HEIGHT));
 
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(), 0);
@@ -371,8 +370,8 @@ TEST_F(XScenarios, F11WithoutAWindowManagerCoversTheDisplayAndGivesTheWindowItsP
     ASSERT_TRUE(process_ends_well("/usr/bin/xdotool", {"windowmove", "--sync", window, "100", "50"}));
     ASSERT_TRUE(window_becomes({100, 50, 960, 720}));
     x_key("key", "F11");
-    ASSERT_TRUE(window_becomes({0, 0, DISPLAY_W, DISPLAY_H}));
-    EXPECT_TRUE(picture_becomes_fitted(DISPLAY_W, DISPLAY_H));
+    ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    EXPECT_TRUE(picture_becomes_fitted(XVFB_WIDTH, XVFB_HEIGHT));
     x_key("key", "F11");
     ASSERT_TRUE(window_becomes({100, 50, 960, 720}));
     EXPECT_TRUE(picture_becomes_fitted(960, 720));
