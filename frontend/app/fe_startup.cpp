@@ -27,6 +27,7 @@
 #include "frontend/screens/rom_browser.h"
 #include "frontend/files/save_slots.h"
 #include "frontend/host/video_output.h"
+#include "frontend/host/window_mode.h"
 #include "frontend/host/window_size.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -396,6 +397,10 @@ int fe_main(int argc, const char* const* argv)
         SDL_Quit();
         return 1;
     }
+    // The renderer may have made the window anew; where no window manager
+    // makes it full screen, it covers the display itself from here on.
+    if (fe.settings.fullscreen)
+        fe_apply_window_mode();
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(fe.renderer, &info) == 0)
         log_printf("renderer: %s", info.name);

@@ -112,6 +112,8 @@ struct frontend_state {
 
     // Start-up and shutdown.
     SDL_Window* window;
+    int32_t window_covers_display;  // full screen carried out by the program itself, no window manager doing it
+    SDL_Point window_place;         // then the window's place to give back: where it stood, or centred on its display
     SDL_Renderer* renderer;
     uint64_t perf_freq;                   // performance-counter ticks a second
     int32_t frames_limit;                 // "--frames"; 0 when not given

@@ -1,9 +1,9 @@
 #include "frontend/host/display_loss.h"
 
-#include <SDL.h>
-
 #include <dlfcn.h>
 #include <unistd.h>
+
+#include "frontend/host/x_library.h"
 
 namespace {
 
@@ -30,11 +30,9 @@ int on_connection_lost(void*)
 void display_loss_watch(void (*on_lost)())
 {
     lost_callback = on_lost;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (x_library || !driver || SDL_strcmp(driver, "x11") != 0)
+    if (x_library)
         return;
-    // The copy of the X library that SDL loaded for the window, never another.
-    x_library = dlopen("libX11.so.6", RTLD_NOLOAD | RTLD_NOW);
+    x_library = x_library_open();
     if (!x_library)
         return;
     set_io_error_handler = reinterpret_cast<x_set_io_error_handler>(dlsym(x_library, "XSetIOErrorHandler"));

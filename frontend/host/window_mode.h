@@ -3,8 +3,9 @@
 #pragma once
 
 // Puts the window into the fullscreen setting's mode; a window gets the size
-// the start-up rule gives (not fitted to the desktop).
+// the start-up rule gives (not fitted to the desktop). Where no window
+// manager carries out full screen, the window covers its display itself and
+// gets its place back as a window.
 void fe_apply_window_mode();
-// Flips the fullscreen setting and the window; a window gets the size the
-// start-up rule gives (not fitted to the desktop).
+// Flips the fullscreen setting and the window, as fe_apply_window_mode.
 void fe_toggle_fullscreen();

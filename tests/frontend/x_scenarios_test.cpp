@@ -2,10 +2,10 @@
 // fe_test_host: a save into slot 3 loaded back, F9 on a slot whose file is
 // gone, a key rebound on the Controls screen that still drives the game
 // after a restart, the menu's text after a change of the picture's scaling,
-// two gadgets at one anchor, the window read back with xwd, and the X server
-// ending under a running game. The host's event file shows the game's state
-// around saves and loads and each new input word; its pass count tells when
-// a key has been taken in.
+// two gadgets at one anchor, the window read back with xwd, full screen and
+// back with no window manager, and the X server ending under a running
+// game. The host's event file shows the game's state around saves and loads
+// and each new input word; its pass count tells when a key has been taken in.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/host/data_folder.h"
@@ -40,12 +41,13 @@ protected:
         data = root + "/xdg/Quillbarrow/" + name;
         ASSERT_TRUE(display.start());
         // The pointer off the window, so that no hover moves a menu cursor.
-        run_x_tool("/usr/bin/xdotool", {"mousemove", "1599", "999"}, display.name, at("tool.txt"));
+        run_x_tool("/usr/bin/xdotool", {"mousemove", std::to_string(XVFB_WIDTH - 1), std::to_string(XVFB_HEIGHT - 1)},
+                   display.name, at("tool.txt"));
     }
 
     // The game started on the display and its window found; with the menu
-    // when asked, else at once.
-    void start_game(bool menu = false)
+    // when asked, else at once; options are further arguments.
+    void start_game(bool menu = false, const std::vector<std::string>& options = {})
     {
         std::filesystem::remove(at("events.txt"));
         std::filesystem::remove(at("events.txt.passes"));
@@ -62,6 +64,7 @@ protected:
         std::vector<std::string> args = {"--rom", rom};
         if (!menu)
             args.insert(args.begin(), "--no-menu");
+        args.insert(args.end(), options.begin(), options.end());
         ASSERT_TRUE(game.start(FE_TEST_HOST, args, env));
         // Looked for once the main loop runs: the window shown first gives
         // way to another when the renderer is made.
@@ -126,6 +129,65 @@ protected:
         EXPECT_TRUE(process_ends_well("/usr/bin/xwd", {"-id", window, "-silent", "-out", path}));
         return read_xwd(path);
     }
+    // The window's place and size on the screen, as xdotool reads them.
+    struct geometry {
+        int x = -1, y = -1, w = -1, h = -1;
+        bool operator==(const geometry&) const = default;
+    };
+    geometry window_geometry()
+    {
+        std::istringstream in(
+            run_x_tool("/usr/bin/xdotool", {"getwindowgeometry", "--shell", window}, display.name, at("geometry.txt")));
+        geometry g;
+        const std::pair<std::string, int*> fields[] = {{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.w}, {"HEIGHT=", &g.h}};
+        for (std::string line; std::getline(in, line);)
+            for (const auto& [name, field] : fields)
+                if (line.rfind(name, 0) == 0)
+                    *field = std::atoi(line.c_str() + name.size());
+        return g;
+    }
+    // Whether the window comes to stand at g.
+    bool window_becomes(const geometry& g)
+    {
+        geometry seen;
+        const bool became = eventually([&] { return (seen = window_geometry()) == g; }, 30);
+        EXPECT_TRUE(became) << "at " << seen.x << "," << seen.y << " " << seen.w << "x" << seen.h << ", not " << g.x
+                            << "," << g.y << " " << g.w << "x" << g.h;
+        return became;
+    }
+    // Whether the window comes to show the test game's 4:3 picture fitted
+    // into its whole area of w x h: the first pixel of the top-left marker
+    // and the last of the bottom-right one at the picture's corners.
+    bool picture_becomes_fitted(int w, int h)
+    {
+        const int pw = std::min(int(h * 4.0 / 3.0 + 0.5), w), ph = pw == w ? int(w * 3.0 / 4.0 + 0.5) : h;
+        const int left = (w - pw) / 2, top = (h - ph) / 2, right = left + pw - 1, bottom = top + ph - 1;
+        std::string seen;
+        const bool shown = eventually(
+            [&] {
+                const xwd_picture p = window_picture();
+                if (p.width != w || p.height != h) {
+                    seen = "a picture of " + std::to_string(p.width) + "x" + std::to_string(p.height);
+                    return false;
+                }
+                int first_x = w, first_y = h, last_x = -1, last_y = -1;
+                for (int y = 0; y < h; y++)
+                    for (int x = 0; x < w; x++) {
+                        if (p.at(x, y) == TEST_MARKER_TOP_LEFT && first_x == w)
+                            first_x = x, first_y = y;
+                        if (p.at(x, y) == TEST_MARKER_BOTTOM_RIGHT)
+                            last_x = x, last_y = y;
+                    }
+                seen = "markers from " + std::to_string(first_x) + "," + std::to_string(first_y) + " to "
+                       + std::to_string(last_x) + "," + std::to_string(last_y);
+                return std::abs(first_x - left) <= 1 && std::abs(first_y - top) <= 1 && std::abs(last_x - right) <= 1
+                       && std::abs(last_y - bottom) <= 1;
+            },
+            30);
+        EXPECT_TRUE(shown) << seen << ", not " << left << "," << top << " to " << right << "," << bottom;
+        return shown;
+    }
+
     // The UI scale of a window of that size, percent.
     static int ui_scale_of(const xwd_picture& p)
     {
@@ -277,6 +339,42 @@ TEST_F(XScenarios, QuickLoadOfASlotWhoseFileIsGoneFindsItEmpty)
     EXPECT_TRUE(events("load_state ").empty());
     EXPECT_FALSE(std::filesystem::exists(slot));
     EXPECT_EQ(read_text(slot + ".bak"), backup);
+
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
+}
+
+// Full screen with no window manager to carry it out, as on a cabinet
+// started by xinit: the window covers the display itself, and as a window
+// again it gets its own size (960 x 720 at the default 3x) and place.
+TEST_F(XScenarios, FullScreenAtTheStartWithoutAWindowManagerCoversTheDisplay)
+{
+    start_game(false, {"--fullscreen"});
+    ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    EXPECT_TRUE(picture_becomes_fitted(XVFB_WIDTH, XVFB_HEIGHT));
+    x_key("key", "F11");
+    // Started full screen, it had no place of its own: centred, as a window started so.
+    ASSERT_TRUE(window_becomes({(XVFB_WIDTH - 960) / 2, (XVFB_HEIGHT - 720) / 2, 960, 720}));
+    EXPECT_TRUE(picture_becomes_fitted(960, 720));
+    x_key("key", "F11");
+    ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    EXPECT_TRUE(picture_becomes_fitted(XVFB_WIDTH, XVFB_HEIGHT));
+
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
+}
+
+TEST_F(XScenarios, F11WithoutAWindowManagerCoversTheDisplayAndGivesTheWindowItsPlaceBack)
+{
+    start_game();
+    ASSERT_TRUE(process_ends_well("/usr/bin/xdotool", {"windowmove", "--sync", window, "100", "50"}));
+    ASSERT_TRUE(window_becomes({100, 50, 960, 720}));
+    x_key("key", "F11");
+    ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    EXPECT_TRUE(picture_becomes_fitted(XVFB_WIDTH, XVFB_HEIGHT));
+    x_key("key", "F11");
+    ASSERT_TRUE(window_becomes({100, 50, 960, 720}));
+    EXPECT_TRUE(picture_becomes_fitted(960, 720));
 
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(), 0);

@@ -99,7 +99,9 @@ struct process {
 };
 
 // An X server of our own under Xvfb, on a free display from :90 on (tests
-// running side by side start at different numbers and skip taken ones).
+// running side by side start at different numbers and skip taken ones),
+// with one screen of XVFB_WIDTH x XVFB_HEIGHT.
+inline constexpr int XVFB_WIDTH = 1600, XVFB_HEIGHT = 1000;
 struct xvfb_display {
     process server;
     std::string name;
@@ -112,7 +114,8 @@ struct xvfb_display {
             char display[16];
             std::snprintf(display, sizeof display, ":%d", n);
             name = display;
-            if (!server.start("/usr/bin/Xvfb", {name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {}))
+            const std::string screen = std::to_string(XVFB_WIDTH) + "x" + std::to_string(XVFB_HEIGHT) + "x24";
+            if (!server.start("/usr/bin/Xvfb", {name, "-screen", "0", screen, "-nolisten", "tcp"}, {}))
                 return false;
             // Ours once its lock file holds its process id and its socket is there.
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
