@@ -298,7 +298,6 @@ bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* p
     fill_uncovered(info, regions);
 
     std::vector<uint8_t> erased_units;  // of the NAND image, when its one file fills it
-    std::string unreadable;             // each file that could not be read, with why
     for (const rom_file_entry* file = info.files; file->name; ++file) {
         const rom_entry_match match = find_rom_entry(sources, *file);
         uint8_t* const out = fits_region(catalog, *file) ? regions.data[file->region] + file->offset : nullptr;
@@ -321,21 +320,14 @@ bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* p
             read = false;
             why = "wrong CRC";
         }
-        // The other files are read on, so that one message names every one
-        // that cannot be.
         if (!read) {
-            unreadable +=
-                (unreadable.empty() ? "cannot read " : "; cannot read ") + std::string(file->name) + ": " + why;
-            continue;
+            message = std::string("cannot read ") + file->name + ": " + why;
+            return false;
         }
         if (file->region == rom_region_program)
             loaded.fingerprint = crc;
         if (file->swap16)
             swap_halfwords(out, file->size);
-    }
-    if (!unreadable.empty()) {
-        message = unreadable;
-        return false;
     }
     to_bus_words(loaded.program, regions.size[rom_region_program]);
     loaded.nand.release_pages();

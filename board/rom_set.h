@@ -55,10 +55,9 @@ const edition_info* detect_edition(const char* path);
 // Verifies, then loads the set into images (each file read straight into
 // its region, bytes no file covers 0xFF, swapped files byte-swapped in
 // 16-bit words). On failure images are left untouched by a failed
-// verification, or emptied by a failed read; the message of a failed read
-// names every file that could not be read with why ("cannot read tormek_u4:
-// wrong CRC; cannot read u23: damaged data"). Running out of memory or
-// address space throws std::bad_alloc.
+// verification, or emptied by a failed read. The load stops at the first
+// file that cannot be read and names it with why ("cannot read u23: damaged
+// data"). Running out of memory or address space throws std::bad_alloc.
 bool load_rom_set(const edition_catalog& catalog, int32_t edition, const char* path, rom_images& images,
                   std::string& message);
 bool load_rom_set(int32_t edition, const char* path, rom_images& images, std::string& message);

@@ -149,12 +149,9 @@ static void rom_at_start(const char* rom_option)
 // with the reason in error (200 bytes) when the file is refused.
 static bool load_state_at_start(const char* file, char* error, size_t error_size)
 {
-    if (strlen(file) >= PATH_CAPACITY) {
-        snprintf(error, error_size, "the path is longer than %zu bytes", PATH_CAPACITY - 1);
-        return false;
-    }
     size_t size = 0;
-    char* data = festate_file_read(file, &size, error, error_size);
+    errno = ENAMETOOLONG;  // a path longer than the frontend's paths is never opened
+    char* data = strlen(file) < PATH_CAPACITY ? festate_file_read(file, &size, error, error_size) : nullptr;
     if (!data) {
         // Another magic is the container's refusal; anything else kept the file from being read.
         if (errno != EILSEQ)

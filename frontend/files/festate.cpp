@@ -87,32 +87,6 @@ bool fail_with(char* error, size_t error_size, const char* reason)
     return false;
 }
 
-// Whether a container of length bytes is shorter than its own fields say
-// (a file cut short, as against one whose bytes changed): its fixed fields
-// (head, at least its first min(length, FESTATE_HEAD_SIZE) bytes), a
-// thumbnail of a size the reader takes, then N, which read_n gives from
-// where it stands (false when it cannot be read).
-template <typename n_reader>
-bool cut_short(const uint8_t* head, uint64_t length, n_reader read_n)
-{
-    if (length < SHORTEST_V1)
-        return true;
-    const uint32_t version = get_le32(head + 8);
-    if (!known_version(version))
-        return false;
-    if (version == 2 && length < SHORTEST_V2)
-        return true;
-    const container_layout& at = version == 1 ? layout_v1 : layout_v2;
-    const uint64_t w = get_le16(head + at.width), h = get_le16(head + at.height);
-    if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX)
-        return false;
-    const uint64_t thumbnail_end = at.thumbnail + 2 * w * h;
-    if (length < thumbnail_end + 4 + 4)
-        return true;
-    uint32_t n = 0;
-    return read_n(thumbnail_end, &n) && length < thumbnail_end + 4 + uint64_t(n) + 4;
-}
-
 // What the fixed fields say of a container, once they are found sound.
 struct container_fields {
     const container_layout* at;
@@ -122,8 +96,12 @@ struct container_fields {
 
 // Every check of the fixed fields but the checksum, on a container of length
 // bytes whose first min(length, FESTATE_HEAD_SIZE) bytes are at data: the
-// length, magic, version, game, ROM revision and thumbnail size.
-bool check_fields(const uint8_t* data, uint64_t length, container_fields* f, char* error, size_t error_size)
+// length, magic, version, game, ROM revision and thumbnail size. *by_length,
+// when given, is set for a refusal of a length at odds with the fields
+// (shorter than version 2's fixed fields, or no room for N behind the
+// thumbnail).
+bool check_fields(const uint8_t* data, uint64_t length, container_fields* f, char* error, size_t error_size,
+                  bool* by_length = nullptr)
 {
     if (length < SHORTEST_V1)
         return fail_with(error, error_size, "file is truncated");
@@ -134,8 +112,11 @@ bool check_fields(const uint8_t* data, uint64_t length, container_fields* f, cha
         std::snprintf(error, error_size, "unsupported container version %u", unsigned(version));
         return false;
     }
-    if (version == 2 && length < SHORTEST_V2)
+    if (version == 2 && length < SHORTEST_V2) {
+        if (by_length)
+            *by_length = true;
         return fail_with(error, error_size, "file is truncated");
+    }
     const container_layout& at = version == 1 ? layout_v1 : layout_v2;
 
     char stored_id[33] = "";
@@ -151,8 +132,13 @@ bool check_fields(const uint8_t* data, uint64_t length, container_fields* f, cha
     // Lengths in 64 bits: a forged N near 2^32 must not wrap.
     const uint64_t w = get_le16(data + at.width), h = get_le16(data + at.height);
     const uint64_t thumbnail_end = at.thumbnail + 2 * w * h;
-    if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX || length - 4 < thumbnail_end + 4)
+    if (w < 1 || h < 1 || w > THUMBNAIL_SIDE_MAX || h > THUMBNAIL_SIDE_MAX)
         return fail_with(error, error_size, "file is damaged (thumbnail)");
+    if (length - 4 < thumbnail_end + 4) {
+        if (by_length)
+            *by_length = true;
+        return fail_with(error, error_size, "file is damaged (thumbnail)");
+    }
     *f = {&at, w, h, thumbnail_end};
     return true;
 }
@@ -185,7 +171,8 @@ bool read_at(FILE* file, uint64_t offset, uint8_t* out, size_t count, char* erro
         std::snprintf(error, error_size, "cannot read the file: %s", std::strerror(errno ? errno : EIO));
         return false;
     }
-    return fail_with(error, error_size, "file is truncated");  // it shrank since its size was taken
+    // It shrank since its size was taken: cut short, as a read of it whole finds it.
+    return fail_with(error, error_size, "file is damaged (checksum mismatch)");
 }
 
 // Whether the open file's first bytes are the magic.
@@ -215,48 +202,45 @@ bool checksum_holds(FILE* file, uint64_t size)
     return std::fread(stored, 1, sizeof stored, file) == sizeof stored && get_le32(stored) == crc;
 }
 
-// Whether the open file of size bytes is shorter than its fields say
-// (cut_short).
-bool file_cut_short(FILE* file, uint64_t size)
+// A container of length bytes at offset in the open file is refused for a
+// length at odds with its fields: festate_read checks the checksum before
+// that, and a file cut short or grown fails it, so the checksum's reason
+// replaces the length's unless the checksum holds. Reads the file in blocks;
+// only a file being refused is read whole.
+void checksum_reason_first(FILE* file, uint64_t offset, uint64_t length, char* error, size_t error_size)
 {
-    uint8_t head[FESTATE_HEAD_SIZE] = {};
-    const size_t head_length = size < sizeof head ? size_t(size) : sizeof head;
-    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, head_length, file) != head_length)
-        return false;
-    return cut_short(head, size, [file](uint64_t at, uint32_t* n) {
-        uint8_t bytes[4];
-        if (fseeko(file, off_t(at), SEEK_SET) != 0 || std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes)
-            return false;
-        *n = get_le32(bytes);
-        return true;
-    });
+    if (offset <= uint64_t(INT64_MAX) && fseeko(file, off_t(offset), SEEK_SET) == 0 && !checksum_holds(file, length))
+        fail_with(error, error_size, "file is damaged (checksum mismatch)");
 }
 
 // What the open file, read from its start, holds (festate_file_kind);
-// *known tells whether its version is one this build knows, *cut for a
-// torn one whether it is shorter than its fields say.
-state_file_kind judge_container(FILE* file, bool* known, bool* cut)
+// *known tells whether its version is one this build knows, *truncated for
+// a torn one whether festate_read calls it truncated (shorter than either
+// version's fixed fields, or its checksum holds but it is shorter than a
+// version 2 container's) rather than damaged.
+state_file_kind judge_container(FILE* file, bool* known, bool* truncated)
 {
     uint64_t size = 0;
     uint8_t head[12];
-    *cut = false;
+    *truncated = false;
     if (!begins_with_magic(file))
         return state_file_kind::other;
     if (!open_file_size(file, &size))
         return state_file_kind::torn;
-    if (std::fread(head + 8, 1, 4, file) != 4) {
-        *cut = !std::ferror(file);
+    if (size < SHORTEST_V1) {
+        *truncated = true;
         return state_file_kind::torn;
     }
+    if (std::fread(head + 8, 1, 4, file) != 4)
+        return state_file_kind::torn;
     const uint32_t version = get_le32(head + 8);
     *known = known_version(version);
     if (!*known)
         return state_file_kind::state;
-    const bool long_enough = size >= (version == 1 ? SHORTEST_V1 : SHORTEST_V2);
-    if (long_enough && std::fseek(file, 0, SEEK_SET) == 0 && checksum_holds(file, size))
-        return state_file_kind::state;
-    *cut = file_cut_short(file, size);
-    return state_file_kind::torn;
+    if (std::fseek(file, 0, SEEK_SET) != 0 || !checksum_holds(file, size))
+        return state_file_kind::torn;
+    *truncated = version == 2 && size < SHORTEST_V2;
+    return *truncated ? state_file_kind::torn : state_file_kind::state;
 }
 
 }  // namespace
@@ -300,21 +284,22 @@ state_file_kind festate_file_kind(const char* path, char* reason, size_t reason_
         std::snprintf(reason, reason_size, "%s", std::strerror(cause));
         return cause == ENOENT ? state_file_kind::none : state_file_kind::other;
     }
-    bool known = false, cut = false;
-    const state_file_kind kind = judge_container(file, &known, &cut);
+    bool known = false, truncated = false;
+    const state_file_kind kind = judge_container(file, &known, &truncated);
     std::fclose(file);
     if (kind == state_file_kind::other)
         std::snprintf(reason, reason_size, "not a save state");
     else if (kind == state_file_kind::torn)
-        std::snprintf(reason, reason_size, "%s", cut ? "file is truncated" : "file is damaged (checksum mismatch)");
+        std::snprintf(reason, reason_size, "%s",
+                      truncated ? "file is truncated" : "file is damaged (checksum mismatch)");
     return kind;
 }
 
 bool festate_file_whole(const char* path)
 {
     FILE* file = fopen_read_regular(path);
-    bool known = false, cut = false;
-    const bool whole = file && judge_container(file, &known, &cut) == state_file_kind::state && known;
+    bool known = false, truncated = false;
+    const bool whole = file && judge_container(file, &known, &truncated) == state_file_kind::state && known;
     if (file)
         std::fclose(file);
     return whole;
@@ -383,11 +368,7 @@ const uint8_t* festate_read(const uint8_t* data, size_t length, slot_info* slot,
         return nullptr;
     }
     if (get_le32(data + length - 4) != crc32_update(0, data, length - 4)) {
-        const bool cut = cut_short(data, length, [data](uint64_t at, uint32_t* n) {
-            *n = get_le32(data + at);
-            return true;
-        });
-        fail_with(error, error_size, cut ? "file is truncated" : "file is damaged (checksum mismatch)");
+        fail_with(error, error_size, "file is damaged (checksum mismatch)");
         return nullptr;
     }
     container_fields f;
@@ -412,9 +393,14 @@ bool festate_file_head(FILE* file, uint64_t offset, uint64_t length, slot_info* 
 {
     uint8_t head[FESTATE_HEAD_SIZE] = {};
     container_fields f;
-    if (!read_at(file, offset, head, length < sizeof head ? size_t(length) : sizeof head, error, error_size)
-        || !check_fields(head, length, &f, error, error_size))
+    bool by_length = false;
+    if (!read_at(file, offset, head, length < sizeof head ? size_t(length) : sizeof head, error, error_size))
         return false;
+    if (!check_fields(head, length, &f, error, error_size, &by_length)) {
+        if (by_length)
+            checksum_reason_first(file, offset, length, error, error_size);
+        return false;
+    }
     if (slot)
         fill_slot(slot, head, f);
     // The thumbnail when it is shown, N and the payload's head: at most 2 MiB and a few kB.
@@ -427,7 +413,10 @@ bool festate_file_head(FILE* file, uint64_t offset, uint64_t length, slot_info* 
         return fail_with(error, error_size, std::strerror(ENOMEM));
     bool usable = read_at(file, offset + from, block, size_t(want), error, error_size);
     const uint64_t n = usable ? get_le32(block + n_at) : 0;
-    usable = usable && size_matches(f, n, length, error, error_size);
+    if (usable && !size_matches(f, n, length, error, error_size)) {
+        checksum_reason_first(file, offset, length, error, error_size);
+        usable = false;
+    }
     if (usable && slot && fe.renderer)
         make_thumbnail_texture(slot, block, int32_t(f.width), int32_t(f.height));
     const game_adapter* a = fe.adapter;

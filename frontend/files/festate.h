@@ -68,7 +68,9 @@ inline constexpr size_t FESTATE_HEAD_SIZE = 96;
 // which needs every byte, with the board's check given the payload's first
 // bytes (it judges the block's header). Reads the fixed fields, the
 // thumbnail when slot is given and a renderer exists, N and a few kB of the
-// payload, never the rest. Fills slot as festate_read does.
+// payload, never the rest unless the file's length is at odds with its
+// fields: it is then read to check the checksum, so that it is refused with
+// festate_read's reason. Fills slot as festate_read does.
 bool festate_file_head(FILE* file, uint64_t offset, uint64_t length, slot_info* slot, char* error, size_t error_size);
 
 // A slot file judged from its head (festate_file_head) within the bound of

@@ -138,7 +138,7 @@ TEST_F(RomSet, DamagedArchivesAreRefused)
 
 // A member that cannot be read is named with the cause: a method the zip
 // reader lacks or an encryption, when the directory is read, and damage
-// when the member is; every such member in one message.
+// when the member is, the load stopping at the first such member.
 TEST_F(RomSet, UnreadableMembersAreNamedWithTheirCause)
 {
     const auto method = [](uint16_t id) { return [id](zip_member& m) { m.stated_method = id; }; };
@@ -192,7 +192,8 @@ TEST_F(RomSet, UnreadableMembersAreNamedWithTheirCause)
                m.deflate = false;
                m.flip_byte = 5;
            }}},
-         "cannot read u23: damaged data; cannot read u24: wrong CRC"},
+         // The load stops at the first file it cannot read.
+         "cannot read u23: damaged data"},
     };
     // LZMA is refused only where the zip reader lacks it.
     if (!zip_compression_method_supported(ZIP_CM_LZMA, 0))

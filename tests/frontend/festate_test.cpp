@@ -210,11 +210,10 @@ TEST_F(Festate, EveryRefusalHasItsOwnReason)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(refusal(c.bytes), c.reason);
         // The head alone tells every refusal but a changed byte's, which needs
-        // every byte; an appended one it tells by the size.
-        std::string head = c.reason;
-        if (c.reason == "file is damaged (checksum mismatch)")
-            head = c.bytes.size() == good.size() ? "" : "file is damaged (size mismatch)";
-        EXPECT_EQ(head_refusal(c.bytes), head);
+        // every byte; a file of a length at odds with its fields it reads to
+        // tell its checksum first.
+        const bool changed_byte = c.reason == "file is damaged (checksum mismatch)" && c.bytes.size() == good.size();
+        EXPECT_EQ(head_refusal(c.bytes), changed_byte ? "" : c.reason);
     }
     EXPECT_EQ(refusal(good), "");
     EXPECT_EQ(head_refusal(good), "");
@@ -231,10 +230,12 @@ TEST_F(Festate, Version2ShorterThanItsFixedFieldsIsTruncated)
     }
 }
 
-// A file cut short anywhere behind its fixed fields, in either version, is
-// told as truncated, by the reader and by the kind a save judges a slot's
-// file by; at its whole length a changed byte is a checksum mismatch.
-TEST_F(Festate, FileCutShortIsToldAsTruncated)
+// A file cut short is told as the reader's checks come: shorter than either
+// version's fixed fields it is truncated, longer its checksum fails; so by
+// the reader, by the kind a save judges a slot's file by and by the head
+// the slot list reads, also when the file shrank after its size was taken.
+// At its whole length a changed byte is a checksum mismatch.
+TEST_F(Festate, FileCutShortIsToldAsTheReaderFindsIt)
 {
     const auto kind_reason = [&](const std::vector<uint8_t>& bytes) {
         write_bytes(at("state.fest"), bytes);
@@ -242,31 +243,51 @@ TEST_F(Festate, FileCutShortIsToldAsTruncated)
         EXPECT_EQ(festate_file_kind(at("state.fest").c_str(), reason, sizeof reason), state_file_kind::torn);
         return std::string(reason);
     };
+    // festate_file_head on a file that holds fewer bytes than the size taken.
+    const auto shrunk_head_reason = [&](const std::vector<uint8_t>& bytes, size_t taken_size) {
+        write_bytes(at("shrunk.fest"), bytes);
+        FILE* file = std::fopen(at("shrunk.fest").c_str(), "rb");
+        if (!file)
+            return std::string("(no file)");
+        char error[200] = "";
+        const bool usable = festate_file_head(file, 0, taken_size, nullptr, error, sizeof error);
+        std::fclose(file);
+        return usable ? std::string() : std::string(error);
+    };
+    const std::string truncated = "file is truncated", damaged = "file is damaged (checksum mismatch)";
     for (const uint32_t version : {1u, 2u}) {
         SCOPED_TRACE(version);
         container_fields fields = valid();
         fields.version = version;
         const std::vector<uint8_t> good = build(fields);
         const size_t thumbnail = version == 1 ? 80 : 96;  // then 4 bytes of it, N, the payload and the CRC
+        // Version 1's thumbnail and N end before 88 bytes.
+        const bool v1 = version == 1;
         const struct {
             const char* where;
             size_t length;
+            std::string reason;
         } cuts[] = {
-            {"in the thumbnail", thumbnail + 2},
-            {"in N", thumbnail + 4 + 2},
-            {"in the payload", thumbnail + 8 + (good.size() - thumbnail - 12) / 2},
-            {"in the checksum", good.size() - 1},
+            {"in the fixed fields", 87, truncated},
+            {"in the thumbnail", thumbnail + 2, v1 ? truncated : damaged},
+            {"in N", thumbnail + 4 + 2, v1 ? truncated : damaged},
+            {"in the payload", thumbnail + 8 + (good.size() - thumbnail - 12) / 2, damaged},
+            {"in the checksum", good.size() - 1, damaged},
         };
         for (const auto& cut : cuts) {
             SCOPED_TRACE(cut.where);
             const std::vector<uint8_t> bytes(good.begin(), good.begin() + ptrdiff_t(cut.length));
-            EXPECT_EQ(refusal(bytes), "file is truncated");
-            EXPECT_EQ(kind_reason(bytes), "file is truncated");
+            EXPECT_EQ(refusal(bytes), cut.reason);
+            EXPECT_EQ(kind_reason(bytes), cut.reason);
+            EXPECT_EQ(head_refusal(bytes), cut.reason);
         }
+        // Cut in N after its whole size was taken: the head finds it short.
+        const std::vector<uint8_t> shrunk(good.begin(), good.begin() + ptrdiff_t(thumbnail + 4 + 2));
+        EXPECT_EQ(shrunk_head_reason(shrunk, good.size()), damaged);
         std::vector<uint8_t> changed = good;
         changed[good.size() / 2] ^= 1;
-        EXPECT_EQ(refusal(changed), "file is damaged (checksum mismatch)");
-        EXPECT_EQ(kind_reason(changed), "file is damaged (checksum mismatch)");
+        EXPECT_EQ(refusal(changed), damaged);
+        EXPECT_EQ(kind_reason(changed), damaged);
     }
 }
 

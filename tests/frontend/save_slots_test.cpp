@@ -359,6 +359,8 @@ TEST_F(SaveSlots, IndexTellsWhatEachSlotHolds)
     slot_save(1);
     write_text(slot_file(2), "garbage");
     write_refused(3);
+    slot_save(5);
+    std::filesystem::resize_file(slot_file(5), std::filesystem::file_size(slot_file(5)) / 2);
     fe.slot_index_stale = 1;
     slot_index_refresh();
     EXPECT_EQ(fe.slot_index_stale, 0);
@@ -378,6 +380,10 @@ TEST_F(SaveSlots, IndexTellsWhatEachSlotHolds)
     EXPECT_EQ(three.usable, 0);
     EXPECT_EQ(std::string(three.message),
               "This state belongs to another version, ROM revision or build of the runtime.");
+    const slot_info& cut = fe.slots[5];  // cut short: the load's own reason
+    EXPECT_EQ(cut.exists, 1);
+    EXPECT_EQ(cut.usable, 0);
+    EXPECT_EQ(std::string(cut.message), "file is damaged (checksum mismatch)");
     for (int32_t empty : {0, 4, 10}) {
         EXPECT_EQ(fe.slots[empty].exists, 0);
         EXPECT_EQ(fe.slots[empty].thumbnail, nullptr);

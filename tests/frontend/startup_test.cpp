@@ -146,9 +146,25 @@ TEST_F(Startup, StateFileIsIgnoredWithoutARomAndRejectedWithItsReason)
     window_size_of({"--rom", rom, "--state", at("a.state"), "--no-menu"});
     EXPECT_TRUE(host_logged("--state " + at("a.state") + " rejected: "));
     EXPECT_TRUE(fe.running);  // "--no-menu" still starts the game
-    window_size_of({"--rom", rom, "--state", at("missing.state")});
-    EXPECT_TRUE(host_logged("--state " + at("missing.state") + " rejected: cannot read file\n"));
-    EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
+    // A file that is not there, and one at a path longer than the frontend's
+    // paths (there, but never opened), cannot be read.
+    const std::string name = "/long.state";
+    std::string folder = root;
+    while (folder.size() + 200 + name.size() + 1 < PATH_CAPACITY)
+        folder.append("/").append(199, 'd');
+    const size_t filler = PATH_CAPACITY - folder.size() - 1 - name.size();
+    folder.append("/").append(filler, 'f');
+    std::filesystem::create_directories(folder);
+    const std::string too_long = folder + name;
+    ASSERT_EQ(too_long.size(), PATH_CAPACITY);  // one byte longer than the longest path the frontend holds
+    write_text(too_long, "FESTATE1 but not really");
+    for (const std::string& unreadable : {at("missing.state"), too_long}) {
+        SCOPED_TRACE(unreadable.size());
+        window_size_of({"--rom", rom, "--state", unreadable});
+        EXPECT_TRUE(
+            host_logged("/" + std::filesystem::path(unreadable).filename().string() + " rejected: cannot read file\n"));
+        EXPECT_EQ(fe.menu.ids[0], screen_main_menu);
+    }
 }
 
 // A log that cannot be made is told on stderr and by a toast once the window is up.
