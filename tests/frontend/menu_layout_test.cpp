@@ -260,12 +260,14 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          false,
          [&] {
              std::filesystem::create_directories(subfolder);
+             std::snprintf(fe.rom_path, sizeof fe.rom_path, "%s/tormek.zip", folder.c_str());
              rom_browser_free();  // listed anew
          },
          {},
          false,
          [&](const size_case&) {
-             // The folder it was in, listed afresh, under the notice.
+             // Under the notice, the browser opened again: the folder gone
+             // is none, so at the current ROM's folder, the one it was in.
              EXPECT_EQ(std::string(fe.browse_dir), folder);
              EXPECT_EQ(fe.browser_count, 1);
              size_t notice = 0;
@@ -290,19 +292,12 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          {},
          false,
          [&](const size_case&) {
-             // The folder above it, listed afresh from the top, under the
-             // notice; the header names it, not the folder gone.
-             EXPECT_EQ(std::string(fe.browse_dir), folder);
-             EXPECT_EQ(fe.browser_count, 1);
-             EXPECT_EQ(fe.menu.cursor[screen_rom_browser], 0);
-             size_t notice = 0;
-             while (notice < drawn.size() && drawn[notice].text.rfind("Cannot open ", 0) != 0)
-                 notice++;
-             EXPECT_LT(notice, drawn.size());
-             for (size_t i = 0; i < drawn.size(); i++)
-                 if (i != notice) {
-                     EXPECT_EQ(drawn[i].text.find("A folder removed while"), std::string::npos) << drawn[i].text;
-                 }
+             // A key does not look at the folder: the header still names it
+             // until it is opened again, and nothing is told.
+             EXPECT_EQ(std::string(fe.browse_dir), shown_folder);
+             EXPECT_EQ(fe.browser_count, 0);
+             for (const text_box& t : drawn)
+                 EXPECT_EQ(t.text.rfind("Cannot open ", 0), std::string::npos) << t.text;
          },
          [&] {
              std::filesystem::remove(shown_folder);
