@@ -2,8 +2,7 @@
 // UTF-8 decoding moves through every byte and never past the end; the
 // lexical full path is absolute, folded and a fixed point; the ROM browser
 // lists it with a terminated label or leaves it out; shortened to a width,
-// a notice or path keeps whole characters, its start or end, and fits, and
-// so does a path laid on two lines;
+// a notice or path keeps whole characters, its start or end, and fits;
 // shortened to bytes in a message, a path keeps its start and end, leaves no
 // control character and the message's reason whole; the clean-up takes it
 // for a temporary file only when the atomic writer forms such names.
@@ -86,29 +85,6 @@ bool whole_characters(const char* text)
     return true;
 }
 
-// Laid on two lines after a label, a path keeps whole characters, each line
-// within its room (but for a lone character), and is either itself, its
-// start (lines too narrow for the mark), or shortened around "...".
-void check_path_lines(const std::string& name, bool valid, int32_t width)
-{
-    constexpr int32_t SIZE = 22;
-    char lines[2][PATH_LINE_SIZE];
-    const int32_t used = ui_path_lines(name.c_str(), width / 2, width, SIZE, lines, 2);
-    fuzz_require(used >= 1 && used <= 2, "a path on more lines than it has");
-    std::string shown;
-    for (int32_t i = 0; i < used; i++) {
-        fuzz_require(!valid || whole_characters(lines[i]), "a path line that splits a character");
-        const char* rest = lines[i];
-        if (*rest)
-            utf8_next(&rest);
-        const bool lone = !*rest;
-        fuzz_require(lone || ui_text_width(lines[i], SIZE) <= (i == 0 ? width / 2 : width), "a path line too wide");
-        shown += lines[i];
-    }
-    fuzz_require(shown == name || name.rfind(shown, 0) == 0 || shown.find("...") != std::string::npos,
-                 "path lines that are not the path");
-}
-
 void check_shortening(const std::string& name, int32_t width)
 {
     constexpr int32_t SIZE = 22;
@@ -125,7 +101,6 @@ void check_shortening(const std::string& name, int32_t width)
         fuzz_require(m.find("...") != std::string::npos, "a shortened notice without its mark");
         fuzz_require(m.size() <= name.size() + 3, "shortening made the text longer");
     }
-    check_path_lines(name, valid, width);
     char path[TEXT + 8];
     std::snprintf(path, sizeof path, "%s", name.c_str());
     ui_shorten_path(path, sizeof path, width, SIZE);

@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/paths.h"
-
 inline constexpr int MENU_STACK_MAX = 16;
 
 // Screen ids; they index the per-screen cursor and scroll.
@@ -44,11 +42,6 @@ struct menu_stack {
     int32_t scroll[menu_screen_count];  // first visible item, by screen id
     float highlight_y;                  // where the highlight is drawn; < 0 jumps to the row
     uint64_t opened_at;                 // counter at the last push, pop or open
-    // The lines of the window's width that the footer's description takes
-    // above the key hint, by screen id; 0 where it stands beside the hint:
-    // found by the screen's last frame (an item's path that would lose its
-    // middle beside the hint, or on two lines), the list's room set by it.
-    int32_t description_lines[menu_screen_count];
 };
 
 // What the main loop gathered during the current pass; cleared at its start.
@@ -76,11 +69,10 @@ struct menu_layout {
     int32_t item_count;  // items laid out so far this frame, visible or not
     int32_t list_x, list_width, list_top, list_bottom, row_pitch;
     int32_t visible_rows;
-    int32_t description_lines;  // lines of its own the footer's description takes above the key hint (0: beside it)
-    int32_t path_lines;         // the lines above the key hint that the items' path descriptions need
+    int32_t description_above;  // the footer's description stands on lines of its own above the key hint
     int32_t row_reach;          // the right edge a row may widen to when its value needs it
     int32_t rows_right;         // the right edge of the widest row drawn this frame
-    char item_description[PATH_CAPACITY];  // a path whole
+    char item_description[256];
 };
 
 // A toast kept for later: its text and the path it names (-1 none).

@@ -13,11 +13,9 @@
 #include "frontend/ui/menu_system.h"
 #include "frontend/game/rom_status.h"
 #include "frontend/ui/ui_draw.h"
+#include "frontend/ui/utf8_decode.h"
 
 namespace {
-
-// The most lines a path of the About page takes.
-constexpr int32_t ABOUT_PATH_LINES_MAX = 16;
 
 bool has_noun() { return fe.set && adapter_text_given(fe.set->edition_noun); }
 
@@ -55,6 +53,33 @@ void act(int32_t command)
         break;
     default: break;
     }
+}
+
+// An About line fitted to room: "Name: path" keeps its name and the end of
+// its path behind "..." (only the path's last 500 bytes are ever shown, as
+// shortening keeps), any other line is shortened at its end.
+void fit_about_line(char* line, bool named_path, int32_t room, int32_t size)
+{
+    const char* colon = named_path ? std::strstr(line, ": ") : nullptr;
+    if (!colon) {
+        ui_shorten_end(line, room, size);
+        return;
+    }
+    const size_t name = size_t(colon - line) + 2;
+    const char* path = line + name;
+    const size_t length = std::strlen(path);
+    if (length > 500) {
+        path += length - 500;
+        while (utf8_is_continuation(*path))
+            path++;
+    }
+    char shown[512];
+    const size_t kept = std::min(std::strlen(path), sizeof shown - 1);
+    std::memcpy(shown, path, kept);
+    shown[kept] = 0;
+    line[name] = 0;
+    ui_shorten_path(shown, sizeof shown, room - ui_text_width(line, size), size);
+    std::snprintf(line + name, ABOUT_LINE_CAPACITY - name, "%s", shown);
 }
 
 }  // namespace
@@ -140,45 +165,23 @@ void menu_screen_about()
         y = about_text_draw(fe.set->about, x, y);
     y = about_text_draw(fe.adapter->about, x, y);
 
-    // The lines end at the right margin. A path (the data folder, the
-    // profile) goes on below its name where it needs to, broken after a "/"
-    // where it can be, on as many lines as the page holds above the lines
-    // that follow (two at the least); the feature line is wrapped below; the
-    // lines after them move down.
+    // The lines end at the right margin: a path (the data folder, the
+    // profile) is shortened at its start after its name, the feature line
+    // wrapped below.
     const int32_t room = fe.output_width - x - ui_units(40);
-    const int32_t size = ui_units(18), step = ui_units(28);
-    const int32_t feature_size = std::max(ui_units(16), UI_TEXT_MIN_SIZE);
-    const int32_t bottom = fe.output_height - ui_units(40);
     char line[ABOUT_LINE_CAPACITY];
-    about_line(3, line, sizeof line);
-    const int32_t feature_lines = ui_wrapped_lines(line, room, feature_size);
-    int32_t top = y + ui_units(16);
     for (int32_t i = 0; i < ABOUT_LINE_COUNT; i++) {
         about_line(i, line, sizeof line);
+        const int32_t top = y + ui_units(16 + 28 * i);
         if (i == 3) {
-            ui_word_wrap(line, x, top, room, feature_size, step, 0xFFA0928C, ui_align_left);
+            ui_word_wrap(line, x, top, room, std::max(ui_units(16), UI_TEXT_MIN_SIZE), ui_units(28), 0xFFA0928C,
+                         ui_align_left);
             continue;
         }
-        const char* name_end = i != 1 ? std::strstr(line, ": ") : nullptr;
-        if (ui_text_width(line, size) <= room || !name_end) {
-            ui_shorten_end(line, room, size);
-            ui_draw_text(fe.renderer, line, x, top, size, 0xFFA0928C, ui_align_left);
-            top += step;
-            continue;
-        }
-        const int32_t name_length = int32_t(name_end - line) + 2;
-        char name[32];  // "Data folder: ", "Profile: "
-        std::snprintf(name, sizeof name, "%.*s", name_length, line);
-        // The lines below, one each at the fewest, and the features'.
-        const int32_t below = ABOUT_LINE_COUNT - 2 - i + feature_lines;
-        const int32_t most = std::clamp(step > 0 ? (bottom - top) / step - below : 0, 2, ABOUT_PATH_LINES_MAX);
-        char lines[ABOUT_PATH_LINES_MAX][PATH_LINE_SIZE];
-        const int32_t used =
-            ui_path_lines(line + name_length, room - ui_text_width(name, size), room, size, lines, most);
-        char first[sizeof name + PATH_LINE_SIZE];
-        std::snprintf(first, sizeof first, "%s%s", name, lines[0]);
-        for (int32_t k = 0; k < used; k++, top += step)
-            ui_draw_text(fe.renderer, k == 0 ? first : lines[k], x, top, size, 0xFFA0928C, ui_align_left);
+        const int32_t size = ui_units(18);
+        if (ui_text_width(line, size) > room)
+            fit_about_line(line, i != 1, room, size);
+        ui_draw_text(fe.renderer, line, x, top, size, 0xFFA0928C, ui_align_left);
     }
 
     const menu_input_state& in = fe.menu_input;

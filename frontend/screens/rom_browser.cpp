@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,25 +62,26 @@ void reset_position()
     fe.menu.scroll[screen_rom_browser] = 0;
 }
 
-// Replaces the listing by the folder's and makes it the browser's folder.
-// A folder it may not read or search (whose files it could not open either)
-// counts as one it cannot list: false, with nothing changed.
-bool list_folder(const char* folder)
+// Replaces the listing by the folder's, from the top, and makes it the
+// browser's folder. One that cannot be listed is told, and the browser then
+// holds no listing: the next frame opens again from browse_dir, so the
+// notice stands until the player goes up or leaves.
+void show_folder(const char* folder)
 {
-    if (!path_is_listable_dir(folder))
-        return false;
-    dir_entry* entries = nullptr;
-    const int count = list_dir(folder, &entries);
-    if (count < 0)
-        return false;
     char path[PATH_CAPACITY];
     std::snprintf(path, sizeof path, "%s", folder);  // folder may be browse_dir itself
     rom_browser_free();
     std::memcpy(fe.browse_dir, path, sizeof path);
-    fe.browser_entries = entries;
-    fe.browser_count = count;
-    fe.browser_listed = 1;
-    return true;
+    dir_entry* entries = nullptr;
+    const int count = list_dir(path, &entries);
+    if (count >= 0) {
+        fe.browser_entries = entries;
+        fe.browser_count = count;
+        fe.browser_listed = 1;
+    } else {
+        ui_toast("Cannot open %s", message_path(path));
+    }
+    reset_position();
 }
 
 void show_locations()
@@ -94,36 +96,6 @@ void show_locations()
         fe.browser_count = count;
     }
     reset_position();
-}
-
-// Shows the folder from the top. One that cannot be listed (gone, or not
-// readable) is told once, and the browser shows the nearest folder above it
-// that can be, listed afresh: for a subfolder, the folder it was in, where
-// it stays at its row. Without one it shows the locations, so it never
-// stands in (and offers) a folder it cannot show.
-void show_folder(const char* folder)
-{
-    if (list_folder(folder)) {
-        reset_position();
-        return;
-    }
-    ui_toast("Cannot open %s", message_path(folder));
-    char was_in[PATH_CAPACITY], above[PATH_CAPACITY], parent[PATH_CAPACITY];
-    std::snprintf(was_in, sizeof was_in, "%s", fe.browser_drives ? "" : fe.browse_dir);
-    std::snprintf(above, sizeof above, "%s", folder);
-    for (;;) {
-        path_dirname(above, parent, sizeof parent);
-        if (!parent[0] || std::strcmp(parent, above) == 0) {
-            show_locations();
-            return;
-        }
-        if (list_folder(parent)) {
-            if (std::strcmp(parent, was_in) != 0)
-                reset_position();
-            return;
-        }
-        std::memcpy(above, parent, sizeof above);
-    }
 }
 
 // browse_dir when it is a folder, else the current ROM's folder, else the
@@ -173,28 +145,18 @@ void open_entry(const dir_entry& entry)
         rom_open_file(path);
 }
 
-// A key or click that acts on the listing (a move, a change, an activation);
-// Back leaves the browser whichever folder it shows.
-bool listing_key(const menu_input_state& in)
+// Whether the path is a set the target's check takes; else why not in
+// message. That check takes a folder it cannot list for one whose every
+// file is missing, so such a folder is refused for what it is, as a file
+// that cannot be opened is.
+bool check_set(const game_adapter& target, const char* path, char* message, size_t size)
 {
-    return in.up || in.down || in.left || in.right || in.accept || in.page_up || in.page_down || in.secondary
-           || in.click || in.wheel;
-}
-
-// The folder shown is looked at once a key acts on it (a stat and an access
-// check, not a listing, so a frame costs nothing more): one gone since it
-// was listed, or made unreadable, is left as opening it would be, for the
-// nearest folder above that can be listed, with the notice. The key is spent
-// on that: it was meant for the folder left, and its rows ("Use this
-// folder", its archives) stand for another.
-void leave_a_folder_gone()
-{
-    menu_input_state& in = fe.menu_input;
-    if (fe.browser_drives || !fe.browser_listed || !listing_key(in) || path_is_listable_dir(fe.browse_dir))
-        return;
-    show_folder(fe.browse_dir);
-    in.up = in.down = in.left = in.right = in.accept = in.page_up = in.page_down = in.secondary = in.click = 0;
-    in.wheel = 0;
+    if (path_is_dir(path) && !path_is_listable_dir(path)) {
+        message_target out{message, size};
+        message_format(&out, 1, "cannot open %s: %s", message_path(path), std::strerror(errno));
+        return false;
+    }
+    return target.check_rom(path, message, size);
 }
 
 // The items below the fixed ones; true when one was activated.
@@ -254,8 +216,6 @@ void menu_screen_rom_browser()
 {
     if (!fe.browser_listed && !fe.browser_drives)
         open_start_folder();
-    else
-        leave_a_folder_gone();
     const game_adapter& target = target_adapter();
 
     char title[160];
@@ -322,7 +282,7 @@ void rom_open_file(const char* path)
     const game_adapter* target = other ? &fe.set->adapters[fe.rom_target_edition] : fe.adapter;
     const char* name = path_basename(path);
     char message[512] = "";
-    if (!target->check_rom(path, message, sizeof message)) {
+    if (!check_set(*target, path, message, sizeof message)) {
         ui_error_box("ROM not usable", "%s\n\n%s\n\nExpected: %s (Tavu set, unmodified).", message_path(name), message,
                      target->rom_hint);
         return;

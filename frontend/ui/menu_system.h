@@ -62,9 +62,10 @@ int32_t menu_item_path(const char* label, const char* path, int32_t enabled, con
 extern void (*menu_item_watch)(const char* label, const char* value, int32_t enabled);
 // Moves the cursor and scroll, draws the scroll bar, footer line, key hint
 // and the selected item's description. A description too wide for its room
-// at its smallest size takes two lines; where the key hint leaves it too
-// little room beside it (a narrow window), it stands on lines of its own
-// above the hint, and the header keeps the list clear of them.
+// at its smallest size: a path is shortened at its start, behind "...", so
+// that its end stays; any other text takes a second line. Where the key hint
+// leaves it too little room beside it (a narrow window), it stands on lines
+// of its own above the hint, and the header keeps the list clear of them.
 void menu_footer();
 // A panel beside the list (a preview, a detail card) leaves every row's
 // label and value whole only where it stands right of the rows: true, and
@@ -94,15 +95,6 @@ void menu_fit_label(char* label, int32_t width, int32_t* size);
 // A text that fits, and a value of 4 bytes or fewer, stay as they are.
 void ui_shorten_end(char* text, int32_t width, int32_t size);
 void ui_shorten_path(char* text, size_t capacity, int32_t width, int32_t size);
-// A path laid on at most max_lines lines, the first first_width wide (the
-// room after a label), the others width: a line ends after a "/", "\" or
-// blank where the rest then fits the lines left and the name after it fits
-// a line, else holds as much as fits, breaking inside a name. Only a path the lines cannot hold is shortened, in
-// its middle (its start and last part kept) and no more than it must be.
-// Writes the lines, whole characters each, and returns how many it used.
-inline constexpr size_t PATH_LINE_SIZE = 512;
-int32_t ui_path_lines(const char* path, int32_t first_width, int32_t width, int32_t size, char (*lines)[PATH_LINE_SIZE],
-                      int32_t max_lines);
 // A notice that names a path keeps its start (what happened) and its end
 // (the file): bytes from the middle give way to "...", never splitting a
 // UTF-8 character (cut at capacity; a text of at most 508 bytes).

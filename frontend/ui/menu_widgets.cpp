@@ -7,7 +7,6 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/host/host_seams.h"
 #include "frontend/ui/menu_system.h"
-#include "frontend/ui/longest_fitting.h"
 #include "frontend/ui/screen_areas.h"
 #include "frontend/ui/ui_draw.h"
 #include "frontend/ui/utf8_decode.h"
@@ -16,10 +15,10 @@ namespace {
 
 constexpr const char* key_hint = "Enter/A  Select     Esc/B  Back     Left/Right  Change";
 
-// A screen id's entry of a per-screen table (cursor, scroll, footer lines);
-// ids outside the table get the table's scratch entry, so a stray id never
-// reaches past the arrays.
-int32_t scratch_cursor, scratch_scroll, scratch_lines;
+// A screen id's entry of a per-screen table (cursor, scroll); ids outside
+// the table get the table's scratch entry, so a stray id never reaches past
+// the arrays.
+int32_t scratch_cursor, scratch_scroll;
 
 int32_t& entry_of(int32_t (&table)[menu_screen_count], int32_t screen, int32_t& scratch)
 {
@@ -28,7 +27,6 @@ int32_t& entry_of(int32_t (&table)[menu_screen_count], int32_t screen, int32_t& 
 
 int32_t& cursor_of(int32_t screen) { return entry_of(fe.menu.cursor, screen, scratch_cursor); }
 int32_t& scroll_of(int32_t screen) { return entry_of(fe.menu.scroll, screen, scratch_scroll); }
-int32_t& description_lines_of(int32_t screen) { return entry_of(fe.menu.description_lines, screen, scratch_lines); }
 
 void draw(const char* text, int32_t x, int32_t y, int32_t size, uint32_t colour, int32_t align)
 {
@@ -50,46 +48,9 @@ int32_t description_room_beside_hint()
     return fe.output_width - ui_units(40) - ui_text_width(key_hint, hint_size()) - ui_units(80);
 }
 
-// The most lines the description takes above the hint.
-constexpr int32_t DESCRIPTION_LINES_MAX = 6;
-
 // Where the hint leaves the description less than a third of the window
-// beside it, the description takes the window's width on two lines above;
-// so it does on a screen with a path that its two lines beside the hint
-// cannot hold whole (the hint then has its own line), on more lines where
-// the path needs them.
-bool hint_leaves_description_room() { return description_room_beside_hint() >= fe.output_width / 3; }
-
-int32_t description_lines_above(int32_t screen)
-{
-    const int32_t lines = description_lines_of(screen);
-    return hint_leaves_description_room() ? lines : std::max(2, lines);
-}
-
-// Whether the description's two lines beside the hint, at its smallest
-// size, hold the path whole.
-bool path_whole_beside_hint(const char* path)
-{
-    const int32_t room = description_room_beside_hint(), width = ui_text_width(path, description_min_size());
-    if (width <= room || width > 2 * room)
-        return width <= room;
-    char lines[2][PATH_LINE_SIZE];
-    const int32_t used = ui_path_lines(path, room, room, description_min_size(), lines, 2);
-    const size_t first = std::strlen(lines[0]);
-    return std::strncmp(path, lines[0], first) == 0 && std::strcmp(path + first, used > 1 ? lines[1] : "") == 0;
-}
-
-// The lines above the hint that a path description takes at the smallest
-// size, whole where DESCRIPTION_LINES_MAX lines hold it: two at the least,
-// 0 where it stands whole beside the hint.
-int32_t path_lines_above(const char* path)
-{
-    if (hint_leaves_description_room() && path_whole_beside_hint(path))
-        return 0;
-    const int32_t room = fe.output_width - 2 * ui_units(40);
-    char lines[DESCRIPTION_LINES_MAX][PATH_LINE_SIZE];
-    return std::max(2, ui_path_lines(path, room, room, description_min_size(), lines, DESCRIPTION_LINES_MAX));
-}
+// beside it, the description takes the window's width on two lines above.
+bool description_above_hint() { return description_room_beside_hint() < fe.output_width / 3; }
 
 // The longest start of line (len bytes) that fits width and ends before a
 // run of at least run blanks; 0 when none does. Leaves it in line.
@@ -253,113 +214,6 @@ void ui_shorten_middle(char* text, size_t capacity, int32_t width, int32_t size)
     std::snprintf(text, capacity, "%s", candidate);
 }
 
-namespace {
-
-// The longest start of text that fits width, in bytes of whole characters
-// (at least its first character; at most a line's room).
-size_t fitting_start(const char* text, int32_t width, int32_t size)
-{
-    const size_t length = std::strlen(text), n = std::min(length, PATH_LINE_SIZE - 1);
-    if (n == 0)
-        return 0;
-    char line[PATH_LINE_SIZE];
-    const auto fits = [&](size_t k) {
-        std::memcpy(line, text, k);
-        line[k] = 0;
-        return ui_text_width(line, size) <= width;
-    };
-    // The width grows with the length.
-    size_t end = longest_fitting(0, n, fits);
-    while (end > 0 && end < length && utf8_is_continuation(text[end]))
-        end--;
-    return end > 0 ? end : std::min(n, first_character_bytes(text));
-}
-
-struct path_room {
-    int32_t first_width, width, size, max_lines;
-    char (*lines)[PATH_LINE_SIZE];
-};
-
-// Whether text fits the lines from the line'th on when each holds as much of
-// it as fits: the fewest lines it can take.
-bool fits_lines(const path_room& room, const char* text, int32_t line)
-{
-    for (; line < room.max_lines; line++) {
-        const size_t fit = fitting_start(text, line == 0 ? room.first_width : room.width, room.size);
-        if (!text[fit])
-            return true;
-        text += fit;
-    }
-    return false;
-}
-
-// Whether the start of text, up to and with the first of the separators,
-// fits a line after the first.
-bool name_fits_a_line(const path_room& room, const char* text, const char* separators)
-{
-    const size_t n = std::strcspn(text, separators);
-    return fitting_start(text, room.width, room.size) >= n + (text[n] ? 1 : 0);
-}
-
-// Lays text on the lines: each ends after its last "/" or "\" (else its last
-// blank) where the rest then fits the lines left and the name (the word)
-// after it fits a line (one too long for a line is broken anyway, so the
-// line is filled), else holds as much as fits. The number of lines used, 0
-// when they cannot hold it.
-int32_t lay_path(const path_room& room, const char* text)
-{
-    if (!fits_lines(room, text, 0))
-        return 0;
-    for (int32_t line = 0;; line++) {
-        const size_t fit = fitting_start(text, line == 0 ? room.first_width : room.width, room.size);
-        size_t end = fit;
-        // A folder's name ends at a "/" or "\", a word at any separator.
-        const struct {
-            const char *after, *name_end;
-        } breaks[] = {{"/\\", "/\\"}, {" ", " /\\"}};
-        for (const auto& b : breaks) {
-            if (!text[fit])
-                break;
-            size_t at = fit;  // after the last such separator that fits
-            while (at > 0 && !std::strchr(b.after, text[at - 1]))
-                at--;
-            if (at > 0 && at < fit && name_fits_a_line(room, text + at, b.name_end)
-                && fits_lines(room, text + at, line + 1)) {
-                end = at;
-                break;
-            }
-        }
-        std::memcpy(room.lines[line], text, end);
-        room.lines[line][end] = 0;
-        if (!text[end])
-            return line + 1;
-        text += end;
-    }
-}
-
-}  // namespace
-
-int32_t ui_path_lines(const char* path, int32_t first_width, int32_t width, int32_t size, char (*lines)[PATH_LINE_SIZE],
-                      int32_t max_lines)
-{
-    const path_room room{first_width, width, size, std::max(1, max_lines), lines};
-    if (const int32_t used = lay_path(room, path))
-        return used;
-    // Shortened in its middle, to the most of it that the lines hold.
-    char shown[PATH_CAPACITY];
-    const auto lay_within = [&](size_t max) {
-        return path_shorten_middle(shown, sizeof shown, path, max) > 0 ? lay_path(room, shown) : 0;
-    };
-    const size_t longest = longest_fitting(0, std::min(std::strlen(path), sizeof shown - 1), lay_within);
-    if (const int32_t used = lay_within(longest))
-        return used;
-    // Lines too narrow for anything: the path's start, cut.
-    const size_t fit = fitting_start(path, first_width, size);
-    std::memcpy(lines[0], path, fit);
-    lines[0][fit] = 0;
-    return 1;
-}
-
 int32_t ui_wrap_line(const char* text, int32_t max_bytes, int32_t width, int32_t size, char* line)
 {
     int32_t len = 0;
@@ -454,10 +308,9 @@ void menu_page_header(const char* title, const char* subtitle, subtitle_kind kin
     l.list_x = x0;
     l.list_top = list_top;
     l.list_bottom = fe.output_height - ui_units(70);
-    l.description_lines = description_lines_above(l.drawing_screen);
-    l.path_lines = 0;
-    if (l.description_lines)
-        l.list_bottom -= l.description_lines * ui_line_height(description_min_size()) + ui_units(4);
+    l.description_above = description_above_hint() ? 1 : 0;
+    if (l.description_above)
+        l.list_bottom -= 2 * ui_line_height(description_min_size()) + ui_units(4);
     l.row_pitch = ui_units(48);
     l.visible_rows = std::max(3, l.row_pitch > 0 ? (l.list_bottom - l.list_top) / l.row_pitch : 3);
     const int32_t right = std::min(std::max(fe.output_width * 46 / 100, ui_units(520)), fe.output_width - ui_units(40));
@@ -485,44 +338,37 @@ void shorten_to(char* text, size_t capacity, bool path, int32_t room, int32_t si
 }
 
 // The selected item's description in the footer: it shrinks towards its
-// smallest size, and when it does not fit there it takes a second line. A
-// text is wrapped at a blank, its second line alone shortened when it is
-// longer still; a path fills both lines (ui_path_lines), or above the hint
-// the lines_above it has there. Beside the hint (lines_above 0) its lines
-// start at the hint's top edge; above it they end there.
-void draw_description(const char* description, int32_t yf, int32_t step, int32_t lines_above)
+// smallest size. A path that does not fit there is shortened at its start,
+// so that its end stays; any other text takes a second line, wrapped at a
+// blank, which alone is shortened when the text is longer still. Beside the
+// hint its lines start at the hint's top edge; above it they end there.
+void draw_description(const char* description, int32_t yf, int32_t step, bool above)
 {
     const int32_t W = fe.output_width;
-    const bool above = lines_above > 0;
     const int32_t room = above ? W - 2 * ui_units(40) : description_room_beside_hint();
     int32_t size = std::max(ui_units(19), UI_TEXT_MIN_SIZE);
-    const bool path = std::strpbrk(description, "/\\") != nullptr;
-    // A path whole (room for a leading "..."), a text's first 259 bytes.
-    char text[PATH_CAPACITY + 3];
-    std::snprintf(text, path ? PATH_CAPACITY : 260, "%s", description);
+    char text[263];  // 259 bytes of description, room for the leading "..."
+    std::snprintf(text, 260, "%s", description);
+    const bool path = std::strpbrk(text, "/\\") != nullptr;
     while (ui_text_width(text, size) > room && size > description_min_size())
         size--;
-    if (ui_text_width(text, size) <= room || room <= 0) {
+    if (path || ui_text_width(text, size) <= room || room <= 0) {
         shorten_to(text, sizeof text, path, room, size);
         // Above the hint, a line larger than the smallest size ends there too.
         draw(text, ui_units(40), above ? yf - ui_line_height(size) - ui_units(4) : yf, size, 0xFFBEB0AA, ui_align_left);
         return;
     }
-    char lines[DESCRIPTION_LINES_MAX][PATH_LINE_SIZE];
-    int32_t used = 2;
-    if (path) {
-        used = ui_path_lines(text, room, room, size, lines, std::clamp(lines_above, 2, DESCRIPTION_LINES_MAX));
-    } else {
-        const int32_t taken = ui_wrap_line(text, 255, room, size, lines[0]);
-        const char* rest = text + taken;
-        while (*rest == ' ' || *rest == '\n')
-            rest++;
-        std::snprintf(lines[1], 260, "%s", rest);
-        ui_shorten_end(lines[1], room, size);
-    }
-    const int32_t y = above ? yf - used * step - ui_units(4) : yf;
-    for (int32_t i = 0; i < used; i++)
-        draw(lines[i], ui_units(40), y + i * step, size, 0xFFBEB0AA, ui_align_left);
+    char first[256];
+    const int32_t taken = ui_wrap_line(text, 255, room, size, first);
+    const char* rest = text + taken;
+    while (*rest == ' ' || *rest == '\n')
+        rest++;
+    char second[263];
+    std::snprintf(second, 260, "%s", rest);
+    ui_shorten_end(second, room, size);
+    const int32_t y = above ? yf - 2 * step - ui_units(4) : yf;
+    draw(first, ui_units(40), y, size, 0xFFBEB0AA, ui_align_left);
+    draw(second, ui_units(40), y + step, size, 0xFFBEB0AA, ui_align_left);
 }
 
 }  // namespace
@@ -548,16 +394,21 @@ void value_shown(char* out, size_t size, const char* value, bool arrows)
         copy_text(out, size, value);
 }
 
-// The selected item's description for the footer: a path too long for
-// the field gives way in its middle, so that its end stays.
+// The selected item's description for the footer, in its 255 bytes: a
+// path longer keeps its end behind "...", the part the footer shows of a
+// path, rather than being cut at its end like any other text.
 void keep_description(const char* description)
 {
     char* kept = fe.layout.item_description;
-    const size_t capacity = sizeof fe.layout.item_description;
-    if (std::strlen(description) >= capacity && std::strpbrk(description, "/\\"))
-        path_shorten_middle(kept, capacity, description, capacity - 1);
-    else
+    const size_t capacity = sizeof fe.layout.item_description, length = std::strlen(description);
+    if (length < capacity || !std::strpbrk(description, "/\\")) {
         copy_text(kept, capacity, description);
+        return;
+    }
+    const char* end = description + length - (capacity - 4);
+    while (utf8_is_continuation(*end))
+        end++;
+    std::snprintf(kept, capacity, "...%s", end);
 }
 
 // One list item. A path value is shortened at its start, any other at its
@@ -574,10 +425,6 @@ int32_t list_item(const char* label, const char* value, bool path, int32_t enabl
         *delta = 0;
     if (menu_item_watch)
         menu_item_watch(label, value, enabled);
-    // Every item's path counts, shown or not, so the list's room stays as
-    // the cursor moves.
-    if (description && std::strpbrk(description, "/\\"))
-        l.path_lines = std::max(l.path_lines, path_lines_above(description));
     int32_t& cursor = cursor_of(l.drawing_screen);
     const int32_t sc = scroll_of(l.drawing_screen);
     if (i < sc || i - sc >= l.visible_rows)
@@ -679,7 +526,6 @@ void menu_footer()
     const int32_t n = l.item_count, r = l.visible_rows;
     if (n == 0 || l.drawing_screen != menu_top())
         return;
-    description_lines_of(l.drawing_screen) = l.path_lines;
     int32_t& cursor = cursor_of(l.drawing_screen);
     int32_t& scroll = scroll_of(l.drawing_screen);
 
@@ -713,10 +559,10 @@ void menu_footer()
     }
     const int32_t yf = H - ui_units(52);
     const int32_t step = ui_line_height(description_min_size());
-    const int32_t band_top = (l.description_lines ? yf - l.description_lines * step - ui_units(4) : yf) - ui_units(10);
+    const int32_t band_top = (l.description_above ? yf - 2 * step - ui_units(4) : yf) - ui_units(10);
     ui_fill_rect(fe.renderer, 0, band_top, W, 1, 0xFF382C28);
     screen_area_take(0, band_top, W, H - band_top);
     draw(key_hint, W - ui_units(40), yf, hint_size(), 0xFF82746E, ui_align_right);
     if (l.item_description[0])
-        draw_description(l.item_description, yf, step, l.description_lines);
+        draw_description(l.item_description, yf, step, l.description_above != 0);
 }

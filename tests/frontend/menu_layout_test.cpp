@@ -69,13 +69,11 @@ bool inside(const SDL_Rect& inner, const SDL_Rect& outer)
 constexpr const char* LONG_PATH =
     "/home/player/Games/Arcade/Korvastrel Velantrosque/ROM sets/verified/2026-12/tormek.zip";
 constexpr const char* DATA_FOLDER = "/home/player/.local/share/Quillbarrow/Korvastrel Velantrosque Recomp/";
-// A data folder of 166 characters whose second folder's name is too long
-// for a line in the smaller windows: their lines break inside that name.
+// A data folder of 166 characters, and one of 296 (a deep home folder),
+// longer than the 255 bytes the footer keeps of a description.
 const std::string LONG_DATA_FOLDER =
     "/tmp/rq7k-run.Xw2aMq/Velantrosque_saved_games_settings_and_recordings_of_the_arcade_board_kept_for_player_one_"
     "on_this_comp/Quillbarrow/Korvastrel Velantrosque Recomp/";
-// A data folder of 296 characters (a deep home folder), whose every name
-// fits a line.
 const std::string DEEP_DATA_FOLDER =
     "/home/arcade-player/Games and saves on the second disk/Velantrosque_home_for_the_recompiled_board/"
     "saved_runs_and_settings_of_every_player/with_one_more_level_of_folders_below_it/"
@@ -111,37 +109,36 @@ std::vector<std::string> about_data_folder_lines()
     return lines;
 }
 
-// A path on its lines: whole (at least where the window is wide enough),
-// else its start and its last folder around "..."; either way the first line is
-// filled, not ended at the "/" before a name too long for a line (before one
-// that the next line holds whole, it may end there). With at_breaks,
-// a path whose every name fits a line: each line but the last ends after a
-// "/" or a blank, never inside a name.
-void expect_path_lines(const std::vector<std::string>& lines, const std::string& path, bool whole,
-                       bool at_breaks = false)
+// A path on one line: whole (at least where must_be_whole), else "..." and
+// its end, the last folder at least.
+void expect_path_line(const std::vector<std::string>& lines, const std::string& path, bool must_be_whole)
 {
-    ASSERT_FALSE(lines.empty());
-    std::string shown;
-    for (const std::string& line : lines)
-        shown += line;
-    if (lines[0].size() <= 40 && lines.size() > 1 && path.rfind(lines[0], 0) == 0) {
-        // Ended early only before a name that the next line holds whole.
-        const size_t name_end = path.find('/', lines[0].size());
-        EXPECT_EQ(lines[1].rfind(path.substr(lines[0].size(), name_end + 1 - lines[0].size()), 0), 0u) << lines[1];
-    } else {
-        EXPECT_GT(lines[0].size(), 40u) << lines[0];
-    }
-    const size_t mark = shown.find("...");
-    if (whole || mark == std::string::npos) {
-        EXPECT_EQ(shown, path);
-        for (size_t i = 0; at_breaks && i + 1 < lines.size(); i++) {
-            EXPECT_TRUE(lines[i].back() == '/' || lines[i].back() == ' ') << lines[i];
-        }
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    if (line == path)
         return;
+    EXPECT_FALSE(must_be_whole) << line;
+    ASSERT_EQ(line.rfind("...", 0), 0u) << line;
+    const std::string end = line.substr(3);
+    EXPECT_GE(end.size(), std::strlen("/Korvastrel Velantrosque Recomp/")) << line;
+    EXPECT_EQ(path.substr(path.size() - std::min(path.size(), end.size())), end) << line;
+}
+
+// About's four lines below the texts stand at 16, 44, 72 and 100 units
+// below them, whatever their length: the data folder, SDL, the profile and
+// the features' first line.
+void expect_about_lines_in_place()
+{
+    size_t data = 0;
+    while (data < drawn.size() && drawn[data].text.rfind("Data folder: ", 0) != 0)
+        data++;
+    ASSERT_LT(data + 3, drawn.size());
+    EXPECT_EQ(drawn[data + 1].text.rfind("SDL ", 0), 0u) << drawn[data + 1].text;
+    EXPECT_EQ(drawn[data + 2].text.rfind("Profile: ", 0), 0u) << drawn[data + 2].text;
+    for (int32_t i = 1; i <= 3; i++) {
+        EXPECT_EQ(drawn[data + size_t(i)].box.y - drawn[data].box.y, ui_units(16 + 28 * i) - ui_units(16))
+            << drawn[data + size_t(i)].text;
     }
-    EXPECT_EQ(path.rfind(shown.substr(0, mark), 0), 0u) << shown;
-    const std::string end = "/Korvastrel Velantrosque Recomp/";
-    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), end.size())), end) << shown;
 }
 
 class MenuLayout : public FrameRender {
@@ -260,12 +257,14 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          false,
          [&] {
              std::filesystem::create_directories(subfolder);
+             std::snprintf(fe.rom_path, sizeof fe.rom_path, "%s/tormek.zip", folder.c_str());
              rom_browser_free();  // listed anew
          },
          {},
          false,
          [&](const size_case&) {
-             // The folder it was in, listed afresh, under the notice.
+             // Under the notice, the browser opened again: the folder gone
+             // is none, so at the current ROM's folder, the one it was in.
              EXPECT_EQ(std::string(fe.browse_dir), folder);
              EXPECT_EQ(fe.browser_count, 1);
              size_t notice = 0;
@@ -290,19 +289,12 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          {},
          false,
          [&](const size_case&) {
-             // The folder above it, listed afresh from the top, under the
-             // notice; the header names it, not the folder gone.
-             EXPECT_EQ(std::string(fe.browse_dir), folder);
-             EXPECT_EQ(fe.browser_count, 1);
-             EXPECT_EQ(fe.menu.cursor[screen_rom_browser], 0);
-             size_t notice = 0;
-             while (notice < drawn.size() && drawn[notice].text.rfind("Cannot open ", 0) != 0)
-                 notice++;
-             EXPECT_LT(notice, drawn.size());
-             for (size_t i = 0; i < drawn.size(); i++)
-                 if (i != notice) {
-                     EXPECT_EQ(drawn[i].text.find("A folder removed while"), std::string::npos) << drawn[i].text;
-                 }
+             // A key does not look at the folder: the header still names it
+             // until it is opened again, and nothing is told.
+             EXPECT_EQ(std::string(fe.browse_dir), shown_folder);
+             EXPECT_EQ(fe.browser_count, 0);
+             for (const text_box& t : drawn)
+                 EXPECT_EQ(t.text.rfind("Cannot open ", 0), std::string::npos) << t.text;
          },
          [&] {
              std::filesystem::remove(shown_folder);
@@ -343,7 +335,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          false,
          [](const size_case& size) {
              // The row keeps the path's end, and where the page has the room
-             // (beside no panel) the whole path; the footer shows it whole.
+             // (beside no panel) the whole path; so does the footer, from 3x.
              const size_t label = drawn_at("Data Folder");
              ASSERT_LT(label + 1, drawn.size());
              const std::string& value = drawn[label + 1].text;
@@ -352,7 +344,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
              if (size.w >= 480) {
                  EXPECT_EQ(value, DATA_FOLDER);
              }
-             EXPECT_TRUE(shown_whole(DATA_FOLDER, drawn_at(KEY_HINT))) << "in the footer";
+             expect_path_line(footer_lines(), DATA_FOLDER, size.w >= 720);
          }},
         {"Extras, a long Data Folder",
          {screen_main_menu, screen_extras},
@@ -361,8 +353,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", LONG_DATA_FOLDER.c_str()); },
          {},
          false,
-         [](const size_case& size) { expect_path_lines(footer_lines(), LONG_DATA_FOLDER, size.w >= 480); }},
-        // The footer takes the lines the path needs, broken after its "/".
+         [](const size_case&) { expect_path_line(footer_lines(), LONG_DATA_FOLDER, false); }},
         {"Extras, a deep Data Folder",
          {screen_main_menu, screen_extras},
          8,
@@ -370,7 +361,7 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", DEEP_DATA_FOLDER.c_str()); },
          {},
          false,
-         [](const size_case&) { expect_path_lines(footer_lines(), DEEP_DATA_FOLDER, true, true); }},
+         [](const size_case&) { expect_path_line(footer_lines(), DEEP_DATA_FOLDER, false); }},
         {"About, a long data folder",
          {screen_main_menu, screen_about},
          0,
@@ -378,9 +369,10 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", LONG_DATA_FOLDER.c_str()); },
          {},
          false,
-         [](const size_case& size) { expect_path_lines(about_data_folder_lines(), LONG_DATA_FOLDER, size.w >= 480); }},
-        // Where the page has room the path takes the lines it needs, broken
-        // after its "/".
+         [](const size_case&) {
+             expect_path_line(about_data_folder_lines(), LONG_DATA_FOLDER, false);
+             expect_about_lines_in_place();
+         }},
         {"About, a deep data folder",
          {screen_main_menu, screen_about},
          0,
@@ -388,8 +380,9 @@ TEST_F(MenuLayout, TextsAndBoxesStayInsideTheWindowLegibleClearAndWholeAtEverySi
          [] { std::snprintf(fe.data_dir, sizeof fe.data_dir, "%s", DEEP_DATA_FOLDER.c_str()); },
          {},
          false,
-         [](const size_case& size) {
-             expect_path_lines(about_data_folder_lines(), DEEP_DATA_FOLDER, size.w >= 480, true);
+         [](const size_case&) {
+             expect_path_line(about_data_folder_lines(), DEEP_DATA_FOLDER, false);
+             expect_about_lines_in_place();
          }},
         {"Controls",
          {screen_main_menu, screen_controls},

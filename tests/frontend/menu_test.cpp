@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "frontend/ui/ui_draw.h"
 #include "frontend/ui/utf8_decode.h"
@@ -297,26 +298,94 @@ TEST_F(Menu, DisabledItemIsSelectedButNeverActs)
     EXPECT_EQ(enabled.delta, 1);  // right wins over left
 }
 
-// A path description is kept whole for the footer's lines. A description
-// longer than the footer keeps is cut at its end, but a path that long gives
-// way in its middle: its last folder stays.
+// The footer keeps 255 bytes of a description. A path description within
+// them is kept whole; a description longer is cut at its end, but a path
+// that long keeps its end behind "...": the part of a path the footer shows.
 TEST_F(Menu, LongPathDescriptionKeepsItsEnd)
 {
     cursor() = 0;
     fe.menu_input = input({});
-    const std::string data_folder = "/" + std::string(300, 'd') + "/Korvastrel Velantrosque Recomp/";
+    const std::string data_folder = "/" + std::string(200, 'd') + "/Korvastrel Velantrosque Recomp/";
     list_frame(1, -1, data_folder.c_str());
     EXPECT_EQ(std::string(fe.layout.item_description), data_folder);
-    const size_t longer = sizeof fe.layout.item_description + 100;
-    const std::string text(longer, 'x'), path = "/" + std::string(longer, 'd') + "/Korvastrel Velantrosque Recomp/";
+    const std::string text(300, 'x'), path = "/" + std::string(300, 'd') + "/Korvastrel Velantrosque Recomp/";
     list_frame(1, -1, text.c_str());
-    EXPECT_EQ(std::string(fe.layout.item_description), text.substr(0, sizeof fe.layout.item_description - 1));
+    EXPECT_EQ(std::string(fe.layout.item_description), text.substr(0, 255));
     list_frame(1, -1, path.c_str());
     const std::string kept = fe.layout.item_description;
-    EXPECT_EQ(kept.size(), sizeof fe.layout.item_description - 1);
-    EXPECT_EQ(kept.rfind("/ddd", 0), 0u) << kept;
-    EXPECT_NE(kept.find("..."), std::string::npos) << kept;
+    EXPECT_EQ(kept.size(), 255u);
+    EXPECT_EQ(kept.rfind("...ddd", 0), 0u) << kept;
     EXPECT_EQ(kept.substr(kept.size() - 32), "/Korvastrel Velantrosque Recomp/") << kept;
+}
+
+struct drawn_text {
+    std::string text;
+    SDL_Rect box;
+};
+std::vector<drawn_text> footer_texts;
+
+// A path description stands on one line in the footer: whole where it fits,
+// else "..." and as much of its end as fits, the path's own end even past
+// the 255 bytes the footer keeps; beside the key hint in a wide window, on
+// a line of its own above the hint in a narrow one, clear of it either way.
+TEST_F(Menu, FooterShowsAPathOnOneLineKeepingItsEnd)
+{
+    const std::string short_path = "/home/player/roms/tormek.zip";
+    const std::string long_path =
+        "/home/player/" + std::string(120, 'g') + "/Quillbarrow/Korvastrel Velantrosque Recomp/";
+    const std::string longest = "/" + std::string(300, 'd') + "/saves/Korvastrel Velantrosque Recomp/";
+    const struct {
+        const char* what;
+        int32_t w, h;
+        const std::string& path;
+        bool whole, above;
+    } cases[] = {
+        {"short, beside the hint", 1280, 760, short_path, true, false},
+        {"long, beside the hint", 1280, 760, long_path, false, false},
+        {"past 255 bytes, beside the hint", 1280, 760, longest, false, false},
+        {"short, above the hint", 320, 760, short_path, true, true},
+        {"long, above the hint", 320, 760, long_path, false, true},
+        {"past 255 bytes, above the hint", 320, 760, longest, false, true},
+    };
+    ui_text_watch = [](const char* text, int x, int y, int w, int h, int) {
+        footer_texts.push_back({text, SDL_Rect{x, y, w, h}});
+    };
+    const struct unwatch {
+        ~unwatch() { ui_text_watch = nullptr; }
+    } unwatch_at_end;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fe.output_width = c.w;
+        fe.output_height = c.h;
+        fe.ui_scale = ui_scale_for(c.w, c.h);
+        cursor() = 0;
+        fe.menu_input = input({});
+        footer_texts.clear();
+        list_frame(1, -1, c.path.c_str());
+        size_t hint = 0;
+        while (hint < footer_texts.size() && footer_texts[hint].text.rfind("Enter/A", 0) != 0)
+            hint++;
+        ASSERT_EQ(hint + 2, footer_texts.size()) << "one line after the hint";
+        const drawn_text& line = footer_texts.back();
+        if (c.whole) {
+            EXPECT_EQ(line.text, c.path);
+        } else {
+            ASSERT_EQ(line.text.rfind("...", 0), 0u) << line.text;
+            const std::string end = line.text.substr(3);
+            EXPECT_GE(end.size(), 32u) << line.text;
+            EXPECT_EQ(c.path.substr(c.path.size() - std::min(c.path.size(), end.size())), end) << line.text;
+        }
+        const SDL_Rect& key_hint = footer_texts[hint].box;
+        SDL_Rect meet;
+        EXPECT_FALSE(SDL_IntersectRect(&line.box, &key_hint, &meet));
+        EXPECT_GE(line.box.x, 0);
+        EXPECT_LE(line.box.x + line.box.w, c.w);
+        if (c.above) {
+            EXPECT_LE(line.box.y + line.box.h, key_hint.y);
+        } else {
+            EXPECT_EQ(line.box.y, key_hint.y);
+        }
+    }
 }
 
 TEST_F(Menu, ItemsAfterAPushInTheSameFrameNeverAct)
@@ -435,73 +504,7 @@ TEST(MenuShortening, NeverSplitsACharacter)
             menu_fit_label(label, width, &size);
             for (const char* shortened : {end, path, middle, label})
                 EXPECT_TRUE(whole(shortened)) << text << " at width " << width << ": " << shortened;
-            char lines[2][PATH_LINE_SIZE];
-            const int32_t used = ui_path_lines(text, width, width, 22, lines, 2);
-            for (int32_t i = 0; i < used; i++)
-                EXPECT_TRUE(whole(lines[i])) << text << " at width " << width << ": " << lines[i];
         }
-    }
-}
-
-// A path fills its lines: it breaks after a separator where the rest then
-// fits and the name after it fits a line, else inside a name, and is
-// shortened in its middle only when the lines cannot hold it whole.
-TEST(MenuPathLines, FillTheLinesAndShortenOnlyWhatTheyCannotHold)
-{
-    fe.ui_scale = 100;
-    const int32_t size = 20;
-    const auto w = [&](const char* text) { return ui_text_width(text, size); };
-    struct case_ {
-        const char* what;
-        const char* path;
-        int32_t first_width, width, max_lines;
-        std::vector<std::string> lines;  // empty: shortened, checked below
-    } const cases[] = {
-        // clang-format off
-        {"on one line", "/home/player/roms", w("/home/player/roms"), w("/home/player/roms"), 2,
-         {"/home/player/roms"}},
-        {"after the last separator whose rest fits", "/home/player/roms/tormek.zip", w("/home/player/roms/t"),
-         w("/home/player/roms/t"), 2, {"/home/player/roms/", "tormek.zip"}},
-        {"inside a name too long for a line", "/tmp/a/abcdefghijklmnopqrstuvwxyz0123456789",
-         w("/tmp/a/abcdefghijklmnopqrstu"), w("/tmp/a/abcdefghijklmnopqrstu"), 2,
-         {"/tmp/a/abcdefghijklmnopqrstu", "vwxyz0123456789"}},
-        {"a first line after a label", "/home/player/roms/tormek.zip", w("/home/"), w("/home/player/roms/tormek.zip"),
-         2, {"/home/", "player/roms/tormek.zip"}},
-        {"three lines", "/aaaa/aaaa/aaaa", w("/aaaa/"), w("/aaaa/"), 3, {"/aaaa/", "aaaa/", "aaaa"}},
-        {"not before a name too long for a line", "/tmp/abcdefghijklmnop/x", w("/tmp/abcdefg"), w("/tmp/abcdefg"), 3,
-         {"/tmp/abcdefg", "hijklmnop/x"}},
-        {"after a \"/\" rather than a blank", "/games/Quillbarrow/Korvastrel Velantrosque Recomp/",
-         w("/games/Quillbarrow/Korvastrel Velantrosque"), w("/games/Quillbarrow/Korvastrel Velantrosque"), 2,
-         {"/games/Quillbarrow/", "Korvastrel Velantrosque Recomp/"}},
-        {"at a blank in a name too long for a line", "/games/Korvastrel Velantrosque Recomp/",
-         w("/games/Korvastrel Velantrosque"), w("/games/Korvastrel Velantrosque"), 3,
-         {"/games/Korvastrel ", "Velantrosque Recomp/"}},
-        {"more than two lines hold", "/start/abcdefghijklmnopqrstuvwxyz/0123456789/last", w("/start/abcdefghij"),
-         w("/start/abcdefghij"), 2, {}},
-        {"one line", "/start/abcdefghijklmnopqrstuvwxyz/last", w("/start/abcdefghij"), w("/start/abcdefghij"), 1,
-         {}},
-        // clang-format on
-    };
-    for (const case_& c : cases) {
-        SCOPED_TRACE(c.what);
-        char lines[3][PATH_LINE_SIZE];
-        const int32_t used = ui_path_lines(c.path, c.first_width, c.width, size, lines, c.max_lines);
-        ASSERT_GE(used, 1);
-        ASSERT_LE(used, c.max_lines);
-        std::string shown;
-        for (int32_t i = 0; i < used; i++) {
-            EXPECT_LE(w(lines[i]), i == 0 ? c.first_width : c.width) << lines[i];
-            shown += lines[i];
-        }
-        if (!c.lines.empty()) {
-            EXPECT_EQ(std::vector<std::string>(lines, lines + used), c.lines);
-            continue;
-        }
-        // Its start and its last part around "...", the lines filled.
-        EXPECT_EQ(used, c.max_lines);
-        EXPECT_EQ(shown.rfind("/start/abc", 0), 0u) << shown;
-        EXPECT_NE(shown.find("..."), std::string::npos) << shown;
-        EXPECT_EQ(shown.substr(shown.size() - 5), "/last") << shown;
     }
 }
 

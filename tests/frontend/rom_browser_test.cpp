@@ -290,151 +290,123 @@ TEST_F(RomBrowser, EntryActivatedMidListStopsReadingTheListing)
     EXPECT_EQ(menu_top(), screen_main_menu);
 }
 
-// A folder that cannot be opened is told once, and the browser shows the
-// nearest folder above it that it can list, listed afresh: for a subfolder
-// removed after the listing, the folder it was in, at the same row. It never
-// names or offers the folder that is not there.
-TEST_F(RomBrowser, AFolderThatCannotBeOpenedLeavesTheBrowserInOneItCanShow)
+// A folder removed since its listing, opened, is told with the notice, and
+// the browser holds no listing of it: no rows under the fixed items. So the
+// next frame opens the browser again, where the folder gone is no folder:
+// at the current ROM's folder, else at home.
+TEST_F(RomBrowser, AFolderGoneWhenOpenedIsToldAndTheBrowserOpensAgain)
 {
     const struct {
         const char* what;
-        std::vector<const char*> made;
-        const char* browse;
-        std::vector<const char*> removed;  // after the listing, in this order
-        int32_t row;
+        const char* rom_path;
         const char* opened;
-        const char* shown;
-        std::vector<std::string> listed;
-        int32_t cursor;
     } cases[] = {
-        // clang-format off
-        {"a subfolder removed", {"sets/a", "sets/gone", "sets/z"}, "sets", {"sets/gone"}, 4,
-         "sets/gone", "sets", {"a", "z"}, 4},
-        // The key finds the folder shown gone before it acts on its row.
-        {"the folder it was in removed too", {"sets/in/gone", "sets/b"}, "sets/in", {"sets/in/gone", "sets/in"}, 3,
-         "sets/in", "sets", {"b"}, 0},
-        {"a parent removed", {"up/a/b", "up/c"}, "up/a/b", {"up/a/b", "up/a"}, 0,
-         "up/a/b", "up", {"c"}, 0},
-        // clang-format on
+        {"at the current ROM's folder", "roms/set.zip", "roms"},
+        {"at home without a ROM", "", "home"},
     };
+    fs::create_directories(at("roms"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* folder : c.made)
+        fs::remove_all(at("sets"));
+        for (const char* folder : {"sets/a", "sets/gone"})
             fs::create_directories(at(folder));
-        std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at(c.browse).c_str());
+        std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at("sets").c_str());
+        std::snprintf(fe.rom_path, sizeof fe.rom_path, "%s", c.rom_path[0] ? at(c.rom_path).c_str() : "");
         rom_browser_free();
         open_browser();
         pass();
-        for (const char* folder : c.removed)
-            fs::remove(at(folder));
-        activate(c.row);
-        for (int i = 0; i < 5; i++)
-            pass();
-        EXPECT_EQ(toasts("Cannot open " + at(c.opened)), 1);
-        EXPECT_EQ(std::string(fe.browse_dir), at(c.shown));
-        std::vector<std::string> listed;
-        for (int32_t i = 0; i < fe.browser_count; i++)
-            listed.push_back(fe.browser_entries[i].name);
-        EXPECT_EQ(listed, c.listed);
-        EXPECT_EQ(fe.menu.cursor[screen_rom_browser], c.cursor);
+        fs::remove(at("sets/gone"));
+        const size_t logged = log_messages().size();
+        activate(4);  // parent, "Use this folder", Show, a/, gone/
+        EXPECT_EQ(std::string(fe.browse_dir), at("sets/gone"));
+        EXPECT_EQ(fe.browser_count, 0);
+        EXPECT_EQ(fe.browser_listed, 0);
+        pass();
+        EXPECT_EQ(std::string(fe.browse_dir), at(c.opened));
+        EXPECT_EQ(fe.browser_listed, 1);
+        EXPECT_EQ(fe.menu.cursor[screen_rom_browser], 0);
+        const std::vector<std::string> log = log_messages();
+        EXPECT_EQ(std::vector<std::string>(log.begin() + long(logged), log.end()),
+                  std::vector<std::string>{"Cannot open " + at("sets/gone")});
         // "Use this folder" offers the folder shown.
         test_adapter_clear_calls();
         activate(1);
         ASSERT_FALSE(test_adapter_calls().empty());
-        EXPECT_EQ(test_adapter_calls()[0], "check_rom test_a " + at(c.shown));
-        fs::remove_all(at(c.shown));
+        EXPECT_EQ(test_adapter_calls()[0], "check_rom test_a " + at(c.opened));
     }
 }
 
-// The folder shown removed from outside: the next key that acts on the
-// listing (a move, Show, "Use this folder", a wheel step) finds it gone and
-// shows the nearest folder above that can be listed, from the top, with the
-// notice once; the key is spent there, so nothing is used, switched or moved
-// in the folder it lands in.
-TEST_F(RomBrowser, AKeyInAFolderGoneShowsTheNearestOneAbove)
+// The folder shown removed from outside: nothing looks at it again until it
+// is opened, so its listing stays and each key does what it does in any
+// folder; "Use this folder" hands the folder to the set's check, which tells
+// what is wrong with it.
+TEST_F(RomBrowser, AFolderGoneWhileShownKeepsItsListing)
 {
     const struct {
         const char* what;
         int32_t row;
-        std::function<void()> key;
-        std::vector<const char*> removed;  // in this order, from "up/in/shown"
-        const char* landed;
+        int scancode;
+        int32_t cursor, show_all;
+        std::vector<std::string> calls;
     } cases[] = {
-        {"Down", 0, [] { push_key(SDL_SCANCODE_DOWN); }, {"up/in/shown"}, "up/in"},
-        {"Up", 3, [] { push_key(SDL_SCANCODE_UP); }, {"up/in/shown"}, "up/in"},
-        {"Page Down", 0, [] { push_key(SDL_SCANCODE_PAGEDOWN); }, {"up/in/shown"}, "up/in"},
-        {"the wheel", 0, [] { push_wheel(-1); }, {"up/in/shown"}, "up/in"},
-        {"Right on Show", 2, [] { push_key(SDL_SCANCODE_RIGHT); }, {"up/in/shown"}, "up/in"},
-        {"Enter on Show", 2, [] { push_key(SDL_SCANCODE_RETURN); }, {"up/in/shown"}, "up/in"},
-        {"Use this folder", 1, [] { push_key(SDL_SCANCODE_RETURN); }, {"up/in/shown"}, "up/in"},
-        {"Use this folder, its parent gone too",
-         1,
-         [] { push_key(SDL_SCANCODE_RETURN); },
-         {"up/in/shown", "up/in/b", "up/in"},
-         "up"},
+        {"Down", 0, SDL_SCANCODE_DOWN, 1, 0, {}},
+        {"Right on Show", 2, SDL_SCANCODE_RIGHT, 2, 1, {}},
+        {"Use this folder", 1, SDL_SCANCODE_RETURN, 1, 0, {"check_rom test_a " + at("up/shown")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(at("up"));
-        for (const char* folder : {"up/in/shown/a", "up/in/b", "up/c"})
-            fs::create_directories(at(folder));
-        std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at("up/in/shown").c_str());
+        fs::create_directories(at("up/shown/a"));
+        std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at("up/shown").c_str());
         fe.browser_show_all = 0;
         rom_browser_free();
         open_browser();
         pass();
         fe.menu.cursor[screen_rom_browser] = c.row;
         pass();
-        fs::remove(at("up/in/shown/a"));
-        for (const char* folder : c.removed)
-            fs::remove(at(folder));
+        fs::remove_all(at("up/shown"));
         test_adapter_clear_calls();
         const size_t logged = log_messages().size();
-        c.key();
+        push_key(c.scancode);
         pass();
-        pass();
-        EXPECT_EQ(std::string(fe.browse_dir), at(c.landed));
+        EXPECT_EQ(std::string(fe.browse_dir), at("up/shown"));
         ASSERT_EQ(fe.browser_count, 1);
-        EXPECT_STREQ(fe.browser_entries[0].name, std::string(c.landed) == "up" ? "c" : "b");
-        EXPECT_EQ(fe.menu.cursor[screen_rom_browser], 0);
-        EXPECT_EQ(fe.browser_show_all, 0);
-        EXPECT_TRUE(test_adapter_calls().empty());
-        EXPECT_EQ(menu_top(), screen_rom_browser);  // no error box
-        const std::vector<std::string> log = log_messages();
-        EXPECT_EQ(std::vector<std::string>(log.begin() + long(logged), log.end()),
-                  std::vector<std::string>{"Cannot open " + at("up/in/shown")});
+        EXPECT_STREQ(fe.browser_entries[0].name, "a");
+        EXPECT_EQ(fe.menu.cursor[screen_rom_browser], c.cursor);
+        EXPECT_EQ(fe.browser_show_all, c.show_all);
+        EXPECT_EQ(test_adapter_calls(), c.calls);
+        if (c.calls.empty()) {
+            EXPECT_EQ(log_messages().size(), logged);
+        }
+        fe.menu.depth = 2;  // the check's message box closed
     }
 }
 
-// A folder the user may not read or search, made so while it is shown, is
-// left as a gone one is: the next key that acts on the listing (a move,
-// "Use this folder", its archive's row) shows the folder above, listed
-// afresh from the top, with the notice once and its cause, and nothing in
-// the folder left is used; entered from the folder above, it is told and the
-// browser stays there at its row. Root is never refused, so the browser runs
-// as an ordinary user, to whom the folders are given.
-TEST_F(RomBrowser, AFolderMadeUnreadableIsLeftAsAGoneOneIs)
+// A folder the user may not read (as to an ordinary user, since root is
+// never refused; the folders are given to that user): entered, or opened at
+// from browse_dir, it is told with "Cannot open %s" and shown with no rows
+// under the fixed items; holding no listing, the browser tries it again each
+// frame, so the notice stands, the cursor on ".. (parent folder)", until the
+// player goes up. One that may be read but not searched is listed. Either
+// way, the folder chosen for its set is refused for what it is, "cannot
+// open", never as a set whose every file is missing.
+TEST_F(RomBrowser, AFolderItCannotListIsShownEmptyUnderTheNoticeUntilThePlayerGoesUp)
 {
-    const auto down = [] { push_key(SDL_SCANCODE_DOWN); };
-    const auto enter = [] { push_key(SDL_SCANCODE_RETURN); };
     const fs::perms none = fs::perms::none, read_only = fs::perms::owner_read, search_only = fs::perms::owner_exec;
     const struct {
         const char* what;
-        const char* browse;
-        int32_t row;
-        fs::perms mode;  // of "up/in/shown", once listed
-        std::function<void()> key;
-        int32_t cursor;  // in "up/in" afterwards
+        fs::perms mode;  // of "up/in/shown"
+        bool from_above;  // entered from "up/in", else opened at
+        bool listed;
     } cases[] = {
-        {"no permission, Down", "up/in/shown", 0, none, down, 0},
-        {"no permission, Use this folder", "up/in/shown", 1, none, enter, 0},
-        {"no permission, its archive's row", "up/in/shown", 4, none, enter, 0},
-        {"readable, not searchable: Use this folder", "up/in/shown", 1, read_only, enter, 0},
-        {"searchable, not readable: its archive's row", "up/in/shown", 4, search_only, enter, 0},
-        {"entered from the folder above", "up/in", 3, none, enter, 3},
+        {"no permission, entered", none, true, false},
+        {"no permission, opened at", none, false, false},
+        {"searchable, not readable, entered", search_only, true, false},
+        {"readable, not searchable, entered", read_only, true, true},
     };
     const fs::perms open_to_all = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(root, open_to_all);
+    const std::string shown = at("up/in/shown");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(at("up"));
@@ -444,35 +416,52 @@ TEST_F(RomBrowser, AFolderMadeUnreadableIsLeftAsAGoneOneIs)
             if (geteuid() == 0) {
                 ASSERT_EQ(chown(at(made).c_str(), 65534, 65534), 0) << made;
             }
-        std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at(c.browse).c_str());
+        fs::permissions(shown, c.mode);
+        std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", at(c.from_above ? "up/in" : "up/in/shown").c_str());
         rom_browser_free();
         open_browser();
         const std::optional<std::string> seen = as_ordinary_user([&] {
-            pass();
-            fe.menu.cursor[screen_rom_browser] = c.row;
-            pass();
-            fs::permissions(at("up/in/shown"), c.mode);
-            test_adapter_clear_calls();
             const size_t logged = log_messages().size();
-            c.key();
-            for (int i = 0; i < 3; i++)
+            pass();
+            if (c.from_above)
+                activate(3);  // parent, "Use this folder", Show, shown/
+            std::string told;
+            // Well past the two seconds of one notice.
+            for (int i = 0; i < 7; i++) {
+                push_key(SDL_SCANCODE_DOWN);
                 pass();
-            fs::permissions(at("up/in/shown"), fs::perms::owner_all);
-            std::string told = fe.browse_dir;
-            for (int32_t i = 0; i < fe.browser_count; i++)
-                told += std::string(" ") + fe.browser_entries[i].name;
-            told += " | cursor " + std::to_string(fe.menu.cursor[screen_rom_browser]);
-            told += " | " + std::to_string(test_adapter_calls().size()) + " calls";
-            told += menu_top() == screen_rom_browser ? " | browser" : " | left";
+                advance_ms(500);
+            }
+            pass();
+            told += std::string(fe.browse_dir) + " | " + std::to_string(fe.browser_count) + " entries, "
+                    + std::to_string(fe.layout.item_count) + " items, cursor "
+                    + std::to_string(fe.menu.cursor[screen_rom_browser]);
+            const bool standing = fe.toast_text[0] && fe_seams.counter() <= fe.toast_until;
+            told += " | notice " + std::string(standing ? fe.toast_text : "none");
             const std::vector<std::string> log = log_messages();
-            for (size_t i = logged; i < log.size(); i++)
-                told += " | " + log[i];
+            told += log.size() > logged ? " | logged " + log[logged] : " | nothing logged";
+            test_adapter_clear_calls();
+            rom_open_file(shown.c_str());
+            told += " | " + std::to_string(test_adapter_calls().size()) + " checks | " + fe.box_text;
+            fe.menu.depth = 2;
+            if (!c.listed) {
+                activate(0);
+                told += " | up: " + std::string(fe.browse_dir) + " " + std::to_string(fe.browser_listed);
+            }
             return told;
         });
+        fs::permissions(shown, fs::perms::owner_all);
         if (!seen)
             GTEST_SKIP() << "no ordinary user to run as";
-        EXPECT_EQ(*seen, at("up/in") + " shown | cursor " + std::to_string(c.cursor)
-                             + " | 0 calls | browser | Cannot open " + at("up/in/shown"));
+        const std::string refused = " | 0 checks | shown\n\ncannot open " + shown + ": " + std::strerror(EACCES)
+                                    + "\n\nExpected: test_a.rom (Tavu set, unmodified).";
+        if (c.listed) {
+            // Its names cannot be looked at, so no rows; nothing is told.
+            EXPECT_EQ(*seen, shown + " | 0 entries, 3 items, cursor 1 | notice none | nothing logged" + refused);
+        } else {
+            EXPECT_EQ(*seen, shown + " | 0 entries, 3 items, cursor 0 | notice Cannot open " + shown
+                                 + " | logged Cannot open " + shown + refused + " | up: " + at("up/in") + " 1");
+        }
     }
 }
 
@@ -505,7 +494,8 @@ TEST_F(RomBrowser, PathTooLongIsNeitherOpenedNorStored)
     std::string folder = root;
     while (folder.size() < PATH_CAPACITY - 7) {
         const size_t left = PATH_CAPACITY - 7 - folder.size();
-        folder += "/" + std::string(left > 250 ? 199 : left - 1, 'd');
+        folder += '/';
+        folder.append(left > 250 ? 199 : left - 1, 'd');
     }
     fs::create_directories(folder);
     std::snprintf(fe.browse_dir, sizeof fe.browse_dir, "%s", folder.c_str());
