@@ -1,7 +1,9 @@
 // settings.ini read into the settings model: whatever the file holds, every
 // clamped value lands in its range, and writing the settings, reading them
 // back and writing again reaches a fixed point: the same values, bindings
-// and placements, and the same file.
+// and placements, and the same file; the writes leave no other file beside
+// it.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -75,6 +77,20 @@ model_values read_file()
     return model_values::now();
 }
 
+// Beside the file the folder holds no other name of it but the .bak that a
+// file too large to read is kept as.
+void require_nothing_beside(const std::string& folder, const std::string& name)
+{
+    DIR* dir = opendir(folder.c_str());
+    fuzz_require(dir != nullptr, "cannot list the scratch folder");
+    while (const dirent* entry = readdir(dir)) {
+        const std::string found = entry->d_name;
+        fuzz_require(found.rfind(name, 0) != 0 || found == name || found == name + ".bak",
+                     "the writes left a file beside the settings file");
+    }
+    closedir(dir);
+}
+
 std::string file_text(const std::string& path)
 {
     size_t size = 0;
@@ -91,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_host_test_game();
     // In memory where the system offers it: every write is synced.
     static const std::string folder = path_is_dir("/dev/shm") ? "/dev/shm" : "/tmp";
-    const std::string path = folder + "/rq7k-fuzz-" + std::to_string(getpid()) + "-settings.ini";
+    const std::string name = "rq7k-fuzz-" + std::to_string(getpid()) + "-settings.ini";
+    const std::string path = folder + "/" + name;
     static const bool kept = scratch_path_add(path.c_str()) && scratch_path_add((path + ".bak").c_str());
     fuzz_require(kept, "cannot keep the scratch files' names");
     std::snprintf(fe.settings_path, sizeof fe.settings_path, "%s", path.c_str());
@@ -106,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings_write_all();
     fuzz_require(file_text(path) == first, "writing the settings read back gives another file");
     fuzz_require(read_file() == written, "the settings read back differ");
+    require_nothing_beside(folder, name);
     settings_clear(&fe.store);
     std::remove(path.c_str());
     std::remove((path + ".bak").c_str());
