@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,18 +78,20 @@ model_values read_file()
     return model_values::now();
 }
 
-// Beside the file the folder holds no other name of it but the .bak that a
-// file too large to read is kept as.
-void require_nothing_beside(const std::string& folder, const std::string& name)
+// The names in the folder that begin with the file's name, but for the file
+// itself and the .bak that a file too large to read is kept as.
+std::set<std::string> names_beside(const std::string& folder, const std::string& name)
 {
+    std::set<std::string> names;
     DIR* dir = opendir(folder.c_str());
     fuzz_require(dir != nullptr, "cannot list the scratch folder");
     while (const dirent* entry = readdir(dir)) {
         const std::string found = entry->d_name;
-        fuzz_require(found.rfind(name, 0) != 0 || found == name || found == name + ".bak",
-                     "the writes left a file beside the settings file");
+        if (found.rfind(name, 0) == 0 && found != name && found != name + ".bak")
+            names.insert(found);
     }
     closedir(dir);
+    return names;
 }
 
 std::string file_text(const std::string& path)
@@ -116,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
+    // What another process of this pid left there is no finding.
+    const std::set<std::string> beside = names_beside(folder, name);
     read_file();
     settings_write_all();
     const std::string first = file_text(path);
@@ -123,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings_write_all();
     fuzz_require(file_text(path) == first, "writing the settings read back gives another file");
     fuzz_require(read_file() == written, "the settings read back differ");
-    require_nothing_beside(folder, name);
+    fuzz_require(names_beside(folder, name) == beside, "the writes left a file beside the settings file");
     settings_clear(&fe.store);
     std::remove(path.c_str());
     std::remove((path + ".bak").c_str());
