@@ -120,7 +120,7 @@ TEST_F(SettingsProgram, InstanceFrozenInItsWriteHoldsNoOtherUpAndLosesNoChange)
 
     std::string err;
     ASSERT_EQ(run_frames(&err, {"--fullscreen"}), 0) << err;
-    EXPECT_TRUE(stopped(frozen.pid)) << "the other run ended only once the frozen one went on";
+    EXPECT_TRUE(stopped(frozen.pid)) << "the frozen one went on before the other run ended";
     EXPECT_TRUE(contains(read_text(settings_path()), "\nfullscreen = 1\n")) << read_text(settings_path());
 
     kill(frozen.pid, SIGCONT);
