@@ -1,11 +1,14 @@
 // settings.ini read into the settings model: whatever the file holds, every
 // clamped value lands in its range, and writing the settings, reading them
 // back and writing again reaches a fixed point: the same values, bindings
-// and placements, and the same file.
+// and placements, and the same file; the writes leave no other file beside
+// it.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,22 @@ model_values read_file()
     return model_values::now();
 }
 
+// The names in the folder that begin with the file's name, but for the file
+// itself and the .bak that a file too large to read is kept as.
+std::set<std::string> names_beside(const std::string& folder, const std::string& name)
+{
+    std::set<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    fuzz_require(dir != nullptr, "cannot list the scratch folder");
+    while (const dirent* entry = readdir(dir)) {
+        const std::string found = entry->d_name;
+        if (found.rfind(name, 0) == 0 && found != name && found != name + ".bak")
+            names.insert(found);
+    }
+    closedir(dir);
+    return names;
+}
+
 std::string file_text(const std::string& path)
 {
     size_t size = 0;
@@ -91,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_host_test_game();
     // In memory where the system offers it: every write is synced.
     static const std::string folder = path_is_dir("/dev/shm") ? "/dev/shm" : "/tmp";
-    const std::string path = folder + "/rq7k-fuzz-" + std::to_string(getpid()) + "-settings.ini";
+    const std::string name = "rq7k-fuzz-" + std::to_string(getpid()) + "-settings.ini";
+    const std::string path = folder + "/" + name;
     static const bool kept = scratch_path_add(path.c_str()) && scratch_path_add((path + ".bak").c_str());
     fuzz_require(kept, "cannot keep the scratch files' names");
     std::snprintf(fe.settings_path, sizeof fe.settings_path, "%s", path.c_str());
@@ -99,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
+    // What another process of this pid left there is no finding.
+    const std::set<std::string> beside = names_beside(folder, name);
     read_file();
     settings_write_all();
     const std::string first = file_text(path);
@@ -106,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings_write_all();
     fuzz_require(file_text(path) == first, "writing the settings read back gives another file");
     fuzz_require(read_file() == written, "the settings read back differ");
+    fuzz_require(names_beside(folder, name) == beside, "the writes left a file beside the settings file");
     settings_clear(&fe.store);
     std::remove(path.c_str());
     std::remove((path + ".bak").c_str());

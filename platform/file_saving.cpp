@@ -144,6 +144,25 @@ bool writable_path(const char* path) { return path && strnlen(path, PATH_CAPACIT
 
 }  // namespace
 
+held_write write_file_atomic_over(const char* path, const void* data, size_t length, const file_hold& read)
+{
+    char temp[PATH_CAPACITY];
+    if (!writable_path(path)) {
+        errno = ENAMETOOLONG;
+        return held_write::failed;
+    }
+    if (!write_temporary(path, data, length, temp, sizeof temp))
+        return held_write::failed;
+    if (!read.current(path)) {
+        unlink(temp);
+        return held_write::replaced;
+    }
+    if (!put_in_place(path, temp))
+        return held_write::failed;
+    sync_folder_of(path);  // best effort: the new file is already in place
+    return held_write::written;
+}
+
 int write_file_atomic(const char* path, const void* data, size_t length)
 {
     char temp[PATH_CAPACITY];

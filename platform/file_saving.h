@@ -5,6 +5,17 @@
 
 #include <cstddef>
 
+#include "platform/file_hold.h"
+
+// Replaces the file at path with the data as write_file_atomic (below) does,
+// for a writer whose data was made from the file it held before reading it:
+// the new file, written and synced, takes path only while path still stands
+// for the held file, checked just before the rename. replaced when it no
+// longer does: nothing changed and no temporary file left, for the writer to
+// read the file again and merge anew; failed with errno.
+enum class held_write { written, failed, replaced };
+held_write write_file_atomic_over(const char* path, const void* data, size_t length, const file_hold& read);
+
 // Replaces the file at path with the data: writes a temporary file of this
 // process beside it (temporary_name, created exclusively, never through a
 // link), flushes and syncs it, then renames it over the target and syncs

@@ -11,7 +11,8 @@
 #include "frontend/host/window_size.h"
 #include "frontend/settings/settings_tuple.h"
 #include "frontend/settings/settings_store.h"
-#include "platform/file_lock.h"
+#include "platform/file_hold.h"
+#include "platform/file_saving.h"
 #include "platform/free_name.h"
 #include "platform/link_target.h"
 #include "platform/log.h"
@@ -232,58 +233,43 @@ bool keep_unreadable_file(const char* path)
     return true;
 }
 
-// How long a write waits for another instance's write of settings.ini to
-// end before it goes on without the lock.
-constexpr int SETTINGS_LOCK_WAIT_MS = 2000;
+// How many times a write reads settings.ini again when another instance
+// replaced it while this one wrote. Instances write at a person's pace (a
+// screen left, a game started, a quit), so the second try all but always
+// finds the file at rest; a file replaced at every try fails the write,
+// which the next one tries again.
+constexpr int SETTINGS_WRITE_TRIES = 8;
 
-// The lock that instances writing settings.ini hold from their read of it
-// through their rename (its file "settings.ini.lock" beside it, in the data
-// folder, whatever links settings.ini is): a later writer reads the
-// earlier's result. Its descriptor, or -1 (told in the log) when it was
-// not had.
-int take_settings_lock()
+// One try of write_over_settings_file on the file at path (no link): the
+// file held before it is read, so that the new one replaces it only while
+// it is still the one this run's changes were set over.
+held_write write_over_file_once(const char* path)
 {
-    char lock[PATH_CAPACITY];
-    const int n = std::snprintf(lock, sizeof lock, "%s.lock", fe.settings_path);
-    const int fd = n >= 0 && size_t(n) < sizeof lock ? file_lock_take(lock, SETTINGS_LOCK_WAIT_MS) : -1;
-    if (fd < 0 && n >= 0 && size_t(n) < sizeof lock) {
-        if (errno == EWOULDBLOCK)
-            log_printf("%s still held by another instance after %d s: settings written without it", message_path(lock),
-                       SETTINGS_LOCK_WAIT_MS / 1000);
-        else
-            log_printf("%s not taken: %s: settings written without it", message_path(lock), std::strerror(errno));
-    }
-    return fd;
-}
-
-// This run's changes over settings.ini as it is now (another instance may
-// have written it since), the file the links at its path lead to replaced;
-// the whole store when there is no file to take them over, or it is too
-// large to read (it is kept aside). Nothing is written when the file holds
-// them all already. True when the file holds this run's settings (or, when
-// it is passed over, the run's notice says why it does not); false with
-// errno.
-bool write_over_settings_file()
-{
-    char path[PATH_CAPACITY];
-    if (!link_target(fe.settings_path, path, sizeof path))
-        return false;
+    file_hold read;
+    if (!read.take(path))
+        return held_write::failed;
     settings_store now{};
     settings_load_failure why = settings_load_failure::unreadable;
-    bool written = false;
+    held_write outcome = held_write::failed;
     if (settings_load(&now, path, &why)) {
         const int32_t differing = settings_set_changes(&now, &fe.store);
         errno = ENOMEM;
-        written = differing == 0 || (differing > 0 && settings_save(&now, path));
+        if (differing == 0)
+            outcome = held_write::written;  // it holds them all: nothing to write
+        else if (differing > 0)
+            outcome = settings_save_over(&now, path, read);
     } else if (why == settings_load_failure::too_large) {
-        written = keep_unreadable_file(path) && settings_save(&fe.store, path);
+        // Kept aside, the name is free: the next try writes there, or reads
+        // what another instance wrote there meanwhile.
+        if (keep_unreadable_file(path))
+            outcome = held_write::replaced;
     } else if (why == settings_load_failure::unreadable) {
         const char* kind = path_resolved_non_file_kind(path);
         if (kind) {
             pass_over(kind);
             log_printf("%s", fe.settings_read_notice);
         }
-        written = kind || settings_save(&fe.store, path);
+        outcome = kind ? held_write::written : settings_save_over(&fe.store, path, read);
     } else if (why == settings_load_failure::out_of_memory) {
         errno = ENOMEM;
     } else if (errno == 0) {
@@ -291,21 +277,33 @@ bool write_over_settings_file()
     }
     const int cause = errno;
     settings_clear(&now);
-    if (written)
-        settings_forget_changes(&fe.store, 0);
     errno = cause;
-    return written;
+    return outcome;
 }
 
-// write_over_settings_file under the settings lock.
-bool write_settings_file()
+// This run's changes over settings.ini as it is now (another instance may
+// have written it since), the file the links at its path lead to replaced;
+// the whole store when there is no file to take them over, or it is too
+// large to read (it is kept aside). Nothing is written when the file holds
+// them all already. No instance waits for another: a write that finds the
+// file replaced once its own is synced reads it again and sets its changes
+// over that. True when the file holds this run's settings (or, when it is
+// passed over, the run's notice says why it does not); false with errno,
+// EAGAIN when the file was replaced at every try.
+bool write_over_settings_file()
 {
-    const int lock = take_settings_lock();
-    const bool written = write_over_settings_file();
-    const int cause = errno;
-    file_lock_release(lock);
-    errno = cause;
-    return written;
+    char path[PATH_CAPACITY];
+    if (!link_target(fe.settings_path, path, sizeof path))
+        return false;
+    for (int tries = 0; tries < SETTINGS_WRITE_TRIES; tries++) {
+        const held_write outcome = write_over_file_once(path);
+        if (outcome == held_write::written)
+            settings_forget_changes(&fe.store, 0);
+        if (outcome != held_write::replaced)
+            return outcome == held_write::written;
+    }
+    errno = EAGAIN;
+    return false;
 }
 
 // Every value into the store, entries marked changed where they differ.
@@ -556,7 +554,7 @@ void settings_write_all()
         return;  // the file may be good, or is no file: kept as it is, as start-up told
     if (!fe.settings_path[0])
         return;  // no data folder: nothing is written, as start-up told
-    const bool written = write_settings_file();
+    const bool written = write_over_settings_file();
     const int cause = errno;
     if (!written)
         log_printf("could not write settings to %s: %s", message_path(fe.settings_path), std::strerror(cause));

@@ -331,6 +331,27 @@ struct text_buffer {
     }
 };
 
+// The file's whole text into text (empty before); false with errno ENOMEM,
+// nothing kept, when memory runs out.
+bool file_text(const settings_store* store, text_buffer& text)
+{
+    auto* order = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (size_t(store->count) + 1)));
+    bool ok = order && section_order(store, order) && text.reserve(size_t(store->count) * 160 + 4096)
+              && text.append(file_heading);
+    for (int32_t i = 0; i < store->count && ok; i++) {
+        const settings_entry& entry = store->entries[order[i]];
+        if (i == 0 || std::strcmp(store->entries[order[i - 1]].section, entry.section) != 0)
+            ok = text.append("\n[", entry.section, "]\n");
+        ok = ok && text.append(entry.key, " = ", entry.value, "\n");
+    }
+    std::free(order);
+    if (!ok) {
+        std::free(std::exchange(text.data, nullptr));
+        errno = ENOMEM;
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool settings_text_storable(const char* text) { return std::strpbrk(text, "\r\n") == nullptr; }
@@ -355,22 +376,21 @@ int settings_load(settings_store* store, const char* path, settings_load_failure
 int settings_save(const settings_store* store, const char* path)
 {
     text_buffer text;
-    auto* order = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (size_t(store->count) + 1)));
-    bool ok = order && section_order(store, order) && text.reserve(size_t(store->count) * 160 + 4096)
-              && text.append(file_heading);
-    for (int32_t i = 0; i < store->count && ok; i++) {
-        const settings_entry& entry = store->entries[order[i]];
-        if (i == 0 || std::strcmp(store->entries[order[i - 1]].section, entry.section) != 0)
-            ok = text.append("\n[", entry.section, "]\n");
-        ok = ok && text.append(entry.key, " = ", entry.value, "\n");
-    }
-    std::free(order);
-    if (!ok) {
-        std::free(text.data);
-        errno = ENOMEM;
+    if (!file_text(store, text))
         return 0;
-    }
     const int written = write_file_atomic(path, text.data, text.length);
+    const int cause = errno;
+    std::free(text.data);
+    errno = cause;
+    return written;
+}
+
+held_write settings_save_over(const settings_store* store, const char* path, const file_hold& read)
+{
+    text_buffer text;
+    if (!file_text(store, text))
+        return held_write::failed;
+    const held_write written = write_file_atomic_over(path, text.data, text.length, read);
     const int cause = errno;
     std::free(text.data);
     errno = cause;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frontend/base/settings_types.h"
+#include "platform/file_saving.h"
 
 // Bounds past which a file is refused as a runaway rather than read: far
 // beyond any file the frontend writes (a few hundred entries, a few KB).
@@ -37,6 +38,12 @@ int settings_load(settings_store* store, const char* path, settings_load_failure
 // replacing the file whole. 1 on success; 0 with errno telling why (ENOMEM
 // when the text could not be built).
 int settings_save(const settings_store* store, const char* path);
+
+// settings_save of a store merged from the file held before it was read:
+// the file takes path only while path stands for that file still
+// (write_file_atomic_over); replaced, nothing written, when it no longer
+// does.
+held_write settings_save_over(const settings_store* store, const char* path, const file_hold& read);
 
 // The value of exactly this section and key, or null. Valid until the store
 // next changes.

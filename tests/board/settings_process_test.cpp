@@ -1,7 +1,7 @@
 // rq7k's settings.ini as a user keeps it: two instances on one data folder
-// keep each other's changes, a link into a dotfiles folder stays a link, and
-// a settings.ini that cannot be read never takes the place of the user's
-// settings.ini.bak.
+// keep each other's changes without waiting on each other, a link into a
+// dotfiles folder stays a link, and a settings.ini that cannot be read never
+// takes the place of the user's settings.ini.bak.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,16 +41,46 @@ protected:
         kill(p.pid, SIGTERM);
         return p.wait(120);
     }
-    // A short scripted run to its end; its exit status, stderr in err.
-    int run_frames(std::string* err) const
+    // A short scripted run to its end, with the extra arguments; its exit
+    // status, stderr in err.
+    int run_frames(std::string* err, std::vector<std::string> args = {}) const
     {
         process p;
         p.working_dir = root;
-        if (!p.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "5", "--rom", set}, env(), "", at("stderr.txt")))
+        args.insert(args.end(), {"--no-menu", "--frames", "5", "--rom", set});
+        if (!p.start(RQ7K_PROGRAM, args, env(), "", at("stderr.txt")))
             return -2;
         const int status = p.wait(120);
         *err = read_text(at("stderr.txt"));
         return status;
+    }
+    // The environment of an instance that stops itself inside the fsync of
+    // its new settings file, frozen in its write, whenever the mark
+    // frozen_mark() is missing there (it makes the mark as it stops).
+    std::vector<std::string> frozen_env() const
+    {
+        std::vector<std::string> frozen = env();
+        frozen.insert(frozen.end(),
+                      {"LD_PRELOAD=" RQ7K_SLOW_FSYNC, "RQ7K_SLOW_FILE=settings.ini", "RQ7K_SLOW_MS=0",
+                       "RQ7K_SLOW_STOP=1", "RQ7K_SLOW_MARK=" + frozen_mark(), "ASAN_OPTIONS=verify_asan_link_order=0"});
+        return frozen;
+    }
+    std::string frozen_mark() const { return at("frozen-in-fsync"); }
+    // Whether the process is stopped (by a signal, not traced).
+    static bool stopped(pid_t pid)
+    {
+        const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+        const size_t name_end = stat.rfind(')');
+        return name_end != std::string::npos && stat.compare(name_end, 3, ") T") == 0;
+    }
+    // The names in the data folder that begin with "settings".
+    std::vector<std::string> settings_files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(data()))
+            if (entry.path().filename().string().rfind("settings", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
     }
 };
 
@@ -72,11 +102,74 @@ TEST_F(SettingsProgram, TwoInstancesKeepEachOthersChanges)
     EXPECT_TRUE(contains(text, after_a.substr(after_a.find("\nlast_played_tormek = "), 32))) << text;
 }
 
+// One instance frozen inside its settings write (stopped in the fsync of its
+// new file, as a stopped process or a hung disk would hold it there) while
+// the other runs a scripted game with a change of its own: that run waits on
+// nothing of the frozen one, ending while it is still stopped, and once the
+// frozen one goes on, it finds its read file replaced, reads the other's and
+// sets its change over that: settings.ini holds both changes, and it is the
+// only settings file the data folder holds.
+TEST_F(SettingsProgram, InstanceFrozenInItsWriteHoldsNoOtherUpAndLosesNoChange)
+{
+    process frozen;
+    frozen.working_dir = root;
+    // In its menu: its start writes the settings once, with its rotation.
+    ASSERT_TRUE(frozen.start(RQ7K_PROGRAM, {"--rotate", "1", "--rom", set}, frozen_env(), "", at("frozen.txt")));
+    ASSERT_TRUE(eventually([&] { return stopped(frozen.pid); }, 60)) << read_text(at("frozen.txt"));
+    ASSERT_TRUE(fs::exists(frozen_mark())) << "stopped inside its write";
+
+    std::string err;
+    ASSERT_EQ(run_frames(&err, {"--fullscreen"}), 0) << err;
+    EXPECT_TRUE(stopped(frozen.pid)) << "the frozen one went on before the other run ended";
+    EXPECT_TRUE(contains(read_text(settings_path()), "\nfullscreen = 1\n")) << read_text(settings_path());
+
+    kill(frozen.pid, SIGCONT);
+    ASSERT_EQ(quit(frozen), 0) << read_text(at("frozen.txt"));
+    const std::string text = read_text(settings_path());
+    EXPECT_TRUE(contains(text, "\nrotation = 1\n")) << text;
+    EXPECT_TRUE(contains(text, "\nfullscreen = 1\n")) << text;
+    EXPECT_EQ(settings_files(), std::vector<std::string>{"settings.ini"});
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+// A write that finds settings.ini replaced by another writer at every try
+// (the file replaced each time the instance stands frozen in its fsync)
+// reads it again each time, and after its last try leaves the other's file
+// as it is and says so; its change stays, and its next write, at the quit,
+// sets it over the file.
+TEST_F(SettingsProgram, WriteThatFindsTheFileReplacedAtEveryTryLeavesItAndTriesAgainLater)
+{
+    constexpr int TRIES = 8;
+    process frozen;
+    frozen.working_dir = root;
+    ASSERT_TRUE(frozen.start(RQ7K_PROGRAM, {"--rotate", "1", "--rom", set}, frozen_env(), "", at("frozen.txt")));
+    std::string theirs;
+    for (int i = 0; i < TRIES; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(eventually([&] { return stopped(frozen.pid); }, 60)) << read_text(at("frozen.txt"));
+        theirs = "[display]\nbrightness = " + std::to_string(60 + i) + "\n";
+        write_text(at("theirs.ini"), theirs);
+        fs::rename(at("theirs.ini"), settings_path());
+        if (i + 1 < TRIES)
+            fs::remove(frozen_mark());  // the next try stops too
+        kill(frozen.pid, SIGCONT);
+    }
+    const std::string told = "could not write settings to " + settings_path() + ": Resource temporarily unavailable\n";
+    ASSERT_TRUE(eventually([&] { return contains(read_text(at("frozen.txt")), told); }, 60))
+        << read_text(at("frozen.txt"));
+    EXPECT_EQ(read_text(settings_path()), theirs);
+    ASSERT_EQ(quit(frozen), 0) << read_text(at("frozen.txt"));
+    const std::string text = read_text(settings_path());
+    EXPECT_TRUE(contains(text, "\nbrightness = 67\n")) << text;
+    EXPECT_TRUE(contains(text, "\nrotation = 1\n")) << text;
+    EXPECT_TRUE(temporary_files().empty());
+}
+
 // One instance's disk is slow (a preload of the test's own sleeps a second
 // in each fsync of settings.ini's files); the other, its slot changed by
 // F7, quits while the first writes the settings its start changed: the
-// later writer waits for the earlier and reads its result, so the file ends
-// with both changes.
+// slow writer finds the file replaced once its own is synced, reads it
+// again and sets its change over it, so the file ends with both changes.
 TEST_F(SettingsProgram, WriteOfAnInstanceQuittingDuringAnothersSlowWriteKeepsBoth)
 {
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
@@ -120,8 +213,6 @@ TEST_F(SettingsProgram, WriteOfAnInstanceQuittingDuringAnothersSlowWriteKeepsBot
     const std::string text = read_text(settings_path());
     EXPECT_TRUE(contains(text, "\nrotation = 1\n")) << text;
     EXPECT_TRUE(contains(text, "\nslot = 2\n")) << text;
-    EXPECT_FALSE(contains(read_text(at("quitting.txt")), "settings written without it"))
-        << read_text(at("quitting.txt")) << read_text(at("slow.txt"));
 }
 
 // settings.ini as a link into a dotfiles folder (a relative link): the run

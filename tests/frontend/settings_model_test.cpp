@@ -1,9 +1,6 @@
 #include "frontend/settings/settings_model.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -275,33 +272,6 @@ TEST_F(SettingsModelTest, FailedWriteLogsAndLeavesTheOldFileWhole)
     EXPECT_NE(read_text(at("settings.ini")).find("volume = 5\n"), std::string::npos);
 }
 
-// The lock another instance holds on settings.ini.lock past the wait (a
-// stopped process, a hung disk), or a link at the lock's name (never
-// followed): the write says so in the log and goes on without the lock.
-TEST_F(SettingsModelTest, WriteGoesOnWithoutALockItCannotHave)
-{
-    read_with("[ui]\nslot = 3\n");
-    const std::string lock = at("settings.ini.lock");
-    {
-        const int held = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(flock(held, LOCK_EX), 0);  // another open file: it conflicts within one process too
-        fe.settings.volume = 5;
-        settings_write_all();
-        close(held);
-    }
-    EXPECT_TRUE(logged(lock + " still held by another instance after 2 s: settings written without it"));
-    EXPECT_NE(read_text(at("settings.ini")).find("volume = 5\n"), std::string::npos);
-
-    std::filesystem::remove(lock);
-    std::filesystem::create_symlink(at("elsewhere"), lock);
-    fe.settings.volume = 6;
-    settings_write_all();
-    EXPECT_TRUE(logged(lock + " not taken: Too many levels of symbolic links: settings written without it"));
-    EXPECT_FALSE(std::filesystem::exists(at("elsewhere")));
-    EXPECT_NE(read_text(at("settings.ini")).find("volume = 6\n"), std::string::npos);
-}
-
 // A failing write is logged each time and told by a toast once for each
 // cause in a row; a good write lets the same cause be told again.
 TEST_F(SettingsModelTest, FailedWritesAreToldOncePerCause)
@@ -561,8 +531,7 @@ TEST_F(SettingsModelTest, WriteGoesThroughLinksToTheirFile)
         }
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-            if (entry.path().filename() != "settings.ini.lock")  // the lock's file, which stays
-                names.push_back(entry.path().filename().string());
+            names.push_back(entry.path().filename().string());
         EXPECT_EQ(names.size(), 4u + c.links.size() + (c.file == dots + "/new.ini")) << "no temporary file left";
         std::filesystem::remove_all(dots);
         std::filesystem::remove(at("settings.ini"));
