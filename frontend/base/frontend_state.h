@@ -155,6 +155,7 @@ struct frontend_state {
     int32_t browser_count;
     int32_t browser_listed;    // a listing is shown (an empty folder's holds no entries)
     int32_t browser_drives;    // the listing holds the locations
+    int32_t browser_unlisted;  // browse_dir could not be listed at the last try, its notice logged
     int32_t browser_show_all;  // every file, not only the game's
 
     // Rewind and save-state slots (their own parts use these too).

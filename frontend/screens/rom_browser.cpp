@@ -65,11 +65,14 @@ void reset_position()
 // Replaces the listing by the folder's, from the top, and makes it the
 // browser's folder. One that cannot be listed is told, and the browser then
 // holds no listing: the next frame opens again from browse_dir, so the
-// notice stands until the player goes up or leaves.
+// notice stands until the player goes up or leaves. Those tries of every
+// frame renew the notice without logging it again, and keep the cursor,
+// so that the rows below can still be reached.
 void show_folder(const char* folder)
 {
     char path[PATH_CAPACITY];
     std::snprintf(path, sizeof path, "%s", folder);  // folder may be browse_dir itself
+    const bool again = fe.browser_unlisted && std::strcmp(path, fe.browse_dir) == 0;
     rom_browser_free();
     std::memcpy(fe.browse_dir, path, sizeof path);
     dir_entry* entries = nullptr;
@@ -78,10 +81,14 @@ void show_folder(const char* folder)
         fe.browser_entries = entries;
         fe.browser_count = count;
         fe.browser_listed = 1;
+    } else if (again) {
+        ui_toast_logged("Cannot open %s", message_path(path));
     } else {
         ui_toast("Cannot open %s", message_path(path));
     }
-    reset_position();
+    fe.browser_unlisted = count < 0;
+    if (!again)
+        reset_position();
 }
 
 void show_locations()
@@ -210,6 +217,7 @@ void rom_browser_free()
     fe.browser_count = 0;
     fe.browser_listed = 0;
     fe.browser_drives = 0;
+    fe.browser_unlisted = 0;
 }
 
 void menu_screen_rom_browser()

@@ -439,7 +439,8 @@ TEST_F(RomBrowser, AFolderItCannotListIsShownEmptyUnderTheNoticeUntilThePlayerGo
             const bool standing = fe.toast_text[0] && fe_seams.counter() <= fe.toast_until;
             told += " | notice " + std::string(standing ? fe.toast_text : "none");
             const std::vector<std::string> log = log_messages();
-            told += log.size() > logged ? " | logged " + log[logged] : " | nothing logged";
+            told += log.size() > logged ? " | logged " + std::to_string(log.size() - logged) + "x " + log[logged]
+                                        : " | nothing logged";
             test_adapter_clear_calls();
             rom_open_file(shown.c_str());
             told += " | " + std::to_string(test_adapter_calls().size()) + " checks | " + fe.box_text;
@@ -459,8 +460,10 @@ TEST_F(RomBrowser, AFolderItCannotListIsShownEmptyUnderTheNoticeUntilThePlayerGo
             // Its names cannot be looked at, so no rows; nothing is told.
             EXPECT_EQ(*seen, shown + " | 0 entries, 3 items, cursor 1 | notice none | nothing logged" + refused);
         } else {
-            EXPECT_EQ(*seen, shown + " | 0 entries, 3 items, cursor 0 | notice Cannot open " + shown
-                                 + " | logged Cannot open " + shown + refused + " | up: " + at("up/in") + " 1");
+            // Told once in the log, the notice standing; the cursor moves
+            // (7 steps down over 3 rows) to the rows below the parent's.
+            EXPECT_EQ(*seen, shown + " | 0 entries, 3 items, cursor 1 | notice Cannot open " + shown
+                                 + " | logged 1x Cannot open " + shown + refused + " | up: " + at("up/in") + " 1");
         }
     }
 }
