@@ -92,8 +92,7 @@ void slot_save(int32_t slot)
     size_t length = 0;
     uint8_t* container = festate_write(&length);
     if (!container) {
-        ui_toast(errno == ENOMEM ? "Save failed: not enough memory to save the state"
-                                 : "Save failed: could not serialize the game state");
+        ui_toast("Save failed: could not serialize the game state");
         return;
     }
     char path[PATH_CAPACITY];
@@ -116,8 +115,6 @@ void slot_save(int32_t slot)
         ui_toast("Save failed: %s", NO_DATA_FOLDER);
     else if (!written)
         ui_toast("Save failed: %s: %s", message_path(path), std::strerror(cause));
-    else if (slot > 0 && backup_error)
-        ui_toast("Saved to slot %d; its backup could not be kept: %s", int(slot), std::strerror(backup_error));
     else if (slot > 0)
         ui_toast("Saved to slot %d", int(slot));
     else
