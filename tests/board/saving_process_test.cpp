@@ -67,8 +67,9 @@ protected:
     }
 
     // The pass run on the temporary folder's file system, then on exFAT,
-    // which has no hard links, in a fresh data folder (passed over, saying
-    // why, where exFAT cannot be mounted); a fatal failure ends the test.
+    // which has no hard links, in a fresh data folder. Where exFAT cannot be
+    // mounted that half is a skip, saying why (a failure of the first half
+    // still fails the test); a fatal failure ends the test.
     void on_each_file_system(const std::function<void(const char* where, bool on_exfat)>& pass)
     {
         for (const bool on_exfat : {false, true}) {
@@ -79,10 +80,8 @@ protected:
                 fs::remove_all(data());  // the first pass's files
                 fs::create_directories(data());
                 disk = std::make_unique<exfat_image>(at("exfat.img"), data(), 64 << 20);
-                if (!disk->mounted()) {
-                    std::printf("exFAT not tried: %s\n", disk->refusal().c_str());
-                    continue;
-                }
+                if (!disk->mounted())
+                    GTEST_SKIP() << "exFAT not tried: " << disk->refusal();
             }
             pass(where, on_exfat);
             if (HasFatalFailure())
