@@ -19,11 +19,11 @@ namespace {
 struct leftover {
     std::string name;
     std::string target;
-    time_t changed;
 };
 
-// The folder's leftovers of writers that no longer run.
-std::vector<leftover> leftovers_in(const char* folder)
+// The folder's leftovers of writers that no longer run; of the saves of the
+// file named only (and of its backup) when only is not empty.
+std::vector<leftover> leftovers_in(const char* folder, const std::string& only)
 {
     std::vector<leftover> found;
     DIR* dir = opendir(*folder ? folder : ".");
@@ -37,9 +37,11 @@ std::vector<leftover> leftovers_in(const char* folder)
         if (!parse_temporary_name(entry->d_name, &target_length, &pid)
             || fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const time_t changed = temporary_last_change(st);
-        if (!temporary_writer_may_run(pid, changed))
-            found.push_back({entry->d_name, std::string(entry->d_name, target_length), changed});
+        const std::string target(entry->d_name, target_length);
+        if (!only.empty() && target != only && target != only + BACKUP_SUFFIX)
+            continue;
+        if (!temporary_writer_may_run(pid, temporary_last_change(st)))
+            found.push_back({entry->d_name, target});
     }
     closedir(dir);
     return found;
@@ -65,64 +67,74 @@ int look_at(const std::string& path, struct stat* st)
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether the file of a was last written before that of b: their
-// modification times, which a link or a rename keeps (the status change
-// time they renew says nothing of the contents' age).
-bool written_before(const struct stat& a, const struct stat& b)
+// A new file: it takes the empty name it was written for; while a file
+// stands there it never took the name, and its save is over. 1 when put back.
+int finish_new_file(const folder_paths& paths, const leftover& file, whole_file_check is_whole)
 {
-    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec < b.st_mtim.tv_sec
-                                                : a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
+    const std::string path = paths.at(file.name), target = paths.at(file.target);
+    struct stat st;
+    if (path.empty() || target.empty())
+        return 0;
+    const int there = look_at(target, &st);
+    if (there == 1) {
+        unlink(path.c_str());
+        return 0;
+    }
+    return there == 0 && is_whole && is_whole(path.c_str()) && std::rename(path.c_str(), target.c_str()) == 0;
+}
+
+// The second name of the file a save replaced, of the file's latest save:
+// back at the file's name when that is empty; gone when it is only another
+// name of the file or of its backup; else the backup, since the new file
+// took the name. 1 when put back.
+int finish_replaced_file(const folder_paths& paths, const leftover& file)
+{
+    const std::string path = paths.at(file.name), backup = paths.at(file.target);
+    const std::string own = paths.at(file.target.substr(0, file.target.size() - (sizeof BACKUP_SUFFIX - 1)));
+    struct stat aside, standing, kept;
+    if (path.empty() || backup.empty() || own.empty() || lstat(path.c_str(), &aside) != 0)
+        return 0;
+    const int there = look_at(own, &standing);
+    if (there == 0)
+        return std::rename(path.c_str(), own.c_str()) == 0;
+    if (there != 1)
+        return 0;
+    // A rename between two names of one file changes nothing: the second
+    // name is removed instead.
+    if (same_file(standing, aside) || (look_at(backup, &kept) == 1 && same_file(kept, aside))) {
+        unlink(path.c_str());
+        return 0;
+    }
+    return std::rename(path.c_str(), backup.c_str()) == 0;
+}
+
+int finish_leftovers(const char* folder, const std::vector<leftover>& found, whole_file_check is_whole)
+{
+    const folder_paths paths{folder};
+    int put_back = 0;
+    for (const leftover& file : found)
+        if (!names_replaced_file(file.target))
+            put_back += finish_new_file(paths, file, is_whole);
+    for (const leftover& file : found)
+        if (names_replaced_file(file.target))
+            put_back += finish_replaced_file(paths, file);
+    return put_back;
 }
 
 }  // namespace
 
-int finish_interrupted_saves(const char* folder, time_t now, whole_file_check is_whole)
+int finish_interrupted_saves(const char* folder, whole_file_check is_whole)
 {
     if (!path_fits(folder))
         return 0;
-    const folder_paths paths{folder};
-    const std::vector<leftover> found = leftovers_in(folder);
-    int put_back = 0;
-    // First the new files, so that a replaced file's name is judged against
-    // the file that is to stand at the name.
-    for (const leftover& file : found) {
-        if (names_replaced_file(file.target))
-            continue;
-        const std::string path = paths.at(file.name), target = paths.at(file.target);
-        struct stat st;
-        if (!path.empty() && !target.empty() && look_at(target, &st) == 0 && is_whole && is_whole(path.c_str())
-            && std::rename(path.c_str(), target.c_str()) == 0)
-            ++put_back;
-    }
-    for (const leftover& file : found) {
-        if (!names_replaced_file(file.target))
-            continue;
-        const std::string path = paths.at(file.name), backup = paths.at(file.target);
-        const std::string own = paths.at(file.target.substr(0, file.target.size() - (sizeof BACKUP_SUFFIX - 1)));
-        struct stat aside, standing;
-        if (path.empty() || backup.empty() || own.empty() || lstat(path.c_str(), &aside) != 0)
-            continue;
-        const int there = look_at(own, &standing);
-        if (there == 0) {
-            put_back += std::rename(path.c_str(), own.c_str()) == 0;
-        } else if (there == 1 && !same_file(standing, aside)) {
-            // A later save may have finished meanwhile (the aside was a
-            // second name of the file at its name when that save began):
-            // its backup is then newer than the aside, which is never put
-            // over it.
-            struct stat kept;
-            const int backed = look_at(backup, &kept);
-            if (backed == 1 && same_file(kept, aside)) {
-                unlink(path.c_str());  // the backup already, by its own name
-            } else if (backed == 1 && S_ISREG(kept.st_mode) && written_before(aside, kept)) {
-                if (written_before(aside, standing))
-                    unlink(path.c_str());  // older than both: one they replaced
-            } else {
-                put_back += std::rename(path.c_str(), backup.c_str()) == 0;
-            }
-        } else if (there == 1 && now - file.changed >= STALE_TEMPORARY_AGE_SECONDS) {
-            unlink(path.c_str());
-        }
-    }
-    return put_back;
+    return finish_leftovers(folder, leftovers_in(folder, ""), is_whole);
+}
+
+int finish_interrupted_saves_of(const char* path, whole_file_check is_whole)
+{
+    if (!path_fits(path) || !*path_basename(path))
+        return 0;
+    char folder[PATH_CAPACITY];
+    path_dirname(path, folder, sizeof folder);
+    return finish_leftovers(folder, leftovers_in(folder, path_basename(path)), is_whole);
 }

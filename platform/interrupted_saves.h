@@ -1,25 +1,34 @@
-// Finishing, at the next start, a save that was killed part way
-// (write_file_keeping_backup): whatever its step, the file's name then holds
-// a whole file and its backup the file that one replaced, when they were
-// written.
+// Finishing a save that was killed part way (write_file_keeping_backup):
+// whatever its step, the file's name then holds a whole file and its backup
+// the file that one replaced, when they were written.
+//
+// A killed save's files are decided by what they are, never by their times
+// (a file restored from an archive keeps its old time, a clock may run
+// behind): the leftovers of a writer that is gone are finished before any
+// later save or delete of that file (at the start, and by
+// finish_interrupted_saves_of), so that a replaced file's second name found
+// is always the one of the file's latest save.
 #pragma once
-
-#include <ctime>
 
 // Whether the file at the path is whole, as its own format tells.
 using whole_file_check = bool (*)(const char* path);
 
 // Puts back, in the folder (not below it), the files that writers which no
-// longer run (temporary_writer_may_run) left under temporary names:
-// - a whole new file (by is_whole) whose target's name is empty takes it;
+// longer run (temporary_writer_may_run) left under temporary names, whatever
+// their age:
+// - a whole new file (by is_whole) takes its target's name when that is
+//   empty; while a file stands there the new one was never put in place
+//   and goes;
 // - a replaced file's second name (a target ending in BACKUP_SUFFIX) takes
-//   the file's own name when that is empty, else the backup's name when the
-//   file there is another one and the backup is missing or was not written
-//   after it (by modification time); it goes when it is only a second name
-//   of the backup, or was written before both the file and the backup (a
-//   later save finished since); when it is only a second name of the file,
-//   it goes once it was last changed a minute before now.
-// Nothing else is touched: what stays is the sweep's
-// (remove_stale_temporaries), which runs after this. Returns how many files
-// were put back.
-int finish_interrupted_saves(const char* folder, time_t now, whole_file_check is_whole);
+//   the file's own name when that is empty; it goes when it is only a
+//   second name of the file or of the backup; else (another file took the
+//   file's name) it takes the backup's name.
+// New files are finished first, so that a second name is judged against the
+// file that is to stand at the name. The leftovers of a writer that may
+// still run are left to it, and everything else to the sweep
+// (remove_stale_temporaries). Returns how many files were put back.
+int finish_interrupted_saves(const char* folder, whole_file_check is_whole);
+
+// finish_interrupted_saves for the leftovers of one file's saves alone: those
+// of path and of its backup. Called before the file is saved or deleted.
+int finish_interrupted_saves_of(const char* path, whole_file_check is_whole);

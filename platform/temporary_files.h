@@ -37,9 +37,10 @@ bool backup_name(char* out, const char* path);
 // Whether a temporary name's target (its first bytes) is such a name.
 bool names_replaced_file(std::string_view target);
 
-// A temporary file written less than this long ago is never removed: a
-// writer in another pid namespace (a container sharing the folder) cannot be
-// asked about, and its file is never older than one write.
+// The sweep never removes a temporary file written less than this long ago:
+// a writer in another pid namespace (a container sharing the folder) cannot
+// be asked about, and its file is never older than one write. A killed
+// save's files are finished whatever their age (finish_interrupted_saves).
 inline constexpr time_t STALE_TEMPORARY_AGE_SECONDS = 60;
 
 // The name of a temporary file that write_file_atomic makes for target, with

@@ -50,6 +50,17 @@ bool keep_as_backup(const char* path)
     return kind == state_file_kind::state;
 }
 
+void tell_put_back(int put_back)
+{
+    if (put_back > 0)
+        log_printf("finishing saves cut short: put back %d state file%s from temporary names", put_back,
+                   put_back == 1 ? "" : "s");
+}
+
+// Finishes what killed saves of the slot's file left, before the file is
+// saved or deleted: a second name found later is then one of its latest save.
+void finish_saves_of(const char* path) { tell_put_back(finish_interrupted_saves_of(path, festate_file_whole)); }
+
 }  // namespace
 
 bool slot_path(int32_t slot, char* out)
@@ -81,12 +92,13 @@ void slot_save(int32_t slot)
     size_t length = 0;
     uint8_t* container = festate_write(&length);
     if (!container) {
-        ui_toast(errno == ENOMEM ? "Save failed: not enough memory to save the state"
-                                 : "Save failed: could not serialize the game state");
+        ui_toast("Save failed: could not serialize the game state");
         return;
     }
     char path[PATH_CAPACITY];
     const bool formed = slot_path(slot, path);
+    if (formed)
+        finish_saves_of(path);
     // The old file becomes the backup only once the new one is whole: a
     // save that does not fit leaves the slot and its backup as they were.
     int backup_error = 0;
@@ -103,8 +115,6 @@ void slot_save(int32_t slot)
         ui_toast("Save failed: %s", NO_DATA_FOLDER);
     else if (!written)
         ui_toast("Save failed: %s: %s", message_path(path), std::strerror(cause));
-    else if (slot > 0 && backup_error)
-        ui_toast("Saved to slot %d; its backup could not be kept: %s", int(slot), std::strerror(backup_error));
     else if (slot > 0)
         ui_toast("Saved to slot %d", int(slot));
     else
@@ -204,17 +214,24 @@ void slot_files_finish_interrupted_saves()
 {
     if (!fe.states_dir[0])
         return;
-    const time_t now = std::time(nullptr);
     int put_back = 0;
     dir_entry* games = nullptr;
     const int count = list_dir(fe.states_dir, &games);
     for (int i = 0; i < count; i++) {
         char folder[PATH_CAPACITY];
         if (games[i].is_dir && path_join(folder, sizeof folder, fe.states_dir, games[i].name))
-            put_back += finish_interrupted_saves(folder, now, festate_file_whole);
+            put_back += finish_interrupted_saves(folder, festate_file_whole);
     }
     std::free(games);
-    if (put_back > 0)
-        log_printf("finishing saves cut short: put back %d state file%s from temporary names", put_back,
-                   put_back == 1 ? "" : "s");
+    tell_put_back(put_back);
+}
+
+void slot_delete(int32_t slot)
+{
+    char path[PATH_CAPACITY];
+    if (slot_path(slot, path)) {
+        finish_saves_of(path);
+        std::remove(path);
+    }
+    fe.slot_index_stale = 1;
 }

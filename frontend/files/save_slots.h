@@ -21,6 +21,10 @@ void slot_save(int32_t slot);
 // never read. A failure leaves the game as it was and says why in the
 // message box.
 int32_t slot_load(int32_t slot);
+// Deletes the slot's file once what killed saves of it left is finished, so
+// that none of it comes back; its backup stays, the way back from a delete
+// regretted.
+void slot_delete(int32_t slot);
 // Reads all eleven slots into the index (fe.slots) and clears slot_index_stale.
 void slot_index_refresh();
 // Finishes the saves of slot files that a kill cut short

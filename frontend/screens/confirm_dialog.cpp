@@ -57,15 +57,6 @@ void reset_all_settings()
     settings_write_all();
 }
 
-void delete_slot(int32_t slot)
-{
-    // The slot's file only: its backup stays, the way back from a delete regretted.
-    char path[PATH_CAPACITY];
-    if (slot_path(slot, path))
-        std::remove(path);
-    fe.slot_index_stale = 1;
-}
-
 void load_pending_rom()
 {
     fe_end_game(fe.settings.autosave_menu);
@@ -128,7 +119,7 @@ void confirm_run(int32_t action, int32_t value)
         settings_write_all();
         ui_toast("Default controls restored");
         break;
-    case CONFIRM_DELETE_SLOT: delete_slot(value); break;
+    case CONFIRM_DELETE_SLOT: slot_delete(value); break;
     case CONFIRM_SWITCH_ROM: load_pending_rom(); break;
     case CONFIRM_SWITCH_EDITION:
         fe_end_game(fe.settings.autosave_menu);

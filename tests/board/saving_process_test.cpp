@@ -67,8 +67,9 @@ protected:
     }
 
     // The pass run on the temporary folder's file system, then on exFAT,
-    // which has no hard links, in a fresh data folder (passed over, saying
-    // why, where exFAT cannot be mounted); a fatal failure ends the test.
+    // which has no hard links, in a fresh data folder. Where exFAT cannot be
+    // mounted that half is a skip, saying why (a failure of the first half
+    // still fails the test); a fatal failure ends the test.
     void on_each_file_system(const std::function<void(const char* where, bool on_exfat)>& pass)
     {
         for (const bool on_exfat : {false, true}) {
@@ -79,10 +80,8 @@ protected:
                 fs::remove_all(data());  // the first pass's files
                 fs::create_directories(data());
                 disk = std::make_unique<exfat_image>(at("exfat.img"), data(), 64 << 20);
-                if (!disk->mounted()) {
-                    std::printf("exFAT not tried: %s\n", disk->refusal().c_str());
-                    continue;
-                }
+                if (!disk->mounted())
+                    GTEST_SKIP() << "exFAT not tried: " << disk->refusal();
             }
             pass(where, on_exfat);
             if (HasFatalFailure())
@@ -199,36 +198,69 @@ TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
     });
 }
 
-// The quit's autosave killed after the link that keeps the old one aside
-// and before the new one takes its name (on exFAT, which has no links: the
-// old one moved aside, the new one not yet in place); the player starts
-// again at once, while that link is the autosave's own second name and is
-// left to it, and quits twice. The start after that leaves the last
-// autosave with the one before it as its .bak: the old link, older than
-// both, never takes the .bak's place.
-TEST_F(SavingProgram, OldLinkOfAKilledSaveNeverReplacesALaterBackup)
+// The quit's autosave killed part way, then the player plays on; the next
+// start finishes the killed save by what its files are, whatever their
+// times say:
+// - killed after the link that keeps the old autosave aside, before the new
+//   one takes its name (on exFAT, which has no links: the old one moved
+//   aside), then two quits: the start after leaves the last autosave with
+//   the one before it as its .bak, never the old one's second name;
+// - over an autosave restored from an archive with its old time, killed
+//   after the new one took its name: the restored one becomes the .bak.
+TEST_F(SavingProgram, KilledAutosaveIsFinishedByWhatItsFilesAreNotByTheirTimes)
 {
+    const struct {
+        const char* what;
+        int quits_before;
+        bool restored;  // the first autosave restored, the save killed after the new one took its name
+        int quits_after;
+    } cases[] = {
+        {"killed after the link, then two quits", 2, false, 2},
+        {"(a) over an autosave restored with its old time", 3, true, 0},
+    };
     on_each_file_system([&](const char*, bool on_exfat) {
-        std::string err;
-        for (int save = 0; save < 2; save++) {  // an autosave and its .bak
-            ASSERT_EQ(play_and_quit(&err), 0) << err;
-            next_second();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            fs::remove_all(data() + "/states");
+            std::string err, archived;  // the first autosave, copied away
+            for (int quit = 0; quit < c.quits_before; quit++) {
+                ASSERT_EQ(play_and_quit(&err), 0) << err;
+                if (archived.empty())
+                    archived = read_text(autosave());
+                next_second();
+            }
+            const time_t now = time(nullptr);
+            if (c.restored) {
+                // As cp -p from the archive: the first autosave, its time years back.
+                write_text(autosave(), archived);
+                const timespec years_ago[2] = {{now - 3 * 365 * 86400, 0}, {now - 3 * 365 * 86400, 0}};
+                ASSERT_EQ(utimensat(AT_FDCWD, autosave().c_str(), years_ago, 0), 0);
+            }
+            const std::string before = read_text(autosave());
+            std::vector<std::string> killed = counted_steps();
+            const int step = c.restored ? (on_exfat ? 4 : 3) : (on_exfat ? 3 : 2);
+            killed.push_back("RQ7K_KILL_AT=" + std::to_string(step));
+            play_and_quit(&err, killed);
+            ASSERT_FALSE(contains(err, "] autosaved to ")) << err;
+            std::vector<std::string> autosaves;
+            for (int quit = 0; quit < c.quits_after; quit++) {
+                next_second();
+                ASSERT_EQ(play_and_quit(&err), 0) << err;
+                ASSERT_TRUE(contains(err, "] autosaved to ")) << err;
+                autosaves.push_back(read_text(autosave()));
+            }
+            ASSERT_EQ(run_briefly({}), 0) << read_text(at("stderr.txt"));  // the start after
+            if (!c.restored) {
+                ASSERT_TRUE(autosaves[0] != autosaves[1]) << "two autosaves of other times";
+                EXPECT_TRUE(read_text(autosave()) == autosaves[1]) << "the last autosave is the autosave";
+                EXPECT_TRUE(read_text(autosave() + ".bak") == autosaves[0]) << "the autosave before it is the .bak";
+            } else {
+                EXPECT_TRUE(read_text(autosave()) != before) << "the killed save's autosave is the autosave";
+                EXPECT_TRUE(read_text(autosave() + ".bak") == archived) << "the restored autosave is the .bak";
+                EXPECT_EQ(run_briefly({"--state", autosave()}), 0) << read_text(at("stderr.txt"));
+            }
+            EXPECT_TRUE(temporary_files().empty());
         }
-        std::vector<std::string> killed = counted_steps();
-        killed.push_back(std::string("RQ7K_KILL_AT=") + (on_exfat ? "3" : "2"));
-        play_and_quit(&err, killed);
-        ASSERT_FALSE(contains(err, "] autosaved to ")) << err;
-        std::vector<std::string> autosaves;
-        for (int quit = 0; quit < 2; quit++) {
-            next_second();
-            ASSERT_EQ(play_and_quit(&err), 0) << err;
-            ASSERT_TRUE(contains(err, "] autosaved to ")) << err;
-            autosaves.push_back(read_text(autosave()));
-        }
-        ASSERT_TRUE(autosaves[0] != autosaves[1]) << "two autosaves of other times";
-        ASSERT_EQ(run_briefly({}), 0) << read_text(at("stderr.txt"));
-        EXPECT_TRUE(read_text(autosave()) == autosaves[1]) << "the last autosave is the autosave";
-        EXPECT_TRUE(read_text(autosave() + ".bak") == autosaves[0]) << "the autosave before it is the .bak";
     });
 }
 

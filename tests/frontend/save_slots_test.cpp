@@ -139,21 +139,21 @@ TEST_F(SaveSlots, UnwritableSlotIsToldAndTheOldFileStays)
     slot_save(6);
     EXPECT_EQ(toast(), "Save failed: " + slot_file(6) + ": Is a directory");
 
-    // A folder at the backup's name: the save is made, and the notice says
-    // that the file it replaced could not be kept.
+    // A folder at the backup's name: the save is made and its notice says
+    // so; the log says that the file it replaced could not be kept.
     slot_save(7);
     std::filesystem::create_directories(slot_file(7) + ".bak/inside");
     steps(2);
     slot_save(7);
-    EXPECT_EQ(toast(), "Saved to slot 7; its backup could not be kept: Is a directory");
+    EXPECT_EQ(toast(), "Saved to slot 7");
     EXPECT_TRUE(logged("state backup failed: " + slot_file(7) + ".bak: Is a directory"));
     EXPECT_TRUE(std::filesystem::is_directory(slot_file(7) + ".bak/inside"));
 }
 
-// A game that runs out of memory is told so: a save by its notice, from the
-// adapter's errno (a stale errno from before the save is not taken for it),
-// a load by the adapter's reason in the box, whichever slot it is.
-TEST_F(SaveSlots, ShortMemoryIsToldAsMemory)
+// A game that runs out of memory is told so: a save by the notice of a state
+// that could not be serialized, whatever errno the adapter left, a load by
+// the adapter's reason in the box, whichever slot it is.
+TEST_F(SaveSlots, ShortMemoryIsTold)
 {
     steps(2);
     slot_save(3);
@@ -167,7 +167,7 @@ TEST_F(SaveSlots, ShortMemoryIsToldAsMemory)
              errno = ENOMEM;
              return nullptr;
          },
-         "Save failed: not enough memory to save the state"},
+         "Save failed: could not serialize the game state"},
         {[](size_t*) -> uint8_t* { return nullptr; }, "Save failed: could not serialize the game state"},
     };
     for (const save_case& c : saves) {

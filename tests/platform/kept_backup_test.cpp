@@ -227,13 +227,13 @@ TEST_F(KeptBackup, WriterKilledAtAnyMomentLeavesAWholeFileAtItsName)
             if (!mode.links_refused) {
                 EXPECT_TRUE(fs::exists(slot)) << "with hard links the file's name always holds one";
             }
-            finish_interrupted_saves(root.c_str(), time(nullptr), one_letter_file);  // as the next start does
+            finish_interrupted_saves(root.c_str(), one_letter_file);  // as the next start does
             EXPECT_TRUE(whole(read_text(slot)));
             EXPECT_TRUE(whole(read_text(slot + ".bak")));
         }
     }
     // Every writer is gone: the temporary files and links they left are stale.
-    finish_interrupted_saves(root.c_str(), time(nullptr) + 3600, one_letter_file);
+    finish_interrupted_saves(root.c_str(), one_letter_file);
     remove_stale_temporaries(root.c_str(), time(nullptr) + 3600);
     EXPECT_TRUE(temporary_files().empty());
 }
@@ -290,7 +290,7 @@ TEST_F(KeptBackup, KillOrFailureAtEveryStepLosesNoFile)
             ASSERT_TRUE(WIFEXITED(status));
             links_refused = false;
             // The next start, an hour on.
-            finish_interrupted_saves(root.c_str(), time(nullptr) + 3600, one_letter_file);
+            finish_interrupted_saves(root.c_str(), one_letter_file);
             remove_stale_temporaries(root.c_str(), time(nullptr) + 3600);
             const outcome expected =
                 f == fault::kill ? c.killed : f == fault::failure ? c.failing_once : c.failing_on;
@@ -305,52 +305,99 @@ TEST_F(KeptBackup, KillOrFailureAtEveryStepLosesNoFile)
     }
 }
 
-// The second name a killed save left for the file it replaced, finished at a
-// later start after other saves may have run: it never takes the place of a
-// backup written after it, and goes when it is older than both the file and
-// its backup. Files are told apart by their modification times, set here.
-TEST_F(KeptBackup, LeftSecondNameNeverReplacesANewerBackup)
+// What a dead writer left of a save, finished at a later start
+// (finish_interrupted_saves) or before a later save or delete of the file
+// (finish_interrupted_saves_of): decided by what the files are, whatever
+// their times say (a file restored with its old time, a clock behind). Each
+// case is tried with the second name the oldest, the newest and as old as
+// the others, and all written just now (a second name of the file goes at
+// once). Texts: "ooo" the file, "bbb" its backup, "aaa" the file the killed
+// save replaced (its second name), "nnn" the killed save's new file.
+TEST_F(KeptBackup, LeftoversAreFinishedByWhatTheFilesAreNeverByTheirTimes)
 {
     const pid_t dead = ended_process_id();
     ASSERT_GT(dead, 0);
-    constexpr int none = 0, link_to_backup = 1;  // ages in seconds before now; none: no file
+    enum standing { none, a_file, link_to_aside };
     const struct {
         const char* what;
-        int aside, own, backup;
+        bool new_file, second_name;  // left under their temporary names
+        standing own, backup;
         const char *own_after, *backup_after;
-        bool aside_stays;
+        int put_back;
     } cases[] = {
-        {"older than both: two saves ran since", 300, 60, 120, "own", "backup", false},
-        {"newer than the backup", 120, 60, 300, "own", "aside", false},
-        {"no backup", 120, 60, none, "own", "aside", false},
-        {"as old as the backup", 120, 60, 120, "own", "aside", false},
-        {"a second name of the backup", 120, 60, link_to_backup, "own", "aside", false},
-        {"older than the backup, newer than the file", 120, 300, 60, "own", "backup", true},
-        {"nothing at the file's name", 300, none, 60, "aside", "backup", false},
+        {"killed before the link", true, false, a_file, a_file, "ooo", "bbb", 0},
+        {"killed before the new file took the name", true, true, link_to_aside, a_file, "aaa", "bbb", 0},
+        {"the new file took the name", false, true, a_file, a_file, "ooo", "aaa", 1},
+        {"the new file took the name, no backup yet", false, true, a_file, none, "ooo", "aaa", 1},
+        {"a second name of the backup", false, true, a_file, link_to_aside, "ooo", "aaa", 0},
+        {"nothing at the file's name (no hard links)", true, true, none, a_file, "nnn", "aaa", 2},
+        {"nothing at the file's name, no new file", false, true, none, a_file, "aaa", "bbb", 1},
     };
     const time_t now = time(nullptr);
-    const auto make = [&](const std::string& path, const char* text, int age) {
+    const struct {
+        const char* what;
+        time_t aside, others;
+    } orders[] = {
+        {"second name years older", now - 3 * 365 * 86400, now - 60},
+        {"second name an hour ahead", now + 3600, now - 60},
+        {"all of one time", now - 120, now - 120},
+        {"all just now", now, now},
+    };
+    const auto make = [](const std::string& path, const char* text, time_t when) {
         write_text(path, text);
-        const timespec times[2] = {{now - age, 0}, {now - age, 0}};
+        const timespec times[2] = {{when, 0}, {when, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
     };
     int number = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string own = at("slot" + std::to_string(++number) + ".fest"), backup = own + ".bak";
-        const std::string aside = backup + ".rq7k-" + std::to_string(dead) + "-1.tmp";
-        make(aside, "aside", c.aside);
-        if (c.own != none)
-            make(own, "own", c.own);
-        if (c.backup == link_to_backup)
-            fs::create_hard_link(aside, backup);
-        else if (c.backup != none)
-            make(backup, "backup", c.backup);
-        finish_interrupted_saves(root.c_str(), now, one_letter_file);
-        EXPECT_EQ(read_text(own), c.own_after);
-        EXPECT_EQ(read_text(backup), c.backup_after);
-        EXPECT_EQ(fs::exists(aside), c.aside_stays);
+    for (const bool one_file : {false, true}) {
+        for (const auto& c : cases) {
+            for (const auto& order : orders) {
+                SCOPED_TRACE(std::string(one_file ? "one file's: " : "the folder's: ") + c.what + ", " + order.what);
+                const std::string own = at("slot" + std::to_string(++number) + ".fest"), backup = own + ".bak";
+                const std::string writer = ".rq7k-" + std::to_string(dead);
+                const std::string aside = backup + writer + "-2.tmp", fresh = own + writer + "-1.tmp";
+                if (c.second_name)
+                    make(aside, "aaa", order.aside);
+                const std::pair<standing, std::string> placed[] = {{c.own, own}, {c.backup, backup}};
+                for (const auto& [what, path] : placed) {
+                    if (what == a_file)
+                        make(path, path == own ? "ooo" : "bbb", order.others);
+                    else if (what == link_to_aside)
+                        fs::create_hard_link(aside, path);
+                }
+                if (c.new_file)
+                    make(fresh, "nnn", order.others);
+                EXPECT_EQ(one_file ? finish_interrupted_saves_of(own.c_str(), one_letter_file)
+                                   : finish_interrupted_saves(root.c_str(), one_letter_file),
+                          c.put_back);
+                EXPECT_EQ(read_text(own), c.own_after);
+                EXPECT_EQ(read_text(backup), c.backup_after);
+                EXPECT_FALSE(fs::exists(aside));
+                EXPECT_FALSE(fs::exists(fresh));
+            }
+        }
     }
+}
+
+// The leftovers of a writer that may still run are its own: neither the
+// start nor a save of the file touches them, however old they are.
+TEST_F(KeptBackup, LeftoversOfAWriterThatMayRunAreLeftToIt)
+{
+    const std::string own = at("slot01.fest"), backup = own + ".bak";
+    const std::string writer = ".rq7k-" + std::to_string(getpid());
+    const std::string aside = backup + writer + "-2.tmp", fresh = own + writer + "-1.tmp";
+    write_text(own, "ooo");
+    write_text(backup, "bbb");
+    write_text(aside, "aaa");
+    write_text(fresh, "nnn");
+    const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+    for (const std::string& path : {aside, fresh})
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0) << path;
+    EXPECT_EQ(finish_interrupted_saves(root.c_str(), one_letter_file), 0);
+    EXPECT_EQ(finish_interrupted_saves_of(own.c_str(), one_letter_file), 0);
+    const std::pair<std::string, const char*> files[] = {{own, "ooo"}, {backup, "bbb"}, {aside, "aaa"}, {fresh, "nnn"}};
+    for (const auto& [path, text] : files)
+        EXPECT_EQ(read_text(path), text) << path;
 }
 
 }  // namespace

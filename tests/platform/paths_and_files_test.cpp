@@ -528,7 +528,7 @@ TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
     write_text(at("slot10.fest"), "new");
     const std::string fresh = at(name("slot03.fest", dead));  // written less than a minute ago
     write_text(fresh, "x");
-    EXPECT_EQ(finish_interrupted_saves(root.c_str(), now + 30, nullptr), 1);
+    EXPECT_EQ(finish_interrupted_saves(root.c_str(), nullptr), 1);
     EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 30), 2);
     EXPECT_TRUE(fs::exists(fresh));
     for (const auto& c : cases)
