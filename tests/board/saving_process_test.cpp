@@ -184,6 +184,10 @@ TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
             const std::string before = read_text(autosave()), before_backup = read_text(autosave() + ".bak");
             std::vector<std::string> killed = counted;
             killed.push_back("RQ7K_KILL_AT=" + std::to_string(step));
+            // A quit before the first frame in the second of the last save
+            // would write the same bytes, and the new state could not be told
+            // from the old one.
+            next_second();
             play_and_quit(&err, killed);
             ASSERT_FALSE(contains(err, "] autosaved to ")) << err;
             ASSERT_EQ(run_briefly({}), 0) << read_text(at("stderr.txt"));  // the next start
