@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/interrupted_saves.h"
 #include "platform/temporary_files.h"
+#include "platform/writer_lock.h"
 
 namespace {
 
@@ -23,31 +25,108 @@ void sync_folder_of(const char* path)
     }
 }
 
-// Writes the data whole into a new temporary file beside path, synced and
-// closed, its name in temp; false with errno (the file removed) on failure.
-bool write_temporary(const char* path, const void* data, size_t length, char* temp, size_t size)
-{
-    FILE* file = create_temporary_stream(path, temp, size, "wb");
-    if (!file)
-        return false;
-    // Cleaning up keeps the errno of the step that failed.
-    int error = 0;
-    const auto step = [&error](bool done) {
-        if (!done && !error)
-            error = errno ? errno : EIO;
-        return done;
-    };
-    errno = 0;
-    bool ok = step(std::fwrite(data, 1, length, file) == length);
-    ok = step(std::fflush(file) == 0) && ok;
-    ok = ok && step(fsync(fileno(file)) == 0);
-    ok = step(std::fclose(file) == 0) && ok;
-    if (!ok) {
-        unlink(temp);
-        errno = error;
+// A temporary file of this process written for path: its name, and its
+// descriptor, open until the file has taken path or gone, for the writer's
+// lock on it lasts as long as the descriptor (a finisher would else take
+// the file for a killed save's).
+class written_temporary {
+public:
+    written_temporary() = default;
+    ~written_temporary()
+    {
+        if (fd_ >= 0)
+            close(fd_);
     }
-    return ok;
-}
+    written_temporary(const written_temporary&) = delete;
+    written_temporary& operator=(const written_temporary&) = delete;
+
+    const char* name() const { return name_; }
+
+    // Writes the data whole into a new temporary file beside path and syncs
+    // it; false with errno (the file removed) on failure.
+    bool write(const char* path, const void* data, size_t length)
+    {
+        fd_ = create_temporary(path, name_, sizeof name_);
+        if (fd_ < 0)
+            return false;
+        const char* at = static_cast<const char*>(data);
+        size_t left = length;
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, at, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = EIO;
+                return remove();
+            }
+            at += n;
+            left -= size_t(n);
+        }
+        return fsync(fd_) == 0 || remove();
+    }
+
+    // The file takes path, its temporary name going; false with errno (the
+    // file removed) when it cannot.
+    bool put_in_place(const char* path) { return std::rename(name_, path) == 0 || remove(); }
+
+    // Removes the file, keeping errno; false.
+    bool remove()
+    {
+        const int error = errno;
+        unlink(name_);  // the name first: closed while named, the file would look left over
+        close(fd_);
+        fd_ = -1;
+        errno = error;
+        return false;
+    }
+
+private:
+    char name_[PATH_CAPACITY] = "";
+    int fd_ = -1;
+};
+
+// The old file's second name while a save replaces it, with the writer's
+// lock on the file where it can be opened for writing: the lock tells a
+// finisher that the save runs, until the second name took the backup's.
+class second_name {
+public:
+    second_name() = default;
+    ~second_name()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    second_name(const second_name&) = delete;
+    second_name& operator=(const second_name&) = delete;
+
+    char* name() { return name_; }
+    size_t size() const { return sizeof name_; }
+
+    // Takes the lock once the name is made. A file that cannot be opened for
+    // writing (made read-only) is kept unlocked: the new file's lock still
+    // tells that the save runs until the new file takes the name.
+    void lock()
+    {
+        fd_ = open(name_, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0)
+            lock_as_writer(fd_);
+        if (fd_ < 0 || fstat(fd_, &file_) != 0)
+            lstat(name_, &file_);
+    }
+
+    // Whether path names the file this is a second name of.
+    bool names_it(const char* path) const
+    {
+        struct stat st;
+        return lstat(path, &st) == 0 && st.st_dev == file_.st_dev && st.st_ino == file_.st_ino;
+    }
+
+private:
+    char name_[PATH_CAPACITY] = "";
+    int fd_ = -1;
+    struct stat file_ {};
+};
 
 // Whether a failed link says the file system makes no hard links (as
 // against the file's own state, such as its being gone).
@@ -59,41 +138,40 @@ bool links_unsupported(int cause)
 // What became of a save that was to keep the old file.
 enum class kept { not_started, failed, done };
 
-// The new file takes path, its temporary name going; false with errno (the
-// temporary removed) when it cannot.
-bool put_in_place(const char* path, const char* temp)
-{
-    if (std::rename(temp, path) == 0)
-        return true;
-    const int error = errno;
-    unlink(temp);
-    errno = error;
-    return false;
-}
-
 // The old file, by its second name, takes the backup's name; the second
 // name goes when it cannot (the cause in *backup_error).
-void aside_to_backup(const char* aside, const char* backup, int* backup_error)
+void aside_to_backup(second_name& aside, const char* backup, int* backup_error)
 {
-    if (std::rename(aside, backup) == 0)
+    if (std::rename(aside.name(), backup) == 0) {
+        // Between two names of one file (a backup restored by a hard link)
+        // a rename does nothing: the second name goes instead.
+        if (aside.names_it(aside.name()))
+            unlink(aside.name());
         return;
-    *backup_error = errno;
-    unlink(aside);
+    }
+    const int cause = errno;
+    // A finisher that found the new file in place did this step already.
+    if (cause == ENOENT && aside.names_it(backup))
+        return;
+    *backup_error = cause;
+    unlink(aside.name());
 }
 
 // Keeps the old file by a hard link: the link beside the backup, the new
 // file over path, the link over the backup. not_started (nothing changed,
 // the cause in *backup_error) when no link can be made.
-kept replace_keeping_by_link(const char* path, const char* temp, const char* backup, int* backup_error)
+kept replace_keeping_by_link(const char* path, written_temporary& temp, const char* backup, int* backup_error)
 {
-    char aside[PATH_CAPACITY];
-    if (make_temporary(backup, aside, sizeof aside, [path](const char* name) { return link(path, name); }) != 0) {
+    second_name aside;
+    if (make_temporary(backup, aside.name(), aside.size(), [path](const char* name) { return link(path, name); })
+        != 0) {
         *backup_error = errno;
         return kept::not_started;
     }
-    if (!put_in_place(path, temp)) {
+    aside.lock();
+    if (!temp.put_in_place(path)) {
         const int error = errno;
-        unlink(aside);  // path still holds the old file
+        unlink(aside.name());  // path still holds the old file
         errno = error;
         return kept::failed;
     }
@@ -105,9 +183,9 @@ kept replace_keeping_by_link(const char* path, const char* temp, const char* bac
 // the backup, the new file into the emptied path, the old one over the
 // backup. Between the first two steps path is empty and both files lie under
 // temporary names; a failed second step moves the old file back.
-kept replace_keeping_by_renaming(const char* path, const char* temp, const char* backup, int* backup_error)
+kept replace_keeping_by_renaming(const char* path, written_temporary& temp, const char* backup, int* backup_error)
 {
-    char aside[PATH_CAPACITY];
+    second_name aside;
     const auto move_aside = [path](const char* name) {
         struct stat st;
         if (lstat(name, &st) == 0) {
@@ -117,15 +195,16 @@ kept replace_keeping_by_renaming(const char* path, const char* temp, const char*
         return std::rename(path, name) == 0 ? 0 : -1;
     };
     *backup_error = 0;  // the refused link's cause is no failure here
-    if (make_temporary(backup, aside, sizeof aside, move_aside) != 0) {
+    if (make_temporary(backup, aside.name(), aside.size(), move_aside) != 0) {
         *backup_error = errno;
         return kept::not_started;
     }
-    if (!put_in_place(path, temp)) {
+    aside.lock();
+    if (!temp.put_in_place(path)) {
         // When even the move back fails, the old file stays by its second
         // name, which the next start puts back at path.
         const int error = errno;
-        std::rename(aside, path);
+        std::rename(aside.name(), path);
         errno = error;
         return kept::failed;
     }
@@ -146,18 +225,18 @@ bool writable_path(const char* path) { return path && strnlen(path, PATH_CAPACIT
 
 held_write write_file_atomic_over(const char* path, const void* data, size_t length, const file_hold& read)
 {
-    char temp[PATH_CAPACITY];
     if (!writable_path(path)) {
         errno = ENAMETOOLONG;
         return held_write::failed;
     }
-    if (!write_temporary(path, data, length, temp, sizeof temp))
+    written_temporary temp;
+    if (!temp.write(path, data, length))
         return held_write::failed;
     if (!read.current(path)) {
-        unlink(temp);
+        temp.remove();
         return held_write::replaced;
     }
-    if (!put_in_place(path, temp))
+    if (!temp.put_in_place(path))
         return held_write::failed;
     sync_folder_of(path);  // best effort: the new file is already in place
     return held_write::written;
@@ -165,41 +244,52 @@ held_write write_file_atomic_over(const char* path, const void* data, size_t len
 
 int write_file_atomic(const char* path, const void* data, size_t length)
 {
-    char temp[PATH_CAPACITY];
     if (!writable_path(path)) {
         errno = ENAMETOOLONG;
         return 0;
     }
-    if (!write_temporary(path, data, length, temp, sizeof temp) || !put_in_place(path, temp))
+    written_temporary temp;
+    if (!temp.write(path, data, length) || !temp.put_in_place(path))
         return 0;
     sync_folder_of(path);  // best effort: the new file is already in place
     return 1;
 }
 
-int write_file_keeping_backup(const char* path, const void* data, size_t length, int* backup_error)
+int write_file_keeping_backup(const char* path, const void* data, size_t length, backup_save* save)
 {
-    *backup_error = 0;
+    save->backup_error = 0;
+    save->put_back = 0;
     if (!writable_path(path)) {
         errno = ENAMETOOLONG;
         return 0;
     }
     char backup[PATH_CAPACITY];
     if (!backup_name(backup, path)) {
-        *backup_error = ENAMETOOLONG;
+        save->backup_error = ENAMETOOLONG;
         return write_file_atomic(path, data, length);
     }
-    char temp[PATH_CAPACITY];
-    if (!write_temporary(path, data, length, temp, sizeof temp))
+    written_temporary temp;
+    if (!temp.write(path, data, length))
         return 0;
-    kept result = kept::not_started;
-    if (old_file_to_keep(path)) {
-        result = replace_keeping_by_link(path, temp, backup, backup_error);
-        if (result == kept::not_started && links_unsupported(*backup_error))
-            result = replace_keeping_by_renaming(path, temp, backup, backup_error);
-        if (result == kept::not_started && *backup_error == ENOENT)
-            *backup_error = 0;  // the old file went meanwhile: nothing to keep
+    // From here the new file's lock tells that this save runs. Another
+    // save's files of the same file, found now, end this one: the two would
+    // each replace the file the other keeps. A killed save's are finished
+    // first, so that none is left for a later start to finish over this one.
+    bool other_save = false;
+    save->put_back = finish_interrupted_saves_of(path, save->is_whole, temp.name(), &other_save);
+    if (other_save) {
+        errno = EBUSY;
+        return temp.remove();
     }
-    if (result == kept::failed || (result == kept::not_started && !put_in_place(path, temp)))
+    kept result = kept::not_started;
+    if (old_file_to_keep(path) && (!save->keep_old || save->keep_old(path))) {
+        result = replace_keeping_by_link(path, temp, backup, &save->backup_error);
+        if (result == kept::not_started && links_unsupported(save->backup_error))
+            result = replace_keeping_by_renaming(path, temp, backup, &save->backup_error);
+        if (result == kept::not_started && save->backup_error == ENOENT)
+            save->backup_error = 0;  // the old file went meanwhile: nothing to keep
+    }
+    if (result == kept::failed || (result == kept::not_started && !temp.put_in_place(path)))
         return 0;
     sync_folder_of(path);  // best effort: the new file is already in place
     return 1;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,20 +13,37 @@
 
 #include "platform/paths.h"
 #include "platform/temporary_files.h"
+#include "platform/writer_lock.h"
 
 namespace {
 
-// A temporary file whose writer no longer runs.
+// A temporary file of a save whose writer is gone, held while it is
+// finished.
 struct leftover {
     std::string name;
     std::string target;
+    leftover_look look;
 };
 
-// The folder's leftovers of writers that no longer run; of the saves of the
-// file named only (and of its backup) when only is not empty.
-std::vector<leftover> leftovers_in(const char* folder, const std::string& only)
+// The temporary files of one file's saves found in a folder: those whose
+// writer is gone, and whether a writer of one still runs.
+struct file_saves {
+    std::vector<leftover> gone;
+    bool running = false;
+};
+
+// The file whose save made a temporary file for target: target itself, or
+// the file whose backup target is.
+std::string saved_file(const std::string& target)
 {
-    std::vector<leftover> found;
+    return names_replaced_file(target) ? target.substr(0, target.size() - (sizeof BACKUP_SUFFIX - 1)) : target;
+}
+
+// The folder's temporary files of saves, by the file saved; of the file
+// named only alone when only is not empty, own (a name) passed over.
+std::map<std::string, file_saves> saves_in(const char* folder, const std::string& only, const std::string& own)
+{
+    std::map<std::string, file_saves> found;
     DIR* dir = opendir(*folder ? folder : ".");
     if (!dir)
         return found;
@@ -34,14 +52,23 @@ std::vector<leftover> leftovers_in(const char* folder, const std::string& only)
         size_t target_length = 0;
         long pid = 0;
         struct stat st;
-        if (!parse_temporary_name(entry->d_name, &target_length, &pid)
+        if (!parse_temporary_name(entry->d_name, &target_length, &pid) || own == entry->d_name
             || fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const std::string target(entry->d_name, target_length);
-        if (!only.empty() && target != only && target != only + BACKUP_SUFFIX)
+        const std::string target(entry->d_name, target_length), file = saved_file(target);
+        if (!only.empty() && file != only)
             continue;
-        if (!temporary_writer_may_run(pid, temporary_last_change(st)))
-            found.push_back({entry->d_name, target});
+        leftover_look look;
+        switch (judge_temporary_writer(fd, entry->d_name, pid, st, &look)) {
+        case temporary_writer::gone:
+            found[file].gone.push_back({entry->d_name, target, std::move(look)});
+            break;
+        case temporary_writer::running:
+            found[file].running = true;
+            break;
+        case temporary_writer::may_run:
+            break;  // where no lock tells: left to it, and the rest finished
+        }
     }
     closedir(dir);
     return found;
@@ -90,7 +117,7 @@ int finish_new_file(const folder_paths& paths, const leftover& file, whole_file_
 int finish_replaced_file(const folder_paths& paths, const leftover& file)
 {
     const std::string path = paths.at(file.name), backup = paths.at(file.target);
-    const std::string own = paths.at(file.target.substr(0, file.target.size() - (sizeof BACKUP_SUFFIX - 1)));
+    const std::string own = paths.at(saved_file(file.target));
     struct stat aside, standing, kept;
     if (path.empty() || backup.empty() || own.empty() || lstat(path.c_str(), &aside) != 0)
         return 0;
@@ -108,16 +135,28 @@ int finish_replaced_file(const folder_paths& paths, const leftover& file)
     return std::rename(path.c_str(), backup.c_str()) == 0;
 }
 
-int finish_leftovers(const char* folder, const std::vector<leftover>& found, whole_file_check is_whole)
+// Finishes the saves whose writers are gone, file by file: a file one of
+// whose saves still runs keeps all its temporary files, since a second name
+// made a moment ago is not yet locked while its save's new file is. Sets
+// *running when that was so.
+int finish_leftovers(const char* folder, std::map<std::string, file_saves> found, whole_file_check is_whole,
+                     bool* running)
 {
     const folder_paths paths{folder};
     int put_back = 0;
-    for (const leftover& file : found)
-        if (!names_replaced_file(file.target))
-            put_back += finish_new_file(paths, file, is_whole);
-    for (const leftover& file : found)
-        if (names_replaced_file(file.target))
-            put_back += finish_replaced_file(paths, file);
+    for (const auto& [file, saves] : found) {
+        if (saves.running) {
+            if (running)
+                *running = true;
+            continue;
+        }
+        for (const leftover& left : saves.gone)
+            if (!names_replaced_file(left.target))
+                put_back += finish_new_file(paths, left, is_whole);
+        for (const leftover& left : saves.gone)
+            if (names_replaced_file(left.target))
+                put_back += finish_replaced_file(paths, left);
+    }
     return put_back;
 }
 
@@ -127,14 +166,17 @@ int finish_interrupted_saves(const char* folder, whole_file_check is_whole)
 {
     if (!path_fits(folder))
         return 0;
-    return finish_leftovers(folder, leftovers_in(folder, ""), is_whole);
+    return finish_leftovers(folder, saves_in(folder, "", ""), is_whole, nullptr);
 }
 
-int finish_interrupted_saves_of(const char* path, whole_file_check is_whole)
+int finish_interrupted_saves_of(const char* path, whole_file_check is_whole, const char* own, bool* running)
 {
+    if (running)
+        *running = false;
     if (!path_fits(path) || !*path_basename(path))
         return 0;
     char folder[PATH_CAPACITY];
     path_dirname(path, folder, sizeof folder);
-    return finish_leftovers(folder, leftovers_in(folder, path_basename(path)), is_whole);
+    return finish_leftovers(folder, saves_in(folder, path_basename(path), own ? path_basename(own) : ""), is_whole,
+                            running);
 }

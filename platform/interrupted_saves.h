@@ -13,9 +13,9 @@
 // Whether the file at the path is whole, as its own format tells.
 using whole_file_check = bool (*)(const char* path);
 
-// Puts back, in the folder (not below it), the files that writers which no
-// longer run (temporary_writer_may_run) left under temporary names, whatever
-// their age:
+// Puts back, in the folder (not below it), the files that writers which are
+// gone (judge_temporary_writer: by the writer's lock on them) left under
+// temporary names, whatever their age:
 // - a whole new file (by is_whole) takes its target's name when that is
 //   empty; while a file stands there the new one was never put in place
 //   and goes;
@@ -24,11 +24,17 @@ using whole_file_check = bool (*)(const char* path);
 //   second name of the file or of the backup; else (another file took the
 //   file's name) it takes the backup's name.
 // New files are finished first, so that a second name is judged against the
-// file that is to stand at the name. The leftovers of a writer that may
-// still run are left to it, and everything else to the sweep
-// (remove_stale_temporaries). Returns how many files were put back.
+// file that is to stand at the name. A file one of whose saves still runs
+// keeps all its saves' files, for that save to finish; where no lock tells,
+// the files of a writer that may still run are left to it. Everything else
+// is the sweep's (remove_stale_temporaries). Returns how many files were
+// put back.
 int finish_interrupted_saves(const char* folder, whole_file_check is_whole);
 
-// finish_interrupted_saves for the leftovers of one file's saves alone: those
-// of path and of its backup. Called before the file is saved or deleted.
-int finish_interrupted_saves_of(const char* path, whole_file_check is_whole);
+// finish_interrupted_saves for the saves of one file alone: the temporary
+// files of path and of its backup, but for own (a temporary file of the
+// caller's, when given). *running, when given, tells whether another save
+// of the file still runs (its files are then left as they are). Called
+// before the file is saved or deleted.
+int finish_interrupted_saves_of(const char* path, whole_file_check is_whole, const char* own = nullptr,
+                                bool* running = nullptr);

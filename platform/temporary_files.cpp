@@ -93,12 +93,33 @@ bool next_temporary_name(char* out, size_t size, const char* target)
     return temporary_name(out, size, target, long(getpid()), temporary_counter.fetch_add(1)) == 1;
 }
 
-int create_temporary(const char* path, char* temp, size_t size)
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A new file at name, with its writer's lock: a finisher that looked at the
+// name between its making and its lock may hold it or have removed it, and
+// then another name is tried. -1 with errno; EEXIST for another try.
+int create_locked(const char* name)
 {
-    return make_temporary(path, temp, size, [](const char* name) {
-        return open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    });
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    const lock_try lock = lock_as_writer(fd);
+    struct stat made, named;
+    const bool ours = fstat(fd, &made) == 0 && lstat(name, &named) == 0 && same_file(made, named);
+    if (lock == lock_try::refused || (lock == lock_try::taken && ours))
+        return fd;
+    if (ours)
+        unlink(name);  // a finisher holds it: it is no one's
+    close(fd);
+    errno = EEXIST;
+    return -1;
 }
+
+}  // namespace
+
+int create_temporary(const char* path, char* temp, size_t size) { return make_temporary(path, temp, size, create_locked); }
 
 FILE* create_temporary_stream(const char* path, char* temp, size_t size, const char* mode)
 {
@@ -166,6 +187,20 @@ bool parse_temporary_name(const char* name, size_t* target_length, long* pid)
     return true;
 }
 
+temporary_writer judge_temporary_writer(int dir, const char* name, long pid, const struct stat& st, leftover_look* look)
+{
+    switch (look->look(dir, name)) {
+    case writer_seen::gone:
+        return temporary_writer::gone;
+    case writer_seen::running:
+        return temporary_writer::running;
+    case writer_seen::unknown:
+        break;
+    }
+    return temporary_writer_may_run(pid, temporary_last_change(st)) ? temporary_writer::may_run
+                                                                      : temporary_writer::gone;
+}
+
 int remove_stale_temporaries(const char* folder, time_t now)
 {
     if (!path_fits(folder))
@@ -184,9 +219,18 @@ int remove_stale_temporaries(const char* folder, time_t now)
         struct stat st;
         if (fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (now - st.st_mtime < STALE_TEMPORARY_AGE_SECONDS
-            || temporary_writer_may_run(pid, temporary_last_change(st)))
+        leftover_look look;
+        switch (look.look(fd, found->d_name)) {
+        case writer_seen::running:
             continue;
+        case writer_seen::unknown:
+            if (now - st.st_mtime < STALE_TEMPORARY_AGE_SECONDS
+                || temporary_writer_may_run(pid, temporary_last_change(st)))
+                continue;
+            break;
+        case writer_seen::gone:
+            break;
+        }
         if (unlinkat(fd, found->d_name, 0) == 0)
             ++removed;
     }

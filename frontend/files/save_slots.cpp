@@ -58,7 +58,8 @@ void tell_put_back(int put_back)
 }
 
 // Finishes what killed saves of the slot's file left, before the file is
-// saved or deleted: a second name found later is then one of its latest save.
+// deleted: a second name found later is then one of its latest save. (A
+// save finishes them itself.)
 void finish_saves_of(const char* path) { tell_put_back(finish_interrupted_saves_of(path, festate_file_whole)); }
 
 }  // namespace
@@ -97,16 +98,16 @@ void slot_save(int32_t slot)
     }
     char path[PATH_CAPACITY];
     const bool formed = slot_path(slot, path);
-    if (formed)
-        finish_saves_of(path);
     // The old file becomes the backup only once the new one is whole: a
     // save that does not fit leaves the slot and its backup as they were.
-    int backup_error = 0;
+    backup_save save;
+    save.keep_old = keep_as_backup;
+    save.is_whole = festate_file_whole;
     errno = ENAMETOOLONG;
-    const bool written = formed
-                         && (keep_as_backup(path) ? write_file_keeping_backup(path, container, length, &backup_error)
-                                                  : write_file_atomic(path, container, length));
+    const bool written = formed && write_file_keeping_backup(path, container, length, &save);
     const int cause = errno ? errno : EIO;
+    tell_put_back(save.put_back);
+    const int backup_error = save.backup_error;
     std::free(container);
     if (written && backup_error)
         log_printf("state backup failed: %s%s: %s", message_path(path), BACKUP_SUFFIX, std::strerror(backup_error));
@@ -114,7 +115,8 @@ void slot_save(int32_t slot)
     if (!formed && !fe.states_dir[0])
         ui_toast("Save failed: %s", NO_DATA_FOLDER);
     else if (!written)
-        ui_toast("Save failed: %s: %s", message_path(path), std::strerror(cause));
+        ui_toast("Save failed: %s: %s", message_path(path),
+                 cause == EBUSY ? "another instance is saving it" : std::strerror(cause));
     else if (slot > 0)
         ui_toast("Saved to slot %d", int(slot));
     else

@@ -106,15 +106,23 @@ TEST_F(Startup, TemporariesThatWritersLeftAreRemovedOthersKept)
             write_text(data_file(name), "x");
             ASSERT_EQ(utimensat(AT_FDCWD, data_file(name).c_str(), old, 0), 0);
         }
-    const std::string fresh = data_file("states/test_a-00000000/slot03.fest" + of_gone);  // a writer may be at it
+    // Written a moment ago, its writer gone: no age keeps it. Under the same
+    // pid, one whose writer holds its lock stays.
+    const std::string fresh = data_file("states/test_a-00000000/slot03.fest" + of_gone);
     write_text(fresh, "x");
+    const std::string held = data_file("states/test_a-00000000/slot06.fest" + of_gone);
+    write_text(held, "x");
+    const int writer = open(held.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(lock_as_writer(writer), lock_try::taken);
     window_size_of({});
+    close(writer);
     for (const std::string& name : stale)
         EXPECT_FALSE(std::filesystem::exists(data_file(name))) << name;
     for (const std::string& name : kept)
         EXPECT_TRUE(std::filesystem::exists(data_file(name))) << name;
-    EXPECT_TRUE(std::filesystem::exists(fresh));
-    EXPECT_TRUE(host_logged("removed 3 temporary files left by writers that no longer run"));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    EXPECT_TRUE(host_logged("removed 4 temporary files left by writers that no longer run"));
     // The replaced state's second name, with nothing at the slot's name: the state is put back there.
     EXPECT_EQ(read_text(data_file("states/test_a-00000000/slot04.fest")), "x");
     EXPECT_TRUE(host_logged("finishing saves cut short: put back 1 state file from temporary names"));

@@ -6,8 +6,10 @@
 #include "platform/file_saving.h"
 #include "platform/interrupted_saves.h"
 #include "platform/temporary_files.h"
+#include "platform/writer_lock.h"
 
 #include "tests/ended_process.h"
+#include "tests/platform/refused_locks.h"
 #include "tests/small_file_size_limit.h"
 #include "tests/temp_folder.h"
 
@@ -20,6 +22,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -44,11 +47,15 @@ std::atomic<int> name_steps{0};
 std::atomic<int> kill_at{0};
 std::atomic<int> fail_at{0};
 std::atomic<int> fail_from{0};
+// How long each link and rename waits before it is made, in microseconds.
+std::atomic<unsigned> step_delay_us{0};
 
 // Whether the next link or rename goes ahead (false with errno when it fails).
 bool step_goes_ahead()
 {
     const int step = ++name_steps;
+    if (step_delay_us)
+        usleep(step_delay_us);
     if (step == kill_at)
         _exit(0);
     if (step == fail_at || (fail_from != 0 && step >= fail_from)) {
@@ -82,6 +89,26 @@ extern "C" int rename(const char* from, const char* to)
 
 namespace {
 
+// A file of one letter repeated: what the writers below write whole.
+bool one_letter_file(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return !text.empty() && text.find_first_not_of(text[0]) == std::string::npos;
+}
+
+// A save of text at path as the program saves a slot: every file is kept,
+// and a killed save's new file is whole when it is one letter repeated; its
+// result, the reason the old file was not kept in *backup_error.
+int write_keeping(const std::string& path, const std::string& text, int* backup_error)
+{
+    backup_save save;
+    save.is_whole = one_letter_file;
+    const int written = write_file_keeping_backup(path.c_str(), text.data(), text.size(), &save);
+    *backup_error = save.backup_error;
+    return written;
+}
+
 class KeptBackup : public temp_folder_test {
 protected:
     void TearDown() override
@@ -90,16 +117,13 @@ protected:
         kill_at = 0;
         fail_at = 0;
         fail_from = 0;
+        step_delay_us = 0;
         temp_folder_test::TearDown();
     }
     static ino_t inode(const std::string& path)
     {
         struct stat st {};
         return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-    }
-    static int write_keeping(const std::string& path, const std::string& text, int* backup_error)
-    {
-        return write_file_keeping_backup(path.c_str(), text.data(), text.size(), backup_error);
     }
 };
 
@@ -165,7 +189,7 @@ TEST_F(KeptBackup, NewFileThatCannotBeWrittenLeavesBothAsTheyWere)
         {
             const small_file_size_limit limit(16 * 1024);
             int backup_error = 0;
-            result = write_file_keeping_backup(slot.c_str(), payload.data(), payload.size(), &backup_error);
+            result = write_keeping(slot, payload, &backup_error);
             cause = errno;
         }
         EXPECT_EQ(result, 0);
@@ -176,14 +200,6 @@ TEST_F(KeptBackup, NewFileThatCannotBeWrittenLeavesBothAsTheyWere)
         EXPECT_EQ(inode(slot + ".bak"), older);
     }
     EXPECT_TRUE(temporary_files().empty());
-}
-
-// A file of one letter repeated: what the writers below write whole.
-bool one_letter_file(const char* path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return !text.empty() && text.find_first_not_of(text[0]) == std::string::npos;
 }
 
 // A writer killed at any moment leaves, once the next start has finished
@@ -212,7 +228,7 @@ TEST_F(KeptBackup, WriterKilledAtAnyMomentLeavesAWholeFileAtItsName)
                 for (unsigned version = 1;; version++) {
                     const std::string text = contents(version);
                     int backup_error = 0;
-                    write_file_keeping_backup(slot.c_str(), text.data(), SIZE, &backup_error);
+                    write_keeping(slot, text, &backup_error);
                     const char done = 1;
                     (void)!write(written[1], &done, 1);
                 }
@@ -282,7 +298,7 @@ TEST_F(KeptBackup, KillOrFailureAtEveryStepLosesNoFile)
             if (writer == 0) {
                 (f == fault::kill ? kill_at : f == fault::failure ? fail_at : fail_from) = c.step;
                 int backup_error = 0;
-                const int written = write_file_keeping_backup(slot.c_str(), "aaa", 3, &backup_error);
+                const int written = write_keeping(slot, "aaa", &backup_error);
                 _exit(written ? (backup_error ? 2 : 1) : 0);
             }
             int status = 0;
@@ -379,25 +395,148 @@ TEST_F(KeptBackup, LeftoversAreFinishedByWhatTheFilesAreNeverByTheirTimes)
     }
 }
 
-// The leftovers of a writer that may still run are its own: neither the
-// start nor a save of the file touches them, however old they are.
-TEST_F(KeptBackup, LeftoversOfAWriterThatMayRunAreLeftToIt)
+// The files of a save that runs are its own: neither a start nor another
+// save of the file touches them, however old they are, and that other save
+// fails (EBUSY) and changes nothing, for the two would each replace the file
+// the other keeps. A save locks its new file first and its second name a
+// moment later: the new file's lock alone keeps both. Where the file system
+// keeps no locks, a writer whose pid runs keeps its files, and a save goes
+// on beside them.
+TEST_F(KeptBackup, ASaveThatRunsKeepsItsFilesAndEndsAnotherSaveOfTheFile)
 {
-    const std::string own = at("slot01.fest"), backup = own + ".bak";
-    const std::string writer = ".rq7k-" + std::to_string(getpid());
-    const std::string aside = backup + writer + "-2.tmp", fresh = own + writer + "-1.tmp";
-    write_text(own, "ooo");
-    write_text(backup, "bbb");
-    write_text(aside, "aaa");
-    write_text(fresh, "nnn");
-    const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
-    for (const std::string& path : {aside, fresh})
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0) << path;
-    EXPECT_EQ(finish_interrupted_saves(root.c_str(), one_letter_file), 0);
-    EXPECT_EQ(finish_interrupted_saves_of(own.c_str(), one_letter_file), 0);
-    const std::pair<std::string, const char*> files[] = {{own, "ooo"}, {backup, "bbb"}, {aside, "aaa"}, {fresh, "nnn"}};
-    for (const auto& [path, text] : files)
-        EXPECT_EQ(read_text(path), text) << path;
+    const pid_t dead = ended_process_id();
+    ASSERT_GT(dead, 0);
+    const struct {
+        const char* what;
+        bool without_locks, aside_locked;
+    } cases[] = {
+        {"both files locked", false, true},
+        {"the new file alone locked", false, false},
+        {"no file locks, the writer's pid runs", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(root))
+            fs::remove_all(entry.path());
+        const refused_file_locks refused(c.without_locks);
+        // Where locks tell, the pid in the names is no process's.
+        const std::string own = at("slot01.fest"), backup = own + ".bak";
+        const std::string writer = ".rq7k-" + std::to_string(c.without_locks ? getpid() : dead);
+        const std::string aside = backup + writer + "-2.tmp", fresh = own + writer + "-1.tmp";
+        const std::pair<std::string, const char*> files[] = {
+            {own, "ooo"}, {backup, "bbb"}, {aside, "aaa"}, {fresh, "nnn"}};
+        const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+        for (const auto& [path, text] : files) {
+            write_text(path, text);
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0) << path;
+        }
+        std::vector<int> held;
+        for (const std::string& path : c.aside_locked ? std::vector{fresh, aside} : std::vector{fresh}) {
+            held.push_back(open(path.c_str(), O_RDWR | O_CLOEXEC));
+            EXPECT_EQ(lock_as_writer(held.back()), c.without_locks ? lock_try::refused : lock_try::taken);
+        }
+        EXPECT_EQ(finish_interrupted_saves(root.c_str(), one_letter_file), 0);
+        EXPECT_EQ(finish_interrupted_saves_of(own.c_str(), one_letter_file), 0);
+        for (const auto& [path, text] : files)
+            EXPECT_EQ(read_text(path), text) << path;
+
+        int backup_error = 0;
+        errno = 0;
+        const int saved = write_keeping(own, "sss", &backup_error);
+        const int cause = errno;
+        EXPECT_EQ(saved, c.without_locks ? 1 : 0);
+        if (!c.without_locks) {
+            EXPECT_EQ(cause, EBUSY);
+        }
+        EXPECT_EQ(read_text(own), c.without_locks ? "sss" : "ooo");
+        EXPECT_EQ(read_text(backup), c.without_locks ? "ooo" : "bbb");
+        EXPECT_EQ(read_text(aside), "aaa");
+        EXPECT_EQ(read_text(fresh), "nnn");
+        EXPECT_EQ(temporary_files().size(), 2u) << "the save left no file of its own";
+        for (const int fd : held)
+            close(fd);
+    }
+}
+
+// A slot restored from its backup by a hard link (ln -f slot.bak slot): both
+// names are one file. A rename between two names of one file does nothing,
+// so the save's second name of it must go by itself; else it would stay,
+// and a later start would put it over a newer backup.
+TEST_F(KeptBackup, SaveOverAFileThatIsItsOwnBackupLeavesNoSecondName)
+{
+    const std::string slot = at("slot01.fest"), backup = slot + ".bak";
+    write_text(backup, "rrr");
+    fs::create_hard_link(backup, slot);
+    int backup_error = -1;
+    ASSERT_EQ(write_keeping(slot, "fff", &backup_error), 1);
+    EXPECT_EQ(backup_error, 0);
+    EXPECT_TRUE(temporary_files().empty());
+    ASSERT_EQ(write_keeping(slot, "ggg", &backup_error), 1);
+    EXPECT_TRUE(temporary_files().empty());
+    finish_interrupted_saves(root.c_str(), one_letter_file);  // the next start
+    EXPECT_EQ(read_text(slot), "ggg");
+    EXPECT_EQ(read_text(backup), "fff");
+}
+
+// Two processes saving one file in the same moment, each link and rename
+// slowed so that their saves overlap, with hard links and without: a save
+// that meets the other's fails with EBUSY; each save that succeeded stands
+// at the file's name or as its backup, and no file of either is left.
+TEST_F(KeptBackup, TwoSavesOfOneFileAtOnceLoseNoSaveThatSucceeded)
+{
+    int overlapping = 0;
+    for (const auto& mode : link_modes) {
+        SCOPED_TRACE(mode.name);
+        const std::string slot = at(std::string(mode.links_refused ? "vfat" : "ext4") + "-slot03.fest");
+        for (int round = 0; round < 20; round++) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            write_text(slot + ".bak", "ppp");
+            write_text(slot, "qqq");
+            int go[2], told[2];
+            ASSERT_EQ(pipe(go), 0);
+            ASSERT_EQ(pipe(told), 0);
+            pid_t savers[2];
+            for (int i = 0; i < 2; i++) {
+                savers[i] = fork();
+                ASSERT_GE(savers[i], 0);
+                if (savers[i] == 0) {
+                    prctl(PR_SET_PDEATHSIG, SIGKILL);
+                    links_refused = mode.links_refused;
+                    step_delay_us = 2000;
+                    char start = 0;
+                    (void)!read(go[0], &start, 1);
+                    const char letter = char('x' + i);
+                    int backup_error = 0;
+                    const int saved = write_keeping(slot, std::string(3, letter), &backup_error);
+                    // The letter when saved, '!' when it failed with EBUSY, '?' otherwise.
+                    const char result = saved ? letter : errno == EBUSY ? '!' : '?';
+                    (void)!write(told[1], &result, 1);
+                    _exit(0);
+                }
+            }
+            ASSERT_EQ(write(go[1], "gg", 2), 2);
+            std::string results;
+            for (int i = 0; i < 2; i++) {
+                char result = 0;
+                ASSERT_EQ(read(told[0], &result, 1), 1);
+                results += result;
+                waitpid(savers[i], nullptr, 0);
+            }
+            for (const int fd : {go[0], go[1], told[0], told[1]})
+                close(fd);
+            overlapping += results.find('!') != std::string::npos;
+            EXPECT_EQ(results.find('?'), std::string::npos) << results;
+            const std::string standing = read_text(slot), kept = read_text(slot + ".bak");
+            for (const char result : results) {
+                if (result == 'x' || result == 'y') {
+                    EXPECT_TRUE(standing == std::string(3, result) || kept == std::string(3, result))
+                        << result << " saved: " << standing << " and " << kept << " stand";
+                }
+            }
+            EXPECT_TRUE(temporary_files().empty());
+        }
+    }
+    std::printf("%d of 40 rounds had one save meet the other\n", overlapping);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include "platform/paths.h"
 #include "platform/interrupted_saves.h"
 #include "platform/temporary_files.h"
+#include "platform/writer_lock.h"
 
 #include "tests/ended_process.h"
 #include "tests/ordinary_user.h"
+#include "tests/platform/refused_locks.h"
 #include "tests/small_file_size_limit.h"
 #include "tests/temp_folder.h"
 
@@ -464,6 +466,11 @@ TEST_F(TwoWriters, AReaderNeverSeesAShortFile)
     EXPECT_EQ(broken, 0) << "reads of a short or mixed file";
 }
 
+// The sweep removes the writer's temporary files whose writer is gone: a
+// writer that holds its lock on its file keeps it, whatever pid its name
+// carries, and one that holds none keeps nothing. Where the file system
+// keeps no locks the pid and the file's age decide: a writer that runs, or
+// a file written less than a minute ago, keeps it.
 TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
 {
     const pid_t live = fork();  // a writer that runs on
@@ -481,60 +488,77 @@ TEST_F(PlatformFiles, RemovesTemporariesOnlyOfWritersThatNoLongerRun)
         return std::string(target) + ".rq7k-" + std::to_string(pid) + "-3.tmp";
     };
     const std::string dead_pid = std::to_string(dead);
-    // Every file was written two hours ago.
+    // Every file was written two hours ago; locked ones are held as their
+    // writer holds them.
     const struct {
         std::string name;
-        bool kept;
+        bool locked, kept, kept_without_locks;
     } cases[] = {
-        {name("slot01.fest", live), true},
-        {name("slot04.fest", dead), false},
-        {"slot09.fest.rq7k-" + dead_pid + "-4294967295.tmp", false},
+        {name("slot01.fest", live), true, true, true},
+        {name("slot04.fest", dead), false, false, false},
+        {"slot09.fest.rq7k-" + dead_pid + "-4294967295.tmp", false, false, false},
+        // Its lock tells, not its pid: no process has the pid, or another.
+        {name("slot11.fest", dead), true, true, false},
+        {name("slot12.fest", live), false, false, true},
         // The second name of a file a save replaced (a hard link keeps its
-        // time of writing): the dead writer's finished as its backup, the
-        // live one's left to it.
-        {name("slot05.fest.bak", dead), false},
-        {"slot05.fest.bak", true},
-        {name("slot10.fest.bak", live), true},
-        {"settings.ini", true},
-        {"slot06.fest.bak", true},
-        {"notes.1.2.txt", true},
+        // time of writing): the gone writer's finished as its backup, the
+        // running one's left to it.
+        {name("slot05.fest.bak", dead), false, false, false},
+        {"slot05.fest.bak", false, true, true},
+        {name("slot10.fest.bak", live), true, true, true},
+        {"settings.ini", false, true, true},
+        {"slot06.fest.bak", false, true, true},
+        {"notes.1.2.txt", false, true, true},
         // The user's own files, whatever they end in: no name the writer makes.
-        {"report.2024.12.tmp", true},
-        {"holiday.2023.7.tmp", true},
-        {"my-notes.tmp", true},
-        {"shot.png.tmp", true},
-        {"draft.1.tmp", true},
-        {".rq7k-1-2.tmp", true},
-        {"notes.rq7k-0" + dead_pid + "-3.tmp", true},
-        {"notes.rq7k-" + dead_pid + "-03.tmp", true},
-        {"notes.rq7k-+" + dead_pid + "-3.tmp", true},
-        {"notes.rq7k-0-3.tmp", true},
-        {"notes.rq7k-" + dead_pid + "-4294967296.tmp", true},
-        {"notes.rq7k-" + dead_pid + "-3.TMP", true},
-        {"notes.rq7k." + dead_pid + "-3.tmp", true},
+        {"report.2024.12.tmp", false, true, true},
+        {"holiday.2023.7.tmp", false, true, true},
+        {"my-notes.tmp", false, true, true},
+        {"shot.png.tmp", false, true, true},
+        {"draft.1.tmp", false, true, true},
+        {".rq7k-1-2.tmp", false, true, true},
+        {"notes.rq7k-0" + dead_pid + "-3.tmp", false, true, true},
+        {"notes.rq7k-" + dead_pid + "-03.tmp", false, true, true},
+        {"notes.rq7k-+" + dead_pid + "-3.tmp", false, true, true},
+        {"notes.rq7k-0-3.tmp", false, true, true},
+        {"notes.rq7k-" + dead_pid + "-4294967296.tmp", false, true, true},
+        {"notes.rq7k-" + dead_pid + "-3.TMP", false, true, true},
+        {"notes.rq7k." + dead_pid + "-3.tmp", false, true, true},
         // An earlier build's form: a leftover costs room, a user's file lost costs the file.
-        {"slot02.fest." + dead_pid + ".3.tmp", true},
+        {"slot02.fest." + dead_pid + ".3.tmp", false, true, true},
     };
-    for (const auto& c : cases) {
-        write_text(at(c.name), "x");
-        const timespec times[2] = {{now - 7200, 0}, {now - 7200, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, at(c.name).c_str(), times, 0), 0) << c.name;
-    }
-    // Only regular files go: not a folder or a link at such a name.
-    fs::create_directory(at(name("slot07.fest", dead)));
-    fs::create_symlink(at("settings.ini"), at(name("slot08.fest", dead)));
+    for (const bool without_locks : {false, true}) {
+        SCOPED_TRACE(without_locks ? "no file locks" : "file locks");
+        for (const auto& entry : fs::directory_iterator(root))
+            fs::remove_all(entry.path());
+        const refused_file_locks refused(without_locks);
+        std::vector<int> held;
+        for (const auto& c : cases) {
+            write_text(at(c.name), "x");
+            const timespec times[2] = {{now - 7200, 0}, {now - 7200, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, at(c.name).c_str(), times, 0), 0) << c.name;
+            if (c.locked) {
+                held.push_back(open(at(c.name).c_str(), O_RDWR | O_CLOEXEC));
+                EXPECT_EQ(lock_as_writer(held.back()), without_locks ? lock_try::refused : lock_try::taken);
+            }
+        }
+        // Only regular files go: not a folder or a link at such a name.
+        fs::create_directory(at(name("slot07.fest", dead)));
+        fs::create_symlink(at("settings.ini"), at(name("slot08.fest", dead)));
 
-    write_text(at("slot05.fest"), "new");
-    write_text(at("slot10.fest"), "new");
-    const std::string fresh = at(name("slot03.fest", dead));  // written less than a minute ago
-    write_text(fresh, "x");
-    EXPECT_EQ(finish_interrupted_saves(root.c_str(), nullptr), 1);
-    EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 30), 2);
-    EXPECT_TRUE(fs::exists(fresh));
-    for (const auto& c : cases)
-        EXPECT_EQ(fs::exists(at(c.name)), c.kept) << c.name;
-    EXPECT_TRUE(fs::is_directory(at(name("slot07.fest", dead))));
-    EXPECT_TRUE(fs::is_symlink(at(name("slot08.fest", dead))));
+        write_text(at("slot05.fest"), "new");
+        write_text(at("slot10.fest"), "new");
+        const std::string fresh = at(name("slot03.fest", dead));  // written less than a minute ago
+        write_text(fresh, "x");
+        EXPECT_EQ(finish_interrupted_saves(root.c_str(), nullptr), 1);
+        EXPECT_EQ(remove_stale_temporaries(root.c_str(), now + 30), without_locks ? 3 : 4);
+        EXPECT_EQ(fs::exists(fresh), without_locks);
+        for (const auto& c : cases)
+            EXPECT_EQ(fs::exists(at(c.name)), without_locks ? c.kept_without_locks : c.kept) << c.name;
+        EXPECT_TRUE(fs::is_directory(at(name("slot07.fest", dead))));
+        EXPECT_TRUE(fs::is_symlink(at(name("slot08.fest", dead))));
+        for (const int fd : held)
+            close(fd);
+    }
     EXPECT_EQ(remove_stale_temporaries(at("missing").c_str(), now), 0);
 
     // A pid runs the file's writer only when it started before the file's

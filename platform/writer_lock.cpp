@@ -1,0 +1,71 @@
+#include "platform/writer_lock.h"
+
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A lock of the given type over the whole file, taken or refused at once.
+lock_try try_lock(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, as it grows too
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return lock_try::taken;
+    return errno == EAGAIN || errno == EACCES ? lock_try::held : lock_try::refused;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+lock_try lock_as_writer(int fd) { return try_lock(fd, F_WRLCK); }
+
+leftover_look::~leftover_look() { release(); }
+
+leftover_look::leftover_look(leftover_look&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+leftover_look& leftover_look::operator=(leftover_look&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void leftover_look::release()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+}
+
+writer_seen leftover_look::look(int dir, const char* name)
+{
+    release();
+    // Read-only and shared: a finisher needs no write permission, and a
+    // writer's lock excludes it as it excludes the writer's.
+    const int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? writer_seen::running : writer_seen::unknown;
+    struct stat opened, named;
+    const lock_try lock = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) ? try_lock(fd, F_RDLCK) : lock_try::refused;
+    if (lock != lock_try::taken) {
+        close(fd);
+        return lock == lock_try::held ? writer_seen::running : writer_seen::unknown;
+    }
+    // The name may have passed to another file between the open and the
+    // lock: only the file it names now is judged.
+    if (fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(opened, named)) {
+        close(fd);
+        return writer_seen::running;
+    }
+    fd_ = fd;
+    return writer_seen::gone;
+}
