@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,34 +37,80 @@ class SavingProgram : public program_test {
 protected:
     std::string autosave() const { return data() + "/states/tormek-8E447448/autosave.fest"; }
 
-    // Plays the set until the game runs, then ends it as a quit does
-    // (SIGTERM: the autosave is written); its exit status, stderr in err.
-    int play_and_quit(std::string* err, const std::vector<std::string>& extra_env = {})
+    // Starts the set, stderr to err_path, and waits until the game runs;
+    // with namespaced, in a pid namespace of its own (pid 2 there, behind a
+    // shell as the namespace's first process, as a container runs it). The
+    // pid it is signalled by, or -1 when it did not start.
+    pid_t start_playing(process& game, const std::string& err_path, const std::vector<std::string>& extra_env,
+                        bool namespaced)
     {
         std::vector<std::string> environment = env();
         environment.insert(environment.end(), extra_env.begin(), extra_env.end());
-        process game;
+        std::vector<std::string> args = {"--no-menu", "--rom", set};
         game.working_dir = root;
-        if (!game.start(RQ7K_PROGRAM, {"--no-menu", "--rom", set}, environment, "", at("stderr.txt")))
-            return -2;
-        const bool started = eventually([&] { return contains(read_text(at("stderr.txt")), "] ROM loaded: "); }, 60);
-        kill(game.pid, SIGTERM);
+        if (!game.start(namespaced ? "/usr/bin/unshare" : RQ7K_PROGRAM, namespaced ? in_own_pid_namespace(args) : args,
+                        environment, "", err_path))
+            return -1;
+        // In the namespace: unshare's child, the shell, and the shell's.
+        pid_t playing = game.pid;
+        for (int generation = 0; namespaced && generation < 2 && playing > 0; generation++) {
+            const std::string children =
+                "/proc/" + std::to_string(playing) + "/task/" + std::to_string(playing) + "/children";
+            pid_t child = 0;
+            eventually([&] { return std::ifstream(children) >> child && child > 0; }, 60);
+            playing = child > 0 ? child : -1;
+        }
+        const bool started = eventually([&] { return contains(read_text(err_path), "] ROM loaded: "); }, 60);
+        return started ? playing : -1;
+    }
+
+    // Plays the set until the game runs, then ends it as a quit does
+    // (SIGTERM: the autosave is written); its exit status, stderr in err.
+    int play_and_quit(std::string* err, const std::vector<std::string>& extra_env = {}, bool namespaced = false)
+    {
+        process game;
+        const pid_t playing = start_playing(game, at("stderr.txt"), extra_env, namespaced);
+        if (playing > 0)
+            kill(playing, SIGTERM);
         const int status = game.wait(120);
         *err = read_text(at("stderr.txt"));
-        return started ? status : -3;
+        return playing > 0 ? status : -3;
     }
 
     // Runs the program for a few frames (such a run writes no autosave) with
-    // the options; its exit status.
-    int run_briefly(const std::vector<std::string>& options)
+    // the options, in a pid namespace of its own when namespaced; its exit
+    // status.
+    int run_briefly(const std::vector<std::string>& options, bool namespaced = false)
     {
         std::vector<std::string> args = {"--no-menu", "--frames", "5", "--rom", set};
         args.insert(args.end(), options.begin(), options.end());
         process game;
         game.working_dir = root;
-        if (!game.start(RQ7K_PROGRAM, args, env(), "", at("stderr.txt")))
+        if (!game.start(namespaced ? "/usr/bin/unshare" : RQ7K_PROGRAM, namespaced ? in_own_pid_namespace(args) : args,
+                        env(), "", at("stderr.txt")))
             return -2;
         return game.wait(120);
+    }
+
+    // unshare's arguments that run the program with args as pid 2 of a pid
+    // namespace of its own: the namespace's first process, pid 1, takes no
+    // signal it has no handler for, not even from itself, and a shell is
+    // that (it waits for the game, exiting with its status).
+    static std::vector<std::string> in_own_pid_namespace(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {"--pid", "--fork", "--kill-child", "--", "/bin/sh", "-c", "\"$@\"; exit $?",
+                                        "sh", RQ7K_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+
+    // Why pid namespaces of the test's own cannot be made here, or empty.
+    static std::string no_pid_namespaces()
+    {
+        process probe;
+        if (!probe.start("/usr/bin/unshare", {"--pid", "--fork", "--", "/bin/true"}, {}, "/dev/null", "/dev/null"))
+            return "/usr/bin/unshare cannot start";
+        return probe.wait(60) == 0 ? "" : "unshare --pid is refused (no privilege)";
     }
 
     // The pass run on the temporary folder's file system, then on exFAT,
@@ -96,6 +143,14 @@ protected:
         return {"LD_PRELOAD=" RQ7K_STEP_KILLER, "RQ7K_STEP_FILE=autosave.fest",
                 "ASAN_OPTIONS=verify_asan_link_order=0"};
     }
+    // counted_steps with one more setting of the preload's.
+    static std::vector<std::string> counted_steps(const std::string& setting)
+    {
+        std::vector<std::string> environment = counted_steps();
+        environment.push_back(setting);
+        return environment;
+    }
+
 };
 
 // Waits until the clock has passed the second it reads now: a save after it
@@ -105,6 +160,15 @@ void next_second()
     const time_t now = time(nullptr);
     while (time(nullptr) == now)
         usleep(20000);
+}
+
+// Whether process pid is stopped (by a signal), as /proc tells.
+bool stopped(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'T';
 }
 
 // With room for one state more but not two, an autosave over one without a
@@ -265,6 +329,128 @@ TEST_F(SavingProgram, KilledAutosaveIsFinishedByWhatItsFilesAreNotByTheirTimes)
             }
             EXPECT_TRUE(temporary_files().empty());
         }
+    });
+}
+
+// Two instances quitting in the same moment save the one autosave at once,
+// each link and rename of it slowed (30 ms) so that the saves overlap, on
+// the temporary folder's file system and on exFAT. A save that meets the
+// other's fails and says so; each that said it saved stands as the
+// autosave or its .bak, the one from before both as the .bak when only one
+// saved. The first instance starts a moment before the second, so that
+// their states differ.
+TEST_F(SavingProgram, TwoInstancesQuittingAtOnceLoseNoSaveTheyConfirmed)
+{
+    const std::vector<std::string> slow = counted_steps("RQ7K_STEP_MS=30");
+    on_each_file_system([&](const char*, bool) {
+        std::string err;
+        for (int save = 0; save < 2; save++)  // an autosave and its .bak
+            ASSERT_EQ(play_and_quit(&err), 0) << err;
+        int met = 0;
+        for (int round = 0; round < 4; round++) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const std::string before = read_text(autosave()), before_backup = read_text(autosave() + ".bak");
+            process first, second;
+            const pid_t one = start_playing(first, at("first.txt"), slow, false);
+            const pid_t other = start_playing(second, at("second.txt"), slow, false);
+            ASSERT_GT(one, 0) << read_text(at("first.txt"));
+            ASSERT_GT(other, 0) << read_text(at("second.txt"));
+            kill(one, SIGTERM);
+            kill(other, SIGTERM);
+            int saved = 0;
+            for (auto& [game, err_path] : {std::pair{&first, at("first.txt")}, std::pair{&second, at("second.txt")}}) {
+                EXPECT_EQ(game->wait(120), 0);
+                const std::string said = read_text(err_path);
+                const bool confirmed = contains(said, "] autosaved to " + autosave() + "\n");
+                EXPECT_TRUE(confirmed
+                            || contains(said, "] Save failed: " + autosave() + ": another instance is saving it\n"))
+                    << said;
+                saved += confirmed;
+            }
+            met += saved < 2;
+            const std::string now = read_text(autosave()), backup = read_text(autosave() + ".bak");
+            if (saved == 2) {
+                EXPECT_TRUE(now != before && backup != before && backup != before_backup && now != backup)
+                    << "both saves stand";
+            } else if (saved == 1) {
+                EXPECT_TRUE(now != before) << "the save stands";
+                EXPECT_TRUE(backup == before) << "the autosave from before both is the .bak";
+            } else {
+                EXPECT_TRUE(now == before && backup == before_backup);
+            }
+            EXPECT_TRUE(temporary_files().empty());
+            next_second();
+        }
+        std::printf("%d of 4 rounds had one save meet the other\n", met);
+        ASSERT_EQ(run_briefly({"--state", autosave()}), 0) << read_text(at("stderr.txt"));
+    });
+}
+
+// The game in a pid namespace of its own (pid 2 there, as a container runs
+// it): its quit's autosave killed once the new state
+// took the name, the game started again at once under the same pid, a quit,
+// and a later start. The killed save's writer is gone whatever pid the new
+// game has: the state the new one replaced becomes the .bak at once, and
+// the next save's .bak is the state before it.
+TEST_F(SavingProgram, KilledAutosaveOfAGameInItsOwnPidNamespaceIsFinishedAtItsRestart)
+{
+    const std::string refusal = no_pid_namespaces();
+    if (!refusal.empty())
+        GTEST_SKIP() << refusal;
+    on_each_file_system([&](const char*, bool on_exfat) {
+        std::string err;
+        for (int save = 0; save < 2; save++)
+            ASSERT_EQ(play_and_quit(&err), 0) << err;
+        const std::string first = read_text(autosave());
+        next_second();
+        // Killed before the old state's second name takes the .bak's.
+        play_and_quit(&err, counted_steps(on_exfat ? "RQ7K_KILL_AT=4" : "RQ7K_KILL_AT=3"), true);
+        ASSERT_FALSE(contains(err, "] autosaved to ")) << err;
+        const std::string killed = read_text(autosave());
+        ASSERT_TRUE(killed != first) << "the killed save's state took the name";
+        next_second();
+        ASSERT_EQ(play_and_quit(&err, {}, true), 0) << err;
+        ASSERT_TRUE(contains(err, "] autosaved to ")) << err;
+        const std::string last = read_text(autosave());
+        ASSERT_EQ(run_briefly({}, true), 0) << read_text(at("stderr.txt"));  // a later start
+        EXPECT_TRUE(read_text(autosave()) == last) << "the last autosave is the autosave";
+        EXPECT_TRUE(read_text(autosave() + ".bak") == killed) << "the state it replaced is the .bak";
+        EXPECT_TRUE(temporary_files().empty());
+    });
+}
+
+// A quit frozen inside its autosave (stopped before its new state takes the
+// name) while another instance starts in a pid namespace of its own, where
+// the frozen one's pid names no process: the start leaves the frozen save's
+// files, and once it goes on, the save ends as any other.
+TEST_F(SavingProgram, SaveFrozenPartWayKeepsItsFilesFromAnotherInstancesStart)
+{
+    const std::string refusal = no_pid_namespaces();
+    if (!refusal.empty())
+        GTEST_SKIP() << refusal;
+    on_each_file_system([&](const char*, bool on_exfat) {
+        std::string err;
+        for (int save = 0; save < 2; save++)
+            ASSERT_EQ(play_and_quit(&err), 0) << err;
+        const std::string before = read_text(autosave());
+        next_second();
+        process frozen;
+        const pid_t playing =
+            start_playing(frozen, at("frozen.txt"), counted_steps(on_exfat ? "RQ7K_STOP_AT=3" : "RQ7K_STOP_AT=2"), false);
+        ASSERT_GT(playing, 0) << read_text(at("frozen.txt"));
+        kill(playing, SIGTERM);
+        ASSERT_TRUE(eventually([&] { return stopped(playing); }, 60)) << read_text(at("frozen.txt"));
+        const std::vector<std::string> left = temporary_files();
+        ASSERT_EQ(left.size(), 2u) << "the new state and the old one's second name";
+        EXPECT_EQ(run_briefly({}, true), 0) << read_text(at("stderr.txt"));
+        EXPECT_EQ(temporary_files(), left) << read_text(at("stderr.txt"));
+        kill(playing, SIGCONT);
+        ASSERT_EQ(frozen.wait(120), 0);
+        err = read_text(at("frozen.txt"));
+        EXPECT_TRUE(contains(err, "] autosaved to " + autosave() + "\n")) << err;
+        EXPECT_TRUE(read_text(autosave()) != before);
+        EXPECT_TRUE(read_text(autosave() + ".bak") == before) << "the autosave it replaced is the .bak";
+        EXPECT_TRUE(temporary_files().empty());
     });
 }
 

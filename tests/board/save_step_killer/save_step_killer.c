@@ -1,14 +1,20 @@
 /* Preloaded into rq7k by the saving tests: counts the links and renames
  * whose paths name a given file and kills the process at one of them, as a
- * kill -9 or a power cut would come at that step of a save.
+ * kill -9 or a power cut would come at that step of a save; or stops it
+ * there, frozen inside its save; or makes each such step slow, as a slow
+ * disk would.
  *   RQ7K_STEP_FILE  the text a path must hold to count ("autosave.fest")
  *   RQ7K_KILL_AT    the step, from 1, before which SIGKILL comes (unset: none)
+ *   RQ7K_STOP_AT    the step, from 1, before which the process stops itself
+ *                   (SIGSTOP) until a SIGCONT (unset: none)
+ *   RQ7K_STEP_MS    how long each counted step waits first, in milliseconds
  *   RQ7K_STEP_LOG   a file each counted step is written to, one name a line */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,6 +38,15 @@ static void step(const char* name, const char* from, const char* to)
     const char* kill_at = getenv("RQ7K_KILL_AT");
     if (kill_at && atoi(kill_at) == steps)
         raise(SIGKILL);
+    const char* stop_at = getenv("RQ7K_STOP_AT");
+    if (stop_at && atoi(stop_at) == steps)
+        raise(SIGSTOP);
+    const char* ms = getenv("RQ7K_STEP_MS");
+    if (ms) {
+        const long wait = atol(ms);
+        const struct timespec pause = {wait / 1000, (wait % 1000) * 1000000L};
+        nanosleep(&pause, NULL);
+    }
 }
 
 int link(const char* from, const char* to)
