@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/app/command_line.h"
 #include "frontend/host/data_folder.h"
 #include "frontend/host/display_loss.h"

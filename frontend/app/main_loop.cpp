@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/app/frame_pacing.h"
 #include "frontend/app/frame_render.h"
 #include "frontend/base/frontend_state.h"

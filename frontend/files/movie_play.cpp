@@ -9,7 +9,7 @@
 #include "frontend/files/festate.h"
 #include "frontend/files/input_movie.h"
 #include "frontend/files/rewind_ring.h"
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/settings/input_bindings.h"
 #include "frontend/ui/menu_system.h"
 #include "platform/file_read.h"

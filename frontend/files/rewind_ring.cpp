@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/files/input_movie.h"
 #include "frontend/base/little_endian.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/host/data_folder.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/settings/input_bindings.h"

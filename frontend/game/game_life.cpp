@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "frontend/ui/frame_parts.h"
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/game/game_profile.h"
 #include "frontend/host/host_seams.h"

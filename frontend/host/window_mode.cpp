@@ -35,6 +35,7 @@ void leave_fullscreen()
         fe_window_size(fe.adapter->height, fe.adapter->aspect, fe.settings.window_scale, fe.settings.rotation);
     SDL_SetWindowSize(fe.window, size.w, size.h);
     if (fe.window_covers_display) {
+        x_uncover_display(fe.window);
         SDL_SetWindowPosition(fe.window, fe.window_place.x, fe.window_place.y);
         fe.window_covers_display = 0;
     }

@@ -4,6 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "frontend/host/x_library.h"
 
 namespace {
@@ -12,6 +15,7 @@ namespace {
 struct x_calls {
     decltype(&XInternAtom) intern_atom;
     decltype(&XGetWindowProperty) get_window_property;
+    decltype(&XChangeProperty) change_property;
     decltype(&XFree) free;
     decltype(&XSetErrorHandler) set_error_handler;
     decltype(&XSync) sync;
@@ -30,7 +34,8 @@ bool look_up(void* library, const char* name, F* call)
 bool look_up_all(void* library, x_calls* x)
 {
     return look_up(library, "XInternAtom", &x->intern_atom)
-           && look_up(library, "XGetWindowProperty", &x->get_window_property) && look_up(library, "XFree", &x->free)
+           && look_up(library, "XGetWindowProperty", &x->get_window_property)
+           && look_up(library, "XChangeProperty", &x->change_property) && look_up(library, "XFree", &x->free)
            && look_up(library, "XSetErrorHandler", &x->set_error_handler) && look_up(library, "XSync", &x->sync)
            && look_up(library, "XGetGeometry", &x->get_geometry)
            && look_up(library, "XMoveResizeWindow", &x->move_resize_window)
@@ -41,10 +46,9 @@ bool look_up_all(void* library, x_calls* x)
 // process through the default handler.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-// Whether one of the items of window's 32-bit property of that type makes
-// found(item) true; a window without it, or gone, has none.
-template <typename Found>
-bool property_item(const x_calls& x, Display* display, Window window, Atom property, Atom type, Found found)
+// The items of window's 32-bit property of that type; none for a window
+// without it, or gone.
+std::vector<unsigned long> property_items(const x_calls& x, Display* display, Window window, Atom property, Atom type)
 {
     Atom actual = None;
     int format = 0;
@@ -52,16 +56,20 @@ bool property_item(const x_calls& x, Display* display, Window window, Atom prope
     unsigned char* data = nullptr;
     if (x.get_window_property(display, window, property, 0, 65536, False, type, &actual, &format, &count, &after, &data)
         != Success)
-        return false;
-    bool any = false;
+        return {};
+    std::vector<unsigned long> items;
     if (data && actual == type && format == 32) {
-        const unsigned long* items = reinterpret_cast<const unsigned long*>(data);  // 32-bit items come as longs
-        for (unsigned long i = 0; i < count && !any; i++)
-            any = found(items[i]);
+        const unsigned long* longs = reinterpret_cast<const unsigned long*>(data);  // 32-bit items come as longs
+        items.assign(longs, longs + count);
     }
     if (data)
         x.free(data);
-    return any;
+    return items;
+}
+
+bool contains(const std::vector<unsigned long>& items, unsigned long item)
+{
+    return std::find(items.begin(), items.end(), item) != items.end();
 }
 
 // An EWMH window manager runs (its check window names itself: one that has
@@ -69,18 +77,28 @@ bool property_item(const x_calls& x, Display* display, Window window, Atom prope
 bool manager_does_fullscreen(const x_calls& x, Display* display, Window root)
 {
     const Atom check = x.intern_atom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Window manager = None;
-    property_item(x, display, root, check, XA_WINDOW, [&](unsigned long item) {
-        manager = item;
-        return true;
-    });
-    if (manager == None)
-        return false;
-    if (!property_item(x, display, manager, check, XA_WINDOW, [&](unsigned long item) { return item == manager; }))
+    const std::vector<unsigned long> named = property_items(x, display, root, check, XA_WINDOW);
+    if (named.empty() || !contains(property_items(x, display, named[0], check, XA_WINDOW), named[0]))
         return false;
     const Atom supported = x.intern_atom(display, "_NET_SUPPORTED", False);
     const Atom fullscreen = x.intern_atom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    return property_item(x, display, root, supported, XA_ATOM, [&](unsigned long item) { return item == fullscreen; });
+    return contains(property_items(x, display, root, supported, XA_ATOM), fullscreen);
+}
+
+// Puts full screen into the window's own _NET_WM_STATE, or takes it out,
+// keeping its other states. No manager holds the window, so it is the
+// client's to write (EWMH); a manager that starts later reads it when it
+// takes the window in, and keeps it full screen.
+void say_fullscreen(const x_calls& x, Display* display, Window window, bool fullscreen)
+{
+    const Atom state = x.intern_atom(display, "_NET_WM_STATE", False);
+    const Atom item = x.intern_atom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    std::vector<unsigned long> items = property_items(x, display, window, state, XA_ATOM);
+    std::erase(items, item);
+    if (fullscreen)
+        items.push_back(item);
+    x.change_property(display, window, state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(items.data()), int(items.size()));
 }
 
 bool cover(const x_calls& x, Display* display, Window window, const SDL_Rect& area)
@@ -98,13 +116,15 @@ bool cover(const x_calls& x, Display* display, Window window, const SDL_Rect& ar
         return false;
     x.move_resize_window(display, window, area.x, area.y, unsigned(area.w), unsigned(area.h));
     x.raise_window(display, window);
+    say_fullscreen(x, display, window, true);
     x.sync(display, False);  // the server's new geometry is queued for SDL
     return true;
 }
 
-}  // namespace
-
-bool x_cover_display_unmanaged(SDL_Window* window, const SDL_Rect& display)
+// Calls act(x, display, window) on window's X connection, with the X calls
+// looked up; false, without calling it, on other video drivers.
+template <typename Act>
+bool on_x_window(SDL_Window* window, Act act)
 {
     void* library = x_library_open();
     if (!library)
@@ -112,12 +132,30 @@ bool x_cover_display_unmanaged(SDL_Window* window, const SDL_Rect& display)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     x_calls x;
-    const bool covered = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11
-                         && look_up_all(library, &x) && cover(x, info.info.x11.display, info.info.x11.window, display);
+    const bool done = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && look_up_all(library, &x)
+                      && act(x, info.info.x11.display, info.info.x11.window);
     dlclose(library);
+    return done;
+}
+
+}  // namespace
+
+bool x_cover_display_unmanaged(SDL_Window* window, const SDL_Rect& display)
+{
+    const bool covered = on_x_window(
+        window, [&](const x_calls& x, Display* connection, Window own) { return cover(x, connection, own, display); });
     // Taken in while SDL still holds the window full screen, so that the
     // windowed place and size it keeps stay the window's own.
     if (covered)
         SDL_PumpEvents();
     return covered;
+}
+
+void x_uncover_display(SDL_Window* window)
+{
+    on_x_window(window, [](const x_calls& x, Display* display, Window own) {
+        say_fullscreen(x, display, own, false);
+        x.sync(display, False);
+        return true;
+    });
 }

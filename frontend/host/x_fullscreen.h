@@ -8,6 +8,11 @@
 
 // On the "x11" video driver, when the X server has no window manager that
 // announces EWMH full screen (what SDL asks for): moves and resizes window,
-// already full screen to SDL, over display (its bounds), raises it, and lets
-// SDL take in the new geometry. Whether it did; false on other drivers.
+// already full screen to SDL, over display (its bounds), raises it, puts
+// full screen into its _NET_WM_STATE (so that a manager started later keeps
+// it so), and lets SDL take in the new geometry. Whether it did; false on
+// other drivers.
 bool x_cover_display_unmanaged(SDL_Window* window, const SDL_Rect& display);
+// Takes full screen out of the _NET_WM_STATE of a window that covered its
+// display itself, once SDL no longer holds it full screen.
+void x_uncover_display(SDL_Window* window);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/game/game_life.h"
 #include "frontend/screens/game_screens.h"

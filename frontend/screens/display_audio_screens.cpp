@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/host/host_seams.h"
 #include "frontend/host/window_mode.h"

@@ -1,4 +1,4 @@
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

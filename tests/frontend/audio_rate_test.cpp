@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/host/audio_level.h"
-#include "frontend/host/audio_output.h"
-#include "frontend/host/audio_resampler.h"
+#include "frontend/audio/audio_level.h"
+#include "frontend/audio/audio_output.h"
+#include "frontend/audio/audio_resampler.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/game/game_life.h"
 #include "frontend/screens/game_screens.h"
 #include "frontend/files/input_movie.h"

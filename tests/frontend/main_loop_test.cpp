@@ -2,7 +2,7 @@
 // events and hotkeys.
 #include <gtest/gtest.h>
 
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/app/frame_pacing.h"
 #include "frontend/game/game_life.h"
 #include "frontend/files/rewind_ring.h"

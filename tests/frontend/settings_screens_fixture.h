@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/files/input_movie.h"
 #include "frontend/files/rewind_ring.h"
 #include "frontend/app/main_loop.h"

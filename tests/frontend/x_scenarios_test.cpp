@@ -3,9 +3,10 @@
 // gone, a key rebound on the Controls screen that still drives the game
 // after a restart, the menu's text after a change of the picture's scaling,
 // two gadgets at one anchor, the window read back with xwd, full screen and
-// back with no window manager, and the X server ending under a running
-// game. The host's event file shows the game's state around saves and loads
-// and each new input word; its pass count tells when a key has been taken in.
+// back with no window manager (its _NET_WM_STATE read with xprop), and the
+// X server ending under a running game. The host's event file shows the
+// game's state around saves and loads and each new input word; its pass
+// count tells when a key has been taken in.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -154,6 +155,13 @@ protected:
         EXPECT_TRUE(became) << "at " << seen.x << "," << seen.y << " " << seen.w << "x" << seen.h << ", not " << g.x
                             << "," << g.y << " " << g.w << "x" << g.h;
         return became;
+    }
+    // Whether the window's own _NET_WM_STATE, as xprop reads it, has full screen.
+    bool says_fullscreen()
+    {
+        return run_x_tool("/usr/bin/xprop", {"-id", window, "_NET_WM_STATE"}, display.name, at("state.txt"))
+                   .find("_NET_WM_STATE_FULLSCREEN")
+               != std::string::npos;
     }
     // Whether the window comes to show the test game's 4:3 picture fitted
     // into its whole area of w x h: the first pixel of the top-left marker
@@ -345,20 +353,28 @@ TEST_F(XScenarios, QuickLoadOfASlotWhoseFileIsGoneFindsItEmpty)
 }
 
 // Full screen with no window manager to carry it out, as on a cabinet
-// started by xinit: the window covers the display itself, and as a window
-// again it gets its own size (960 x 720 at the default 3x) and place.
-TEST_F(XScenarios, FullScreenAtTheStartWithoutAWindowManagerCoversTheDisplay)
+// started by xinit: the window covers the display itself and says it is
+// full screen in its _NET_WM_STATE (for a manager that starts later), and as
+// a window again it gets its own size (960 x 720 at the default 3x) and
+// place, and says so no more.
+TEST_F(XScenarios, FullScreenAtTheStartWithoutAWindowManagerCoversTheDisplayAndSaysSo)
 {
+    for (const char* tool : {"/usr/bin/xwd", "/usr/bin/xprop"})
+        if (!std::filesystem::exists(tool))
+            GTEST_SKIP() << tool << " is missing";
     start_game(false, {"--fullscreen"});
     ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
     EXPECT_TRUE(picture_becomes_fitted(XVFB_WIDTH, XVFB_HEIGHT));
+    EXPECT_TRUE(eventually([&] { return says_fullscreen(); }));
     x_key("key", "F11");
     // Started full screen, it had no place of its own: centred, as a window started so.
     ASSERT_TRUE(window_becomes({(XVFB_WIDTH - 960) / 2, (XVFB_HEIGHT - 720) / 2, 960, 720}));
     EXPECT_TRUE(picture_becomes_fitted(960, 720));
+    EXPECT_TRUE(eventually([&] { return !says_fullscreen(); }));
     x_key("key", "F11");
     ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
     EXPECT_TRUE(picture_becomes_fitted(XVFB_WIDTH, XVFB_HEIGHT));
+    EXPECT_TRUE(eventually([&] { return says_fullscreen(); }));
 
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(), 0);

@@ -3,7 +3,7 @@
 //   core and platform; board uses every library and the frontend's game
 //   adapter interface; the frontend uses platform and itself only.
 // Inside the frontend each room uses only itself and the rooms below it:
-//   base <- host <- settings <- ui <- files <- game <- screens <- app.
+//   base <- host <- audio <- settings <- ui <- files <- game <- screens <- app.
 // Every frontend source lives in a room.
 // tests/, tools/, bench/ and fuzz/ include what they need. An include is
 // written from the repo root ("core/scheduler.h") or names a file of the
@@ -31,7 +31,8 @@ struct layer_rule {
 };
 
 // The frontend's rooms from the bottom up.
-const std::vector<std::string> frontend_rooms = {"base", "host", "settings", "ui", "files", "game", "screens", "app"};
+const std::vector<std::string> frontend_rooms = {"base",  "host", "audio",   "settings", "ui",
+                                                 "files", "game", "screens", "app"};
 
 // Layers by folder; a frontend room's folder is "frontend/ROOM".
 const std::map<std::string, layer_rule>& layer_rules()

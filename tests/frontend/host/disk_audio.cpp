@@ -15,7 +15,7 @@
 #include <iterator>
 
 #include "frontend/base/frontend_state.h"
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 #include "frontend/host/host_seams.h"
 
 namespace {

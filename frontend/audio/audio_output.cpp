@@ -1,10 +1,10 @@
-#include "frontend/host/audio_output.h"
+#include "frontend/audio/audio_output.h"
 
 #include <SDL.h>
 
+#include "frontend/audio/audio_level.h"
+#include "frontend/audio/audio_resampler.h"
 #include "frontend/base/frontend_state.h"
-#include "frontend/host/audio_level.h"
-#include "frontend/host/audio_resampler.h"
 #include "frontend/host/host_seams.h"
 #include "platform/log.h"
 

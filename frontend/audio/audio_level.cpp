@@ -1,4 +1,4 @@
-#include "frontend/host/audio_level.h"
+#include "frontend/audio/audio_level.h"
 
 #include <algorithm>
 

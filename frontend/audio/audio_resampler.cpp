@@ -1,4 +1,4 @@
-#include "frontend/host/audio_resampler.h"
+#include "frontend/audio/audio_resampler.h"
 
 #include <cmath>
 #include <cstring>
