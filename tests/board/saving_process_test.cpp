@@ -104,13 +104,22 @@ protected:
         return all;
     }
 
-    // Why pid namespaces of the test's own cannot be made here, or empty.
-    static std::string no_pid_namespaces()
+    // on_each_file_system, each pass begun with an autosave and its .bak;
+    // a skip, saying why, where pid namespaces of the test's own cannot be
+    // made.
+    void with_pid_namespaces_on_each_file_system(const std::function<void(bool on_exfat)>& pass)
     {
         process probe;
         if (!probe.start("/usr/bin/unshare", {"--pid", "--fork", "--", "/bin/true"}, {}, "/dev/null", "/dev/null"))
-            return "/usr/bin/unshare cannot start";
-        return probe.wait(60) == 0 ? "" : "unshare --pid is refused (no privilege)";
+            GTEST_SKIP() << "/usr/bin/unshare cannot start";
+        if (probe.wait(60) != 0)
+            GTEST_SKIP() << "unshare --pid is refused (no privilege)";
+        on_each_file_system([&](const char*, bool on_exfat) {
+            std::string err;
+            for (int save = 0; save < 2; save++)
+                ASSERT_EQ(play_and_quit(&err), 0) << err;
+            pass(on_exfat);
+        });
     }
 
     // The pass run on the temporary folder's file system, then on exFAT,
@@ -394,13 +403,8 @@ TEST_F(SavingProgram, TwoInstancesQuittingAtOnceLoseNoSaveTheyConfirmed)
 // the next save's .bak is the state before it.
 TEST_F(SavingProgram, KilledAutosaveOfAGameInItsOwnPidNamespaceIsFinishedAtItsRestart)
 {
-    const std::string refusal = no_pid_namespaces();
-    if (!refusal.empty())
-        GTEST_SKIP() << refusal;
-    on_each_file_system([&](const char*, bool on_exfat) {
+    with_pid_namespaces_on_each_file_system([&](bool on_exfat) {
         std::string err;
-        for (int save = 0; save < 2; save++)
-            ASSERT_EQ(play_and_quit(&err), 0) << err;
         const std::string first = read_text(autosave());
         next_second();
         // Killed before the old state's second name takes the .bak's.
@@ -425,13 +429,8 @@ TEST_F(SavingProgram, KilledAutosaveOfAGameInItsOwnPidNamespaceIsFinishedAtItsRe
 // files, and once it goes on, the save ends as any other.
 TEST_F(SavingProgram, SaveFrozenPartWayKeepsItsFilesFromAnotherInstancesStart)
 {
-    const std::string refusal = no_pid_namespaces();
-    if (!refusal.empty())
-        GTEST_SKIP() << refusal;
-    on_each_file_system([&](const char*, bool on_exfat) {
+    with_pid_namespaces_on_each_file_system([&](bool on_exfat) {
         std::string err;
-        for (int save = 0; save < 2; save++)
-            ASSERT_EQ(play_and_quit(&err), 0) << err;
         const std::string before = read_text(autosave());
         next_second();
         process frozen;
