@@ -267,6 +267,53 @@ TEST_F(MainLoop, FullScreenByHotkeyIsSavedAndByAltReturnIsNotInGameAndMenus)
     EXPECT_EQ(flags, (std::vector<int>{1, 0, 1, 0, 0}));
 }
 
+// A window moved or resized under a resting pointer gets a motion event at
+// the pointer's new place in it: the row there is not selected, a real move
+// then selects it. Display's fifth row stands at y 275 in the 3x window
+// (960 x 720) and in the dummy display's full screen (1024 x 768).
+TEST_F(MainLoop, WindowChangingUnderARestingPointerSelectsNoRow)
+{
+    struct case_ {
+        const char* name;
+        void (*change)();
+    };
+    const case_ cases[] = {
+        {"moved", [] { SDL_SetWindowPosition(fe.window, 40, 30); }},
+        {"resized", [] { SDL_SetWindowSize(fe.window, 1024, 768); }},
+        {"full screen by its key", [] { push_key(SDL_SCANCODE_F11); }},  // last: it is saved
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = fake_host{};
+        std::vector<int> cursors;
+        int32_t& cursor = fe.menu.cursor[screen_display];
+        host.on_pass = [&] {
+            switch (host.pass) {
+            case 3:
+                menu_open(screen_display);
+                cursor = 0;
+                push_motion(140, 50);  // over the title
+                break;
+            case 4:
+                c.change();
+                push_motion(140, 275);
+                break;
+            case 5:
+                cursors.push_back(cursor);
+                push_motion(141, 276);
+                break;
+            case 6:
+                cursors.push_back(cursor);
+                fe.quit = 1;
+                break;
+            }
+        };
+        ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+        EXPECT_EQ(cursors, (std::vector<int>{0, 4}));
+        settings_clear(&fe.store);
+    }
+}
+
 TEST_F(MainLoop, QuitDuringAGameAutosavesOnlyWhenAskedAndSupported)
 {
     for (const int autosave : {1, 0}) {
