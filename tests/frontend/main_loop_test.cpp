@@ -269,18 +269,21 @@ TEST_F(MainLoop, FullScreenByHotkeyIsSavedAndByAltReturnIsNotInGameAndMenus)
 
 // A window moved or resized under a resting pointer gets a motion event at
 // the pointer's new place in it: the row there is not selected, a real move
-// then selects it. Display's fifth row stands at y 275 in the 3x window
-// (960 x 720) and in the dummy display's full screen (1024 x 768).
+// then selects it, also when the motion comes before the window's event.
+// Display's fifth row stands at y 275 in the 3x window (960 x 720) and in
+// the dummy display's full screen (1024 x 768).
 TEST_F(MainLoop, WindowChangingUnderARestingPointerSelectsNoRow)
 {
     struct case_ {
         const char* name;
         void (*change)();
+        bool motion_first;
     };
     const case_ cases[] = {
-        {"moved", [] { SDL_SetWindowPosition(fe.window, 40, 30); }},
-        {"resized", [] { SDL_SetWindowSize(fe.window, 1024, 768); }},
-        {"full screen by its key", [] { push_key(SDL_SCANCODE_F11); }},  // last: it is saved
+        {"moved", [] { SDL_SetWindowPosition(fe.window, 40, 30); }, false},
+        {"resized", [] { SDL_SetWindowSize(fe.window, 1024, 768); }, false},
+        {"resized, the motion first", [] { SDL_SetWindowSize(fe.window, 1024, 768); }, true},
+        {"full screen by its key", [] { push_key(SDL_SCANCODE_F11); }, false},  // last: it is saved
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,8 +298,11 @@ TEST_F(MainLoop, WindowChangingUnderARestingPointerSelectsNoRow)
                 push_motion(140, 50);  // over the title
                 break;
             case 4:
+                if (c.motion_first)
+                    push_motion(140, 275);
                 c.change();
-                push_motion(140, 275);
+                if (!c.motion_first)
+                    push_motion(140, 275);
                 break;
             case 5:
                 cursors.push_back(cursor);
