@@ -61,6 +61,7 @@ struct menu_input_memory {
     uint64_t stick_next_repeat;
     int32_t motion_seen;
     int32_t motion_x, motion_y;
+    SDL_Rect motion_window;  // the window's place and size at that motion event
 };
 
 // Layout of the screen being drawn, set by menu_page_header (pixels).

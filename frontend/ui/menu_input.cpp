@@ -66,6 +66,17 @@ void set_pointer(int32_t x, int32_t y)
     fe.menu_input.pointer_y = y;
 }
 
+// The window's place and size as SDL has taken them in, all 0 without one.
+SDL_Rect window_area()
+{
+    SDL_Rect area{};
+    if (fe.window) {
+        SDL_GetWindowPosition(fe.window, &area.x, &area.y);
+        SDL_GetWindowSize(fe.window, &area.w, &area.h);
+    }
+    return area;
+}
+
 }  // namespace
 
 int32_t menu_pointer_scale(int32_t v, int32_t window, int32_t output)
@@ -102,10 +113,20 @@ void menu_input_event(const SDL_Event* event)
     case SDL_CONTROLLERBUTTONDOWN: button_down(event->cbutton.button); break;
     case SDL_MOUSEMOTION: {
         const int32_t x = event->motion.x, y = event->motion.y;
+        const SDL_Rect window = window_area();
         set_pointer(x, y);
-        in.pointer_moved = kept.motion_seen && (x != kept.motion_x || y != kept.motion_y);
+        // A window moved or resized under a resting pointer (full screen, a
+        // new window size, a window manager) gets a motion event at the
+        // pointer's new place in it, so positions are compared only while
+        // the window stands as it stood at the last one. SDL takes in a new
+        // place or size when it reads the events that tell of it, before it
+        // hands any of them on, so their order among the motion events does
+        // not matter; the program's own changes it takes in at once.
+        in.pointer_moved = kept.motion_seen && SDL_RectEquals(&window, &kept.motion_window)
+                           && (x != kept.motion_x || y != kept.motion_y);
         kept.motion_x = x;
         kept.motion_y = y;
+        kept.motion_window = window;
         kept.motion_seen = 1;
         break;
     }

@@ -100,6 +100,15 @@ protected:
         e.key.repeat = repeat;
         SDL_PushEvent(&e);
     }
+    // A mouse motion event in the queue, at x, y in the window.
+    static void push_motion(int x, int y)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    }
     static void push_type(Uint32 type)
     {
         SDL_Event e{};

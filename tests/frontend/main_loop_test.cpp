@@ -267,6 +267,59 @@ TEST_F(MainLoop, FullScreenByHotkeyIsSavedAndByAltReturnIsNotInGameAndMenus)
     EXPECT_EQ(flags, (std::vector<int>{1, 0, 1, 0, 0}));
 }
 
+// A window moved or resized under a resting pointer gets a motion event at
+// the pointer's new place in it: the row there is not selected, a real move
+// then selects it, also when the motion comes before the window's event.
+// Display's fifth row stands at y 275 in the 3x window (960 x 720) and in
+// the dummy display's full screen (1024 x 768).
+TEST_F(MainLoop, WindowChangingUnderARestingPointerSelectsNoRow)
+{
+    struct case_ {
+        const char* name;
+        void (*change)();
+        bool motion_first;
+    };
+    const case_ cases[] = {
+        {"moved", [] { SDL_SetWindowPosition(fe.window, 40, 30); }, false},
+        {"resized", [] { SDL_SetWindowSize(fe.window, 1024, 768); }, false},
+        {"resized, the motion first", [] { SDL_SetWindowSize(fe.window, 1024, 768); }, true},
+        {"full screen by its key", [] { push_key(SDL_SCANCODE_F11); }, false},  // last: it is saved
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = fake_host{};
+        std::vector<int> cursors;
+        int32_t& cursor = fe.menu.cursor[screen_display];
+        host.on_pass = [&] {
+            switch (host.pass) {
+            case 3:
+                menu_open(screen_display);
+                cursor = 0;
+                push_motion(140, 50);  // over the title
+                break;
+            case 4:
+                if (c.motion_first)
+                    push_motion(140, 275);
+                c.change();
+                if (!c.motion_first)
+                    push_motion(140, 275);
+                break;
+            case 5:
+                cursors.push_back(cursor);
+                push_motion(141, 276);
+                break;
+            case 6:
+                cursors.push_back(cursor);
+                fe.quit = 1;
+                break;
+            }
+        };
+        ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+        EXPECT_EQ(cursors, (std::vector<int>{0, 4}));
+        settings_clear(&fe.store);
+    }
+}
+
 TEST_F(MainLoop, QuitDuringAGameAutosavesOnlyWhenAskedAndSupported)
 {
     for (const int autosave : {1, 0}) {

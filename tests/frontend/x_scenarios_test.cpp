@@ -3,10 +3,12 @@
 // gone, a key rebound on the Controls screen that still drives the game
 // after a restart, the menu's text after a change of the picture's scaling,
 // two gadgets at one anchor, the window read back with xwd, full screen and
-// back with no window manager (its _NET_WM_STATE read with xprop), and the
-// X server ending under a running game. The host's event file shows the
-// game's state around saves and loads and each new input word; its pass
-// count tells when a key has been taken in.
+// back with no window manager (its _NET_WM_STATE read with xprop), the menu
+// cursor kept when the window changes under a resting pointer (moved with
+// xdotool too), and the X server ending under a running game. The host's
+// event file shows the game's state around saves and loads and each new
+// input word; its pass count tells when a key or a pointer move has been
+// taken in.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -98,6 +100,14 @@ protected:
     {
         for (const std::string& name : names)
             x_key("key", name);
+    }
+    // The pointer moved to x, y on the screen and the move taken in.
+    void pointer_to(int x, int y)
+    {
+        ASSERT_TRUE(
+            process_ends_well("/usr/bin/xdotool", {"mousemove", "--sync", std::to_string(x), std::to_string(y)}))
+            << x << "," << y;
+        ASSERT_TRUE(let_pass(2)) << "the frontend stopped after the pointer's move";
     }
     bool process_ends_well(const std::string& tool, const std::vector<std::string>& args)
     {
@@ -392,6 +402,38 @@ TEST_F(XScenarios, F11WithoutAWindowManagerCoversTheDisplayAndGivesTheWindowItsP
     ASSERT_TRUE(window_becomes({100, 50, 960, 720}));
     EXPECT_TRUE(picture_becomes_fitted(960, 720));
 
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
+}
+
+// The window made full screen from the Display screen under a pointer that
+// rests beside it: Scaling, the row that comes under the pointer, is not
+// selected, so the next Left is Mode's again. A pointer moved over a row
+// then selects it.
+TEST_F(XScenarios, WindowChangingUnderARestingPointerKeepsTheMenuCursor)
+{
+    start_game(true);
+    keys({"Down", "Down", "Down", "Down", "Down", "Return"});  // Display, on Mode
+    // The default 3x window, centred.
+    const geometry windowed = {(XVFB_WIDTH - 960) / 2, (XVFB_HEIGHT - 720) / 2, 960, 720};
+    ASSERT_TRUE(window_becomes(windowed));
+    // Over the window's footer, then left of the window, where the third
+    // row stands on the whole display (rows 60 pixels apart from 182 down).
+    pointer_to(windowed.x + 900, windowed.y + 700);
+    pointer_to(100, 330);
+    x_key("key", "Left");
+    ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    ASSERT_TRUE(let_pass(10));
+    x_key("key", "Left");
+    ASSERT_TRUE(window_becomes(windowed)) << "Left changed another row than Mode";
+
+    // In the window, Scaling stands from 181 to 212 down (rows 36 apart).
+    pointer_to(windowed.x + 100, windowed.y + 190);
+    pointer_to(windowed.x + 101, windowed.y + 195);
+    x_key("key", "Right");
+    x_key("key", "Escape");  // Back writes the settings
+    EXPECT_TRUE(eventually([&] { return settings().find("\nscale_mode = 1\n") != std::string::npos; })) << settings();
+    EXPECT_NE(settings().find("\nfullscreen = 0\n"), std::string::npos) << settings();
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(), 0);
 }
