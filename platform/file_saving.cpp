@@ -25,34 +25,46 @@ void sync_folder_of(const char* path)
     }
 }
 
-// A temporary file of this process written for path: its name, and its
-// descriptor, open until the file has taken path or gone, for the writer's
-// lock on it lasts as long as the descriptor (a finisher would else take
-// the file for a killed save's).
-class written_temporary {
+// A descriptor of the save's own, closed when it goes: a writer's lock on a
+// file lasts as long as its descriptor.
+class descriptor {
 public:
-    written_temporary() = default;
-    ~written_temporary()
+    descriptor() = default;
+    ~descriptor() { reset(); }
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+
+    int get() const { return fd_; }
+    void reset(int fd = -1)
     {
         if (fd_ >= 0)
             close(fd_);
+        fd_ = fd;
     }
-    written_temporary(const written_temporary&) = delete;
-    written_temporary& operator=(const written_temporary&) = delete;
 
+private:
+    int fd_ = -1;
+};
+
+// A temporary file of this process written for path: its name, and its
+// descriptor, open until the file has taken path or gone, for the writer's
+// lock on it to tell that the save runs (a finisher would else take the file
+// for a killed save's).
+class written_temporary {
+public:
     const char* name() const { return name_; }
 
     // Writes the data whole into a new temporary file beside path and syncs
     // it; false with errno (the file removed) on failure.
     bool write(const char* path, const void* data, size_t length)
     {
-        fd_ = create_temporary(path, name_, sizeof name_);
-        if (fd_ < 0)
+        file_.reset(create_temporary(path, name_, sizeof name_));
+        if (file_.get() < 0)
             return false;
         const char* at = static_cast<const char*>(data);
         size_t left = length;
         while (left > 0) {
-            const ssize_t n = ::write(fd_, at, left);
+            const ssize_t n = ::write(file_.get(), at, left);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -63,7 +75,7 @@ public:
             at += n;
             left -= size_t(n);
         }
-        return fsync(fd_) == 0 || remove();
+        return fsync(file_.get()) == 0 || remove();
     }
 
     // The file takes path, its temporary name going; false with errno (the
@@ -75,15 +87,14 @@ public:
     {
         const int error = errno;
         unlink(name_);  // the name first: closed while named, the file would look left over
-        close(fd_);
-        fd_ = -1;
+        file_.reset();
         errno = error;
         return false;
     }
 
 private:
     char name_[PATH_CAPACITY] = "";
-    int fd_ = -1;
+    descriptor file_;
 };
 
 // The old file's second name while a save replaces it, with the writer's
@@ -91,15 +102,6 @@ private:
 // finisher that the save runs, until the second name took the backup's.
 class second_name {
 public:
-    second_name() = default;
-    ~second_name()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    second_name(const second_name&) = delete;
-    second_name& operator=(const second_name&) = delete;
-
     char* name() { return name_; }
     size_t size() const { return sizeof name_; }
 
@@ -108,10 +110,10 @@ public:
     // tells that the save runs until the new file takes the name.
     void lock()
     {
-        fd_ = open(name_, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ >= 0)
-            lock_as_writer(fd_);
-        if (fd_ < 0 || fstat(fd_, &file_) != 0)
+        lock_.reset(open(name_, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (lock_.get() >= 0)
+            lock_as_writer(lock_.get());
+        if (lock_.get() < 0 || fstat(lock_.get(), &file_) != 0)
             lstat(name_, &file_);
     }
 
@@ -124,7 +126,7 @@ public:
 
 private:
     char name_[PATH_CAPACITY] = "";
-    int fd_ = -1;
+    descriptor lock_;
     struct stat file_ {};
 };
 
