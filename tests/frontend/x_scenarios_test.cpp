@@ -5,7 +5,8 @@
 // two gadgets at one anchor, the window read back with xwd, full screen and
 // back with no window manager (its _NET_WM_STATE read with xprop), the menu
 // cursor kept when the window changes under a resting pointer (moved with
-// xdotool too), and the X server ending under a running game. The host's
+// xdotool too), the pointer moved off the window before the game kept
+// there, and the X server ending under a running game. The host's
 // event file shows the game's state around saves and loads and each new
 // input word; its pass count tells when a key or a pointer move has been
 // taken in.
@@ -216,6 +217,16 @@ protected:
     process game;
     std::string rom, data, window;
 };
+
+// The pointer moved off the window before the game starts is still there
+// for the next X client.
+TEST_F(XScenarios, PointerParkedBeforeTheGameStaysThere)
+{
+    const std::string parked = "X=" + std::to_string(XVFB_WIDTH - 1) + "\nY=" + std::to_string(XVFB_HEIGHT - 1) + "\n";
+    const std::string seen =
+        run_x_tool("/usr/bin/xdotool", {"getmouselocation", "--shell"}, display.name, at("pointer.txt"));
+    EXPECT_EQ(seen.substr(0, parked.size()), parked) << seen;
+}
 
 TEST_F(XScenarios, SaveToSlotThreePlayOnAndLoadItBack)
 {

@@ -100,7 +100,11 @@ struct process {
 
 // An X server of our own under Xvfb, on a free display from :90 on (tests
 // running side by side start at different numbers and skip taken ones),
-// with one screen of XVFB_WIDTH x XVFB_HEIGHT.
+// with one screen of XVFB_WIDTH x XVFB_HEIGHT. It never resets: a server
+// that resets when its last client leaves drops a client that connects
+// before it has taken that leave in (a program started again at once on a
+// loaded machine then finds no display), and its reset puts the pointer
+// back in the screen's middle once the tool that moved it has ended.
 inline constexpr int XVFB_WIDTH = 1600, XVFB_HEIGHT = 1000;
 struct xvfb_display {
     process server;
@@ -115,7 +119,7 @@ struct xvfb_display {
             std::snprintf(display, sizeof display, ":%d", n);
             name = display;
             const std::string screen = std::to_string(XVFB_WIDTH) + "x" + std::to_string(XVFB_HEIGHT) + "x24";
-            if (!server.start("/usr/bin/Xvfb", {name, "-screen", "0", screen, "-nolisten", "tcp"}, {}))
+            if (!server.start("/usr/bin/Xvfb", {name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}))
                 return false;
             // Ours once its lock file holds its process id and its socket is there.
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
