@@ -52,11 +52,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# An X server on a free display, ours once its lock file holds its pid.
+# An X server on a free display, ours once its lock file holds its pid;
+# -noreset: the second run connects right after the first left, and a server
+# that resets when its last client leaves drops a client that came meanwhile.
 display=
 for n in $(seq 300 399); do
     { [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; } && continue
-    Xvfb :$n -screen 0 1600x1000x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+    Xvfb :$n -screen 0 1600x1000x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 500); do
         kill -0 "$xvfb_pid" 2>/dev/null || break
