@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/same_file.h"
+
 namespace {
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -45,6 +47,6 @@ bool file_hold::current(const char* path) const
         return fd_ < 0 && errno == ENOENT;
     // The held descriptor keeps the inode taken: the same device and inode
     // are the same file, and a rename, link or write changes its times.
-    return fd_ >= 0 && now.st_dev == seen_.st_dev && now.st_ino == seen_.st_ino && now.st_size == seen_.st_size
+    return fd_ >= 0 && same_file(now, seen_) && now.st_size == seen_.st_size
            && same_time(now.st_mtim, seen_.st_mtim) && same_time(now.st_ctim, seen_.st_ctim);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/interrupted_saves.h"
+#include "platform/same_file.h"
 #include "platform/temporary_files.h"
 #include "platform/writer_lock.h"
 
@@ -121,7 +122,7 @@ public:
     bool names_it(const char* path) const
     {
         struct stat st;
-        return lstat(path, &st) == 0 && st.st_dev == file_.st_dev && st.st_ino == file_.st_ino;
+        return lstat(path, &st) == 0 && same_file(st, file_);
     }
 
 private:

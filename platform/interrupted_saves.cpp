@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/paths.h"
+#include "platform/same_file.h"
 #include "platform/temporary_files.h"
 #include "platform/writer_lock.h"
 
@@ -91,8 +92,6 @@ int look_at(const std::string& path, struct stat* st)
         return 1;
     return errno == ENOENT ? 0 : -1;
 }
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A new file: it takes the empty name it was written for; while a file
 // stands there it never took the name, and its save is over. 1 when put back.

@@ -1,4 +1,5 @@
 #include "platform/temporary_files.h"
+#include "platform/same_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -94,8 +95,6 @@ bool next_temporary_name(char* out, size_t size, const char* target)
 }
 
 namespace {
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A new file at name, with its writer's lock: a finisher that looked at the
 // name between its making and its lock may hold it or have removed it, and
@@ -220,17 +219,9 @@ int remove_stale_temporaries(const char* folder, time_t now)
         if (fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
         leftover_look look;
-        switch (look.look(fd, found->d_name)) {
-        case writer_seen::running:
+        if (judge_temporary_writer(fd, found->d_name, pid, st, &look) != temporary_writer::gone
+            || (!look.holds() && now - st.st_mtime < STALE_TEMPORARY_AGE_SECONDS))
             continue;
-        case writer_seen::unknown:
-            if (now - st.st_mtime < STALE_TEMPORARY_AGE_SECONDS
-                || temporary_writer_may_run(pid, temporary_last_change(st)))
-                continue;
-            break;
-        case writer_seen::gone:
-            break;
-        }
         if (unlinkat(fd, found->d_name, 0) == 0)
             ++removed;
     }

@@ -1,4 +1,5 @@
 #include "platform/writer_lock.h"
+#include "platform/same_file.h"
 
 #include <cerrno>
 #include <utility>
@@ -19,8 +20,6 @@ lock_try try_lock(int fd, short type)
         return lock_try::taken;
     return errno == EAGAIN || errno == EACCES ? lock_try::held : lock_try::refused;
 }
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 

@@ -40,6 +40,9 @@ public:
     // names the file locked.
     writer_seen look(int dir, const char* name);
 
+    // Whether the look holds a file: its last look found the writer gone.
+    bool holds() const { return fd_ >= 0; }
+
 private:
     void release();
 
