@@ -123,10 +123,11 @@ void menu_input_event(const SDL_Event* event)
         // place or size when it reads the events that tell of it, before it
         // hands any of them on, so their order among the motion events does
         // not matter; the program's own changes it takes in at once. The
-        // comparison is with the place as the pass began: around a change of
-        // full screen SDL moves the pointer and the program puts it back,
-        // two motion events of one pass that make no move.
-        const pointer_sighting& before = kept.pass_start;
+        // comparison is with the place as the pass began, once there is one:
+        // around a change of full screen SDL moves the pointer and the
+        // program puts it back, two motion events of one pass that make no
+        // move.
+        const pointer_sighting& before = kept.pass_start.seen ? kept.pass_start : kept.last_motion;
         in.pointer_moved = before.seen && SDL_RectEquals(&window, &before.window) && (x != before.x || y != before.y);
         kept.last_motion = {1, x, y, window};
         break;
