@@ -17,7 +17,7 @@ packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config libgtest-dev
   zlib1g-dev libisal-dev libdeflate-dev libzip-dev libsdl2-dev libtcc-dev libpng-dev
   binutils-sh4-linux-gnu gcc-sh4-linux-gnu
-  xvfb xdotool x11-apps x11-utils ccache
+  xvfb xdotool x11-apps x11-utils openbox ccache
   exfat-fuse exfatprogs
 )
 

@@ -56,12 +56,17 @@ struct menu_input_state {
 
 // Kept by the main loop from pass to pass for the stick and the pointer.
 enum menu_stick_direction : int32_t { stick_none, stick_up, stick_down, stick_left, stick_right };
+// A motion event's place in the window, and the window's place and size then.
+struct pointer_sighting {
+    int32_t seen;
+    int32_t x, y;
+    SDL_Rect window;
+};
 struct menu_input_memory {
     int32_t stick_direction;
     uint64_t stick_next_repeat;
-    int32_t motion_seen;
-    int32_t motion_x, motion_y;
-    SDL_Rect motion_window;  // the window's place and size at that motion event
+    pointer_sighting last_motion;
+    pointer_sighting pass_start;  // last_motion as the pass began
 };
 
 // Layout of the screen being drawn, set by menu_page_header (pixels).

@@ -34,8 +34,8 @@ void leave_fullscreen()
     const window_size size =
         fe_window_size(fe.adapter->height, fe.adapter->aspect, fe.settings.window_scale, fe.settings.rotation);
     SDL_SetWindowSize(fe.window, size.w, size.h);
+    x_say_windowed_unmanaged(fe.window);
     if (fe.window_covers_display) {
-        x_uncover_display(fe.window);
         SDL_SetWindowPosition(fe.window, fe.window_place.x, fe.window_place.y);
         fe.window_covers_display = 0;
     }
@@ -45,10 +45,16 @@ void leave_fullscreen()
 
 void fe_apply_window_mode()
 {
+    // SDL puts the pointer back at its last place in the window after a
+    // change of full screen, a place elsewhere on the screen once the window
+    // has moved or changed size; it goes back to where the player left it.
+    SDL_Point pointer;
+    SDL_GetGlobalMouseState(&pointer.x, &pointer.y);
     if (fe.settings.fullscreen)
         enter_fullscreen();
     else
         leave_fullscreen();
+    SDL_WarpMouseGlobal(pointer.x, pointer.y);
 }
 
 void fe_toggle_fullscreen()

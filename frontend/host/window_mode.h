@@ -6,7 +6,7 @@
 // the start-up rule gives (not fitted to the desktop). Where no window
 // manager carries out full screen, the window covers its display itself
 // (and says it is full screen, for a manager that starts later) and gets its
-// place back as a window.
+// place back as a window. The pointer stays where it is on the screen.
 void fe_apply_window_mode();
 // Flips the fullscreen setting and the window, as fe_apply_window_mode.
 void fe_toggle_fullscreen();

@@ -101,7 +101,9 @@ void say_fullscreen(const x_calls& x, Display* display, Window window, bool full
                       reinterpret_cast<const unsigned char*>(items.data()), int(items.size()));
 }
 
-bool cover(const x_calls& x, Display* display, Window window, const SDL_Rect& area)
+// Whether window's screen has no window manager that carries out full
+// screen (also when the window cannot be read).
+bool unmanaged(const x_calls& x, Display* display, Window window)
 {
     Window root = None;
     int at_x = 0, at_y = 0;
@@ -112,7 +114,12 @@ bool cover(const x_calls& x, Display* display, Window window, const SDL_Rect& ar
     const bool managed = manager_does_fullscreen(x, display, root);
     x.sync(display, False);
     x.set_error_handler(previous);
-    if (managed)
+    return !managed;
+}
+
+bool cover(const x_calls& x, Display* display, Window window, const SDL_Rect& area)
+{
+    if (!unmanaged(x, display, window))
         return false;
     x.move_resize_window(display, window, area.x, area.y, unsigned(area.w), unsigned(area.h));
     x.raise_window(display, window);
@@ -151,9 +158,11 @@ bool x_cover_display_unmanaged(SDL_Window* window, const SDL_Rect& display)
     return covered;
 }
 
-void x_uncover_display(SDL_Window* window)
+void x_say_windowed_unmanaged(SDL_Window* window)
 {
     on_x_window(window, [](const x_calls& x, Display* display, Window own) {
+        if (!unmanaged(x, display, own))
+            return false;
         say_fullscreen(x, display, own, false);
         x.sync(display, False);
         return true;

@@ -13,6 +13,9 @@
 // it so), and lets SDL take in the new geometry. Whether it did; false on
 // other drivers.
 bool x_cover_display_unmanaged(SDL_Window* window, const SDL_Rect& display);
-// Takes full screen out of the _NET_WM_STATE of a window that covered its
-// display itself, once SDL no longer holds it full screen.
-void x_uncover_display(SDL_Window* window);
+// Once SDL no longer holds window full screen, takes full screen out of its
+// _NET_WM_STATE when no window manager carries full screen out: after the
+// window covered its display itself, or after the manager that made it full
+// screen went away (SDL only asks a manager to end it), so that a manager
+// started later keeps it a window.
+void x_say_windowed_unmanaged(SDL_Window* window);

@@ -99,6 +99,7 @@ void menu_pointer_to_output(int32_t* x, int32_t* y)
 void menu_input_begin_pass()
 {
     fe.menu_input = menu_input_state{};
+    fe.menu_input_kept.pass_start = fe.menu_input_kept.last_motion;
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
     set_pointer(x, y);
@@ -121,13 +122,14 @@ void menu_input_event(const SDL_Event* event)
         // the window stands as it stood at the last one. SDL takes in a new
         // place or size when it reads the events that tell of it, before it
         // hands any of them on, so their order among the motion events does
-        // not matter; the program's own changes it takes in at once.
-        in.pointer_moved = kept.motion_seen && SDL_RectEquals(&window, &kept.motion_window)
-                           && (x != kept.motion_x || y != kept.motion_y);
-        kept.motion_x = x;
-        kept.motion_y = y;
-        kept.motion_window = window;
-        kept.motion_seen = 1;
+        // not matter; the program's own changes it takes in at once. The
+        // comparison is with the place as the pass began, once there is one:
+        // around a change of full screen SDL moves the pointer and the
+        // program puts it back, two motion events of one pass that make no
+        // move.
+        const pointer_sighting& before = kept.pass_start.seen ? kept.pass_start : kept.last_motion;
+        in.pointer_moved = before.seen && SDL_RectEquals(&window, &before.window) && (x != before.x || y != before.y);
+        kept.last_motion = {1, x, y, window};
         break;
     }
     case SDL_MOUSEBUTTONDOWN:

@@ -443,7 +443,9 @@ int32_t list_item(const char* label, const char* value, bool path, int32_t enabl
     l.rows_right = std::max(l.rows_right, l.list_x + width);
     const bool on_row =
         l.list_x <= in.pointer_x && in.pointer_x < l.list_x + width && y <= in.pointer_y && in.pointer_y < y + h;
-    if (on_row && in.pointer_moved)
+    // A click is a pointer's act on its own: it selects the enabled row it
+    // falls on, wherever the cursor stood.
+    if (on_row && (in.pointer_moved || (in.click && enabled)))
         cursor = i;
     const bool selected = i == cursor;
     const uint32_t accent = ui_accent_colour();

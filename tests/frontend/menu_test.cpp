@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/ui/ui_draw.h"
@@ -268,19 +269,69 @@ TEST_F(Menu, PointerSelectsWhenMovingAndClicksActOnTheRowUnderIt)
     gather_input();
     EXPECT_EQ(fe.menu_input.pointer_moved, 0);
 
-    // A click on the gap below row 3 or on another row does nothing.
-    for (int y : {row_top(3) + 43, row_top(4) + 10}) {
+    // A click on the gap below row 3 or right of the list does nothing.
+    for (const auto& [x, y] : {std::pair{ROW_X, row_top(3) + 43}, std::pair{600, row_top(3) + 1}}) {
         SCOPED_TRACE(y);
-        push_click(ROW_X, y);
+        push_click(x, y);
         gather_input();
         EXPECT_EQ(list_frame(6).activated, -1);
+        EXPECT_EQ(cursor(), 3);
     }
     push_click(ROW_X, row_top(3) + 1);
     gather_input();
     EXPECT_EQ(list_frame(6).activated, 3);
-    push_click(600, row_top(3) + 1);  // right of the list
+}
+
+// A click needs no move before it: it selects the enabled row it falls on
+// and acts on it, wherever the cursor stood (a pointer resting on a row at
+// the start, or put there by a change of the window). A disabled row under
+// it is neither selected nor acts.
+TEST_F(Menu, ClickSelectsAndActsOnTheEnabledRowUnderIt)
+{
+    struct case_ {
+        const char* name;
+        int cursor, row, disabled;
+        int activated, cursor_after;
+    } const cases[] = {
+        {"below the cursor", 0, 4, -1, 4, 4},
+        {"above the cursor", 5, 1, -1, 1, 1},
+        {"a disabled row", 0, 2, 2, -1, 0},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        cursor() = c.cursor;
+        push_click(ROW_X, row_top(c.row) + 5);
+        gather_input();
+        ASSERT_EQ(fe.menu_input.pointer_moved, 0);
+        EXPECT_EQ(list_frame(6, c.disabled).activated, c.activated);
+        EXPECT_EQ(cursor(), c.cursor_after);
+        gather_input();  // the pointer rests there: nothing more happens
+        EXPECT_EQ(list_frame(6, c.disabled).activated, -1);
+        EXPECT_EQ(cursor(), c.cursor_after);
+    }
+}
+
+// Around a change of full screen SDL puts the pointer at its old place in
+// the window and the program puts it back where it rests: motion events of
+// one pass that end where the pass began make no move, whatever places they
+// passed; a pass that ends elsewhere does.
+TEST_F(Menu, PointerPutBackWithinAPassMakesNoMove)
+{
+    cursor() = 0;
+    push_motion(ROW_X, row_top(1) + 5);
     gather_input();
-    EXPECT_EQ(list_frame(6).activated, -1);
+    push_motion(ROW_X, row_top(4) + 5);
+    push_motion(ROW_X, row_top(1) + 5);
+    gather_input();
+    EXPECT_EQ(fe.menu_input.pointer_moved, 0);
+    list_frame(6);
+    EXPECT_EQ(cursor(), 0);
+    push_motion(ROW_X, row_top(4) + 5);
+    push_motion(ROW_X, row_top(2) + 5);
+    gather_input();
+    EXPECT_EQ(fe.menu_input.pointer_moved, 1);
+    list_frame(6);
+    EXPECT_EQ(cursor(), 2);
 }
 
 TEST_F(Menu, DisabledItemIsSelectedButNeverActs)

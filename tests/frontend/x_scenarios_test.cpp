@@ -6,7 +6,10 @@
 // back with no window manager (its _NET_WM_STATE read with xprop), the menu
 // cursor kept when the window changes under a resting pointer (moved with
 // xdotool too), the pointer moved off the window before the game kept
-// there, and the X server ending under a running game. The host's
+// there, full screen and back without and under a window manager (openbox)
+// keeping the pointer and the menu cursor, a click on the row under a
+// resting pointer, the window's _NET_WM_STATE after its manager went away,
+// and the X server ending under a running game. The host's
 // event file shows the game's state around saves and loads and each new
 // input word; its pass count tells when a key or a pointer move has been
 // taken in.
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -207,6 +211,109 @@ protected:
         return shown;
     }
 
+    // The pointer's place on the screen, as xdotool reads it; -1, -1 when it
+    // cannot.
+    std::pair<int, int> pointer_place()
+    {
+        std::istringstream in(
+            run_x_tool("/usr/bin/xdotool", {"getmouselocation", "--shell"}, display.name, at("pointer.txt")));
+        std::pair<int, int> place{-1, -1};
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("X=", 0) == 0)
+                place.first = std::atoi(line.c_str() + 2);
+            if (line.rfind("Y=", 0) == 0)
+                place.second = std::atoi(line.c_str() + 2);
+        }
+        return place;
+    }
+    // The pointer moved to x, y in the window and the move taken in.
+    void pointer_in_window(int x, int y)
+    {
+        ASSERT_TRUE(process_ends_well(
+            "/usr/bin/xdotool", {"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)}))
+            << x << "," << y;
+        ASSERT_TRUE(let_pass(2)) << "the frontend stopped after the pointer's move";
+    }
+    // Whether the window comes to be w x h, wherever a manager puts it.
+    bool window_becomes_sized(int w, int h)
+    {
+        geometry seen;
+        const bool became = eventually(
+            [&] {
+                seen = window_geometry();
+                return seen.w == w && seen.h == h;
+            },
+            30);
+        EXPECT_TRUE(became) << seen.w << "x" << seen.h << ", not " << w << "x" << h;
+        return became;
+    }
+
+    // The id that xprop shows for a window property ("window id # 0x..."), ""
+    // without one.
+    static std::string window_id_in(const std::string& shown)
+    {
+        const size_t at_id = shown.find("# ");
+        if (at_id == std::string::npos)
+            return "";
+        std::string id = shown.substr(at_id + 2);
+        id.resize(id.find_first_of(", \n") == std::string::npos ? id.size() : id.find_first_of(", \n"));
+        return id;
+    }
+    // The running window manager's check window: the root's
+    // _NET_SUPPORTING_WM_CHECK when that window names itself (one that has
+    // ended leaves the root's property behind); "" when none runs.
+    std::string manager_check()
+    {
+        const std::string named = window_id_in(
+            run_x_tool("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, display.name, at("check.txt")));
+        if (named.empty())
+            return "";
+        const std::string own = window_id_in(run_x_tool("/usr/bin/xprop", {"-id", named, "_NET_SUPPORTING_WM_CHECK"},
+                                                        display.name, at("check.txt"),
+                                                        at("check.err")));  // a window gone is an error
+        return own == named ? named : "";
+    }
+    // Whether the game's window stands in a manager's frame, not on the root.
+    bool window_framed()
+    {
+        std::istringstream in(run_x_tool("/usr/bin/xwininfo", {"-tree", "-id", window}, display.name, at("tree.txt")));
+        for (std::string line; std::getline(in, line);)
+            if (line.find("Parent window id:") != std::string::npos)
+                return line.find("(the root window)") == std::string::npos;
+        return false;
+    }
+    // Openbox, a window manager with EWMH full screen, started on the display
+    // with its files in the test's folder; whether it came to run.
+    bool start_manager()
+    {
+        const std::string before = manager_check();
+        const std::vector<std::string> env = {"DISPLAY=" + display.name, "HOME=" + root,
+                                              "XDG_CONFIG_HOME=" + root + "/config",
+                                              "XDG_CACHE_HOME=" + root + "/cache", "XDG_DATA_HOME=" + root + "/share"};
+        if (!manager.start("/usr/bin/openbox", {}, env, at("openbox.out"), at("openbox.err")))
+            return false;
+        return eventually(
+            [&] {
+                const std::string now = manager_check();
+                return !now.empty() && now != before;
+            },
+            60);
+    }
+    // The manager ended gently (as a desktop's session ends it); whether it did.
+    bool stop_manager()
+    {
+        kill(manager.pid, SIGTERM);
+        manager.wait(30);
+        return manager.pid == -1;
+    }
+    static bool have(std::initializer_list<const char*> tools)
+    {
+        for (const char* tool : tools)
+            if (!std::filesystem::exists(tool))
+                return false;
+        return true;
+    }
+
     // The UI scale of a window of that size, percent.
     static int ui_scale_of(const xwd_picture& p)
     {
@@ -214,6 +321,7 @@ protected:
     }
 
     xvfb_display display;
+    process manager;  // declared after the display: it ends first
     process game;
     std::string rom, data, window;
 };
@@ -445,6 +553,123 @@ TEST_F(XScenarios, WindowChangingUnderARestingPointerKeepsTheMenuCursor)
     x_key("key", "Escape");  // Back writes the settings
     EXPECT_TRUE(eventually([&] { return settings().find("\nscale_mode = 1\n") != std::string::npos; })) << settings();
     EXPECT_NE(settings().find("\nfullscreen = 0\n"), std::string::npos) << settings();
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
+}
+
+// F11 and F11 again, with no window manager and under one, with the pointer
+// over the window and beside it: the pointer stays where it rests (SDL put
+// it back at its last place in the window, which had moved: into the window
+// from beside it, or to its place in the full-screen window taken again in
+// the window).
+TEST_F(XScenarios, FullScreenAndBackLeaveThePointerWhereItRests)
+{
+    if (!have({"/usr/bin/openbox", "/usr/bin/xprop", "/usr/bin/xwininfo"}))
+        GTEST_SKIP() << "openbox, xprop or xwininfo is missing";
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "without a window manager");
+        if (managed) {
+            ASSERT_TRUE(start_manager());
+        }
+        start_game();
+        ASSERT_TRUE(window_becomes_sized(960, 720));
+        const geometry windowed = window_geometry();
+        for (const auto& place : {std::pair{windowed.x + 400, windowed.y + 300}, std::pair{100, 300}}) {
+            SCOPED_TRACE(std::to_string(place.first) + "," + std::to_string(place.second));
+            pointer_to(place.first, place.second);
+            ASSERT_EQ(pointer_place(), place);
+            x_key("key", "F11");
+            ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+            ASSERT_TRUE(let_pass(5));
+            EXPECT_EQ(pointer_place(), place) << "full screen";
+            x_key("key", "F11");
+            ASSERT_TRUE(window_becomes_sized(960, 720));
+            ASSERT_TRUE(let_pass(5));
+            EXPECT_EQ(pointer_place(), place) << "a window again";
+        }
+        kill(game.pid, SIGTERM);
+        EXPECT_EQ(game.wait(), 0);
+    }
+}
+
+// Under a window manager, the pointer resting on VSync's row and the cursor
+// moved by keys two rows up, to Aspect Ratio: after full screen and back the
+// cursor is still there, and Right changes Aspect Ratio, not VSync.
+TEST_F(XScenarios, FullScreenAndBackUnderAManagerKeepTheCursorWhereKeysPutIt)
+{
+    if (!have({"/usr/bin/openbox", "/usr/bin/xprop", "/usr/bin/xwininfo"}))
+        GTEST_SKIP() << "openbox, xprop or xwininfo is missing";
+    ASSERT_TRUE(start_manager());
+    start_game(true);
+    keys({"Down", "Down", "Down", "Down", "Down", "Return"});  // Display, on Mode
+    ASSERT_TRUE(window_becomes_sized(960, 720));
+    // In the 960 x 720 window rows stand 36 pixels apart from 109 down:
+    // VSync, the sixth, from 289 to 320.
+    pointer_in_window(100, 300);
+    pointer_in_window(101, 302);
+    keys({"Up", "Up"});
+    x_key("key", "F11");
+    ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    ASSERT_TRUE(let_pass(10));
+    x_key("key", "F11");
+    ASSERT_TRUE(window_becomes_sized(960, 720));
+    ASSERT_TRUE(let_pass(10));
+    x_key("key", "Right");
+    x_key("key", "Escape");  // Back writes the settings
+    EXPECT_TRUE(eventually([&] { return settings().find("\naspect_mode = 1\n") != std::string::npos; })) << settings();
+    EXPECT_NE(settings().find("\nvsync = 1\n"), std::string::npos) << settings();
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
+}
+
+// With no window manager, the pointer resting beside the window comes to
+// stand on Scaling's row of the full-screen window (rows 60 pixels apart
+// from 182 down): a click there, with no move before it, changes Scaling.
+TEST_F(XScenarios, ClickAfterFullScreenActsOnTheRowUnderTheRestingPointer)
+{
+    start_game(true);
+    keys({"Down", "Down", "Down", "Down", "Down", "Return"});  // Display, on Mode
+    ASSERT_TRUE(window_becomes({(XVFB_WIDTH - 960) / 2, (XVFB_HEIGHT - 720) / 2, 960, 720}));
+    pointer_to(100, 320);
+    x_key("key", "F11");
+    ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    ASSERT_TRUE(let_pass(10));
+    ASSERT_TRUE(process_ends_well("/usr/bin/xdotool", {"click", "1"}));
+    ASSERT_TRUE(let_pass(2));
+    x_key("key", "Escape");  // Back writes the settings
+    EXPECT_TRUE(eventually([&] { return settings().find("\nscale_mode = 1\n") != std::string::npos; })) << settings();
+    EXPECT_NE(settings().find("\nfullscreen = 1\n"), std::string::npos) << settings();
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 0);
+}
+
+// The manager that made the window full screen ends; F11 then makes it a
+// window that no longer says it is full screen, so that a manager started
+// next keeps it a window, and the next F11 makes it full screen.
+TEST_F(XScenarios, ManagerGoneWhileFullScreenThenF11LeavesAWindowThatSaysSo)
+{
+    if (!have({"/usr/bin/openbox", "/usr/bin/xprop", "/usr/bin/xwininfo"}))
+        GTEST_SKIP() << "openbox, xprop or xwininfo is missing";
+    ASSERT_TRUE(start_manager());
+    start_game();
+    ASSERT_TRUE(eventually([&] { return window_framed(); }));
+    x_key("key", "F11");
+    ASSERT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    ASSERT_TRUE(eventually([&] { return says_fullscreen(); }));
+    ASSERT_TRUE(stop_manager());
+    ASSERT_TRUE(eventually([&] { return !window_framed(); }));
+    x_key("key", "F11");
+    ASSERT_TRUE(window_becomes_sized(960, 720));
+    EXPECT_TRUE(eventually([&] { return !says_fullscreen(); }));
+
+    ASSERT_TRUE(start_manager());
+    ASSERT_TRUE(eventually([&] { return window_framed(); }));
+    ASSERT_TRUE(let_pass(30));
+    EXPECT_FALSE(says_fullscreen());
+    EXPECT_TRUE(window_becomes_sized(960, 720));
+    x_key("key", "F11");
+    EXPECT_TRUE(window_becomes({0, 0, XVFB_WIDTH, XVFB_HEIGHT}));
+    EXPECT_TRUE(eventually([&] { return says_fullscreen(); }));
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.wait(), 0);
 }

@@ -149,12 +149,13 @@ struct xvfb_display {
     }
 };
 
-// Runs an X tool to its end on the display; its standard output.
+// Runs an X tool to its end on the display; its standard output (its
+// standard error to err_path when given).
 inline std::string run_x_tool(const std::string& tool, const std::vector<std::string>& args, const std::string& display,
-                              const std::string& out_path)
+                              const std::string& out_path, const std::string& err_path = "")
 {
     process p;
-    if (!p.start(tool, args, {"DISPLAY=" + display}, out_path) || p.wait(10) != 0)
+    if (!p.start(tool, args, {"DISPLAY=" + display}, out_path, err_path) || p.wait(10) != 0)
         return "";
     std::ifstream in(out_path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
