@@ -12,13 +12,13 @@
 #include "frontend/app/command_line.h"
 #include "frontend/host/data_folder.h"
 #include "frontend/host/display_loss.h"
-#include "frontend/host/hangup_signal.h"
 #include "frontend/app/frontend_entry.h"
 #include "frontend/ui/font_atlas.h"
 #include "frontend/base/frontend_state.h"
 #include "frontend/game/game_life.h"
 #include "frontend/game/game_profile.h"
 #include "frontend/host/host_seams.h"
+#include "frontend/host/quit_signals.h"
 #include "frontend/files/input_movie.h"
 #include "frontend/app/main_loop.h"
 #include "frontend/files/nvram_files.h"
@@ -85,10 +85,17 @@ static window_size start_window_size(const fe_options& o)
     return size;
 }
 
+// The media library's end, and with it the signals' own handling.
+static void media_quit()
+{
+    quit_signals_release();
+    SDL_Quit();
+}
+
 static int fail_startup(const char* what)
 {
     log_printf("%s", what);
-    SDL_Quit();
+    media_quit();
     return 1;
 }
 
@@ -274,7 +281,7 @@ static void shutdown(bool screenshot_asked)
     rom_browser_free();
     settings_clear(&fe.store);
     log_close();
-    SDL_Quit();
+    media_quit();
 }
 
 int fe_main(int argc, const char* const* argv)
@@ -300,18 +307,19 @@ int fe_main(int argc, const char* const* argv)
     SDL_SetHint("SDL_GAMECONTROLLER_USE_BUTTON_LABELS", "0");
     SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "0");
     SDL_SetHint("SDL_APP_NAME", app_title());
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // its quit event is then the window's close alone
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         stderr_printf("SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
-    hangup_catch();  // beside SDL's own SIGINT and SIGTERM
+    quit_signals_catch();
     if (const char* driver = SDL_GetCurrentVideoDriver(); unasked_windowless_driver(driver)) {
         const char* display = getenv("DISPLAY");
         const bool named = display && *display;
         stderr_printf("no display to open a window on: %s%s%s; set DISPLAY to a running X server (such as :0) "
                       "to show the window, or SDL_VIDEODRIVER=offscreen to run without one\n",
                       named ? "DISPLAY=" : "DISPLAY is not set", named ? display : "", named ? " cannot be opened" : "");
-        SDL_Quit();
+        media_quit();
         return 1;
     }
     // Sound is optional: without it the game runs silent.
@@ -378,7 +386,7 @@ int fe_main(int argc, const char* const* argv)
     fe.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
     if (!fe.window) {
         log_printf("SDL_CreateWindow failed: %s", SDL_GetError());
-        SDL_Quit();
+        media_quit();
         return 1;
     }
     display_loss_watch(keep_session_without_display);
@@ -391,7 +399,7 @@ int fe_main(int argc, const char* const* argv)
         fe.renderer = SDL_CreateRenderer(fe.window, -1, SDL_RENDERER_SOFTWARE);
     if (!fe.renderer) {
         log_printf("SDL_CreateRenderer failed: %s", SDL_GetError());
-        SDL_Quit();
+        media_quit();
         return 1;
     }
     // The renderer may have made the window anew; where no window manager

@@ -8,8 +8,9 @@
 #include "frontend/base/frontend_state.h"
 #include "frontend/game/game_life.h"
 #include "frontend/game/game_profile.h"
-#include "frontend/host/hangup_signal.h"
 #include "frontend/host/host_seams.h"
+#include "frontend/host/quit_signals.h"
+#include "frontend/screens/game_screens.h"
 #include "frontend/ui/menu_input.h"
 #include "frontend/ui/menu_system.h"
 #include "frontend/files/rewind_ring.h"
@@ -104,18 +105,32 @@ static void button_hotkey(int32_t button)
     }
 }
 
-// The window closed, or a signal to end (SIGINT, SIGTERM, SIGHUP).
-static void quit_asked()
+// The window closed, by its close button or its manager: the player is
+// there to be told when the autosave fails, and the game then goes on.
+static void window_closed()
 {
     if (fe.running)
-        fe_end_game(fe_quit_autosave());
+        confirm_leave_game(CONFIRM_EXIT, 0, fe_quit_autosave());
+    else
+        fe.quit = 1;
+}
+
+// A signal to end (SIGINT, SIGTERM, SIGHUP): no one can be asked, so the run
+// ends all the same, and with status 1 when the autosave it asked for failed.
+static void quit_signalled()
+{
+    if (fe.running && !fe_end_game(fe_quit_autosave())) {
+        fe_end_game(0);
+        log_printf("the autosave on exit failed: exit status 1");
+        fe.exit_code = 1;
+    }
     fe.quit = 1;
 }
 
 static void handle_event(const SDL_Event& e)
 {
     switch (e.type) {
-    case SDL_QUIT: quit_asked(); return;
+    case SDL_QUIT: window_closed(); return;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
         input_open_controllers();
@@ -212,8 +227,8 @@ void fe_main_loop()
             fe_seams.pass_hook();
         const double period = pace_period_ms(fe.adapter->frame_rate);
         menu_input_begin_pass();
-        if (hangup_taken())
-            quit_asked();
+        if (quit_signal_taken())
+            quit_signalled();
         SDL_Event e;
         while (SDL_PollEvent(&e))
             handle_event(e);

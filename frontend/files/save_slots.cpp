@@ -88,13 +88,17 @@ bool slot_path(int32_t slot, char* out)
     return false;
 }
 
-void slot_save(int32_t slot)
+bool slot_save(int32_t slot, save_failure* failure)
 {
+    save_failure why{};
     size_t length = 0;
     uint8_t* container = festate_write(&length);
     if (!container) {
-        ui_toast("Save failed: could not serialize the game state");
-        return;
+        std::snprintf(why.reason, sizeof why.reason, "could not serialize the game state");
+        ui_toast("Save failed: %s", why.reason);
+        if (failure)
+            *failure = why;
+        return false;
     }
     char path[PATH_CAPACITY];
     const bool formed = slot_path(slot, path);
@@ -112,15 +116,25 @@ void slot_save(int32_t slot)
     if (written && backup_error)
         log_printf("state backup failed: %s%s: %s", message_path(path), BACKUP_SUFFIX, std::strerror(backup_error));
     fe.slot_index_stale = 1;
-    if (!formed && !fe.states_dir[0])
-        ui_toast("Save failed: %s", NO_DATA_FOLDER);
-    else if (!written)
-        ui_toast("Save failed: %s: %s", message_path(path),
-                 cause == EBUSY ? "another instance is saving it" : std::strerror(cause));
-    else if (slot > 0)
-        ui_toast("Saved to slot %d", int(slot));
-    else
-        log_printf("autosaved to %s", path);
+    if (written) {
+        if (slot > 0)
+            ui_toast("Saved to slot %d", int(slot));
+        else
+            log_printf("autosaved to %s", path);
+        return true;
+    }
+    if (!formed && !fe.states_dir[0]) {
+        std::snprintf(why.reason, sizeof why.reason, "%s", NO_DATA_FOLDER);
+        ui_toast("Save failed: %s", why.reason);
+    } else {
+        std::snprintf(why.path, sizeof why.path, "%s", path);
+        std::snprintf(why.reason, sizeof why.reason, "%s",
+                      cause == EBUSY ? "another instance is saving it" : std::strerror(cause));
+        ui_toast("Save failed: %s: %s", message_path(path), why.reason);
+    }
+    if (failure)
+        *failure = why;
+    return false;
 }
 
 int32_t slot_load(int32_t slot)

@@ -9,13 +9,21 @@
 #include <cstdint>
 
 #include "frontend/files/festate.h"
+#include "platform/paths.h"
 
 // The slot file's path (PATH_CAPACITY bytes): "autosave.fest" or
 // "slot%02d.fest" in the game's folder, which is created on every call.
 // False when the path does not fit.
 bool slot_path(int32_t slot, char* out);
-// Saves the running game into slot 0 (autosave) to 10, with its notice.
-void slot_save(int32_t slot);
+// Why a save failed, for a caller that tells it beside the save's own notice:
+// the file it was to write ("" when none could be formed) and the cause.
+struct save_failure {
+    char path[PATH_CAPACITY];
+    char reason[128];
+};
+// Saves the running game into slot 0 (autosave) to 10, with its notice;
+// false when it failed, and then why in failure when one is given.
+bool slot_save(int32_t slot, save_failure* failure = nullptr);
 // Loads the slot into the running game; 1 on success. A slot whose file is
 // missing is empty (its notice), whatever stands beside it: its backup is
 // never read. A failure leaves the game as it was and says why in the

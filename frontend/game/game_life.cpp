@@ -183,20 +183,32 @@ void fe_resume()
     audio_pause(false);
 }
 
+// The autosave that ending the game asks for; true when it was made or none
+// was asked for.
+static bool autosave_for_end(int32_t autosave, save_failure* failure)
+{
+    if (!fe.running || !autosave || !fe.feature_enabled[feature_save_states])
+        return true;
+    return slot_save(0, failure);
+}
+
 void fe_keep_session(int32_t autosave)
 {
     nvram_file_save();
-    if (fe.running && autosave && fe.feature_enabled[feature_save_states])
-        slot_save(0);
+    autosave_for_end(autosave, nullptr);
     movie_stop();
 }
 
-void fe_end_game(int32_t autosave)
+bool fe_end_game(int32_t autosave, save_failure* failure)
 {
-    fe_keep_session(autosave);
+    nvram_file_save();
+    if (!autosave_for_end(autosave, failure))
+        return false;
+    movie_stop();
     fe.running = 0;
     fe_input_clear();
     audio_clear();
+    return true;
 }
 
 int32_t fe_quit_autosave() { return fe.frames_limit == 0 ? fe.settings.autosave_exit : 0; }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "frontend/files/save_slots.h"
+
 inline constexpr int32_t ROM_MESSAGE_CAPACITY = 512;
 
 // Loads a ROM set for the working adapter (unloading the previous game);
@@ -22,8 +24,10 @@ void fe_resume();
 // for it and a game runs, and a movie being recorded.
 void fe_keep_session(int32_t autosave);
 // Ends the running game after keeping its session; autosave asks for the
-// autosave into slot 0.
-void fe_end_game(int32_t autosave);
+// autosave into slot 0. True when it ended; false when that autosave failed
+// (why in failure when one is given): the game then goes on as it was, its
+// movie too, so that nothing is lost that the player was told is kept.
+bool fe_end_game(int32_t autosave, save_failure* failure = nullptr);
 // What a quit that the user did not pick from the menu (the window closed, a
 // signal, the display lost) asks of the autosave: "Autosave on Exit", except
 // in a run with "--frames", an automated check, which never replaces the

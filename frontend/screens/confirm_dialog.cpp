@@ -59,7 +59,6 @@ void reset_all_settings()
 
 void load_pending_rom()
 {
-    fe_end_game(fe.settings.autosave_menu);
     if (!rom_load(fe.pending_rom_path)) {
         ui_error_box("ROM not usable", "%s", fe.rom_message);
         return;
@@ -69,7 +68,60 @@ void load_pending_rom()
     main_menu_alone();
 }
 
+// The request whose autosave failed travels as the value of the question
+// to leave without it: its action in the low byte, an edition index (-1
+// for none, or one outside the set) above it.
+constexpr int32_t REQUEST_ACTION_BITS = 8, REQUEST_ACTION_MASK = (1 << REQUEST_ACTION_BITS) - 1;
+
+int32_t leave_request(int32_t action, int32_t value)
+{
+    const bool edition = action == CONFIRM_SWITCH_EDITION && fe.set && value >= 0 && value < fe.set->count;
+    return action | (edition ? value + 1 : 0) << REQUEST_ACTION_BITS;
+}
+
+int32_t request_action(int32_t request) { return request & REQUEST_ACTION_MASK; }
+int32_t request_value(int32_t request) { return (request >> REQUEST_ACTION_BITS) - 1; }
+
+// The game goes on under the menu, as it stood (over the pause screen when
+// no menu was shown), and the question over it says why the autosave
+// failed; an older question or a key capture gives way to it.
+void ask_leave_unsaved(int32_t action, int32_t value, const save_failure& why)
+{
+    if (!fe.menu_active || fe.menu.depth == 0)
+        menu_open(screen_pause);
+    else if (menu_top() == screen_confirm || menu_top() == screen_capture)
+        menu_pop();
+    ui_confirm_open(CONFIRM_LEAVE_UNSAVED, leave_request(action, value),
+                    "The autosave could not be written: %s%s%s. Leave without saving? No goes back to the game.",
+                    message_path(why.path), why.path[0] ? ": " : "", why.reason);
+}
+
 }  // namespace
+
+void confirm_leave_game(int32_t action, int32_t value, int32_t autosave)
+{
+    if (action != CONFIRM_EXIT && action != CONFIRM_MAIN_MENU && action != CONFIRM_SWITCH_ROM
+        && action != CONFIRM_SWITCH_EDITION)
+        return;
+    save_failure why{};
+    if (!fe_end_game(autosave, &why)) {
+        ask_leave_unsaved(action, value, why);
+        return;
+    }
+    switch (action) {
+    case CONFIRM_EXIT: fe.quit = 1; break;
+    case CONFIRM_MAIN_MENU: main_menu_alone(); break;
+    case CONFIRM_SWITCH_ROM: load_pending_rom(); break;
+    case CONFIRM_SWITCH_EDITION:
+        if (fe.set && value >= 0 && value < fe.set->count)
+            fe_switch_edition(value);
+        fe.menu.cursor[screen_main_menu] = 0;
+        fe.menu.scroll[screen_main_menu] = 0;
+        main_menu_alone();
+        break;
+    default: break;
+    }
+}
 
 void confirm_run(int32_t action, int32_t value)
 {
@@ -81,14 +133,11 @@ void confirm_run(int32_t action, int32_t value)
         if (movie_playing())
             fe_resume();
         break;
-    case CONFIRM_EXIT:
-        fe_end_game(fe.settings.autosave_exit);
-        fe.quit = 1;
-        break;
+    case CONFIRM_EXIT: confirm_leave_game(action, value, fe.settings.autosave_exit); break;
     case CONFIRM_MAIN_MENU:
-        fe_end_game(fe.settings.autosave_menu);
-        main_menu_alone();
-        break;
+    case CONFIRM_SWITCH_ROM:
+    case CONFIRM_SWITCH_EDITION: confirm_leave_game(action, value, fe.settings.autosave_menu); break;
+    case CONFIRM_LEAVE_UNSAVED: confirm_leave_game(request_action(value), request_value(value), 0); break;
     case CONFIRM_RESTART:
     case CONFIRM_NEW_GAME:
         if (fe.rom_loaded)
@@ -120,15 +169,6 @@ void confirm_run(int32_t action, int32_t value)
         ui_toast("Default controls restored");
         break;
     case CONFIRM_DELETE_SLOT: slot_delete(value); break;
-    case CONFIRM_SWITCH_ROM: load_pending_rom(); break;
-    case CONFIRM_SWITCH_EDITION:
-        fe_end_game(fe.settings.autosave_menu);
-        if (fe.set && value >= 0 && value < fe.set->count)
-            fe_switch_edition(value);
-        fe.menu.cursor[screen_main_menu] = 0;
-        fe.menu.scroll[screen_main_menu] = 0;
-        main_menu_alone();
-        break;
     default: break;
     }
 }

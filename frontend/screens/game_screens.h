@@ -68,8 +68,16 @@ inline constexpr int ABOUT_LINE_COUNT = 4;
 inline constexpr size_t ABOUT_LINE_CAPACITY = 2112;
 void about_line(int32_t index, char* out, size_t size);
 
-// A confirmation's action run after Yes (codes above 11 do nothing).
+// A confirmation's action run after Yes (codes above 12 do nothing).
 void confirm_run(int32_t action, int32_t value);
+// Leaves the running game for a request the player made in the window: one
+// of the actions that end it (exit, main menu, another ROM, another edition)
+// with its value, autosaving first when autosave asks for it, then carries
+// the request out. When that autosave fails, nothing of the game ends: it
+// goes on under the menu, and a question over it names the reason and
+// offers to leave without saving (Yes) or to go back (No), so that the
+// player can make room and choose again.
+void confirm_leave_game(int32_t action, int32_t value, int32_t autosave);
 // The dialog's buttons: index 0 Yes, 1 No.
 SDL_Rect confirm_button(int32_t index);
 

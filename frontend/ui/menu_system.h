@@ -159,6 +159,7 @@ inline constexpr int32_t CONFIRM_DEFAULT_CONTROLS = 8;
 inline constexpr int32_t CONFIRM_DELETE_SLOT = 9;      // value: the slot
 inline constexpr int32_t CONFIRM_SWITCH_ROM = 10;      // ends the game, loads fe.pending_rom_path
 inline constexpr int32_t CONFIRM_SWITCH_EDITION = 11;  // value: the edition index
+inline constexpr int32_t CONFIRM_LEAVE_UNSAVED = 12;   // value: the request (1, 2, 10, 11) whose autosave failed
 inline constexpr int32_t CONFIRM_PLAY_MOVIE_VALUE = 99;
 
 // A yes/no question (255 bytes), opened on "No"; the action is carried out when it is

@@ -223,9 +223,13 @@ TEST_F(SavingProgram, SaveNeedsRoomForTheNewStateOnly)
     EXPECT_LT(room, first.size() + second.size()) << "no room for the old state and the new";
     EXPECT_EQ(run_briefly({"--state", autosave()}), 0) << "the new autosave is whole: " << read_text(at("stderr.txt"));
 
+    // A quit by a signal has no one to ask: the run ends without the
+    // autosave it asked for, says why, and fails.
     fill_to("filler-2", state / 2);
-    ASSERT_EQ(play_and_quit(&err), 0) << err;
-    EXPECT_TRUE(contains(err, "] Save failed: " + autosave() + ": No space left on device\n")) << err;
+    ASSERT_EQ(play_and_quit(&err), 1) << err;
+    const std::string no_room = "] Save failed: " + autosave() + ": No space left on device\n";
+    EXPECT_TRUE(contains(err, no_room)) << err;
+    EXPECT_TRUE(contains(read_text(data() + "/frontend.log"), no_room));
     EXPECT_TRUE(read_text(autosave()) == second) << "the autosave is as it was";
     EXPECT_TRUE(read_text(autosave() + ".bak") == first) << "the first autosave is the .bak";
     EXPECT_TRUE(temporary_files().empty());
@@ -368,9 +372,10 @@ TEST_F(SavingProgram, TwoInstancesQuittingAtOnceLoseNoSaveTheyConfirmed)
             kill(other, SIGTERM);
             int saved = 0;
             for (auto& [game, err_path] : {std::pair{&first, at("first.txt")}, std::pair{&second, at("second.txt")}}) {
-                EXPECT_EQ(game->wait(120), 0);
+                const int status = game->wait(120);
                 const std::string said = read_text(err_path);
                 const bool confirmed = contains(said, "] autosaved to " + autosave() + "\n");
+                EXPECT_EQ(status, confirmed ? 0 : 1) << "a quit whose autosave failed fails";
                 EXPECT_TRUE(confirmed
                             || contains(said, "] Save failed: " + autosave() + ": another instance is saving it\n"))
                     << said;

@@ -3,6 +3,7 @@
 // adapter's call log, and the save and load screens' rows, questions and
 // previews.
 #include "game_screens_fixture.h"
+#include "tests/text_contains.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(Dialog, LongPathGivesWayForTheWholeTextInItsBox)
 TEST_F(Dialog, UnknownCodesAndOtherMovieValuesCloseWithoutEffect)
 {
     start_game();
-    for (int32_t action : {12, 13, INT32_MAX, -1}) {
+    for (int32_t action : {13, 14, INT32_MAX, -1}) {
         show({screen_pause});
         ui_confirm_open(action, 0, "?");
         fe.menu.cursor[screen_confirm] = 0;
@@ -196,7 +197,7 @@ TEST_F(Dialog, UnknownCodesAndOtherMovieValuesCloseWithoutEffect)
 class Actions : public GameScreens {
 protected:
     // Answers Yes to the action over the given stack.
-    void yes(std::initializer_list<int32_t> below, int32_t action, int32_t value)
+    void yes(const std::vector<int32_t>& below, int32_t action, int32_t value)
     {
         show(below);
         ui_confirm_open(action, value, "?");
@@ -264,6 +265,81 @@ TEST_F(Actions, EndingRestartingAndSwitching)
             EXPECT_EQ(fe.menu.cursor[screen_main_menu], 0);
             EXPECT_EQ(fe.menu.scroll[screen_main_menu], 0);
             EXPECT_EQ(called("unload"), c.value == 1);
+        }
+    }
+}
+
+// An ending whose autosave cannot be written (a file stands where the
+// game's states folder goes) ends nothing: the game goes on under the
+// question, which names the file and the reason. Yes leaves without saving
+// and does what was asked; No goes back, and the same request once the room
+// is made saves and does it.
+TEST_F(Actions, EndingWhoseAutosaveFailsKeepsTheGameUntilThePlayerSays)
+{
+    struct case_ {
+        const char* name;
+        int32_t action, value;
+        std::vector<int32_t> below;
+    } const cases[] = {
+        {"1 exit", CONFIRM_EXIT, 0, {screen_pause}},
+        {"2 main menu", CONFIRM_MAIN_MENU, 0, {screen_pause}},
+        {"10 another ROM", CONFIRM_SWITCH_ROM, 0, {screen_pause, screen_rom_browser}},
+        {"11 another edition", CONFIRM_SWITCH_EDITION, 1, {screen_pause, screen_edition_choice}},
+    };
+    const std::string other = at("other.rom");
+    ASSERT_TRUE(test_adapter_write_rom(other, "test_a"));
+    for (const case_& c : cases) {
+        for (const bool leave : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (leave ? ", leave without saving" : ", go back, then save"));
+            use_edition(0);
+            host_editions();
+            start_game();
+            fe.quit = 0;
+            fe.settings.autosave_exit = fe.settings.autosave_menu = 1;
+            std::snprintf(fe.pending_rom_path, sizeof fe.pending_rom_path, "%s", other.c_str());
+            const std::string autosave = slot_file(0);
+            const std::filesystem::path folder = std::filesystem::path(autosave).parent_path();
+            std::filesystem::remove_all(folder);
+            write_text(folder.string(), "in the way");
+            std::filesystem::create_directories(at("movies"));
+            movie_record_start();
+
+            yes(c.below, c.action, c.value);
+            EXPECT_EQ(fe.running, 1);
+            EXPECT_EQ(fe.rom_loaded, 1);
+            EXPECT_EQ(fe.quit, 0);
+            EXPECT_EQ(fe.edition, 0);
+            EXPECT_FALSE(called("unload"));
+            EXPECT_TRUE(movie_active()) << "the recording goes on";
+            std::vector<int32_t> asking = c.below;
+            asking.push_back(screen_confirm);
+            EXPECT_EQ(stack(), asking);
+            EXPECT_EQ(fe.confirm_action, CONFIRM_LEAVE_UNSAVED);
+            EXPECT_TRUE(contains(fe.confirm_text, autosave + ": Not a directory")) << fe.confirm_text;
+
+            fe.menu.cursor[screen_confirm] = leave ? 0 : 1;
+            push_key(SDL_SCANCODE_RETURN);
+            pass();
+            if (!leave) {
+                EXPECT_EQ(stack(), c.below);
+                EXPECT_EQ(fe.running, 1);
+                EXPECT_EQ(fe.quit, 0);
+                fe_frame_step();
+                EXPECT_EQ(fe.frames_played, 1u) << "the game plays on";
+                std::filesystem::remove(folder);
+                yes(c.below, c.action, c.value);
+            }
+            EXPECT_EQ(std::filesystem::is_regular_file(autosave), !leave);
+            EXPECT_EQ(fe.running, 0);
+            EXPECT_FALSE(movie_active());
+            EXPECT_EQ(fe.quit, c.action == CONFIRM_EXIT);
+            if (c.action != CONFIRM_EXIT) {
+                EXPECT_EQ(stack(), std::vector<int32_t>{screen_main_menu});
+            }
+            EXPECT_EQ(called("load_rom test_a " + other), c.action == CONFIRM_SWITCH_ROM);
+            EXPECT_EQ(fe.edition, c.action == CONFIRM_SWITCH_EDITION ? 1 : 0);
+            std::filesystem::remove_all(folder);
+            movie_stop();
         }
     }
 }

@@ -83,7 +83,7 @@ protected:
         load_rom();
         fe_start_game();
     }
-    void show(std::initializer_list<int32_t> ids)
+    void show(const std::vector<int32_t>& ids)
     {
         fe.menu_active = 1;
         fe.menu.depth = 0;

@@ -2,11 +2,15 @@
 // events and hotkeys.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+
 #include "frontend/audio/audio_output.h"
 #include "frontend/app/frame_pacing.h"
 #include "frontend/game/game_life.h"
 #include "frontend/files/rewind_ring.h"
 #include "host_fixture.h"
+#include "tests/text_contains.h"
 
 namespace {
 
@@ -338,6 +342,131 @@ TEST_F(MainLoop, QuitDuringAGameAutosavesOnlyWhenAskedAndSupported)
             std::snprintf(folder, sizeof folder, "states/test_a-%08X", test_adapter_fingerprint("test_a"));
             EXPECT_TRUE(std::filesystem::is_regular_file(data_file(std::string(folder) + "/autosave.fest")));
         }
+        EXPECT_TRUE(host_logged("exit: "));
+        settings_clear(&fe.store);
+    }
+}
+
+// The window closed while the autosave cannot be written (a file stands
+// where the game's states folder goes): the game goes on, under the menu as
+// it stood or over the pause screen, paused or not as it was, and the
+// question names the file and the reason. Yes quits without saving; No goes
+// back to the game, and a close once the room is made saves and quits.
+TEST_F(MainLoop, WindowCloseWhoseAutosaveFailsKeepsTheGameUntilThePlayerSays)
+{
+    struct case_ {
+        const char* name;
+        bool paused;
+        std::vector<int32_t> menu;  // shown at the close
+        bool leave;
+        std::vector<int32_t> under;  // the question's screens below it
+    } const cases[] = {
+        {"playing, leave", false, {}, true, {screen_pause}},
+        {"playing, go back", false, {}, false, {screen_pause}},
+        {"paused, go back", true, {}, false, {screen_pause}},
+        {"in the display settings, leave", false, {screen_pause, screen_display}, true, {screen_pause, screen_display}},
+        {"over the exit question, go back", false, {screen_pause, screen_confirm}, false, {screen_pause}},
+    };
+    char folder_name[32];
+    std::snprintf(folder_name, sizeof folder_name, "states/test_a-%08X", test_adapter_fingerprint("test_a"));
+    const std::string folder = data_file(folder_name), autosave = folder + "/autosave.fest";
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data_file("states"));
+        host = fake_host{};
+        uint64_t frames_at_answer = 0;
+        host.on_pass = [&] {
+            switch (host.pass) {
+            case 2:
+                fe.settings.autosave_exit = 1;
+                std::filesystem::remove_all(folder);  // made at the start
+                write_text(folder, "in the way");
+                break;
+            case 4:
+                fe.paused = c.paused;
+                for (const int32_t id : c.menu) {
+                    if (!fe.menu_active)
+                        menu_open(id);
+                    else if (id == screen_confirm)
+                        ui_confirm_open(CONFIRM_EXIT, 0, "Exit to the desktop? The game will be autosaved.");
+                    else
+                        menu_push(id);
+                }
+                push_type(SDL_QUIT);
+                break;
+            case 5: {
+                EXPECT_EQ(fe.running, 1);
+                EXPECT_EQ(fe.paused, c.paused);
+                EXPECT_TRUE(fe.menu_active);
+                std::vector<int32_t> asking = c.under;
+                asking.push_back(screen_confirm);
+                EXPECT_EQ(std::vector<int32_t>(fe.menu.ids, fe.menu.ids + fe.menu.depth), asking);
+                EXPECT_EQ(fe.confirm_action, CONFIRM_LEAVE_UNSAVED);
+                EXPECT_TRUE(contains(fe.confirm_text, autosave + ": Not a directory")) << fe.confirm_text;
+                if (c.leave)
+                    push_key(SDL_SCANCODE_LEFT);  // onto Yes
+                push_key(SDL_SCANCODE_RETURN);
+                break;
+            }
+            case 6:
+                EXPECT_EQ(fe.running, 1);
+                EXPECT_EQ(std::vector<int32_t>(fe.menu.ids, fe.menu.ids + fe.menu.depth), c.under);
+                fe_resume();
+                frames_at_answer = fe.frames_played;
+                break;
+            case 12:
+                EXPECT_EQ(fe.frames_played > frames_at_answer, !c.paused) << "the game plays on as it was";
+                std::filesystem::remove(folder);
+                push_type(SDL_QUIT);
+                break;
+            }
+        };
+        ASSERT_EQ(run({"--no-menu", "--rom", rom}), 0);
+        EXPECT_EQ(host.pass, c.leave ? 5 : 12);
+        EXPECT_FALSE(fe.running);
+        EXPECT_TRUE(host_logged("Save failed: " + autosave + ": Not a directory\n"));
+        EXPECT_EQ(std::filesystem::is_regular_file(autosave), !c.leave);
+        EXPECT_EQ(host_logged("autosaved to " + autosave), !c.leave);
+        settings_clear(&fe.store);
+    }
+}
+
+// A signal to end is no one at the window: the run ends all the same, with
+// status 1 when the autosave it asked for failed, the reason logged (and so
+// on stderr); with the autosave made it is 0.
+TEST_F(MainLoop, SignalWhoseAutosaveFailsEndsTheRunWithStatusOne)
+{
+    char folder_name[32];
+    std::snprintf(folder_name, sizeof folder_name, "states/test_a-%08X", test_adapter_fingerprint("test_a"));
+    const std::string folder = data_file(folder_name), autosave = folder + "/autosave.fest";
+    for (const bool blocked : {true, false}) {
+        SCOPED_TRACE(blocked ? "autosave fails" : "autosave made");
+        std::filesystem::remove_all(data_file("states"));
+        host = fake_host{};
+        host.on_pass = [&] {
+            if (host.pass == 2) {
+                fe.settings.autosave_exit = 1;
+                if (blocked) {
+                    std::filesystem::remove_all(folder);  // made at the start
+                    write_text(folder, "in the way");
+                }
+            }
+            if (host.pass == 4)
+                raise(SIGTERM);
+        };
+        // As a program starts: the test's own clean-up on SIGTERM stands aside.
+        struct sigaction cleanup {};
+        struct sigaction as_started {};
+        as_started.sa_handler = SIG_DFL;
+        sigaction(SIGTERM, &as_started, &cleanup);
+        const int status = run({"--no-menu", "--rom", rom});
+        sigaction(SIGTERM, &cleanup, nullptr);
+        EXPECT_EQ(status, blocked ? 1 : 0);
+        EXPECT_EQ(host.pass, 4);
+        EXPECT_FALSE(fe.running);
+        EXPECT_EQ(host_logged("Save failed: " + autosave + ": Not a directory\n"), blocked);
+        EXPECT_EQ(host_logged("the autosave on exit failed: exit status 1\n"), blocked);
+        EXPECT_EQ(std::filesystem::is_regular_file(autosave), !blocked);
         EXPECT_TRUE(host_logged("exit: "));
         settings_clear(&fe.store);
     }

@@ -272,6 +272,39 @@ TEST_F(TestHostProcess, StoppedGameShowsItsBoxInARealWindowAndAClickDismissesIt)
     EXPECT_EQ(game.wait(), 0);
 }
 
+// The window's close, as its manager's close button sends it, while the
+// autosave cannot be written (a file stands where the game's states folder
+// goes) ends nothing: the game waits under the question. A signal then, with
+// no one to ask, ends the run, failing: the close's save and the signal's
+// both failed.
+TEST_F(TestHostProcess, WindowCloseWhoseAutosaveFailsKeepsTheGameThatASignalThenEndsFailing)
+{
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+        if (!std::filesystem::exists(tool))
+            GTEST_SKIP() << tool << " is missing";
+    char folder[32];
+    std::snprintf(folder, sizeof folder, "/states/test_a-%08X", test_adapter_fingerprint("test_a"));
+    std::filesystem::create_directories(data + "/states");
+    write_text(data + folder, "in the way");
+    const std::string no_room = "] Save failed: " + data + folder + "/autosave.fest: Not a directory\n";
+    xvfb_display display;
+    ASSERT_TRUE(display.start());
+    process game;
+    ASSERT_TRUE(game.start(FE_TEST_HOST, {"--no-menu", "--rom", at("game_a.rom")}, x11_env(display.name)));
+    ASSERT_TRUE(eventually([&] { return contains(log(), "ROM loaded"); }, 60));
+    const std::string window = find_window("^Test Game", display.name, at("window.txt"));
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(close_window(window, display.name));
+    ASSERT_TRUE(eventually([&] { return contains(log(), no_room); }, 60)) << log();
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.wait(), 1);
+    const std::string text = log();
+    const size_t first = text.find(no_room);
+    EXPECT_NE(text.find(no_room, first + 1), std::string::npos) << text;
+    EXPECT_TRUE(contains(text, "] the autosave on exit failed: exit status 1\n")) << text;
+    EXPECT_TRUE(contains(text, "] exit: ")) << text;
+}
+
 // The centre of a window picture's pixels of one colour; x < 0 when none.
 std::pair<double, double> centre_of(const xwd_picture& picture, uint32_t colour)
 {

@@ -3,6 +3,7 @@
 // xwd writes it, and the poll that waits on what they do.
 #pragma once
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -178,6 +180,49 @@ inline std::string find_window(const std::string& pattern, const std::string& di
         },
         seconds);
     return window;
+}
+
+// Asks the window to close as a window manager's close button does (the
+// WM_DELETE_WINDOW message of WM_PROTOCOLS), with or without a window
+// manager running; whether the message was sent. The X library is loaded for
+// the call alone, so that the test programs need not link it.
+inline bool close_window(const std::string& window, const std::string& display)
+{
+    struct client_message {  // Xlib's XClientMessageEvent
+        int type;
+        unsigned long serial;
+        int send_event;
+        void* display;
+        unsigned long window, message_type;
+        int format;
+        long data[5];
+    };
+    constexpr int CLIENT_MESSAGE = 33, NO_EVENT_MASK = 0;
+    void* x = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x)
+        return false;
+    const auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x, "XOpenDisplay"));
+    const auto atom = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x, "XInternAtom"));
+    const auto send = reinterpret_cast<int (*)(void*, unsigned long, int, long, void*)>(dlsym(x, "XSendEvent"));
+    const auto close = reinterpret_cast<int (*)(void*)>(dlsym(x, "XCloseDisplay"));
+    void* d = open && atom && send && close ? open(display.c_str()) : nullptr;
+    bool sent = false;
+    if (d) {
+        client_message e{};
+        e.type = CLIENT_MESSAGE;
+        e.window = std::stoul(window, nullptr, 0);
+        e.message_type = atom(d, "WM_PROTOCOLS", 0);
+        e.format = 32;
+        e.data[0] = long(atom(d, "WM_DELETE_WINDOW", 0));
+        // The event union is 24 longs; the message fills its start.
+        long event[24] = {};
+        static_assert(sizeof e <= sizeof event);
+        std::memcpy(event, &e, sizeof e);
+        sent = send(d, e.window, 0, NO_EVENT_MASK, event) != 0;
+        close(d);  // flushes the request
+    }
+    dlclose(x);
+    return sent;
 }
 
 // A picture read from an xwd file of a window in a 24-bit visual (32 bits a
