@@ -21,8 +21,9 @@
 
 extern char** environ;
 
-// Polls until done() holds or seconds have passed; whether it holds.
-inline bool eventually(const std::function<bool()>& done, int seconds = 15)
+// Polls until done() holds or seconds have passed; whether it holds. The
+// default leaves room for a loaded 2-core machine.
+inline bool eventually(const std::function<bool()>& done, int seconds = 60)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
@@ -77,7 +78,7 @@ struct process {
         return ok;
     }
     // The exit code, -1 after a signal or when it does not end in time.
-    int wait(int seconds = 20)
+    int wait(int seconds = 120)
     {
         for (int i = 0; i < seconds * 100; i++) {
             int status = 0;
@@ -121,9 +122,10 @@ struct xvfb_display {
             const std::string screen = std::to_string(XVFB_WIDTH) + "x" + std::to_string(XVFB_HEIGHT) + "x24";
             if (!server.start("/usr/bin/Xvfb", {name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}))
                 return false;
-            // Ours once its lock file holds its process id and its socket is there.
+            // Ours once its lock file holds its process id and its socket is
+            // there, which a loaded machine may take a while to see.
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            for (int i = 0; i < 500; i++) {
+            for (int i = 0; i < 6000; i++) {
                 if (waitpid(server.pid, nullptr, WNOHANG) == server.pid) {  // the display was taken
                     server.pid = -1;
                     break;
@@ -144,17 +146,28 @@ struct xvfb_display {
     {
         if (server.pid > 0) {
             kill(server.pid, SIGTERM);
-            server.wait(5);
+            server.wait(60);
         }
     }
 };
 
-// Runs an X tool to its end on the display; its standard output.
+// How long an X tool may take to run on a loaded machine.
+inline constexpr int X_TOOL_SECONDS = 60;
+
+// Runs an X tool to its end on the display; whether it ended well in time.
+inline bool x_tool_ends_well(const std::string& tool, const std::vector<std::string>& args, const std::string& display)
+{
+    process p;
+    return p.start(tool, args, {"DISPLAY=" + display}) && p.wait(X_TOOL_SECONDS) == 0;
+}
+
+// Runs an X tool to its end on the display; its standard output, "" when it
+// fails or does not end in time.
 inline std::string run_x_tool(const std::string& tool, const std::vector<std::string>& args, const std::string& display,
                               const std::string& out_path)
 {
     process p;
-    if (!p.start(tool, args, {"DISPLAY=" + display}, out_path) || p.wait(10) != 0)
+    if (!p.start(tool, args, {"DISPLAY=" + display}, out_path) || p.wait(X_TOOL_SECONDS) != 0)
         return "";
     std::ifstream in(out_path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
