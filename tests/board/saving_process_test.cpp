@@ -33,6 +33,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Waits until the clock has passed the second it reads now: a save after it
+// carries another save time than one before.
+void next_second()
+{
+    const time_t now = time(nullptr);
+    while (time(nullptr) == now)
+        usleep(20000);
+}
+
 class SavingProgram : public program_test {
 protected:
     std::string autosave() const { return data() + "/states/tormek-8E447448/autosave.fest"; }
@@ -65,7 +74,11 @@ protected:
     }
 
     // Plays the set until the game runs, then ends it as a quit does
-    // (SIGTERM: the autosave is written); its exit status, stderr in err.
+    // (SIGTERM: the autosave is written); its exit status, NOT_STARTED when
+    // the game never ran, stderr in err. Returns in a later second than its
+    // save's: two quits in one second at one frame count would save the same
+    // bytes, and a test could not tell the new state from the old one.
+    static constexpr int NOT_STARTED = -3;
     int play_and_quit(std::string* err, const std::vector<std::string>& extra_env = {}, bool namespaced = false)
     {
         process game;
@@ -74,7 +87,8 @@ protected:
             kill(playing, SIGTERM);
         const int status = game.wait(120);
         *err = read_text(at("stderr.txt"));
-        return playing > 0 ? status : -3;
+        next_second();
+        return playing > 0 ? status : NOT_STARTED;
     }
 
     // Runs the program for a few frames (such a run writes no autosave) with
@@ -161,15 +175,6 @@ protected:
     }
 
 };
-
-// Waits until the clock has passed the second it reads now: a save after it
-// carries another save time than one before.
-void next_second()
-{
-    const time_t now = time(nullptr);
-    while (time(nullptr) == now)
-        usleep(20000);
-}
 
 // Whether process pid is stopped (by a signal), as /proc tells.
 bool stopped(pid_t pid)
@@ -261,11 +266,7 @@ TEST_F(SavingProgram, QuitKilledAtEachStepOfItsAutosaveLosesNoState)
             const std::string before = read_text(autosave()), before_backup = read_text(autosave() + ".bak");
             std::vector<std::string> killed = counted;
             killed.push_back("RQ7K_KILL_AT=" + std::to_string(step));
-            // A quit before the first frame in the second of the last save
-            // would write the same bytes, and the new state could not be told
-            // from the old one.
-            next_second();
-            play_and_quit(&err, killed);
+            ASSERT_NE(play_and_quit(&err, killed), NOT_STARTED) << err;
             ASSERT_FALSE(contains(err, "] autosaved to ")) << err;
             ASSERT_EQ(run_briefly({}), 0) << read_text(at("stderr.txt"));  // the next start
             const std::string now = read_text(autosave()), backup = read_text(autosave() + ".bak");
@@ -308,7 +309,6 @@ TEST_F(SavingProgram, KilledAutosaveIsFinishedByWhatItsFilesAreNotByTheirTimes)
                 ASSERT_EQ(play_and_quit(&err), 0) << err;
                 if (archived.empty())
                     archived = read_text(autosave());
-                next_second();
             }
             const time_t now = time(nullptr);
             if (c.restored) {
@@ -321,11 +321,10 @@ TEST_F(SavingProgram, KilledAutosaveIsFinishedByWhatItsFilesAreNotByTheirTimes)
             std::vector<std::string> killed = counted_steps();
             const int step = c.restored ? (on_exfat ? 4 : 3) : (on_exfat ? 3 : 2);
             killed.push_back("RQ7K_KILL_AT=" + std::to_string(step));
-            play_and_quit(&err, killed);
+            ASSERT_NE(play_and_quit(&err, killed), NOT_STARTED) << err;
             ASSERT_FALSE(contains(err, "] autosaved to ")) << err;
             std::vector<std::string> autosaves;
             for (int quit = 0; quit < c.quits_after; quit++) {
-                next_second();
                 ASSERT_EQ(play_and_quit(&err), 0) << err;
                 ASSERT_TRUE(contains(err, "] autosaved to ")) << err;
                 autosaves.push_back(read_text(autosave()));
@@ -350,11 +349,16 @@ TEST_F(SavingProgram, KilledAutosaveIsFinishedByWhatItsFilesAreNotByTheirTimes)
 // the temporary folder's file system and on exFAT. A save that meets the
 // other's fails and says so; each that said it saved stands as the
 // autosave or its .bak, the one from before both as the .bak when only one
-// saved. The first instance starts a moment before the second, so that
-// their states differ.
+// saved. The two instances' boards read their clocks an hour apart (each
+// in a time zone of its own), so that their states differ whatever frames
+// each has played; each round saves in a later second than the one before.
 TEST_F(SavingProgram, TwoInstancesQuittingAtOnceLoseNoSaveTheyConfirmed)
 {
-    const std::vector<std::string> slow = counted_steps("RQ7K_STEP_MS=30");
+    const auto slow_in = [](const char* zone) {
+        std::vector<std::string> environment = counted_steps("RQ7K_STEP_MS=30");
+        environment.push_back(std::string("TZ=") + zone);
+        return environment;
+    };
     on_each_file_system([&](const char*, bool) {
         std::string err;
         for (int save = 0; save < 2; save++)  // an autosave and its .bak
@@ -364,8 +368,8 @@ TEST_F(SavingProgram, TwoInstancesQuittingAtOnceLoseNoSaveTheyConfirmed)
             SCOPED_TRACE("round " + std::to_string(round));
             const std::string before = read_text(autosave()), before_backup = read_text(autosave() + ".bak");
             process first, second;
-            const pid_t one = start_playing(first, at("first.txt"), slow, false);
-            const pid_t other = start_playing(second, at("second.txt"), slow, false);
+            const pid_t one = start_playing(first, at("first.txt"), slow_in("UTC0"), false);
+            const pid_t other = start_playing(second, at("second.txt"), slow_in("UTC-1"), false);
             ASSERT_GT(one, 0) << read_text(at("first.txt"));
             ASSERT_GT(other, 0) << read_text(at("second.txt"));
             kill(one, SIGTERM);
@@ -411,13 +415,12 @@ TEST_F(SavingProgram, KilledAutosaveOfAGameInItsOwnPidNamespaceIsFinishedAtItsRe
     with_pid_namespaces_on_each_file_system([&](bool on_exfat) {
         std::string err;
         const std::string first = read_text(autosave());
-        next_second();
         // Killed before the old state's second name takes the .bak's.
-        play_and_quit(&err, counted_steps(on_exfat ? "RQ7K_KILL_AT=4" : "RQ7K_KILL_AT=3"), true);
+        ASSERT_NE(play_and_quit(&err, counted_steps(on_exfat ? "RQ7K_KILL_AT=4" : "RQ7K_KILL_AT=3"), true), NOT_STARTED)
+            << err;
         ASSERT_FALSE(contains(err, "] autosaved to ")) << err;
         const std::string killed = read_text(autosave());
         ASSERT_TRUE(killed != first) << "the killed save's state took the name";
-        next_second();
         ASSERT_EQ(play_and_quit(&err, {}, true), 0) << err;
         ASSERT_TRUE(contains(err, "] autosaved to ")) << err;
         const std::string last = read_text(autosave());
@@ -437,7 +440,6 @@ TEST_F(SavingProgram, SaveFrozenPartWayKeepsItsFilesFromAnotherInstancesStart)
     with_pid_namespaces_on_each_file_system([&](bool on_exfat) {
         std::string err;
         const std::string before = read_text(autosave());
-        next_second();
         process frozen;
         const pid_t playing =
             start_playing(frozen, at("frozen.txt"), counted_steps(on_exfat ? "RQ7K_STOP_AT=3" : "RQ7K_STOP_AT=2"), false);

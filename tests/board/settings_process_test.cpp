@@ -194,10 +194,8 @@ TEST_F(SettingsProgram, WriteOfAnInstanceQuittingDuringAnothersSlowWriteKeepsBot
         << read_text(at("quitting.txt"));
     const std::string window = find_window("Korvastrel", display.name, at("window.txt"));
     ASSERT_FALSE(window.empty());
-    process key;
-    ASSERT_TRUE(
-        key.start("/usr/bin/xdotool", {"windowfocus", "--sync", window, "key", "F7"}, {"DISPLAY=" + display.name}));
-    ASSERT_EQ(key.wait(15), 0);
+    ASSERT_TRUE(x_tool_ends_well("/usr/bin/xdotool", {"windowfocus", "--sync", window, "key", "F7"}, display.name))
+        << "xdotool did not send F7";
     ASSERT_TRUE(eventually([&] { return contains(read_text(at("quitting.txt")), "] Slot 2\n"); }, 60))
         << read_text(at("quitting.txt"));
     ASSERT_TRUE(contains(read_text(settings_path()), "\nslot = 1\n")) << "the change is the quit's to write";

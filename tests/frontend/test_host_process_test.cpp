@@ -335,14 +335,18 @@ TEST_F(TestHostProcess, RealWindowShowsTheTurnedPictureAndReactsToKeys)
     ASSERT_TRUE(eventually([&] { return contains(log(), "ROM loaded"); }, 60));
     const std::string window = find_window("^Test Game", display.name, at("window.txt"));
     ASSERT_FALSE(window.empty());
+    // Each X tool's run is checked where it runs: a picture that failed to
+    // be read would count as one that moved.
     auto dump = [&] {
         xwd_picture picture;
-        run_x_tool("/usr/bin/xwd", {"-id", window, "-silent", "-out", at("window.xwd")}, display.name, at("xwd.txt"));
-        picture.read(at("window.xwd"));
+        EXPECT_TRUE(x_tool_ends_well("/usr/bin/xwd", {"-id", window, "-silent", "-out", at("window.xwd")}, display.name)
+                    && picture.read(at("window.xwd")))
+            << "xwd read no picture of the window";
         return picture;
     };
     auto key = [&](const std::string& name) {
-        run_x_tool("/usr/bin/xdotool", {"windowfocus", "--sync", window, "key", name}, display.name, at("key.txt"));
+        EXPECT_TRUE(x_tool_ends_well("/usr/bin/xdotool", {"windowfocus", "--sync", window, "key", name}, display.name))
+            << "xdotool did not send " << name;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     };
     // Whether the picture changes within tries tenths of a second.

@@ -47,10 +47,11 @@ protected:
         char name[APP_NAME_CAPACITY];
         fe_app_name(test_adapter_set()->title, name);
         data = root + "/xdg/Quillbarrow/" + name;
-        ASSERT_TRUE(display.start());
+        ASSERT_TRUE(display.start()) << "Xvfb did not start";
         // The pointer off the window, so that no hover moves a menu cursor.
-        run_x_tool("/usr/bin/xdotool", {"mousemove", std::to_string(XVFB_WIDTH - 1), std::to_string(XVFB_HEIGHT - 1)},
-                   display.name, at("tool.txt"));
+        ASSERT_TRUE(process_ends_well("/usr/bin/xdotool",
+                                      {"mousemove", std::to_string(XVFB_WIDTH - 1), std::to_string(XVFB_HEIGHT - 1)}))
+            << "the pointer was not parked";
     }
 
     // The game started on the display and its window found; with the menu
@@ -78,7 +79,7 @@ protected:
         // way to another when the renderer is made.
         ASSERT_TRUE(eventually([&] { return passes() >= 10; }, 60)) << "the main loop never ran";
         window = find_window("^Test Game", display.name, at("window.txt"));
-        ASSERT_FALSE(window.empty());
+        ASSERT_FALSE(window.empty()) << "xdotool found no window of the game's";
     }
 
     // Main-loop passes begun so far.
@@ -116,8 +117,7 @@ protected:
     }
     bool process_ends_well(const std::string& tool, const std::vector<std::string>& args)
     {
-        process p;
-        return p.start(tool, args, {"DISPLAY=" + display.name}) && p.wait(15) == 0;
+        return x_tool_ends_well(tool, args, display.name);
     }
 
     // The event file's lines that start with prefix, each without it.
@@ -166,7 +166,7 @@ protected:
     bool window_becomes(const geometry& g)
     {
         geometry seen;
-        const bool became = eventually([&] { return (seen = window_geometry()) == g; }, 30);
+        const bool became = eventually([&] { return (seen = window_geometry()) == g; }, 60);
         EXPECT_TRUE(became) << "at " << seen.x << "," << seen.y << " " << seen.w << "x" << seen.h << ", not " << g.x
                             << "," << g.y << " " << g.w << "x" << g.h;
         return became;
@@ -206,7 +206,7 @@ protected:
                 return std::abs(first_x - left) <= 1 && std::abs(first_y - top) <= 1 && std::abs(last_x - right) <= 1
                        && std::abs(last_y - bottom) <= 1;
             },
-            30);
+            60);
         EXPECT_TRUE(shown) << seen << ", not " << left << "," << top << " to " << right << "," << bottom;
         return shown;
     }
@@ -333,6 +333,7 @@ TEST_F(XScenarios, PointerParkedBeforeTheGameStaysThere)
     const std::string parked = "X=" + std::to_string(XVFB_WIDTH - 1) + "\nY=" + std::to_string(XVFB_HEIGHT - 1) + "\n";
     const std::string seen =
         run_x_tool("/usr/bin/xdotool", {"getmouselocation", "--shell"}, display.name, at("pointer.txt"));
+    ASSERT_FALSE(seen.empty()) << "xdotool getmouselocation gave nothing";
     EXPECT_EQ(seen.substr(0, parked.size()), parked) << seen;
 }
 

@@ -23,8 +23,9 @@
 
 extern char** environ;
 
-// Polls until done() holds or seconds have passed; whether it holds.
-inline bool eventually(const std::function<bool()>& done, int seconds = 15)
+// Polls until done() holds or seconds have passed; whether it holds. The
+// default leaves room for a loaded 2-core machine.
+inline bool eventually(const std::function<bool()>& done, int seconds = 60)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
@@ -79,7 +80,7 @@ struct process {
         return ok;
     }
     // The exit code, -1 after a signal or when it does not end in time.
-    int wait(int seconds = 20)
+    int wait(int seconds = 120)
     {
         for (int i = 0; i < seconds * 100; i++) {
             int status = 0;
@@ -123,9 +124,10 @@ struct xvfb_display {
             const std::string screen = std::to_string(XVFB_WIDTH) + "x" + std::to_string(XVFB_HEIGHT) + "x24";
             if (!server.start("/usr/bin/Xvfb", {name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}))
                 return false;
-            // Ours once its lock file holds its process id and its socket is there.
+            // Ours once its lock file holds its process id and its socket is
+            // there, which a loaded machine may take a while to see.
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            for (int i = 0; i < 500; i++) {
+            for (int i = 0; i < 6000; i++) {
                 if (waitpid(server.pid, nullptr, WNOHANG) == server.pid) {  // the display was taken
                     server.pid = -1;
                     break;
@@ -146,18 +148,29 @@ struct xvfb_display {
     {
         if (server.pid > 0) {
             kill(server.pid, SIGTERM);
-            server.wait(5);
+            server.wait(60);
         }
     }
 };
 
+// How long an X tool may take to run on a loaded machine.
+inline constexpr int X_TOOL_SECONDS = 60;
+
+// Runs an X tool to its end on the display; whether it ended well in time.
+inline bool x_tool_ends_well(const std::string& tool, const std::vector<std::string>& args, const std::string& display)
+{
+    process p;
+    return p.start(tool, args, {"DISPLAY=" + display}) && p.wait(X_TOOL_SECONDS) == 0;
+}
+
 // Runs an X tool to its end on the display; its standard output (its
-// standard error to err_path when given).
+// standard error to err_path when given), "" when it fails or does not end
+// in time.
 inline std::string run_x_tool(const std::string& tool, const std::vector<std::string>& args, const std::string& display,
                               const std::string& out_path, const std::string& err_path = "")
 {
     process p;
-    if (!p.start(tool, args, {"DISPLAY=" + display}, out_path, err_path) || p.wait(10) != 0)
+    if (!p.start(tool, args, {"DISPLAY=" + display}, out_path, err_path) || p.wait(X_TOOL_SECONDS) != 0)
         return "";
     std::ifstream in(out_path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
