@@ -585,7 +585,7 @@ TEST_F(KeptBackup, FilesThatCannotBeOpenedAreLeftToTheirWriter)
     const pid_t dead = ended_process_id();
     ASSERT_GT(dead, 0);
     const std::string own = at("slot01.fest"), backup = own + ".bak";
-    const std::string writer = ".rq7k-" + std::to_string(dead);  // a pid that may be reused: none to ask
+    const std::string writer = ".rq7k-" + std::to_string(dead);  // no process's: by its pid, gone
     const std::string aside = backup + writer + "-2.tmp", fresh = own + writer + "-1.tmp";
     write_text(own, "ooo");
     write_text(backup, "bbb");
