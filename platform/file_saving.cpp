@@ -62,6 +62,8 @@ public:
         file_.reset(create_temporary(path, name_, sizeof name_));
         if (file_.get() < 0)
             return false;
+        if (fstat(file_.get(), &made_) != 0 && lstat(name_, &made_) != 0)
+            return remove();  // nothing stands for it: its name cannot be checked
         const char* at = static_cast<const char*>(data);
         size_t left = length;
         while (left > 0) {
@@ -80,14 +82,24 @@ public:
     }
 
     // The file takes path, its temporary name going; false with errno (the
-    // file removed) when it cannot.
-    bool put_in_place(const char* path) { return std::rename(name_, path) == 0 || remove(); }
+    // file removed) when it cannot, ENOENT when its name no longer names it.
+    bool put_in_place(const char* path)
+    {
+        if (!names_file(AT_FDCWD, name_, made_)) {
+            errno = ENOENT;
+            return remove();
+        }
+        return std::rename(name_, path) == 0 || remove();
+    }
 
     // Removes the file, keeping errno; false.
     bool remove()
     {
         const int error = errno;
-        unlink(name_);  // the name first: closed while named, the file would look left over
+        // The name first: closed while named, the file would look left
+        // over. A name that passed to another file is that file's.
+        if (names_file(AT_FDCWD, name_, made_))
+            unlink(name_);
         file_.reset();
         errno = error;
         return false;
@@ -96,6 +108,7 @@ public:
 private:
     char name_[PATH_CAPACITY] = "";
     descriptor file_;
+    struct stat made_ {};
 };
 
 // The old file's second name while a save replaces it, with the writer's
@@ -119,10 +132,13 @@ public:
     }
 
     // Whether path names the file this is a second name of.
-    bool names_it(const char* path) const
+    bool names_it(const char* path) const { return names_file(AT_FDCWD, path, file_); }
+
+    // Removes the second name while it names the file still.
+    void remove() const
     {
-        struct stat st;
-        return lstat(path, &st) == 0 && same_file(st, file_);
+        if (names_it(name_))
+            unlink(name_);
     }
 
 private:
@@ -145,11 +161,12 @@ enum class kept { not_started, failed, done };
 // name goes when it cannot (the cause in *backup_error).
 void aside_to_backup(second_name& aside, const char* backup, int* backup_error)
 {
-    if (std::rename(aside.name(), backup) == 0) {
+    if (!aside.names_it(aside.name()))
+        errno = ENOENT;
+    else if (std::rename(aside.name(), backup) == 0) {
         // Between two names of one file (a backup restored by a hard link)
         // a rename does nothing: the second name goes instead.
-        if (aside.names_it(aside.name()))
-            unlink(aside.name());
+        aside.remove();
         return;
     }
     const int cause = errno;
@@ -157,7 +174,7 @@ void aside_to_backup(second_name& aside, const char* backup, int* backup_error)
     if (cause == ENOENT && aside.names_it(backup))
         return;
     *backup_error = cause;
-    unlink(aside.name());
+    aside.remove();
 }
 
 // Keeps the old file by a hard link: the link beside the backup, the new
@@ -174,7 +191,7 @@ kept replace_keeping_by_link(const char* path, written_temporary& temp, const ch
     aside.lock();
     if (!temp.put_in_place(path)) {
         const int error = errno;
-        unlink(aside.name());  // path still holds the old file
+        aside.remove();  // path still holds the old file
         errno = error;
         return kept::failed;
     }
@@ -207,7 +224,8 @@ kept replace_keeping_by_renaming(const char* path, written_temporary& temp, cons
         // When even the move back fails, the old file stays by its second
         // name, which the next start puts back at path.
         const int error = errno;
-        std::rename(aside.name(), path);
+        if (aside.names_it(aside.name()))
+            std::rename(aside.name(), path);
         errno = error;
         return kept::failed;
     }

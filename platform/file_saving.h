@@ -46,7 +46,8 @@ struct backup_save {
 // its bytes, so the write needs room for the new file alone. Once the new
 // file is whole, with its writer's lock on it, a killed save's files of path
 // are finished (finish_interrupted_saves_of); another save's of path that
-// still runs ends this one, EBUSY, leaving both as they are. Then the old
+// still runs, or files of path that another finisher holds, end this one,
+// EBUSY, leaving them as they are. Then the old
 // file is given a second name beside the backup (a temporary name of it,
 // locked as well): a hard link, or where the file system has none (FAT,
 // exFAT) the old name moved there. The new file then takes path and the old

@@ -19,11 +19,16 @@
 namespace {
 
 // A temporary file of a save whose writer is gone, held while it is
-// finished.
+// finished (where no lock tells, only its stat record is kept): each of its
+// name's removal or rename is made only while the name names that file.
 struct leftover {
     std::string name;
     std::string target;
     leftover_look look;
+    struct stat file;
+
+    // Whether path, this file's name in its folder, names it still.
+    bool names(const std::string& path) const { return names_file(AT_FDCWD, path.c_str(), file); }
 };
 
 // The temporary files of one file's saves found in a folder: those whose
@@ -61,14 +66,13 @@ std::map<std::string, file_saves> saves_in(const char* folder, const std::string
             continue;
         leftover_look look;
         switch (judge_temporary_writer(fd, entry->d_name, pid, st, &look)) {
-        case temporary_writer::gone:
-            found[file].gone.push_back({entry->d_name, target, std::move(look)});
+        case temporary_writer::gone: {
+            const struct stat held = look.holds() ? look.file() : st;
+            found[file].gone.push_back({entry->d_name, target, std::move(look), held});
             break;
-        case temporary_writer::running:
-            found[file].running = true;
-            break;
-        case temporary_writer::may_run:
-            break;  // where no lock tells: left to it, and the rest finished
+        }
+        case temporary_writer::running: found[file].running = true; break;
+        case temporary_writer::may_run: break;  // where nothing tells: left to it, and the rest finished
         }
     }
     closedir(dir);
@@ -103,10 +107,12 @@ int finish_new_file(const folder_paths& paths, const leftover& file, whole_file_
         return 0;
     const int there = look_at(target, &st);
     if (there == 1) {
-        unlink(path.c_str());
+        if (file.names(path))
+            unlink(path.c_str());
         return 0;
     }
-    return there == 0 && is_whole && is_whole(path.c_str()) && std::rename(path.c_str(), target.c_str()) == 0;
+    return there == 0 && is_whole && is_whole(path.c_str()) && file.names(path)
+           && std::rename(path.c_str(), target.c_str()) == 0;
 }
 
 // The second name of the file a save replaced, of the file's latest save:
@@ -117,21 +123,23 @@ int finish_replaced_file(const folder_paths& paths, const leftover& file)
 {
     const std::string path = paths.at(file.name), backup = paths.at(file.target);
     const std::string own = paths.at(saved_file(file.target));
-    struct stat aside, standing, kept;
-    if (path.empty() || backup.empty() || own.empty() || lstat(path.c_str(), &aside) != 0)
+    const struct stat& aside = file.file;
+    struct stat standing, kept;
+    if (path.empty() || backup.empty() || own.empty())
         return 0;
     const int there = look_at(own, &standing);
     if (there == 0)
-        return std::rename(path.c_str(), own.c_str()) == 0;
+        return file.names(path) && std::rename(path.c_str(), own.c_str()) == 0;
     if (there != 1)
         return 0;
     // A rename between two names of one file changes nothing: the second
     // name is removed instead.
     if (same_file(standing, aside) || (look_at(backup, &kept) == 1 && same_file(kept, aside))) {
-        unlink(path.c_str());
+        if (file.names(path))
+            unlink(path.c_str());
         return 0;
     }
-    return std::rename(path.c_str(), backup.c_str()) == 0;
+    return file.names(path) && std::rename(path.c_str(), backup.c_str()) == 0;
 }
 
 // Finishes the saves whose writers are gone, file by file: a file one of

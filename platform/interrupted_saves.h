@@ -24,17 +24,19 @@ using whole_file_check = bool (*)(const char* path);
 //   second name of the file or of the backup; else (another file took the
 //   file's name) it takes the backup's name.
 // New files are finished first, so that a second name is judged against the
-// file that is to stand at the name. A file one of whose saves still runs
-// keeps all its saves' files, for that save to finish; where no lock tells,
-// the files of a writer that may still run are left to it. Everything else
-// is the sweep's (remove_stale_temporaries). Returns how many files were
-// put back.
+// file that is to stand at the name. A file one of whose saves still runs,
+// or whose files another finisher holds, keeps all its saves' files, for
+// that one to finish; a file that cannot be opened, and where no lock tells
+// the files of a writer that may still run, are left to their writer. Each
+// name is removed or renamed only while it names the file held. Everything
+// else is the sweep's (remove_stale_temporaries). Returns how many files
+// were put back.
 int finish_interrupted_saves(const char* folder, whole_file_check is_whole);
 
 // finish_interrupted_saves for the saves of one file alone: the temporary
 // files of path and of its backup, but for own (a temporary file of the
 // caller's, when given). *running, when given, tells whether another save
-// of the file still runs (its files are then left as they are). Called
-// before the file is saved or deleted.
+// of the file still runs or another finisher holds its files (they are then
+// left as they are). Called before the file is saved or deleted.
 int finish_interrupted_saves_of(const char* path, whole_file_check is_whole, const char* own = nullptr,
                                 bool* running = nullptr);

@@ -118,7 +118,10 @@ int create_locked(const char* name)
 
 }  // namespace
 
-int create_temporary(const char* path, char* temp, size_t size) { return make_temporary(path, temp, size, create_locked); }
+int create_temporary(const char* path, char* temp, size_t size)
+{
+    return make_temporary(path, temp, size, create_locked);
+}
 
 FILE* create_temporary_stream(const char* path, char* temp, size_t size, const char* mode)
 {
@@ -189,15 +192,13 @@ bool parse_temporary_name(const char* name, size_t* target_length, long* pid)
 temporary_writer judge_temporary_writer(int dir, const char* name, long pid, const struct stat& st, leftover_look* look)
 {
     switch (look->look(dir, name)) {
-    case writer_seen::gone:
-        return temporary_writer::gone;
-    case writer_seen::running:
-        return temporary_writer::running;
-    case writer_seen::unknown:
-        break;
+    case writer_seen::gone: return temporary_writer::gone;
+    case writer_seen::running: return temporary_writer::running;
+    case writer_seen::unopened: return temporary_writer::may_run;  // nothing tells: its writer's
+    case writer_seen::refused: break;
     }
     return temporary_writer_may_run(pid, temporary_last_change(st)) ? temporary_writer::may_run
-                                                                      : temporary_writer::gone;
+                                                                    : temporary_writer::gone;
 }
 
 int remove_stale_temporaries(const char* folder, time_t now)
@@ -222,7 +223,7 @@ int remove_stale_temporaries(const char* folder, time_t now)
         if (judge_temporary_writer(fd, found->d_name, pid, st, &look) != temporary_writer::gone
             || (!look.holds() && now - st.st_mtime < STALE_TEMPORARY_AGE_SECONDS))
             continue;
-        if (unlinkat(fd, found->d_name, 0) == 0)
+        if (names_file(fd, found->d_name, look.holds() ? look.file() : st) && unlinkat(fd, found->d_name, 0) == 0)
             ++removed;
     }
     closedir(dir);

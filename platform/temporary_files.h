@@ -67,15 +67,17 @@ time_t temporary_last_change(const struct stat& st);
 
 // What is known of the writer of a temporary file.
 enum class temporary_writer {
-    gone,       // its lock was taken (the look holds it), or no lock tells and its pid rules it out
-    running,    // it holds its lock
-    may_run,    // no lock tells, and its pid may be it still
+    gone,     // its lock was taken (the look holds it), or no lock tells and its pid rules it out
+    running,  // it holds its lock (or another finisher holds the file)
+    may_run,  // the file cannot be opened, or no lock tells and its pid may be it still
 };
 // Judges the writer (pid, from the name) of the temporary file name, st
 // its lstat, in the folder open as dir: by its lock, which look then holds
-// when the writer is gone; where the file system keeps no locks, by
-// temporary_writer_may_run.
-temporary_writer judge_temporary_writer(int dir, const char* name, long pid, const struct stat& st, leftover_look* look);
+// when the writer is gone; only where the file system keeps no locks, by
+// temporary_writer_may_run. A file that cannot be opened is left to its
+// writer: its pid tells nothing of a writer in another pid namespace.
+temporary_writer judge_temporary_writer(int dir, const char* name, long pid, const struct stat& st,
+                                        leftover_look* look);
 
 // The next temporary name of this process for target, in out; false when it
 // does not fit.

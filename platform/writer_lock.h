@@ -6,6 +6,8 @@
 // the writer is gone. Nothing waits for a lock: each try answers at once.
 #pragma once
 
+#include <sys/stat.h>
+
 // What a try at a lock found.
 enum class lock_try {
     taken,    // the lock is the caller's now
@@ -18,14 +20,18 @@ lock_try lock_as_writer(int fd);
 
 // What a look at a temporary file tells of its writer.
 enum class writer_seen {
-    gone,     // no writer holds it: the look holds it now, for the caller to finish
-    running,  // its writer holds it (or the name went meanwhile)
-    unknown,  // no lock tells (refused, or the file cannot be opened)
+    gone,      // no writer holds it: the look holds it now, for the caller alone to finish
+    running,   // its writer holds it, another finisher does, or the name went meanwhile
+    refused,   // no lock tells: the file system keeps none
+    unopened,  // the file cannot be opened (no free descriptor, no permission): left to its writer
 };
 
-// A look at a temporary file in a folder, which holds a shared lock on it
-// once it found the writer gone, until the look goes: while the caller
-// finishes the file, no writer can take it as its own.
+// A look at a temporary file in a folder, which holds it once it found the
+// writer gone, until the look goes: a shared lock keeps every writer from
+// taking the file as its own, and an exclusive flock(2), which a read-only
+// descriptor can take, keeps every other finisher off it. So while the
+// caller finishes the file, the name can pass to no other file but by the
+// caller's own hand.
 class leftover_look {
 public:
     leftover_look() = default;
@@ -36,15 +42,18 @@ public:
     leftover_look& operator=(const leftover_look&) = delete;
 
     // Looks at the regular file name in the folder open as dir (never
-    // through a link): gone only when the lock was taken and name still
+    // through a link): gone only when the locks were taken and name still
     // names the file locked.
     writer_seen look(int dir, const char* name);
 
     // Whether the look holds a file: its last look found the writer gone.
     bool holds() const { return fd_ >= 0; }
+    // The held file's stat record (while holds()).
+    const struct stat& file() const { return file_; }
 
 private:
     void release();
 
     int fd_ = -1;
+    struct stat file_ {};
 };

@@ -460,6 +460,112 @@ TEST_F(SavingProgram, SaveFrozenPartWayKeepsItsFilesFromAnotherInstancesStart)
     });
 }
 
+// A killed save's files finished by a start that is stopped just before its
+// last step of them (the preload stops it: on exFAT, which has no links, at
+// its rename of the old state's second name, else at its removal of it),
+// while a game in a pid namespace of its own, under the killed game's pid,
+// quits: its autosave's files would take the killed save's names. The start
+// holds the files it finishes: the quit's save fails at once, saying so, or
+// saves beside them; once both go on, no state is lost: the state that the
+// killed save left at the autosave's name (the old one, or on exFAT its own
+// new one, which the start puts there) stands as the autosave, or as its
+// .bak behind the quit's confirmed one.
+TEST_F(SavingProgram, StartFinishingAKilledSaveKeepsItsFilesFromASaveOfTheSameNames)
+{
+    with_pid_namespaces_on_each_file_system([&](bool on_exfat) {
+        std::string err;
+        // An autosave of its own second: it differs from its .bak and from
+        // every state saved after it.
+        next_second();
+        ASSERT_EQ(play_and_quit(&err), 0) << err;
+        const std::string before = read_text(autosave());
+        next_second();
+        // Killed with its new state and the old one's second name made (on
+        // exFAT: the old one moved aside, nothing at the autosave's name).
+        play_and_quit(&err, counted_steps(on_exfat ? "RQ7K_KILL_AT=3" : "RQ7K_KILL_AT=2"), true);
+        ASSERT_FALSE(contains(err, "] autosaved to ")) << err;
+        const std::vector<std::string> left = temporary_files();
+        ASSERT_EQ(left.size(), 2u) << "the new state and the old one's second name";
+        std::string standing = before;  // the state the start leaves at the autosave's name
+        for (const std::string& name : left)
+            if (on_exfat && !contains(name, ".bak."))
+                standing = read_text(name);
+        std::vector<std::string> environment = env();
+        for (const std::string& setting : counted_steps(on_exfat ? "RQ7K_STOP_AT=2" : "RQ7K_UNLINK_STOP_AT=2"))
+            environment.push_back(setting);
+        process start;
+        start.working_dir = root;
+        ASSERT_TRUE(
+            start.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "5", "--rom", set}, environment, "", at("start.txt")));
+        ASSERT_TRUE(eventually([&] { return stopped(start.pid); }, 60)) << read_text(at("start.txt"));
+        next_second();
+        process quitting;
+        const pid_t playing = start_playing(quitting, at("quit.txt"),
+                                            counted_steps(on_exfat ? "RQ7K_STOP_AT=4" : "RQ7K_STOP_AT=2"), true);
+        ASSERT_GT(playing, 0) << read_text(at("quit.txt"));
+        kill(playing, SIGTERM);
+        // Stopped inside its save, or ended.
+        ASSERT_TRUE(eventually([&] { return stopped(playing) || kill(playing, 0) != 0; }, 60));
+        kill(start.pid, SIGCONT);
+        EXPECT_EQ(start.wait(120), 0) << read_text(at("start.txt"));
+        kill(playing, SIGCONT);
+        EXPECT_EQ(quitting.wait(120), 0);
+        err = read_text(at("quit.txt"));
+        const bool confirmed = contains(err, "] autosaved to " + autosave() + "\n");
+        EXPECT_TRUE(confirmed || contains(err, "] Save failed: " + autosave() + ": another instance is saving it\n"))
+            << err;
+        EXPECT_FALSE(contains(err, "state backup failed")) << err;
+        ASSERT_EQ(run_briefly({}), 0) << read_text(at("stderr.txt"));  // a later start
+        if (confirmed) {
+            EXPECT_TRUE(read_text(autosave()) != standing) << "the quit's save stands";
+            EXPECT_TRUE(read_text(autosave() + ".bak") == standing) << "the state it replaced is the .bak";
+        } else {
+            EXPECT_TRUE(read_text(autosave()) == standing) << "the state from before stands";
+        }
+        EXPECT_TRUE(temporary_files().empty());
+        std::printf("%s: the quit %s\n", on_exfat ? "exFAT" : "the temporary folder",
+                    confirmed ? "saved" : "failed, another save running");
+    });
+}
+
+// A quit frozen inside its autosave (as in the test above) while another
+// instance starts in a pid namespace of its own with no descriptor to spare
+// (prlimit --nofile=7:7): a file it cannot open tells nothing of its writer,
+// whatever the pid in its name says, and is left; once the save goes on, it
+// ends as any other.
+TEST_F(SavingProgram, FilesOfAFrozenSaveAreLeftByAStartThatCannotOpenThem)
+{
+    with_pid_namespaces_on_each_file_system([&](bool on_exfat) {
+        std::string err;
+        const std::string before = read_text(autosave());
+        next_second();
+        process frozen;
+        const pid_t playing = start_playing(frozen, at("frozen.txt"),
+                                            counted_steps(on_exfat ? "RQ7K_STOP_AT=3" : "RQ7K_STOP_AT=2"), false);
+        ASSERT_GT(playing, 0) << read_text(at("frozen.txt"));
+        kill(playing, SIGTERM);
+        ASSERT_TRUE(eventually([&] { return stopped(playing); }, 60)) << read_text(at("frozen.txt"));
+        const std::vector<std::string> left = temporary_files();
+        ASSERT_EQ(left.size(), 2u) << "the new state and the old one's second name";
+        process start;
+        start.working_dir = root;
+        ASSERT_TRUE(
+            start.start("/usr/bin/unshare",
+                        {"--pid", "--fork", "--kill-child", "--", "/bin/sh", "-c", "\"$@\"; exit $?", "sh",
+                         "/usr/bin/prlimit", "--nofile=7:7", RQ7K_PROGRAM, "--no-menu", "--frames", "5", "--rom", set},
+                        env(), "", at("stderr.txt")));
+        start.wait(120);  // short of descriptors, it may end either way
+        EXPECT_EQ(temporary_files(), left) << read_text(at("stderr.txt"));
+        kill(playing, SIGCONT);
+        ASSERT_EQ(frozen.wait(120), 0);
+        err = read_text(at("frozen.txt"));
+        EXPECT_TRUE(contains(err, "] autosaved to " + autosave() + "\n")) << err;
+        EXPECT_TRUE(read_text(autosave()) != before);
+        EXPECT_TRUE(read_text(autosave() + ".bak") == before) << "the autosave it replaced is the .bak";
+        EXPECT_TRUE(temporary_files().empty());
+    });
+}
+
 // A "--state" file that is missing while its .bak is there is rejected as a
 // file that cannot be read; the program never loads the .bak in its place,
 // and leaves it as it was.

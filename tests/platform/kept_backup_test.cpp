@@ -13,20 +13,24 @@
 #include "tests/small_file_size_limit.h"
 #include "tests/temp_folder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -49,11 +53,15 @@ std::atomic<int> fail_at{0};
 std::atomic<int> fail_from{0};
 // How long each link and rename waits before it is made, in microseconds.
 std::atomic<unsigned> step_delay_us{0};
+// Called before each link and rename, when set.
+void (*step_hook)() = nullptr;
 
 // Whether the next link or rename goes ahead (false with errno when it fails).
 bool step_goes_ahead()
 {
     const int step = ++name_steps;
+    if (step_hook)
+        step_hook();
     if (step_delay_us)
         usleep(step_delay_us);
     if (step == kill_at)
@@ -118,6 +126,7 @@ protected:
         fail_at = 0;
         fail_from = 0;
         step_delay_us = 0;
+        step_hook = nullptr;
         temp_folder_test::TearDown();
     }
     static ino_t inode(const std::string& path)
@@ -308,8 +317,7 @@ TEST_F(KeptBackup, KillOrFailureAtEveryStepLosesNoFile)
             // The next start, an hour on.
             finish_interrupted_saves(root.c_str(), one_letter_file);
             remove_stale_temporaries(root.c_str(), time(nullptr) + 3600);
-            const outcome expected =
-                f == fault::kill ? c.killed : f == fault::failure ? c.failing_once : c.failing_on;
+            const outcome expected = f == fault::kill ? c.killed : f == fault::failure ? c.failing_once : c.failing_on;
             if (f != fault::kill) {
                 const int result[] = {0, 1, 2};
                 EXPECT_EQ(WEXITSTATUS(status), result[int(expected)]) << "0 failed, 1 kept, 2 written without backup";
@@ -456,6 +464,171 @@ TEST_F(KeptBackup, ASaveThatRunsKeepsItsFilesAndEndsAnotherSaveOfTheFile)
         for (const int fd : held)
             close(fd);
     }
+}
+
+// A finisher between its look at a killed save's files and its finishing of
+// them (here the look made by hand, as a start that is stopped there): the
+// files are its alone. Another finisher's look finds them taken, and a save
+// of the file fails (EBUSY) and changes nothing; were it to finish them as
+// well, the save's own second name of the file could come to stand at the
+// name the first finisher is about to remove, and the slot's old state would
+// go with it. Once the finisher is done the next save goes through.
+TEST_F(KeptBackup, AFinisherAloneFinishesTheFilesItHolds)
+{
+    const pid_t dead = ended_process_id();
+    ASSERT_GT(dead, 0);
+    const std::string own = at("slot01.fest"), backup = own + ".bak";
+    const std::string writer = ".rq7k-" + std::to_string(dead);
+    const std::string aside = backup + writer + "-2.tmp", fresh = own + writer + "-1.tmp";
+    write_text(own, "ooo");
+    write_text(backup, "bbb");
+    write_text(fresh, "nnn");
+    fs::create_hard_link(own, aside);  // killed after the link
+    const int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    auto finisher = std::make_unique<leftover_look>();
+    ASSERT_EQ(finisher->look(dir, fs::path(aside).filename().c_str()), writer_seen::gone);
+    leftover_look other;
+    EXPECT_EQ(other.look(dir, fs::path(aside).filename().c_str()), writer_seen::running);
+    EXPECT_FALSE(other.holds());
+    close(dir);
+
+    int backup_error = 0;
+    errno = 0;
+    EXPECT_EQ(write_keeping(own, "sss", &backup_error), 0);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(finish_interrupted_saves(root.c_str(), one_letter_file), 0);
+    EXPECT_EQ(read_text(own), "ooo");
+    EXPECT_EQ(read_text(backup), "bbb");
+    EXPECT_EQ(inode(aside), inode(own)) << "the killed save's second name stands";
+
+    finisher.reset();
+    EXPECT_EQ(write_keeping(own, "sss", &backup_error), 1);
+    EXPECT_EQ(read_text(own), "sss");
+    EXPECT_EQ(read_text(backup), "ooo");
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+// A name that passes to another file while a finisher works on the file it
+// named (here in the finisher's check of the new file, as a process that
+// keeps no locks could do it): the finisher neither moves nor removes the
+// other file, and finishes the rest. Killed with nothing at the file's name
+// (no hard links), the old file goes back to it.
+TEST_F(KeptBackup, AFinisherLeavesANameThatPassedToAnotherFile)
+{
+    const pid_t dead = ended_process_id();
+    ASSERT_GT(dead, 0);
+    const std::string own = at("slot01.fest"), backup = own + ".bak";
+    const std::string writer = ".rq7k-" + std::to_string(dead);
+    static std::string fresh;
+    fresh = own + writer + "-1.tmp";
+    const std::string aside = backup + writer + "-2.tmp";
+    write_text(backup, "bbb");
+    write_text(aside, "ooo");
+    write_text(fresh, "nnn");
+    const whole_file_check replacing = [](const char* path) {
+        // Another file takes the name: removed, and made anew.
+        if (fresh == path) {
+            unlink(path);
+            write_text(path, "mmm");
+        }
+        return one_letter_file(path);
+    };
+    finish_interrupted_saves(root.c_str(), replacing);
+    EXPECT_EQ(read_text(fresh), "mmm") << "the other file stands at its name";
+    EXPECT_EQ(read_text(own), "ooo") << "the old file is back at the file's name";
+    EXPECT_EQ(read_text(backup), "bbb");
+    EXPECT_FALSE(fs::exists(aside));
+}
+
+// A save whose own temporary name passed to another file meanwhile (here at
+// its link, as a process that keeps no locks could do it) puts nothing in
+// place and removes nothing of that file: it fails with ENOENT, and the file
+// and its backup stay as they were.
+TEST_F(KeptBackup, ASaveLeavesItsOwnNameWhenItPassedToAnotherFile)
+{
+    const std::string own = at("slot01.fest"), backup = own + ".bak";
+    write_text(own, "ooo");
+    write_text(backup, "bbb");
+    static std::string taken;
+    static std::string folder;
+    folder = root;
+    step_hook = [] {
+        // The new file of this save is the one temporary file of the slot.
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().string();
+            if (taken.empty() && name.find("slot01.fest.rq7k-") != std::string::npos) {
+                unlink(name.c_str());
+                write_text(name, "mmm");
+                taken = name;
+            }
+        }
+    };
+    taken.clear();
+    int backup_error = 0;
+    errno = 0;
+    EXPECT_EQ(write_keeping(own, "sss", &backup_error), 0);
+    EXPECT_EQ(errno, ENOENT);
+    step_hook = nullptr;
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(read_text(taken), "mmm");
+    EXPECT_EQ(read_text(own), "ooo");
+    EXPECT_EQ(read_text(backup), "bbb");
+}
+
+// A file that cannot be opened tells nothing of its writer: a start with no
+// descriptor to spare (a process of its own, every descriptor taken but the
+// one its listing of the folder needs) leaves the files of a save that runs,
+// whatever their pid says.
+TEST_F(KeptBackup, FilesThatCannotBeOpenedAreLeftToTheirWriter)
+{
+    const pid_t dead = ended_process_id();
+    ASSERT_GT(dead, 0);
+    const std::string own = at("slot01.fest"), backup = own + ".bak";
+    const std::string writer = ".rq7k-" + std::to_string(dead);  // no process's: by its pid, gone
+    const std::string aside = backup + writer + "-2.tmp", fresh = own + writer + "-1.tmp";
+    write_text(own, "ooo");
+    write_text(backup, "bbb");
+    write_text(fresh, "nnn");
+    fs::create_hard_link(own, aside);
+    const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+    std::vector<int> held;
+    for (const std::string& path : {fresh, aside}) {
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+        held.push_back(open(path.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_EQ(lock_as_writer(held.back()), lock_try::taken);
+    }
+    const pid_t start = fork();
+    ASSERT_GE(start, 0);
+    if (start == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        rlimit few{};
+        getrlimit(RLIMIT_NOFILE, &few);
+        few.rlim_cur = std::min<rlim_t>(few.rlim_max, 1024);
+        setrlimit(RLIMIT_NOFILE, &few);
+        const int any = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int last = any;
+        for (int fd; (fd = dup(any)) >= 0;)
+            last = fd;
+        close(last);
+        // One descriptor is free, for the folder's listing.
+        DIR* listing = opendir(root.c_str());
+        const bool one_free = listing && open("/dev/null", O_RDONLY | O_CLOEXEC) < 0 && errno == EMFILE;
+        if (listing)
+            closedir(listing);
+        if (!one_free)
+            _exit(2);
+        const int put_back = finish_interrupted_saves(root.c_str(), one_letter_file);
+        const int removed = remove_stale_temporaries(root.c_str(), time(nullptr));
+        _exit(put_back == 0 && removed == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(start, &status, 0), start);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_text(fresh), "nnn");
+    EXPECT_EQ(inode(aside), inode(own));
+    for (const int fd : held)
+        close(fd);
 }
 
 // A slot restored from its backup by a hard link (ln -f slot.bak slot): both

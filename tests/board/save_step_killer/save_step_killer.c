@@ -8,7 +8,10 @@
  *   RQ7K_STOP_AT    the step, from 1, before which the process stops itself
  *                   (SIGSTOP) until a SIGCONT (unset: none)
  *   RQ7K_STEP_MS    how long each counted step waits first, in milliseconds
- *   RQ7K_STEP_LOG   a file each counted step is written to, one name a line */
+ *   RQ7K_STEP_LOG   a file each counted step is written to, one name a line
+ *   RQ7K_UNLINK_STOP_AT  the unlink, from 1, of such a path before which the
+ *                   process stops itself (unlinks are counted apart from the
+ *                   steps, which they leave as they are) */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <signal.h>
@@ -47,6 +50,17 @@ static void step(const char* name, const char* from, const char* to)
         const struct timespec pause = {wait / 1000, (wait % 1000) * 1000000L};
         nanosleep(&pause, NULL);
     }
+}
+
+static int unlinks;
+
+int unlink(const char* path)
+{
+    const char* file = getenv("RQ7K_STEP_FILE");
+    const char* stop_at = getenv("RQ7K_UNLINK_STOP_AT");
+    if (file && *file && strstr(path, file) && stop_at && atoi(stop_at) == ++unlinks)
+        raise(SIGSTOP);
+    return (int)syscall(SYS_unlinkat, AT_FDCWD, path, 0);
 }
 
 int link(const char* from, const char* to)
