@@ -509,9 +509,10 @@ TEST_F(SavingProgram, StartFinishingAKilledSaveKeepsItsFilesFromASaveOfTheSameNa
         kill(start.pid, SIGCONT);
         EXPECT_EQ(start.wait(120), 0) << read_text(at("start.txt"));
         kill(playing, SIGCONT);
-        EXPECT_EQ(quitting.wait(120), 0);
+        const int status = quitting.wait(120);
         err = read_text(at("quit.txt"));
         const bool confirmed = contains(err, "] autosaved to " + autosave() + "\n");
+        EXPECT_EQ(status, confirmed ? 0 : 1) << "a quit whose autosave failed fails";
         EXPECT_TRUE(confirmed || contains(err, "] Save failed: " + autosave() + ": another instance is saving it\n"))
             << err;
         EXPECT_FALSE(contains(err, "state backup failed")) << err;
