@@ -42,6 +42,15 @@ void next_second()
         usleep(20000);
 }
 
+// Whether process pid is stopped (by a signal), as /proc tells.
+bool stopped(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'T';
+}
+
 class SavingProgram : public program_test {
 protected:
     std::string autosave() const { return data() + "/states/tormek-8E447448/autosave.fest"; }
@@ -71,6 +80,22 @@ protected:
         }
         const bool started = eventually([&] { return contains(read_text(err_path), "] ROM loaded: "); }, 60);
         return started ? playing : -1;
+    }
+
+    // Plays the set until the game runs, then asks it to quit (SIGTERM)
+    // with the step preload's stop point in extra_env: the game's pid once
+    // it stopped inside its save (or, when may_end, ended), -1 when it never
+    // ran or did neither.
+    pid_t quit_stopping_in_save(process& game, const std::string& err_path, const std::vector<std::string>& extra_env,
+                                bool namespaced, bool may_end = false)
+    {
+        const pid_t playing = start_playing(game, err_path, extra_env, namespaced);
+        if (playing <= 0)
+            return -1;
+        kill(playing, SIGTERM);
+        const bool stopped_there =
+            eventually([&] { return stopped(playing) || (may_end && kill(playing, 0) != 0); }, 60);
+        return stopped_there ? playing : -1;
     }
 
     // Plays the set until the game runs, then ends it as a quit does
@@ -175,15 +200,6 @@ protected:
     }
 
 };
-
-// Whether process pid is stopped (by a signal), as /proc tells.
-bool stopped(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'T';
-}
 
 // With room for one state more but not two, an autosave over one without a
 // .bak fits, and the old one becomes the .bak; with room for less than one,
@@ -441,11 +457,9 @@ TEST_F(SavingProgram, SaveFrozenPartWayKeepsItsFilesFromAnotherInstancesStart)
         std::string err;
         const std::string before = read_text(autosave());
         process frozen;
-        const pid_t playing =
-            start_playing(frozen, at("frozen.txt"), counted_steps(on_exfat ? "RQ7K_STOP_AT=3" : "RQ7K_STOP_AT=2"), false);
+        const pid_t playing = quit_stopping_in_save(
+            frozen, at("frozen.txt"), counted_steps(on_exfat ? "RQ7K_STOP_AT=3" : "RQ7K_STOP_AT=2"), false);
         ASSERT_GT(playing, 0) << read_text(at("frozen.txt"));
-        kill(playing, SIGTERM);
-        ASSERT_TRUE(eventually([&] { return stopped(playing); }, 60)) << read_text(at("frozen.txt"));
         const std::vector<std::string> left = temporary_files();
         ASSERT_EQ(left.size(), 2u) << "the new state and the old one's second name";
         EXPECT_EQ(run_briefly({}, true), 0) << read_text(at("stderr.txt"));
@@ -500,12 +514,9 @@ TEST_F(SavingProgram, StartFinishingAKilledSaveKeepsItsFilesFromASaveOfTheSameNa
         ASSERT_TRUE(eventually([&] { return stopped(start.pid); }, 60)) << read_text(at("start.txt"));
         next_second();
         process quitting;
-        const pid_t playing = start_playing(quitting, at("quit.txt"),
-                                            counted_steps(on_exfat ? "RQ7K_STOP_AT=4" : "RQ7K_STOP_AT=2"), true);
+        const pid_t playing = quit_stopping_in_save(
+            quitting, at("quit.txt"), counted_steps(on_exfat ? "RQ7K_STOP_AT=4" : "RQ7K_STOP_AT=2"), true, true);
         ASSERT_GT(playing, 0) << read_text(at("quit.txt"));
-        kill(playing, SIGTERM);
-        // Stopped inside its save, or ended.
-        ASSERT_TRUE(eventually([&] { return stopped(playing) || kill(playing, 0) != 0; }, 60));
         kill(start.pid, SIGCONT);
         EXPECT_EQ(start.wait(120), 0) << read_text(at("start.txt"));
         kill(playing, SIGCONT);
@@ -541,11 +552,9 @@ TEST_F(SavingProgram, FilesOfAFrozenSaveAreLeftByAStartThatCannotOpenThem)
         const std::string before = read_text(autosave());
         next_second();
         process frozen;
-        const pid_t playing = start_playing(frozen, at("frozen.txt"),
-                                            counted_steps(on_exfat ? "RQ7K_STOP_AT=3" : "RQ7K_STOP_AT=2"), false);
+        const pid_t playing = quit_stopping_in_save(
+            frozen, at("frozen.txt"), counted_steps(on_exfat ? "RQ7K_STOP_AT=3" : "RQ7K_STOP_AT=2"), false);
         ASSERT_GT(playing, 0) << read_text(at("frozen.txt"));
-        kill(playing, SIGTERM);
-        ASSERT_TRUE(eventually([&] { return stopped(playing); }, 60)) << read_text(at("frozen.txt"));
         const std::vector<std::string> left = temporary_files();
         ASSERT_EQ(left.size(), 2u) << "the new state and the old one's second name";
         process start;
