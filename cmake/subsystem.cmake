@@ -30,7 +30,9 @@ function(rq_subsystem name)
 endfunction()
 
 # rq_test_suite(NAME LINKS lib...): one GoogleTest program from every *.cpp in
-# the calling folder, registered with CTest test by test.
+# the calling folder, registered with CTest test by test. Mesa keeps no shader
+# cache for them: it would write one into the account's home folder (which it
+# takes from the user database, whatever HOME a test gives its programs).
 function(rq_test_suite name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -40,7 +42,8 @@ function(rq_test_suite name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest_main GTest::gtest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "RQ_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
+                       PROPERTIES ENVIRONMENT "RQ_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}"
+                                  ENVIRONMENT_MODIFICATION "MESA_SHADER_CACHE_DISABLE=set:true")
 endfunction()
 
 # Adds every subfolder of the calling folder that has a CMakeLists.txt.
