@@ -98,6 +98,29 @@ protected:
         return stopped_there ? playing : -1;
     }
 
+    // A quit frozen inside its autosave (its new state and the old one's
+    // second name made) while meet(the files it left) runs; once it goes on,
+    // its save ends as any other: it stands, the autosave it replaced is the
+    // .bak, and nothing is left.
+    void frozen_save_meets(bool on_exfat, const std::function<void(const std::vector<std::string>& left)>& meet)
+    {
+        const std::string before = read_text(autosave());
+        process frozen;
+        const pid_t playing = quit_stopping_in_save(
+            frozen, at("frozen.txt"), counted_steps(on_exfat ? "RQ7K_STOP_AT=3" : "RQ7K_STOP_AT=2"), false);
+        ASSERT_GT(playing, 0) << read_text(at("frozen.txt"));
+        const std::vector<std::string> left = temporary_files();
+        ASSERT_EQ(left.size(), 2u) << "the new state and the old one's second name";
+        meet(left);
+        kill(playing, SIGCONT);
+        ASSERT_EQ(frozen.wait(120), 0);
+        const std::string err = read_text(at("frozen.txt"));
+        EXPECT_TRUE(contains(err, "] autosaved to " + autosave() + "\n")) << err;
+        EXPECT_TRUE(read_text(autosave()) != before);
+        EXPECT_TRUE(read_text(autosave() + ".bak") == before) << "the autosave it replaced is the .bak";
+        EXPECT_TRUE(temporary_files().empty());
+    }
+
     // Plays the set until the game runs, then ends it as a quit does
     // (SIGTERM: the autosave is written); its exit status, NOT_STARTED when
     // the game never ran, stderr in err. Returns in a later second than its
@@ -198,7 +221,6 @@ protected:
         environment.push_back(setting);
         return environment;
     }
-
 };
 
 // With room for one state more but not two, an autosave over one without a
@@ -454,23 +476,10 @@ TEST_F(SavingProgram, KilledAutosaveOfAGameInItsOwnPidNamespaceIsFinishedAtItsRe
 TEST_F(SavingProgram, SaveFrozenPartWayKeepsItsFilesFromAnotherInstancesStart)
 {
     with_pid_namespaces_on_each_file_system([&](bool on_exfat) {
-        std::string err;
-        const std::string before = read_text(autosave());
-        process frozen;
-        const pid_t playing = quit_stopping_in_save(
-            frozen, at("frozen.txt"), counted_steps(on_exfat ? "RQ7K_STOP_AT=3" : "RQ7K_STOP_AT=2"), false);
-        ASSERT_GT(playing, 0) << read_text(at("frozen.txt"));
-        const std::vector<std::string> left = temporary_files();
-        ASSERT_EQ(left.size(), 2u) << "the new state and the old one's second name";
-        EXPECT_EQ(run_briefly({}, true), 0) << read_text(at("stderr.txt"));
-        EXPECT_EQ(temporary_files(), left) << read_text(at("stderr.txt"));
-        kill(playing, SIGCONT);
-        ASSERT_EQ(frozen.wait(120), 0);
-        err = read_text(at("frozen.txt"));
-        EXPECT_TRUE(contains(err, "] autosaved to " + autosave() + "\n")) << err;
-        EXPECT_TRUE(read_text(autosave()) != before);
-        EXPECT_TRUE(read_text(autosave() + ".bak") == before) << "the autosave it replaced is the .bak";
-        EXPECT_TRUE(temporary_files().empty());
+        frozen_save_meets(on_exfat, [&](const std::vector<std::string>& left) {
+            EXPECT_EQ(run_briefly({}, true), 0) << read_text(at("stderr.txt"));
+            EXPECT_EQ(temporary_files(), left) << read_text(at("stderr.txt"));
+        });
     });
 }
 
@@ -548,31 +557,17 @@ TEST_F(SavingProgram, StartFinishingAKilledSaveKeepsItsFilesFromASaveOfTheSameNa
 TEST_F(SavingProgram, FilesOfAFrozenSaveAreLeftByAStartThatCannotOpenThem)
 {
     with_pid_namespaces_on_each_file_system([&](bool on_exfat) {
-        std::string err;
-        const std::string before = read_text(autosave());
-        next_second();
-        process frozen;
-        const pid_t playing = quit_stopping_in_save(
-            frozen, at("frozen.txt"), counted_steps(on_exfat ? "RQ7K_STOP_AT=3" : "RQ7K_STOP_AT=2"), false);
-        ASSERT_GT(playing, 0) << read_text(at("frozen.txt"));
-        const std::vector<std::string> left = temporary_files();
-        ASSERT_EQ(left.size(), 2u) << "the new state and the old one's second name";
-        process start;
-        start.working_dir = root;
-        ASSERT_TRUE(
-            start.start("/usr/bin/unshare",
-                        {"--pid", "--fork", "--kill-child", "--", "/bin/sh", "-c", "\"$@\"; exit $?", "sh",
-                         "/usr/bin/prlimit", "--nofile=7:7", RQ7K_PROGRAM, "--no-menu", "--frames", "5", "--rom", set},
-                        env(), "", at("stderr.txt")));
-        start.wait(120);  // short of descriptors, it may end either way
-        EXPECT_EQ(temporary_files(), left) << read_text(at("stderr.txt"));
-        kill(playing, SIGCONT);
-        ASSERT_EQ(frozen.wait(120), 0);
-        err = read_text(at("frozen.txt"));
-        EXPECT_TRUE(contains(err, "] autosaved to " + autosave() + "\n")) << err;
-        EXPECT_TRUE(read_text(autosave()) != before);
-        EXPECT_TRUE(read_text(autosave() + ".bak") == before) << "the autosave it replaced is the .bak";
-        EXPECT_TRUE(temporary_files().empty());
+        frozen_save_meets(on_exfat, [&](const std::vector<std::string>& left) {
+            process start;
+            start.working_dir = root;
+            ASSERT_TRUE(start.start("/usr/bin/unshare",
+                                    {"--pid", "--fork", "--kill-child", "--", "/bin/sh", "-c", "\"$@\"; exit $?", "sh",
+                                     "/usr/bin/prlimit", "--nofile=7:7", RQ7K_PROGRAM, "--no-menu", "--frames", "5",
+                                     "--rom", set},
+                                    env(), "", at("stderr.txt")));
+            start.wait(120);  // short of descriptors, it may end either way
+            EXPECT_EQ(temporary_files(), left) << read_text(at("stderr.txt"));
+        });
     });
 }
 
