@@ -273,32 +273,59 @@ protected:
                                                         at("check.err")));  // a window gone is an error
         return own == named ? named : "";
     }
-    // Whether the game's window stands in a manager's frame, not on the root.
-    bool window_framed()
+    // Whether the game's window (or the one given) stands in a manager's
+    // frame, not on the root.
+    bool window_framed() { return framed(window); }
+    bool framed(const std::string& id)
     {
-        std::istringstream in(run_x_tool("/usr/bin/xwininfo", {"-tree", "-id", window}, display.name, at("tree.txt")));
+        std::istringstream in(run_x_tool("/usr/bin/xwininfo", {"-tree", "-id", id}, display.name, at("tree.txt")));
         for (std::string line; std::getline(in, line);)
             if (line.find("Parent window id:") != std::string::npos)
                 return line.find("(the root window)") == std::string::npos;
         return false;
     }
     // Openbox, a window manager with EWMH full screen, started on the display
-    // with its files in the test's folder; whether it came to run.
-    bool start_manager()
+    // with its files in the test's folder, and seen to frame a window. It
+    // sets its check window before it has finished starting up (long on a
+    // new system's first start, which builds the font caches); a map request
+    // read meanwhile into openbox's own queue lies there until a later event
+    // wakes it, and the program mapping the window waits for ever. So a
+    // throwaway window is framed first, each look changing a property of the
+    // root to give openbox that event: its frame shows openbox in its event
+    // loop, which takes later map requests at once.
+    void start_manager()
     {
         const std::string before = manager_check();
         const std::vector<std::string> env = {"DISPLAY=" + display.name, "HOME=" + root,
                                               "XDG_CONFIG_HOME=" + root + "/config",
                                               "XDG_CACHE_HOME=" + root + "/cache", "XDG_DATA_HOME=" + root + "/share"};
-        if (!manager.start("/usr/bin/openbox", {}, env, at("openbox.out"), at("openbox.err")))
-            return false;
-        return eventually(
+        ASSERT_TRUE(manager.start("/usr/bin/openbox", {}, env, at("openbox.out"), at("openbox.err")))
+            << "openbox did not start";
+        ASSERT_TRUE(eventually(
             [&] {
                 const std::string now = manager_check();
                 return !now.empty() && now != before;
             },
-            60);
-    }
+            60))
+            << "openbox set no check window";
+        process throwaway;
+        ASSERT_TRUE(throwaway.start("/usr/bin/xlogo", {"-name", "throwaway"}, {"DISPLAY=" + display.name}));
+        std::string id;  // unmapped until openbox maps it
+        ASSERT_TRUE(eventually([&] {
+            id = run_x_tool("/usr/bin/xdotool", {"search", "--classname", "^throwaway$"}, display.name,
+                            at("throwaway.txt"));
+            id.resize(std::min(id.size(), id.find('\n')));
+            return !id.empty();
+        })) << "xlogo made no window";
+        ASSERT_TRUE(eventually(
+            [&] {
+                return process_ends_well("/usr/bin/xprop",
+                                         {"-root", "-f", "FE_TEST_WAKE", "8s", "-set", "FE_TEST_WAKE", "1"})
+                       && framed(id);
+            },
+            60))
+            << "openbox framed no window";
+    }  // the throwaway ends here
     // The manager ended gently (as a desktop's session ends it); whether it did.
     bool stop_manager()
     {
@@ -565,12 +592,12 @@ TEST_F(XScenarios, WindowChangingUnderARestingPointerKeepsTheMenuCursor)
 // the window).
 TEST_F(XScenarios, FullScreenAndBackLeaveThePointerWhereItRests)
 {
-    if (!have({"/usr/bin/openbox", "/usr/bin/xprop", "/usr/bin/xwininfo"}))
-        GTEST_SKIP() << "openbox, xprop or xwininfo is missing";
+    if (!have({"/usr/bin/openbox", "/usr/bin/xprop", "/usr/bin/xwininfo", "/usr/bin/xlogo"}))
+        GTEST_SKIP() << "openbox, xprop, xwininfo or xlogo is missing";
     for (const bool managed : {false, true}) {
         SCOPED_TRACE(managed ? "under a window manager" : "without a window manager");
         if (managed) {
-            ASSERT_TRUE(start_manager());
+            ASSERT_NO_FATAL_FAILURE(start_manager());
         }
         start_game();
         ASSERT_TRUE(window_becomes_sized(960, 720));
@@ -598,9 +625,9 @@ TEST_F(XScenarios, FullScreenAndBackLeaveThePointerWhereItRests)
 // cursor is still there, and Right changes Aspect Ratio, not VSync.
 TEST_F(XScenarios, FullScreenAndBackUnderAManagerKeepTheCursorWhereKeysPutIt)
 {
-    if (!have({"/usr/bin/openbox", "/usr/bin/xprop", "/usr/bin/xwininfo"}))
-        GTEST_SKIP() << "openbox, xprop or xwininfo is missing";
-    ASSERT_TRUE(start_manager());
+    if (!have({"/usr/bin/openbox", "/usr/bin/xprop", "/usr/bin/xwininfo", "/usr/bin/xlogo"}))
+        GTEST_SKIP() << "openbox, xprop, xwininfo or xlogo is missing";
+    ASSERT_NO_FATAL_FAILURE(start_manager());
     start_game(true);
     keys({"Down", "Down", "Down", "Down", "Down", "Return"});  // Display, on Mode
     ASSERT_TRUE(window_becomes_sized(960, 720));
@@ -649,9 +676,9 @@ TEST_F(XScenarios, ClickAfterFullScreenActsOnTheRowUnderTheRestingPointer)
 // next keeps it a window, and the next F11 makes it full screen.
 TEST_F(XScenarios, ManagerGoneWhileFullScreenThenF11LeavesAWindowThatSaysSo)
 {
-    if (!have({"/usr/bin/openbox", "/usr/bin/xprop", "/usr/bin/xwininfo"}))
-        GTEST_SKIP() << "openbox, xprop or xwininfo is missing";
-    ASSERT_TRUE(start_manager());
+    if (!have({"/usr/bin/openbox", "/usr/bin/xprop", "/usr/bin/xwininfo", "/usr/bin/xlogo"}))
+        GTEST_SKIP() << "openbox, xprop, xwininfo or xlogo is missing";
+    ASSERT_NO_FATAL_FAILURE(start_manager());
     start_game();
     ASSERT_TRUE(eventually([&] { return window_framed(); }));
     x_key("key", "F11");
@@ -663,7 +690,7 @@ TEST_F(XScenarios, ManagerGoneWhileFullScreenThenF11LeavesAWindowThatSaysSo)
     ASSERT_TRUE(window_becomes_sized(960, 720));
     EXPECT_TRUE(eventually([&] { return !says_fullscreen(); }));
 
-    ASSERT_TRUE(start_manager());
+    ASSERT_NO_FATAL_FAILURE(start_manager());
     ASSERT_TRUE(eventually([&] { return window_framed(); }));
     ASSERT_TRUE(let_pass(30));
     EXPECT_FALSE(says_fullscreen());
