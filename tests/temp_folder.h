@@ -9,6 +9,7 @@
 // home folder of the user's account, whatever HOME says.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,10 +63,19 @@ protected:
     {
         std::ofstream(path, std::ios::binary) << text;
     }
+    // The file's bytes, as many as could be read: a read that fails part
+    // way (a process's /proc file read as the process ends) ends the text
+    // there instead of throwing.
     static std::string read_text(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        std::string text;
+        if (FILE* file = std::fopen(path.c_str(), "rb")) {
+            char buffer[1 << 16];
+            for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                text.append(buffer, got);
+            std::fclose(file);
+        }
+        return text;
     }
 
     std::string root;

@@ -27,6 +27,7 @@
 #include "tests/exfat_image.h"
 #include "tests/frontend/x_session.h"
 #include "tests/small_tmpfs.h"
+#include "tests/stopped_process.h"
 #include "tests/text_contains.h"
 
 namespace fs = std::filesystem;
@@ -40,15 +41,6 @@ void next_second()
     const time_t now = time(nullptr);
     while (time(nullptr) == now)
         usleep(20000);
-}
-
-// Whether process pid is stopped (by a signal), as /proc tells.
-bool stopped(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'T';
 }
 
 class SavingProgram : public program_test {
@@ -94,7 +86,7 @@ protected:
             return -1;
         kill(playing, SIGTERM);
         const bool stopped_there =
-            eventually([&] { return stopped(playing) || (may_end && kill(playing, 0) != 0); }, 60);
+            eventually([&] { return process_stopped(playing) || (may_end && kill(playing, 0) != 0); }, 60);
         return stopped_there ? playing : -1;
     }
 
@@ -520,7 +512,7 @@ TEST_F(SavingProgram, StartFinishingAKilledSaveKeepsItsFilesFromASaveOfTheSameNa
         start.working_dir = root;
         ASSERT_TRUE(
             start.start(RQ7K_PROGRAM, {"--no-menu", "--frames", "5", "--rom", set}, environment, "", at("start.txt")));
-        ASSERT_TRUE(eventually([&] { return stopped(start.pid); }, 60)) << read_text(at("start.txt"));
+        ASSERT_TRUE(eventually([&] { return process_stopped(start.pid); }, 60)) << read_text(at("start.txt"));
         next_second();
         process quitting;
         const pid_t playing = quit_stopping_in_save(

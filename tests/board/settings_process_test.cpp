@@ -16,6 +16,7 @@
 
 #include "tests/board/program_fixture.h"
 #include "tests/frontend/x_session.h"
+#include "tests/stopped_process.h"
 #include "tests/text_contains.h"
 
 namespace fs = std::filesystem;
@@ -66,13 +67,6 @@ protected:
         return frozen;
     }
     std::string frozen_mark() const { return at("frozen-in-fsync"); }
-    // Whether the process is stopped (by a signal, not traced).
-    static bool stopped(pid_t pid)
-    {
-        const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
-        const size_t name_end = stat.rfind(')');
-        return name_end != std::string::npos && stat.compare(name_end, 3, ") T") == 0;
-    }
     // The names in the data folder that begin with "settings".
     std::vector<std::string> settings_files() const
     {
@@ -115,12 +109,12 @@ TEST_F(SettingsProgram, InstanceFrozenInItsWriteHoldsNoOtherUpAndLosesNoChange)
     frozen.working_dir = root;
     // In its menu: its start writes the settings once, with its rotation.
     ASSERT_TRUE(frozen.start(RQ7K_PROGRAM, {"--rotate", "1", "--rom", set}, frozen_env(), "", at("frozen.txt")));
-    ASSERT_TRUE(eventually([&] { return stopped(frozen.pid); }, 60)) << read_text(at("frozen.txt"));
+    ASSERT_TRUE(eventually([&] { return process_stopped(frozen.pid); }, 60)) << read_text(at("frozen.txt"));
     ASSERT_TRUE(fs::exists(frozen_mark())) << "stopped inside its write";
 
     std::string err;
     ASSERT_EQ(run_frames(&err, {"--fullscreen"}), 0) << err;
-    EXPECT_TRUE(stopped(frozen.pid)) << "the frozen one went on before the other run ended";
+    EXPECT_TRUE(process_stopped(frozen.pid)) << "the frozen one went on before the other run ended";
     EXPECT_TRUE(contains(read_text(settings_path()), "\nfullscreen = 1\n")) << read_text(settings_path());
 
     kill(frozen.pid, SIGCONT);
@@ -146,7 +140,7 @@ TEST_F(SettingsProgram, WriteThatFindsTheFileReplacedAtEveryTryLeavesItAndTriesA
     std::string theirs;
     for (int i = 0; i < TRIES; i++) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(eventually([&] { return stopped(frozen.pid); }, 60)) << read_text(at("frozen.txt"));
+        ASSERT_TRUE(eventually([&] { return process_stopped(frozen.pid); }, 60)) << read_text(at("frozen.txt"));
         theirs = "[display]\nbrightness = " + std::to_string(60 + i) + "\n";
         write_text(at("theirs.ini"), theirs);
         fs::rename(at("theirs.ini"), settings_path());
